@@ -1,0 +1,37 @@
+# Sources of a folder tree: every .cpp except the tests beside them.
+function(zelt_collect_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(FILTER found EXCLUDE REGEX "_test\\.cpp$")
+    list(APPEND result ${found})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Tests of a folder tree: every *_test.cpp, built into one GoogleTest program.
+function(zelt_add_test_program name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  if(NOT ZELT_TESTS)
+    return()
+  endif()
+  set(tests)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*_test.cpp")
+    list(APPEND tests ${found})
+  endforeach()
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zelt_testsupport GTest::gtest GTest::gtest_main pthread)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZELT_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# A module the driver loads by file name (a stand-in for an outside DLL).
+function(zelt_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/modules")
+  target_link_libraries(${name} PRIVATE zeltplatform)
+endfunction()

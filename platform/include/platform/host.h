@@ -1,0 +1,44 @@
+// The host machine behind the Windows-shaped layer: its root folder, the
+// mapping of Windows paths into it, the facts a test sets and fault injection.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+// Folder of the host machine's state, from ZELT_HOST_ROOT; empty when unset.
+ZELT_PLATFORM_API std::string HostRootDir();
+
+// Lays out a fresh host root (drive C with Windows, System32, the driver
+// folder, the user profile folders, the registry and the object folder).
+// Returns false when the folders cannot be made.
+ZELT_PLATFORM_API bool HostInitRoot(const std::string& root);
+
+// UTF-8 <-> UTF-16 for host paths and host files (unpaired surrogates become U+FFFD).
+ZELT_PLATFORM_API std::string HostToUtf8(std::u16string_view text);
+ZELT_PLATFORM_API std::u16string HostToUtf16(std::string_view text);
+
+// Maps a Windows path ("C:\Windows\system32\x.ini", "\\server\share\x",
+// or a path relative to the host's current directory "C:\") to the host
+// path under the root. Every component that exists is matched without
+// regard to case; the rest are taken as written. "." and ".." are folded,
+// never above the drive. False (and ERROR_PATH_NOT_FOUND or
+// ERROR_INVALID_NAME as last error) when there is no root or the path is
+// malformed.
+ZELT_PLATFORM_API bool HostMapPath(std::u16string_view winPath, std::string& hostPath);
+
+// Facts of the host machine (operating-system version, user, language ...),
+// kept in <root>/host/facts.ini so that every process sees the same machine.
+ZELT_PLATFORM_API std::string HostGetFact(std::string_view key, std::string_view fallback = {});
+ZELT_PLATFORM_API long HostGetFactInt(std::string_view key, long fallback);
+ZELT_PLATFORM_API bool HostSetFact(std::string_view key, std::string_view value);
+
+// Fault injection, per process. HostFaultSet(name, n, error) makes the n-th
+// next call of the named function (1 = the next one) fail with that last
+// error; with always = true every call from the n-th on fails.
+ZELT_PLATFORM_API void HostFaultSet(std::string_view name, unsigned nth, DWORD error, bool always = false);
+ZELT_PLATFORM_API void HostFaultClear();
+// Called by a host function at its start: true when it must fail now, with
+// the error to set in *error.
+ZELT_PLATFORM_API bool HostFaultHit(std::string_view name, DWORD* error);

@@ -1,0 +1,28 @@
+// Process attach and detach of zeltgr.
+#include "platform/types.h"
+#include "settings/settings_flavour.h"
+#include "settings/storage/lifecycle.h"
+
+namespace {
+
+HMODULE g_module = nullptr;
+
+BOOL ProcessAttach(HMODULE module) {
+  g_module = module;
+  SettingsSetFlavour(SettingsFlavour::Graphics);
+  SettingsProcessAttach();
+  return TRUE;
+}
+
+void ProcessDetach() { SettingsProcessDetach(); }
+
+__attribute__((constructor)) void OnLoad() {
+  // The module handle is the address of the module as the loader knows it.
+  ProcessAttach(reinterpret_cast<HMODULE>(&g_module));
+}
+
+__attribute__((destructor)) void OnUnload() { ProcessDetach(); }
+
+}  // namespace
+
+HMODULE GrModuleHandle() { return g_module; }

@@ -1,0 +1,5 @@
+#include "settings/storage/lifecycle.h"
+
+void SettingsProcessAttach() {}
+
+void SettingsProcessDetach() {}

@@ -1,0 +1,40 @@
+#include "testsupport/host_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/host.h"
+
+TempHostRoot::TempHostRoot() {
+  if (const char* prev = std::getenv("ZELT_HOST_ROOT")) {
+    previous_ = prev;
+    hadPrevious_ = true;
+  }
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-host-XXXXXX").string();
+  char* made = ::mkdtemp(tmpl.data());
+  if (made) path_ = made;
+  ::setenv("ZELT_HOST_ROOT", path_.c_str(), 1);
+  HostInitRoot(path_);
+  HostFaultClear();
+}
+
+TempHostRoot::~TempHostRoot() {
+  HostFaultClear();
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  if (hadPrevious_)
+    ::setenv("ZELT_HOST_ROOT", previous_.c_str(), 1);
+  else
+    ::unsetenv("ZELT_HOST_ROOT");
+}
+
+std::string TempHostRoot::Host(const std::u16string& winPath) const {
+  std::string out;
+  HostMapPath(winPath, out);
+  return out;
+}
+
+std::string TestBuildDir() {
+  const char* dir = std::getenv("ZELT_BUILD_DIR");
+  return dir ? std::string(dir) : std::string(".");
+}
