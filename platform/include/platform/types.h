@@ -418,4 +418,5 @@ constexpr ACCESS_MASK MAXIMUM_ALLOWED = 0x02000000;
 extern "C" {
 ZELT_PLATFORM_API DWORD GetLastError();
 ZELT_PLATFORM_API void SetLastError(DWORD error);
+ZELT_PLATFORM_API BOOL CloseHandle(HANDLE handle);
 }
