@@ -26,10 +26,10 @@ namespace {
 constexpr SettingItemRow kSettingItemRows[] = {
 #define ZELT_MAP(id) kValueMap##id
 #define ZELT_NO_MAP nullptr
-#define ZELT_ITEM(id, keywordId, type, length, region, offset, storage, section, valueName,    \
-                  valueMap, unit, state, keyName)                                            \
-  {id,        keywordId, ItemMakeAttributes(type, length, region), offset, storage, section, \
-   valueName, valueMap,  unit,                                     state,  keyName},
+#define ZELT_ITEM(id, keywordId, type, length, region, offset, storage, section, valueName, \
+                  valueMap, unit, state, keyName)                                         \
+  {id, keywordId, ItemMakeAttributes(type, length, region), offset, storage, section,     \
+   valueName, valueMap, unit, state, keyName},
 #include "settings/model/items.def"
 #undef ZELT_ITEM
 #undef ZELT_MAP
