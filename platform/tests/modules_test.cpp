@@ -123,6 +123,11 @@ TEST_F(ModuleTest, ModuleOfAnAddressIsTheLoadedModule) {
   ASSERT_NE(m, nullptr);
   auto add = GetProcAddress(m, "ZeltTestAdd");
   EXPECT_EQ(HostModuleFromAddress(reinterpret_cast<const void*>(add)), m);
+  // The handle the module asked for during its own attach is the same one.
+  auto own = reinterpret_cast<HMODULE (*)()>(GetProcAddress(m, "ZeltTestOwnModule"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own(), m);
+  EXPECT_EQ(FileNameOf(own()), u"C:\\Zelt\\Plugins\\ZTRES.DLL");
   // The platform's own code belongs to the system module.
   HMODULE self = HostModuleFromAddress(reinterpret_cast<const void*>(&LoadLibraryW));
   ASSERT_NE(self, nullptr);

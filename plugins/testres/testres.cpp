@@ -1,10 +1,12 @@
-// Test resource module: strings for LoadStringW, an export for
-// GetProcAddress, and attach/detach counters kept in the process
-// environment (ZELT_TESTRES_ATTACH, ZELT_TESTRES_DETACH) so that they
-// survive the module's unloading.
+// Test resource module: strings for LoadStringW, exports for
+// GetProcAddress (one gives the handle the module found at attach), and
+// attach/detach counters kept in the process environment
+// (ZELT_TESTRES_ATTACH, ZELT_TESTRES_DETACH) so that they survive the
+// module's unloading.
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/modules.h"
 #include "platform/resources.h"
 
 namespace {
@@ -17,7 +19,13 @@ void Bump(const char* name) {
   ::setenv(name, text, 1);
 }
 
-__attribute__((constructor)) void Attach() { Bump("ZELT_TESTRES_ATTACH"); }
+HMODULE g_self = nullptr;
+
+// As a DLL's entry point does, the module learns its own handle at attach.
+__attribute__((constructor)) void Attach() {
+  Bump("ZELT_TESTRES_ATTACH");
+  g_self = HostModuleFromAddress(reinterpret_cast<const void*>(&Bump));
+}
 __attribute__((destructor)) void Detach() { Bump("ZELT_TESTRES_DETACH"); }
 
 const ZeltStringResource kStrings[] = {
@@ -36,3 +44,5 @@ const ZeltResourceTable kTable = {sizeof(ZeltResourceTable), ZELT_RESOURCE_TABLE
 extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltGetResources() { return &kTable; }
 
 extern "C" __attribute__((visibility("default"))) int ZeltTestAdd(int a, int b) { return a + b; }
+
+extern "C" __attribute__((visibility("default"))) HMODULE ZeltTestOwnModule() { return g_self; }
