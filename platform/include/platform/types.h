@@ -78,6 +78,9 @@ using HMODULE = HINSTANCE;
 using HGLOBAL = HANDLE;
 using HLOCAL = HANDLE;
 using FARPROC = void (*)();
+struct HWND__;
+using HWND = HWND__*;
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using PSID = void*;
 using PSECURITY_DESCRIPTOR = void*;
 
