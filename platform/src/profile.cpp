@@ -36,6 +36,7 @@ struct Line {
 
 struct Profile {
   Encoding encoding = Encoding::Ansi;
+  UINT codePage = CP_ACP;  // the host's ANSI page, resolved once per call
   std::vector<Line> lines;
 };
 
@@ -65,7 +66,7 @@ std::u16string Decode(const Profile& p, const std::string& raw) {
       TextAnsiToWide(raw, text, CP_UTF8);
       break;
     case Encoding::Ansi:
-      TextAnsiToWide(raw, text, CP_ACP);
+      TextAnsiToWide(raw, text, p.codePage);
       break;
   }
   return text;
@@ -84,7 +85,7 @@ std::string Encode(const Profile& p, std::u16string_view text) {
       TextWideToAnsi(text, raw, CP_UTF8);
       break;
     case Encoding::Ansi:
-      TextWideToAnsi(text, raw, CP_ACP);
+      TextWideToAnsi(text, raw, p.codePage);
       break;
   }
   return raw;
@@ -121,6 +122,7 @@ void Classify(const Profile& p, Line& line) {
 
 Profile Parse(const std::string& bytes) {
   Profile p;
+  p.codePage = TextAnsiCodePage();
   size_t start = 0;
   const size_t unit = [&] {
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
