@@ -22,4 +22,14 @@ struct InstanceState {
   uint32_t attributesKnown = 0;  // 0 not yet read, 1 read
   uint32_t attributes = 0;
   WCHAR plainPrinterName[kInstNameChars] = {};  // as the spooler gives it
+
+  // ---- Folders and names of the settings storage ----
+  // Each buffer is filled by its storage operation and handed out by
+  // pointer; the pointer stays valid until the next call that fills it.
+  WCHAR settingsIniPath[MAX_PATH] = {};   // rebuilt by every settings-INI request
+  WCHAR driverDir[MAX_PATH] = {};         // driver directory and files built in it
+  WCHAR modelInfoIniPath[MAX_PATH] = {};
+  WCHAR serverPrinterName[kInstNameChars] = {};  // the name the print server knows
+  WCHAR languageCode[kInstNameChars] = {};       // two letters, rewritten on each request
+  WCHAR driverModelName[33] = {};                // "Models" of the model-info INI
 };
