@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include "platform/types.h"
+
 struct SettingItem;
 struct DialogEntry;
 struct ModelRecord;
+struct InstanceState;
 
 struct SettingsInstance {
+  HANDLE printer = nullptr;   // the spooler handle the instance was made for
+  HANDLE printer2 = nullptr;  // the caller's handle, used for driver queries
   // The instance's own copy of the setting item table, in id order.
   SettingItem* items = nullptr;
   uint32_t itemCount = 0;
@@ -17,6 +22,5 @@ struct SettingsInstance {
   uint32_t dialogCount = 0;
   // The instance's own copy of the model family record.
   ModelRecord* model = nullptr;
-  // The members of instance creation, the buffers and the state record
-  // follow here.
+  InstanceState* state = nullptr;
 };

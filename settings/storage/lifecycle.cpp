@@ -1,5 +1,7 @@
 #include "settings/storage/lifecycle.h"
 
-void SettingsProcessAttach() {}
+#include "settings/storage/shared_lock.h"
 
-void SettingsProcessDetach() {}
+void SettingsProcessAttach() { LockInitialize(); }
+
+void SettingsProcessDetach() { LockTerminate(); }
