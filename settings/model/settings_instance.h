@@ -22,5 +22,8 @@ struct SettingsInstance {
   uint32_t dialogCount = 0;
   // The instance's own copy of the model family record.
   ModelRecord* model = nullptr;
+  // The current settings buffer (the driver devmode followed by the work
+  // area, 10076 bytes), or none.
+  uint8_t* buffer = nullptr;
   InstanceState* state = nullptr;
 };
