@@ -87,7 +87,7 @@ int TokenIsAdministrator(HANDLE token) {
   auto* acl = static_cast<PACL>(LocalAlloc(LPTR, aclSize));
   if (descriptor != nullptr && acl != nullptr &&
       InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-      InitializeAcl(acl, aclSize, ACL_REVISION2) && AddAccessAllowedAce(acl, ACL_REVISION2, 3, admins) &&
+      InitializeAcl(acl, aclSize, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, 3, admins) &&
       SetSecurityDescriptorDacl(descriptor, TRUE, acl, FALSE) &&
       SetSecurityDescriptorOwner(descriptor, admins, FALSE) &&
       SetSecurityDescriptorGroup(descriptor, admins, FALSE) && IsValidSecurityDescriptor(descriptor)) {

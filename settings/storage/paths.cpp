@@ -23,7 +23,7 @@ int DriverDirFromPath(WCHAR* buffer, const WCHAR* driverPath) {
 
 int DefaultDriverDir(WCHAR* buffer) {
   UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH || !StrCatW(buffer, MAX_PATH, u"\\spool\\drivers\\w32x86\\2\\")) {
+  if (n == 0 || n >= MAX_PATH || !StrCatW(buffer, MAX_PATH, u"\\spool\\drivers\\x64\\3\\")) {
     buffer[0] = 0;
     return 0;
   }

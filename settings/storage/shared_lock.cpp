@@ -138,3 +138,8 @@ HANDLE LockCreateMutex() {
   if (acl) LocalFree(acl);
   return mutex;
 }
+
+int LockCacheSectionState(int which) {
+  CacheSection* s = SectionOf(which);
+  return s ? s->state : 0;
+}

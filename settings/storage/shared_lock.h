@@ -52,3 +52,6 @@ class SharedLockHold {
 
 // The name of the mutex.
 extern const WCHAR kSettingsMutexName[];
+
+// State of a cache section (0 not created, 1 created); for tests.
+int LockCacheSectionState(int which);
