@@ -330,8 +330,22 @@ std::shared_ptr<MutexObject> AttachNamed(const AttachRequest& req, const HostTok
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
-    std::memset(static_cast<void*>(record), 0, sizeof(MutexRecord));
-    InitRecordLock(record);
+    if (record->magic != kRecordMagic) {
+      std::memset(static_cast<void*>(record), 0, sizeof(MutexRecord));
+      InitRecordLock(record);
+    } else {
+      // An earlier object of this name: its lock is kept (a thread's
+      // robust-lock list may still link it), cleared of an owner that died.
+      int rc = pthread_mutex_trylock(&record->lock);
+      if (rc == EOWNERDEAD) {
+        pthread_mutex_consistent(&record->lock);
+        rc = 0;
+      }
+      if (rc == 0) pthread_mutex_unlock(&record->lock);
+      std::memset(record->holders, 0, sizeof record->holders);
+      std::memset(record->name, 0, sizeof record->name);
+      std::memset(record->descriptor, 0, sizeof record->descriptor);
+    }
     record->nameLength = static_cast<uint32_t>(req.name.size());
     std::memcpy(record->name, req.name.data(), req.name.size() * sizeof(char16_t));
     record->descriptorLength = static_cast<uint32_t>(req.descriptor->size());

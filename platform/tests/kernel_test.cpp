@@ -179,6 +179,7 @@ TEST_F(MutexTest, ReleaseByAThreadThatDoesNotOwnItFailsAndLeavesTheOwnerHolding)
   EXPECT_FALSE(ReleaseMutex(h));
   EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(h, 20), WAIT_TIMEOUT);
   pid_t child = Spawn([&] {
     HANDLE c = OpenMutexW(kWaitRelease, FALSE, kName);
     if (!c) return 10;
@@ -296,6 +297,23 @@ TEST_F(MutexTest, OpenFailsForAMissingOrEndedMutex) {
 
   EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(MutexTest, MutexWhoseOnlyHolderDiedIsMadeAfreshNotAbandoned) {
+  pid_t child = Spawn([&] {
+    HANDLE c = CreateMutexW(nullptr, FALSE, kName);
+    if (!c || WaitForSingleObject(c, INFINITE) != WAIT_OBJECT_0) return 10;
+    return 0;  // dies holding the only handle
+  });
+  ASSERT_EQ(Join(child), 0);
+  EXPECT_EQ(OpenMutexW(kWaitRelease, FALSE, kName), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE h = CreateMutexW(nullptr, FALSE, kName);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(h));
+  CloseHandle(h);
 }
 
 // The descriptor the settings mutex is made with: authenticated users may

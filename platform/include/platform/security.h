@@ -206,7 +206,6 @@ struct TOKEN_ELEVATION {
 };
 static_assert(sizeof(SID_AND_ATTRIBUTES) == 16 && offsetof(TOKEN_GROUPS, Groups) == 8);
 
-constexpr DWORD ERROR_NOACCESS = 998;
 constexpr DWORD ERROR_UNKNOWN_REVISION = 1305;
 constexpr DWORD ERROR_INVALID_ACL = 1336;
 constexpr DWORD ERROR_INVALID_SID = 1337;

@@ -22,8 +22,6 @@ constexpr BYTE VER_LESS_EQUAL = 5;
 constexpr BYTE VER_AND = 6;
 constexpr BYTE VER_OR = 7;
 
-constexpr DWORD ERROR_BAD_ARGUMENTS = 160;
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_OLD_WIN_VERSION = 1150;
 
 using LCTYPE = DWORD;
