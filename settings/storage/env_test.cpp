@@ -21,6 +21,7 @@ class EnvTest : public SamplePrinterTest {
     EnvResetProcessAnswersForTest();
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
     inst_.printer = printer_;
+    state_.adminTest = 1;
     inst_.state = &state_;
   }
   void TearDown() override {

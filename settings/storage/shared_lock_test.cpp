@@ -1,10 +1,12 @@
 #include "settings/storage/shared_lock.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,7 +41,14 @@ class Peer {
   }
   ~Peer() {
     Release();
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (pid_ <= 0) return;
+    // A peer still blocked after a failed check must not hang the test.
+    for (int i = 0; i < 500; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      ::usleep(10000);
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
   }
   // Next report of the peer within ms, or 0 when none came.
   char Next(int ms) {
@@ -146,13 +155,13 @@ TEST_F(SharedLockTest, MutexThatCannotBeHadIsReportedAndRetried) {
   HostFaultClear();
   EXPECT_EQ(LockAcquireShared(nullptr), 1);  // the next acquisition creates it
   LockReleaseShared(nullptr);
-  {
-    SharedLockHold hold(&inst_);
-    EXPECT_TRUE(hold.held());
-    Peer peer(0);
-    ASSERT_EQ(peer.Next(5000), 'w');
-    EXPECT_EQ(peer.Next(200), 0);
-  }
+  auto hold = std::make_unique<SharedLockHold>(&inst_);
+  EXPECT_TRUE(hold->held());
+  Peer peer(0);
+  ASSERT_EQ(peer.Next(5000), 'w');
+  EXPECT_EQ(peer.Next(200), 0);
+  hold.reset();  // released on the way out of the scope
+  EXPECT_EQ(peer.Next(5000), 'a');
 }
 
 TEST_F(SharedLockTest, ThreadsOfOneProcessExcludeEachOther) {
