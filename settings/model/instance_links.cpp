@@ -2,10 +2,10 @@
 // step (see the header).
 #include "settings/model/instance_links.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/kernel.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 
@@ -67,10 +67,7 @@ void InstLinkLeaveCache(int half) {
   if (half == 1 || half == 2) g_cacheHalves[half - 1].unlock();
 }
 
-uint32_t InstLinkTickCount() {
-  using namespace std::chrono;
-  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+uint32_t InstLinkTickCount() { return GetTickCount(); }
 
 int InstLinkLoadString(SettingsInstance*, uint32_t, WCHAR* out, int chars) {
   if (out != nullptr && chars > 0) out[0] = 0;

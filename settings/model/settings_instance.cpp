@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 
+#include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
@@ -32,10 +33,12 @@ int g_failAllocation = 0;
 
 void* MemAllocZeroed(size_t size) {
   if (g_failAllocation > 0 && --g_failAllocation == 0) return nullptr;
-  return std::calloc(1, size != 0 ? size : 1);
+  return GlobalAlloc(GPTR, size != 0 ? size : 1);
 }
 
-void MemFree(void* block) { std::free(block); }
+void MemFree(void* block) {
+  if (block != nullptr) GlobalFree(block);
+}
 
 void MemFailAllocation(int n) { g_failAllocation = n > 0 ? n : 0; }
 
@@ -450,6 +453,16 @@ void ItemTableRestore(SettingsInstance* inst, ItemTableSaved* saved) {
 // ---------------------------------------------------------------------------
 // Feature modules
 
+namespace {
+const UcfModule* g_testModules = nullptr;
+int g_testModuleCount = 0;
+}  // namespace
+
+void UcfSetModuleTableForTest(const UcfModule* rows, int count) {
+  g_testModules = rows;
+  g_testModuleCount = rows != nullptr ? count : 0;
+}
+
 int UcfInitModules(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 0;
   InstanceState* s = inst->state;
@@ -460,7 +473,9 @@ int UcfInitModules(SettingsInstance* inst) {
   if (table == nullptr) return 0;
   s->modules = table;
   int count = 0;
-  const UcfModule* rows = InstLinkModuleTable(&count);
+  const UcfModule* rows = g_testModules;
+  count = g_testModuleCount;
+  if (rows == nullptr) rows = InstLinkModuleTable(&count);
   if (rows != nullptr && count > 0) {
     table->rows = static_cast<UcfModule*>(MemAllocZeroed(sizeof(UcfModule) * static_cast<size_t>(count)));
     if (table->rows == nullptr) return 0;

@@ -156,6 +156,9 @@ constexpr uint32_t kUcfEventPopUndo = 27;
 // Copies the DLL's module table with zero-filled state blocks and sends
 // event 1. 1, or 0 when memory runs out.
 int UcfInitModules(SettingsInstance* instance);
+// Replaces the DLL's module table for the instances made from now on (tests;
+// none: the DLL's own).
+void UcfSetModuleTableForTest(const UcfModule* rows, int count);
 // Sends event 2 and frees the table with its state blocks.
 void UcfTermModules(SettingsInstance* instance);
 // Offers the code to each row's command handler until one answers non-zero.
