@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "platform/text.h"
 #include "settings/model/item_store.h"
+#include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
 
 namespace {
 
@@ -63,3 +66,37 @@ void DevmodeClearKEInstalled(SettingsInstance* instance) { InstSetPreviewInstall
 void DevmodeSetKEInstalled(SettingsInstance* instance) { InstSetPreviewInstalled(instance, 1); }
 void DevmodeSetPropertyTypeDocument(SettingsInstance* instance) { InstSetPropertyType(instance, 0); }
 void DevmodeClearUserCodeDLL(SettingsInstance* instance) { InstSetUserCodeDll(instance, 0); }
+
+void DevmodeWritePrivateHeader(uint8_t* devmode, const SettingsInstance* instance) {
+  const ModelRecord* model = instance != nullptr && instance->model != nullptr ? instance->model : ModelGetRecord();
+  DevmodeWritePrivateHeaderValues(devmode, static_cast<int32_t>(model->privateTag),
+                                  static_cast<int32_t>(model->dataVersion));
+}
+
+namespace {
+
+void PutAnsiName(uint8_t* field, const WCHAR* name) {
+  std::memset(field, 0, kPrivNameFieldSize);
+  if (name == nullptr) return;
+  char ansi[kPrivNameFieldSize * 4] = {};
+  const int chars = static_cast<int>(StrLenW(name, kPrivNameFieldSize - 1));
+  const int bytes =
+      chars == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, name, chars, ansi, sizeof(ansi) - 1, nullptr, nullptr);
+  if (bytes <= 0) return;
+  std::memcpy(field, ansi, ItemAnsiCutLength(ansi, kPrivNameFieldSize - 1));
+}
+
+}  // namespace
+
+void DevmodeInitCommonBlock(SettingsInstance* instance) {
+  uint8_t* priv = InstGetPrivateDevmode(instance);
+  if (priv == nullptr) return;
+  const ModelRecord* model = instance->model != nullptr ? instance->model : ModelGetRecord();
+  PutAnsiName(priv + kPrivIniName, model->settingsIniName);
+  PutAnsiName(priv + kPrivVersion1, model->versionText1);
+  PutAnsiName(priv + kPrivVersion2, model->versionText2);
+  priv[kPrivCommonMark] = 0;  // the other seven mark bytes stay as they are
+  priv[kPrivCommonVersion] = 0;
+  std::memset(priv + kPrivCommonMember, 0, 32);
+  std::memset(priv + kPrivCommonCaps, 0, 32);
+}

@@ -81,3 +81,12 @@ void DevmodeClearKEInstalled(SettingsInstance* instance);
 void DevmodeSetKEInstalled(SettingsInstance* instance);
 void DevmodeSetPropertyTypeDocument(SettingsInstance* instance);
 void DevmodeClearUserCodeDLL(SettingsInstance* instance);
+
+// The header with the model id and data version of the instance's model
+// family record.
+void DevmodeWritePrivateHeader(uint8_t* devmode, const SettingsInstance* instance);
+// In the current buffer's private part: the settings-INI name and the two
+// version strings of the model record as ANSI into items 697 to 699 (cut to
+// leave a terminator), an empty mark, version 0 and zeroed member and caps
+// bytes.
+void DevmodeInitCommonBlock(SettingsInstance* instance);
