@@ -3,21 +3,27 @@
 #include "settings/model/instance_links.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/kernel.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/shared_lock.h"
 
-PRINTER_INFO_2W* InstLinkGetPrinterInfo(HANDLE) { return nullptr; }
+PRINTER_INFO_2W* InstLinkGetPrinterInfo(HANDLE printer) { return PrnGetPrinterInfo(printer, 2); }
 
 void InstLinkFreeInfo(void* info) { MemFree(info); }
 
-void InstLinkCachePrinterInfo(const PRINTER_INFO_2W*, SettingsInstance*) {}
+void InstLinkCachePrinterInfo(const PRINTER_INFO_2W* info, SettingsInstance* instance) {
+  PrnCachePrinterInfo(info, instance);
+}
 
-int InstLinkIsNt6OrLater() { return 1; }
+int InstLinkIsNt6OrLater() { return EnvIsNt6OrLater(); }
 
-void InstLinkRebuildServerPrinterName(HANDLE, WCHAR*, int) {}
+void InstLinkRebuildServerPrinterName(HANDLE printer, WCHAR* name, int size) {
+  IniRebuildServerPrinterName(printer, name, size);
+}
 
 void InstLinkResolveDriverSection(SettingsInstance*) {}
 
@@ -55,17 +61,9 @@ const UcfModule* InstLinkModuleTable(int* count) {
   return nullptr;
 }
 
-namespace {
-std::mutex g_cacheHalves[2];
-}
+void InstLinkEnterCache(int half) { LockEnterCache(half); }
 
-void InstLinkEnterCache(int half) {
-  if (half == 1 || half == 2) g_cacheHalves[half - 1].lock();
-}
-
-void InstLinkLeaveCache(int half) {
-  if (half == 1 || half == 2) g_cacheHalves[half - 1].unlock();
-}
+void InstLinkLeaveCache(int half) { LockLeaveCache(half); }
 
 uint32_t InstLinkTickCount() { return GetTickCount(); }
 

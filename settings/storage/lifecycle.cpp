@@ -1,7 +1,13 @@
 #include "settings/storage/lifecycle.h"
 
+#include "settings/model/instance_cache.h"
 #include "settings/storage/shared_lock.h"
 
 void SettingsProcessAttach() { LockInitialize(); }
 
-void SettingsProcessDetach() { LockTerminate(); }
+// Detach: the compiled model images go first, then every parked instance,
+// then the locks. Instances that callers still hold are not touched.
+void SettingsProcessDetach() {
+  InstCachePurge(1);
+  LockTerminate();
+}
