@@ -17,6 +17,9 @@ struct SettingsInstance {
   uint32_t dialogCount = 0;
   // The instance's own copy of the model family record.
   ModelRecord* model = nullptr;
+  // The current settings buffer (the driver devmode followed by the work
+  // area, 10076 bytes), or none.
+  uint8_t* buffer = nullptr;
   // The members of instance creation, the buffers and the state record
   // follow here.
 };

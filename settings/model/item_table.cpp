@@ -1,0 +1,167 @@
+// The static setting item table, its per-instance copy and the item lookups.
+#include "settings/model/item_table.h"
+
+#include <cstring>
+#include <new>
+
+#include "settings/model/keyword_table.h"
+#include "settings/model/settings_instance.h"
+
+namespace {
+
+// One array per value map, named by item id. A map with a landscape list has
+// a terminator between its two lists.
+#define ZELT_VALUE_MAP_BEGIN(id) constexpr ValueMapEntry kValueMap##id[] = {
+#define ZELT_VALUE_MAP_ENTRY(stored, code) {stored, code, 0},
+#define ZELT_VALUE_MAP_NO_OPTION(stored) {stored, kValueMapNoOption, 0},
+#define ZELT_VALUE_MAP_SECOND_LIST() {0, 0, 0},
+#define ZELT_VALUE_MAP_END() {0, 0, 0}};
+#include "settings/model/value_maps.def"
+#undef ZELT_VALUE_MAP_BEGIN
+#undef ZELT_VALUE_MAP_ENTRY
+#undef ZELT_VALUE_MAP_NO_OPTION
+#undef ZELT_VALUE_MAP_SECOND_LIST
+#undef ZELT_VALUE_MAP_END
+
+constexpr SettingItemRow kSettingItemRows[] = {
+#define ZELT_MAP(id) kValueMap##id
+#define ZELT_NO_MAP nullptr
+#define ZELT_ITEM(id, keywordId, type, length, region, offset, storage, section, valueName, \
+                  valueMap, unit, state, keyName)                                         \
+  {id, keywordId, ItemMakeAttributes(type, length, region), offset, storage, section,     \
+   valueName, valueMap, unit, state, keyName},
+#include "settings/model/items.def"
+#undef ZELT_ITEM
+#undef ZELT_MAP
+#undef ZELT_NO_MAP
+};
+static_assert(std::size(kSettingItemRows) == kSettingItemCount);
+
+// Index of the first row whose id does not follow its predecessor's: where
+// the second id range starts.
+constexpr uint32_t FirstRangeBreak() {
+  for (uint32_t i = 1; i < std::size(kSettingItemRows); ++i) {
+    if (kSettingItemRows[i].id != kSettingItemRows[i - 1].id + 1) return i;
+  }
+  return static_cast<uint32_t>(std::size(kSettingItemRows));
+}
+constexpr uint32_t kFirstRangeBreak = FirstRangeBreak();
+static_assert(kFirstRangeBreak == kItemFirstRangeLast);
+static_assert(kSettingItemRows[kFirstRangeBreak].id == kItemSecondRangeFirst);
+static_assert(kSettingItemRows[kSettingItemCount - 1].id == kItemSecondRangeLast);
+
+constexpr bool RowsAscending() {
+  for (uint32_t i = 1; i < std::size(kSettingItemRows); ++i) {
+    if (kSettingItemRows[i].id <= kSettingItemRows[i - 1].id) return false;
+  }
+  return true;
+}
+static_assert(RowsAscending());
+
+// Search of a table that is not dense: the first and the last row, a binary
+// search over the row indexes, then a scan from the last row down.
+SettingItem* ItemSearch(SettingItem* rows, uint32_t count, uint32_t id) {
+  if (count == 0) return nullptr;
+  if (rows[0].id == id) return &rows[0];
+  if (rows[count - 1].id == id) return &rows[count - 1];
+  uint32_t low = 0;
+  uint32_t high = count - 1;
+  while (low <= high) {
+    const uint32_t middle = (low + high) / 2;
+    if (rows[middle].id == id) return &rows[middle];
+    if (rows[middle].id < id) {
+      low = middle + 1;
+    } else {
+      if (middle == 0) break;
+      high = middle - 1;
+    }
+  }
+  for (uint32_t i = count; i-- > 0;) {
+    if (rows[i].id == id) return &rows[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const SettingItemRow> SettingItemTableRows() { return kSettingItemRows; }
+
+int ItemTableCopyInto(std::span<SettingItem> items, std::span<ItemDefinition> definitions) {
+  if (items.size() != kSettingItemCount || definitions.size() != kSettingItemCount) return 0;
+  for (uint32_t i = 0; i < kSettingItemCount; ++i) {
+    const SettingItemRow& row = kSettingItemRows[i];
+    definitions[i] = ItemDefinition{row.valueMap, row.keyName};
+    items[i] = SettingItem{row.id,        row.keywordId, row.attributes, row.offset,
+                           row.storageKind, row.section, row.valueName,  row.unitCode,
+                           row.stateBits, &definitions[i], 0};
+  }
+  return 1;
+}
+
+int ItemTableMakeCopy(ItemTableCopy& copy) {
+  try {
+    copy.items.assign(kSettingItemCount, SettingItem{});
+    copy.definitions.assign(kSettingItemCount, ItemDefinition{});
+  } catch (const std::bad_alloc&) {
+    copy.items.clear();
+    copy.definitions.clear();
+    return 0;
+  }
+  return ItemTableCopyInto(copy.items, copy.definitions);
+}
+
+void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy) {
+  instance.items = copy.items.data();
+  instance.itemCount = static_cast<uint32_t>(copy.items.size());
+}
+
+int ItemPointerSlotIndex(uint32_t id) {
+  for (int i = 0; i < 4; ++i) {
+    if (kItemPointerSlots[i].itemId == id) return i;
+  }
+  return -1;
+}
+
+uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {
+  if (buffer == nullptr || index < 0 || index > 3) return nullptr;
+  const uintptr_t anchor = reinterpret_cast<uintptr_t>(buffer) + kItemPointerSlotAnchor;
+  const uintptr_t first = anchor & ~static_cast<uintptr_t>(kItemPointerSlotSize - 1);
+  return buffer + (first - reinterpret_cast<uintptr_t>(buffer)) +
+         static_cast<uint32_t>(index) * kItemPointerSlotSize;
+}
+
+SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
+  if (instance == nullptr || instance->items == nullptr || id == 0) return nullptr;
+  SettingItem* rows = instance->items;
+  const uint32_t count = instance->itemCount;
+  // Both id ranges are dense, so the row index follows from the id. Ids
+  // between and beyond the ranges are not items.
+  uint32_t index;
+  if (id <= kItemFirstRangeLast) {
+    index = id - 1;
+  } else if (id >= kItemSecondRangeFirst && id <= kItemSecondRangeLast) {
+    index = id - kItemSecondRangeFirst + kFirstRangeBreak;
+  } else {
+    return nullptr;
+  }
+  if (index < count && rows[index].id == id) return &rows[index];
+  // An instance table that is not the dense copy of the static one.
+  return ItemSearch(rows, count, id);
+}
+
+SettingItem* ItemFindByKeyword(const SettingsInstance* instance, uint32_t keywordId) {
+  if (instance == nullptr || instance->items == nullptr || keywordId == 0) return nullptr;
+  for (uint32_t i = 0; i < instance->itemCount; ++i) {
+    if (instance->items[i].keywordId == keywordId) return &instance->items[i];
+  }
+  if (keywordId > 0xFFFF) return nullptr;
+  const KeywordEntry* keyword = KeywordFindById(static_cast<uint16_t>(keywordId));
+  if (keyword == nullptr || keyword->itemId == 0) return nullptr;
+  return ItemFind(instance, keyword->itemId);
+}
+
+const WCHAR* ItemKeyName(const SettingsInstance* instance, uint32_t id) {
+  const SettingItem* item = ItemFind(instance, id);
+  if (item == nullptr || item->definition == nullptr) return nullptr;
+  return item->definition->keyName;
+}
