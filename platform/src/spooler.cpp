@@ -1,0 +1,1042 @@
+// The host's print spooler. Layout under the host root:
+//   printers/.lock                         machine-wide lock for every change
+//   printers/queues/<name>/printer.ini     the queue (UTF-8 key=value lines)
+//   printers/queues/<name>/devmode.bin     stored devmode bytes (optional)
+//   printers/queues/<name>/data.bin        printer data (see DataStore)
+//   printers/drivers/<env>/<name>.ini      a driver
+// <name> is the folded, escaped name (hoststore::EncodeName). Files are
+// replaced whole by rename, so readers need no lock.
+#include "platform/spooler.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "handles.h"
+#include "host_store.h"
+#include "platform/host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hoststore::EqualNoCase;
+
+constexpr DWORD kRegSz = 1;
+constexpr DWORD kRegMultiSz = 7;
+constexpr char16_t kDriverDataKey[] = u"PrinterDriverData";
+constexpr char16_t kDsSpoolerKey[] = u"DsSpooler";
+constexpr char16_t kDefaultEnvironment[] = u"Windows x64";
+constexpr size_t kMaxValueBytes = 16u << 20;
+
+// ---- where things live ----------------------------------------------------
+
+std::string SpoolDir() {
+  std::string root = HostRootDir();
+  return root.empty() ? std::string() : root + "/printers";
+}
+std::string QueueDir(std::u16string_view name) { return SpoolDir() + "/queues/" + hoststore::EncodeName(name); }
+std::string DriverFile(std::u16string_view name, std::u16string_view env) {
+  return SpoolDir() + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
+}
+std::string LockPath() { return SpoolDir() + "/.lock"; }
+
+bool MakeDirs(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return !ec;
+}
+
+// Host subfolder of an environment in the driver tree, or null when unknown.
+const char16_t* EnvironmentFolder(std::u16string_view env) {
+  struct Row {
+    const char16_t* env;
+    const char16_t* folder;
+  };
+  static const Row rows[] = {
+      {u"Windows x64", u"x64"},     {u"Windows NT x86", u"W32X86"}, {u"Windows IA64", u"IA64"},
+      {u"Windows ARM64", u"ARM64"}, {u"Windows 4.0", u"WIN40"},
+  };
+  for (const auto& r : rows)
+    if (EqualNoCase(env, r.env)) return r.folder;
+  return nullptr;
+}
+
+std::u16string DriverDirectoryOf(std::u16string_view env) {
+  const char16_t* folder = EnvironmentFolder(env);
+  return std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\") + (folder ? folder : u"x64");
+}
+
+std::u16string DriverVersionFolder(std::u16string_view env, DWORD version) {
+  return DriverDirectoryOf(env) + u"\\" + HostToUtf16(std::to_string(version)) + u"\\";
+}
+
+std::u16string FullDriverPath(const std::u16string& file, std::u16string_view env, DWORD version) {
+  if (file.empty()) return file;
+  if (file.find(u'\\') != std::u16string::npos || file.find(u':') != std::u16string::npos) return file;
+  return DriverVersionFolder(env, version) + file;
+}
+
+// ---- key=value text records ----------------------------------------------
+
+std::string Escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '\n')
+      out += "%0A";
+    else if (c == '\r')
+      out += "%0D";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+      };
+      int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+struct TextRecord {
+  std::vector<std::pair<std::string, std::string>> rows;
+
+  void Add(std::string key, std::u16string_view value) { rows.emplace_back(std::move(key), HostToUtf8(value)); }
+  void Add(std::string key, DWORD value) { rows.emplace_back(std::move(key), std::to_string(value)); }
+  std::u16string Text(std::string_view key) const {
+    for (const auto& [k, v] : rows)
+      if (k == key) return HostToUtf16(v);
+    return {};
+  }
+  std::vector<std::u16string> All(std::string_view key) const {
+    std::vector<std::u16string> out;
+    for (const auto& [k, v] : rows)
+      if (k == key) out.push_back(HostToUtf16(v));
+    return out;
+  }
+  DWORD Number(std::string_view key, DWORD fallback) const {
+    for (const auto& [k, v] : rows) {
+      if (k != key) continue;
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v.c_str(), &end, 0);
+      return (end && *end == 0 && !v.empty()) ? static_cast<DWORD>(n) : fallback;
+    }
+    return fallback;
+  }
+};
+
+bool LoadText(const std::string& path, TextRecord& rec) {
+  std::vector<uint8_t> bytes;
+  if (!hoststore::ReadWhole(path, bytes, 1u << 20)) return false;
+  rec.rows.clear();
+  std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!all.empty()) {
+    size_t nl = all.find('\n');
+    std::string_view line = all.substr(0, nl);
+    all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    rec.rows.emplace_back(std::string(line.substr(0, eq)), Unescape(line.substr(eq + 1)));
+  }
+  return true;
+}
+
+bool SaveText(const std::string& path, const TextRecord& rec) {
+  std::string out;
+  for (const auto& [k, v] : rec.rows) out += k + "=" + Escape(v) + "\n";
+  return hoststore::WriteWhole(path, out.data(), out.size());
+}
+
+// ---- printers ---------------------------------------------------------
+
+struct PrinterRecord {
+  HostPrinterSpec spec;
+  bool allowAdminister = true;
+};
+
+bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
+  if (name.empty() || SpoolDir().empty()) return false;
+  TextRecord t;
+  if (!LoadText(QueueDir(name) + "/printer.ini", t)) return false;
+  rec.spec.name = t.Text("name");
+  if (!EqualNoCase(rec.spec.name, name)) return false;
+  rec.spec.serverName = t.Text("server");
+  rec.spec.shareName = t.Text("share");
+  rec.spec.portName = t.Text("port");
+  rec.spec.driverName = t.Text("driver");
+  rec.spec.comment = t.Text("comment");
+  rec.spec.location = t.Text("location");
+  rec.spec.attributes = t.Number("attributes", 0);
+  rec.spec.status = t.Number("status", 0);
+  rec.allowAdminister = t.Number("administer", 1) != 0;
+  return true;
+}
+
+bool SavePrinter(const PrinterRecord& rec) {
+  std::string dir = QueueDir(rec.spec.name);
+  if (!MakeDirs(dir)) return false;
+  TextRecord t;
+  t.Add("name", rec.spec.name);
+  t.Add("server", rec.spec.serverName);
+  t.Add("share", rec.spec.shareName);
+  t.Add("port", rec.spec.portName);
+  t.Add("driver", rec.spec.driverName);
+  t.Add("comment", rec.spec.comment);
+  t.Add("location", rec.spec.location);
+  t.Add("attributes", rec.spec.attributes);
+  t.Add("status", rec.spec.status);
+  t.Add("administer", rec.allowAdminister ? 1u : 0u);
+  return SaveText(dir + "/printer.ini", t);
+}
+
+bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
+  if (name.empty() || SpoolDir().empty()) return false;
+  TextRecord t;
+  if (!LoadText(DriverFile(name, env), t)) return false;
+  d.name = t.Text("name");
+  d.environment = t.Text("environment");
+  if (!EqualNoCase(d.name, name) || !EqualNoCase(d.environment, env)) return false;
+  d.version = t.Number("version", 3);
+  d.driverPath = t.Text("driver");
+  d.configFile = t.Text("config");
+  d.dataFile = t.Text("data");
+  d.helpFile = t.Text("help");
+  d.dependentFiles = t.All("dependent");
+  d.monitorName = t.Text("monitor");
+  d.defaultDatatype = t.Text("datatype");
+  return true;
+}
+
+bool SaveDriver(const HostDriverSpec& d) {
+  std::string path = DriverFile(d.name, d.environment);
+  if (!MakeDirs(fs::path(path).parent_path().string())) return false;
+  TextRecord t;
+  t.Add("name", d.name);
+  t.Add("environment", d.environment);
+  t.Add("version", d.version);
+  t.Add("driver", d.driverPath);
+  t.Add("config", d.configFile);
+  t.Add("data", d.dataFile);
+  t.Add("help", d.helpFile);
+  for (const auto& f : d.dependentFiles) t.Add("dependent", f);
+  t.Add("monitor", d.monitorName);
+  t.Add("datatype", d.defaultDatatype);
+  return SaveText(path, t);
+}
+
+// ---- printer data ---------------------------------------------------------
+//
+// data.bin: "ZPD1", u32 count, then per value: u32 key length (chars),
+// key (UTF-16LE), u32 name length, name, u32 type, u32 data size, data.
+
+struct DataValue {
+  std::u16string key;
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct DataStore {
+  std::vector<DataValue> values;
+
+  DataValue* Find(std::u16string_view key, std::u16string_view name) {
+    for (auto& v : values)
+      if (EqualNoCase(v.key, key) && EqualNoCase(v.name, name)) return &v;
+    return nullptr;
+  }
+  void Set(std::u16string_view key, std::u16string_view name, DWORD type, const BYTE* data, size_t size) {
+    DataValue* v = Find(key, name);
+    if (!v) {
+      values.push_back(DataValue{std::u16string(key), std::u16string(name), 0, {}});
+      v = &values.back();
+    }
+    v->type = type;
+    v->data.assign(data, data + size);
+  }
+  bool Erase(std::u16string_view key, std::u16string_view name) {
+    auto it = std::find_if(values.begin(), values.end(), [&](const DataValue& v) {
+      return EqualNoCase(v.key, key) && EqualNoCase(v.name, name);
+    });
+    if (it == values.end()) return false;
+    values.erase(it);
+    return true;
+  }
+};
+
+void PutU32(std::vector<BYTE>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+
+void PutText(std::vector<BYTE>& out, std::u16string_view s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  for (char16_t c : s) {
+    out.push_back(static_cast<BYTE>(c & 0xFF));
+    out.push_back(static_cast<BYTE>(c >> 8));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::vector<uint8_t>& b) : b_(b) {}
+  bool U32(uint32_t& v) {
+    if (b_.size() - pos_ < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b_[pos_ + i]) << (8 * i);
+    pos_ += 4;
+    return true;
+  }
+  bool Text(std::u16string& s) {
+    uint32_t n;
+    if (!U32(n) || n > (b_.size() - pos_) / 2) return false;
+    s.resize(n);
+    for (uint32_t i = 0; i < n; ++i) s[i] = static_cast<char16_t>(b_[pos_ + 2 * i] | (b_[pos_ + 2 * i + 1] << 8));
+    pos_ += 2 * static_cast<size_t>(n);
+    return true;
+  }
+  bool Bytes(std::vector<BYTE>& d) {
+    uint32_t n;
+    if (!U32(n) || n > b_.size() - pos_) return false;
+    d.assign(b_.begin() + static_cast<ptrdiff_t>(pos_), b_.begin() + static_cast<ptrdiff_t>(pos_ + n));
+    pos_ += n;
+    return true;
+  }
+  bool Magic(const char* m) {
+    if (b_.size() - pos_ < 4 || std::memcmp(b_.data() + pos_, m, 4) != 0) return false;
+    pos_ += 4;
+    return true;
+  }
+  bool AtEnd() const { return pos_ == b_.size(); }
+
+ private:
+  const std::vector<uint8_t>& b_;
+  size_t pos_ = 0;
+};
+
+// False when the store exists but cannot be read or is damaged.
+bool LoadData(std::u16string_view printer, DataStore& store) {
+  store.values.clear();
+  std::string path = QueueDir(printer) + "/data.bin";
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  std::vector<uint8_t> bytes;
+  if (!hoststore::ReadWhole(path, bytes)) return false;
+  Reader r(bytes);
+  uint32_t count;
+  if (!r.Magic("ZPD1") || !r.U32(count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    DataValue v;
+    if (!r.Text(v.key) || !r.Text(v.name) || !r.U32(v.type) || !r.Bytes(v.data)) return false;
+    store.values.push_back(std::move(v));
+  }
+  return r.AtEnd();
+}
+
+bool SaveData(std::u16string_view printer, const DataStore& store) {
+  std::vector<BYTE> out = {'Z', 'P', 'D', '1'};
+  PutU32(out, static_cast<uint32_t>(store.values.size()));
+  for (const auto& v : store.values) {
+    PutText(out, v.key);
+    PutText(out, v.name);
+    PutU32(out, v.type);
+    PutU32(out, static_cast<uint32_t>(v.data.size()));
+    out.insert(out.end(), v.data.begin(), v.data.end());
+  }
+  return hoststore::WriteWhole(QueueDir(printer) + "/data.bin", out.data(), out.size());
+}
+
+std::vector<BYTE> SzBytes(std::u16string_view s) {
+  std::vector<BYTE> out;
+  for (char16_t c : s) {
+    out.push_back(static_cast<BYTE>(c & 0xFF));
+    out.push_back(static_cast<BYTE>(c >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+// The directory-service values the spooler publishes for a printer.
+void PublishDsValues(const HostPrinterSpec& p, DataStore& store) {
+  std::u16string server = p.serverName;
+  while (!server.empty() && server.front() == u'\\') server.erase(0, 1);
+  if (server.empty()) server = HostToUtf16(HostGetFact("computer.name", "ZELTHOST"));
+  std::u16string shortServer = server.substr(0, server.find(u'.'));
+  std::u16string printerName = p.name;
+  if (printerName.size() > 2 && printerName[0] == u'\\' && printerName[1] == u'\\') {
+    size_t sep = printerName.find(u'\\', 2);
+    if (sep != std::u16string::npos) printerName = printerName.substr(sep + 1);
+  }
+  std::u16string unc = u"\\\\" + server + u"\\" + (p.shareName.empty() ? printerName : p.shareName);
+  auto put = [&](const char16_t* name, const std::u16string& text, DWORD type) {
+    std::vector<BYTE> b = SzBytes(text);
+    if (type == kRegMultiSz) b.insert(b.end(), {0, 0});
+    store.Set(kDsSpoolerKey, name, type, b.data(), b.size());
+  };
+  put(u"printerName", printerName, kRegSz);
+  put(u"serverName", server, kRegSz);
+  put(u"shortServerName", shortServer, kRegSz);
+  put(u"driverName", p.driverName, kRegSz);
+  put(u"portName", p.portName, kRegMultiSz);
+  put(u"uNCName", unc, kRegSz);
+}
+
+// ---- handles ----------------------------------------------------------
+
+struct PrinterHandle : HostObject {
+  std::u16string name;
+  ACCESS_MASK access = 0;
+};
+
+std::shared_ptr<PrinterHandle> PrinterOf(HANDLE h) { return HostHandleAs<PrinterHandle>(h); }
+
+ACCESS_MASK MapPrinterAccess(ACCESS_MASK a) {
+  ACCESS_MASK out = a & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+  if (a & GENERIC_READ) out |= PRINTER_READ;
+  if (a & GENERIC_WRITE) out |= PRINTER_WRITE;
+  if (a & GENERIC_EXECUTE) out |= PRINTER_EXECUTE;
+  if (a & (GENERIC_ALL | MAXIMUM_ALLOWED)) out |= PRINTER_ALL_ACCESS;
+  return out;
+}
+
+bool Fault(const char* name, DWORD* err) { return HostFaultHit(name, err); }
+
+// ---- result blocks ------------------------------------------------------
+
+// Strings of a result block; a missing string gets a null pointer.
+struct Strings {
+  std::vector<std::optional<std::u16string>> items;
+  size_t Add(std::optional<std::u16string> s) {
+    items.push_back(std::move(s));
+    return items.size() - 1;
+  }
+  size_t Bytes() const {
+    size_t n = 0;
+    for (const auto& s : items)
+      if (s) n += (s->size() + 1) * sizeof(WCHAR);
+    return n;
+  }
+  // Writes the strings at base + offset; fills ptrs.
+  void Write(BYTE* base, size_t offset, std::vector<LPWSTR>& ptrs) const {
+    ptrs.assign(items.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!items[i]) continue;
+      const auto& s = *items[i];
+      std::memcpy(base + offset, s.data(), s.size() * sizeof(WCHAR));
+      std::memset(base + offset + s.size() * sizeof(WCHAR), 0, sizeof(WCHAR));
+      ptrs[i] = reinterpret_cast<LPWSTR>(base + offset);
+      offset += (s.size() + 1) * sizeof(WCHAR);
+    }
+  }
+};
+
+size_t Align8(size_t n) { return (n + 7) & ~size_t(7); }
+
+// Size check common to the block-returning calls: false (and the last
+// error) when the caller's buffer cannot take `total` bytes.
+bool BlockFits(size_t total, LPBYTE buf, DWORD cbBuf, LPDWORD pcbNeeded) {
+  if (total > 0xFFFFFFFFu) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  *pcbNeeded = static_cast<DWORD>(total);
+  if (!buf || cbBuf < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  return true;
+}
+
+std::u16string MultiSz(const std::vector<std::u16string>& parts) {
+  std::u16string out;
+  for (const auto& p : parts) {
+    out += p;
+    out.push_back(u'\0');
+  }
+  // The block writer adds the final terminator.
+  if (parts.empty()) out.push_back(u'\0');
+  return out;
+}
+
+std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
+  std::vector<uint8_t> bytes;
+  if (!hoststore::ReadWhole(QueueDir(printer) + "/devmode.bin", bytes, 1u << 20)) return {};
+  return bytes;
+}
+
+// Room the devmode takes in a block: never less than its own header claims,
+// so a caller that trusts dmSize + dmDriverExtra stays inside the block.
+size_t DevmodeSpace(const std::vector<BYTE>& dm) {
+  size_t n = dm.size();
+  if (dm.size() >= 72) {
+    WORD size, extra;
+    std::memcpy(&size, dm.data() + offsetof(DEVMODEW, dmSize), 2);
+    std::memcpy(&extra, dm.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+    n = std::max(n, static_cast<size_t>(size) + extra);
+  }
+  return n;
+}
+
+// ---- printer data calls -----------------------------------------------
+
+DWORD Fail(DWORD e) {
+  SetLastError(e);
+  return e;
+}
+
+DWORD DataGet(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR value, LPDWORD pType, LPBYTE pData,
+              DWORD nSize, LPDWORD pcbNeeded) {
+  DWORD err;
+  if (Fault(fault, &err)) return Fail(err);
+  auto ph = PrinterOf(h);
+  if (!ph) return Fail(ERROR_INVALID_HANDLE);
+  if (!value || key.empty() || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+  DataStore store;
+  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  DataValue* v = store.Find(key, value);
+  if (!v) return Fail(ERROR_FILE_NOT_FOUND);
+  *pcbNeeded = static_cast<DWORD>(v->data.size());
+  if (pType) *pType = v->type;
+  if (v->data.size() > (pData ? nSize : 0)) return Fail(ERROR_MORE_DATA);
+  if (!v->data.empty()) std::memcpy(pData, v->data.data(), v->data.size());
+  return ERROR_SUCCESS;
+}
+
+DWORD DataSet(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR value, DWORD type, LPBYTE data,
+              DWORD size) {
+  DWORD err;
+  if (Fault(fault, &err)) return Fail(err);
+  auto ph = PrinterOf(h);
+  if (!ph) return Fail(ERROR_INVALID_HANDLE);
+  if (!value || key.empty() || (!data && size) || size > kMaxValueBytes) return Fail(ERROR_INVALID_PARAMETER);
+  if (!(ph->access & PRINTER_ACCESS_ADMINISTER)) return Fail(ERROR_ACCESS_DENIED);
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  if (!LoadPrinter(ph->name, rec)) return Fail(ERROR_INVALID_PRINTER_NAME);
+  DataStore store;
+  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  store.Set(key, value, type, data, size);
+  if (!SaveData(ph->name, store)) return Fail(ERROR_WRITE_FAULT);
+  return ERROR_SUCCESS;
+}
+
+DWORD DataDelete(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR value) {
+  DWORD err;
+  if (Fault(fault, &err)) return Fail(err);
+  auto ph = PrinterOf(h);
+  if (!ph) return Fail(ERROR_INVALID_HANDLE);
+  if (!value || key.empty()) return Fail(ERROR_INVALID_PARAMETER);
+  if (!(ph->access & PRINTER_ACCESS_ADMINISTER)) return Fail(ERROR_ACCESS_DENIED);
+  hoststore::FileLock lock(LockPath());
+  DataStore store;
+  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  if (!store.Erase(key, value)) return Fail(ERROR_FILE_NOT_FOUND);
+  if (!SaveData(ph->name, store)) return Fail(ERROR_WRITE_FAULT);
+  return ERROR_SUCCESS;
+}
+
+// Applies a change to a stored printer record under the lock.
+template <class F>
+bool ChangePrinter(std::u16string_view name, F change) {
+  if (SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  if (!LoadPrinter(name, rec)) return false;
+  change(rec);
+  return SavePrinter(rec);
+}
+
+bool WriteWindowsFile(const std::u16string& winPath, std::string_view text, bool onlyWhenMissing) {
+  std::string host;
+  if (!HostMapPath(winPath, host)) return false;
+  if (!MakeDirs(fs::path(host).parent_path().string())) return false;
+  struct stat st;
+  if (onlyWhenMissing && ::stat(host.c_str(), &st) == 0) return true;
+  return hoststore::WriteWhole(host, text.data(), text.size());
+}
+
+}  // namespace
+
+// ---- Windows-named calls ------------------------------------------------
+
+extern "C" BOOL OpenPrinterW(LPWSTR pPrinterName, PHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault) {
+  DWORD err;
+  if (Fault("OpenPrinterW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (!phPrinter) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *phPrinter = nullptr;
+  PrinterRecord rec;
+  if (!pPrinterName || !LoadPrinter(pPrinterName, rec)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  ACCESS_MASK access = MapPrinterAccess(pDefault ? pDefault->DesiredAccess : 0);
+  if ((access & PRINTER_ACCESS_ADMINISTER) && !rec.allowAdminister) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!(access & (PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE))) access |= PRINTER_ACCESS_USE;
+  auto handle = std::make_shared<PrinterHandle>();
+  handle->name = rec.spec.name;
+  handle->access = access;
+  *phPrinter = HostHandleInsert(std::move(handle));
+  return TRUE;
+}
+
+extern "C" BOOL ClosePrinter(HANDLE hPrinter) {
+  DWORD err;
+  if (Fault("ClosePrinter", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (!PrinterOf(hPrinter) || !HostHandleRemove(hPrinter)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  DWORD err;
+  if (Fault("GetPrinterW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  auto ph = PrinterOf(hPrinter);
+  if (!ph) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!pcbNeeded) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Level != 1 && Level != 2 && Level != 4) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  PrinterRecord rec;
+  if (!LoadPrinter(ph->name, rec)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  const HostPrinterSpec& p = rec.spec;
+  auto orNull = [](const std::u16string& s) -> std::optional<std::u16string> {
+    if (s.empty()) return std::nullopt;
+    return s;
+  };
+  Strings s;
+  std::vector<BYTE> dm;
+  size_t recordSize = 0, dmSpace = 0;
+  if (Level == 1) {
+    recordSize = sizeof(PRINTER_INFO_1W);
+    s.Add(p.name + u"," + p.driverName + u"," + p.location);
+    s.Add(p.name);
+    s.Add(p.comment);
+  } else if (Level == 2) {
+    recordSize = sizeof(PRINTER_INFO_2W);
+    dm = ReadDevmode(p.name);
+    dmSpace = Align8(DevmodeSpace(dm));
+    s.Add(orNull(p.serverName));
+    s.Add(p.name);
+    s.Add(p.shareName);
+    s.Add(p.portName);
+    s.Add(p.driverName);
+    s.Add(p.comment);
+    s.Add(p.location);
+    s.Add(std::u16string());     // separator file
+    s.Add(u"winprint");          // print processor
+    s.Add(u"RAW");               // data type
+    s.Add(std::u16string());     // parameters
+  } else {
+    recordSize = sizeof(PRINTER_INFO_4W);
+    s.Add(p.name);
+    s.Add(orNull(p.serverName));
+  }
+  size_t total = recordSize + dmSpace + s.Bytes();
+  if (!BlockFits(total, pPrinter, cbBuf, pcbNeeded)) return FALSE;
+  std::memset(pPrinter, 0, total);
+  std::vector<LPWSTR> ptr;
+  s.Write(pPrinter, recordSize + dmSpace, ptr);
+  if (Level == 1) {
+    PRINTER_INFO_1W r{};
+    r.Flags = PRINTER_ENUM_ICON8;
+    r.pDescription = ptr[0];
+    r.pName = ptr[1];
+    r.pComment = ptr[2];
+    std::memcpy(pPrinter, &r, sizeof r);
+  } else if (Level == 2) {
+    PRINTER_INFO_2W r{};
+    r.pServerName = ptr[0];
+    r.pPrinterName = ptr[1];
+    r.pShareName = ptr[2];
+    r.pPortName = ptr[3];
+    r.pDriverName = ptr[4];
+    r.pComment = ptr[5];
+    r.pLocation = ptr[6];
+    r.pSepFile = ptr[7];
+    r.pPrintProcessor = ptr[8];
+    r.pDatatype = ptr[9];
+    r.pParameters = ptr[10];
+    if (!dm.empty()) {
+      std::memcpy(pPrinter + recordSize, dm.data(), dm.size());
+      r.pDevMode = reinterpret_cast<LPDEVMODEW>(pPrinter + recordSize);
+    }
+    r.Attributes = p.attributes;
+    r.Priority = 1;
+    r.Status = p.status;
+    std::memcpy(pPrinter, &r, sizeof r);
+  } else {
+    PRINTER_INFO_4W r{};
+    r.pPrinterName = ptr[0];
+    r.pServerName = ptr[1];
+    r.Attributes = p.attributes;
+    std::memcpy(pPrinter, &r, sizeof r);
+  }
+  return TRUE;
+}
+
+extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                                  LPDWORD pcbNeeded) {
+  DWORD err;
+  if (Fault("GetPrinterDriverW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  auto ph = PrinterOf(hPrinter);
+  if (!ph) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!pcbNeeded) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Level != 1 && Level != 2 && Level != 3) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::u16string env = pEnvironment ? std::u16string(pEnvironment) : std::u16string(kDefaultEnvironment);
+  if (!EnvironmentFolder(env)) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  PrinterRecord rec;
+  if (!LoadPrinter(ph->name, rec)) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  HostDriverSpec d;
+  if (!LoadDriver(rec.spec.driverName, env, d)) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return FALSE;
+  }
+  auto full = [&](const std::u16string& f) -> std::optional<std::u16string> {
+    if (f.empty()) return std::nullopt;
+    return FullDriverPath(f, d.environment, d.version);
+  };
+  auto orNull = [](const std::u16string& t) -> std::optional<std::u16string> {
+    if (t.empty()) return std::nullopt;
+    return t;
+  };
+  Strings s;
+  s.Add(d.name);
+  size_t recordSize = sizeof(DRIVER_INFO_1W);
+  if (Level >= 2) {
+    recordSize = Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
+    s.Add(d.environment);
+    s.Add(full(d.driverPath));
+    s.Add(full(d.dataFile));
+    s.Add(full(d.configFile));
+  }
+  if (Level == 3) {
+    s.Add(full(d.helpFile));
+    std::vector<std::u16string> deps;
+    for (const auto& f : d.dependentFiles)
+      if (!f.empty()) deps.push_back(FullDriverPath(f, d.environment, d.version));
+    s.Add(deps.empty() ? std::nullopt : std::optional<std::u16string>(MultiSz(deps)));
+    s.Add(orNull(d.monitorName));
+    s.Add(orNull(d.defaultDatatype));
+  }
+  size_t total = recordSize + s.Bytes();
+  if (!BlockFits(total, pDriverInfo, cbBuf, pcbNeeded)) return FALSE;
+  std::memset(pDriverInfo, 0, total);
+  std::vector<LPWSTR> ptr;
+  s.Write(pDriverInfo, recordSize, ptr);
+  if (Level == 1) {
+    DRIVER_INFO_1W r{ptr[0]};
+    std::memcpy(pDriverInfo, &r, sizeof r);
+  } else if (Level == 2) {
+    DRIVER_INFO_2W r{d.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4]};
+    std::memcpy(pDriverInfo, &r, sizeof r);
+  } else {
+    DRIVER_INFO_3W r{d.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4], ptr[5], ptr[6], ptr[7], ptr[8]};
+    std::memcpy(pDriverInfo, &r, sizeof r);
+  }
+  return TRUE;
+}
+
+extern "C" BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                           DWORD cbBuf, LPDWORD pcbNeeded) {
+  DWORD err;
+  if (Fault("GetPrinterDriverDirectoryW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (!pcbNeeded) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::u16string env = pEnvironment ? std::u16string(pEnvironment) : std::u16string(kDefaultEnvironment);
+  if (!EnvironmentFolder(env)) {
+    SetLastError(ERROR_INVALID_ENVIRONMENT);
+    return FALSE;
+  }
+  std::u16string dir = DriverDirectoryOf(env);
+  size_t total = (dir.size() + 1) * sizeof(WCHAR);
+  if (!BlockFits(total, pDriverDirectory, cbBuf, pcbNeeded)) return FALSE;
+  std::memcpy(pDriverDirectory, dir.c_str(), total);
+  return TRUE;
+}
+
+extern "C" DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                                 LPDWORD pcbNeeded) {
+  return DataGet("GetPrinterDataW", hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded);
+}
+
+extern "C" DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                                   DWORD nSize, LPDWORD pcbNeeded) {
+  return DataGet("GetPrinterDataExW", hPrinter, pKeyName ? pKeyName : u"", pValueName, pType, pData, nSize,
+                 pcbNeeded);
+}
+
+extern "C" DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
+  return DataSet("SetPrinterDataW", hPrinter, kDriverDataKey, pValueName, Type, pData, cbData);
+}
+
+extern "C" DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
+                                   DWORD cbData) {
+  return DataSet("SetPrinterDataExW", hPrinter, pKeyName ? pKeyName : u"", pValueName, Type, pData, cbData);
+}
+
+extern "C" DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
+  return DataDelete("DeletePrinterDataW", hPrinter, kDriverDataKey, pValueName);
+}
+
+extern "C" DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
+  return DataDelete("DeletePrinterDataExW", hPrinter, pKeyName ? pKeyName : u"", pValueName);
+}
+
+extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,
+                                  LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData, LPDWORD pcbData) {
+  DWORD err;
+  if (Fault("EnumPrinterDataW", &err)) return Fail(err);
+  auto ph = PrinterOf(hPrinter);
+  if (!ph) return Fail(ERROR_INVALID_HANDLE);
+  if (!pcbValueName || !pcbData) return Fail(ERROR_INVALID_PARAMETER);
+  DataStore store;
+  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  std::vector<const DataValue*> values;
+  for (const auto& v : store.values)
+    if (EqualNoCase(v.key, kDriverDataKey)) values.push_back(&v);
+  if (values.empty()) return Fail(ERROR_NO_MORE_ITEMS);
+  if (cbValueName == 0 && cbData == 0) {
+    // The size query: the largest name and the largest data of any value.
+    size_t name = 0, data = 0;
+    for (const DataValue* v : values) {
+      name = std::max(name, (v->name.size() + 1) * sizeof(WCHAR));
+      data = std::max(data, v->data.size());
+    }
+    *pcbValueName = static_cast<DWORD>(name);
+    *pcbData = static_cast<DWORD>(data);
+    return ERROR_SUCCESS;
+  }
+  if (dwIndex >= values.size()) return Fail(ERROR_NO_MORE_ITEMS);
+  const DataValue& v = *values[dwIndex];
+  size_t nameBytes = (v.name.size() + 1) * sizeof(WCHAR);
+  *pcbValueName = static_cast<DWORD>(nameBytes);
+  *pcbData = static_cast<DWORD>(v.data.size());
+  if (pType) *pType = v.type;
+  if (!pValueName || cbValueName < nameBytes || v.data.size() > (pData ? cbData : 0)) return Fail(ERROR_MORE_DATA);
+  std::memcpy(pValueName, v.name.c_str(), nameBytes);
+  if (!v.data.empty()) std::memcpy(pData, v.data.data(), v.data.size());
+  return ERROR_SUCCESS;
+}
+
+// ---- host administration ------------------------------------------------
+
+std::u16string HostDriverFolder() { return DriverVersionFolder(kDefaultEnvironment, 3); }
+
+bool HostAddPrinterDriver(const HostDriverSpec& driver) {
+  if (driver.name.empty() || !EnvironmentFolder(driver.environment) || SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  return SaveDriver(driver);
+}
+
+bool HostAddPrinter(const HostPrinterSpec& printer) {
+  if (printer.name.empty() || SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  bool allow = !LoadPrinter(printer.name, rec) || rec.allowAdminister;
+  rec.spec = printer;
+  rec.allowAdminister = allow;
+  if (!SavePrinter(rec)) return false;
+  DataStore store;
+  if (!LoadData(printer.name, store)) store.values.clear();
+  PublishDsValues(printer, store);
+  return SaveData(printer.name, store);
+}
+
+bool HostDeletePrinter(std::u16string_view name) {
+  if (SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  if (!LoadPrinter(name, rec)) return false;
+  std::error_code ec;
+  fs::remove_all(QueueDir(name), ec);
+  return !ec;
+}
+
+bool HostPrinterExists(std::u16string_view name) {
+  PrinterRecord rec;
+  return LoadPrinter(name, rec);
+}
+
+bool HostSetPrinterAttributes(std::u16string_view name, DWORD attributes) {
+  return ChangePrinter(name, [&](PrinterRecord& r) { r.spec.attributes = attributes; });
+}
+
+bool HostSetPrinterStatus(std::u16string_view name, DWORD status) {
+  return ChangePrinter(name, [&](PrinterRecord& r) { r.spec.status = status; });
+}
+
+bool HostSetPrinterAdministerAllowed(std::u16string_view name, bool allowed) {
+  return ChangePrinter(name, [&](PrinterRecord& r) { r.allowAdminister = allowed; });
+}
+
+bool HostSetPrinterServer(std::u16string_view name, std::u16string_view serverName) {
+  if (SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  if (!LoadPrinter(name, rec)) return false;
+  rec.spec.serverName = std::u16string(serverName);
+  if (!SavePrinter(rec)) return false;
+  DataStore store;
+  if (!LoadData(rec.spec.name, store)) return false;
+  PublishDsValues(rec.spec, store);
+  return SaveData(rec.spec.name, store);
+}
+
+bool HostSetStoredDevmode(std::u16string_view name, std::span<const BYTE> devmode) {
+  if (SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  if (!LoadPrinter(name, rec)) return false;
+  std::string path = QueueDir(name) + "/devmode.bin";
+  if (devmode.empty()) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    return !ec;
+  }
+  return hoststore::WriteWhole(path, devmode.data(), devmode.size());
+}
+
+bool HostGetStoredDevmode(std::u16string_view name, std::vector<BYTE>& devmode) {
+  PrinterRecord rec;
+  if (!LoadPrinter(name, rec)) return false;
+  devmode = ReadDevmode(name);
+  return true;
+}
+
+bool HostSetPrinterData(std::u16string_view name, std::u16string_view key, std::u16string_view value, DWORD type,
+                        std::span<const BYTE> data) {
+  if (SpoolDir().empty() || key.empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  DataStore store;
+  if (!LoadPrinter(name, rec) || !LoadData(name, store)) return false;
+  store.Set(key, value, type, data.data(), data.size());
+  return SaveData(name, store);
+}
+
+bool HostGetPrinterData(std::u16string_view name, std::u16string_view key, std::u16string_view value, DWORD* type,
+                        std::vector<BYTE>& data) {
+  PrinterRecord rec;
+  DataStore store;
+  if (!LoadPrinter(name, rec) || !LoadData(name, store)) return false;
+  DataValue* v = store.Find(key, value);
+  if (!v) return false;
+  if (type) *type = v->type;
+  data = v->data;
+  return true;
+}
+
+bool HostDeletePrinterData(std::u16string_view name, std::u16string_view key, std::u16string_view value) {
+  if (SpoolDir().empty()) return false;
+  hoststore::FileLock lock(LockPath());
+  PrinterRecord rec;
+  DataStore store;
+  if (!LoadPrinter(name, rec) || !LoadData(name, store)) return false;
+  if (!store.Erase(key, value)) return false;
+  return SaveData(name, store);
+}
+
+bool HostInstallSamplePrinter() {
+  std::string root = HostRootDir();
+  if (root.empty()) return false;
+  std::u16string folder = HostDriverFolder();
+  if (!WriteWindowsFile(folder + u"ZELTC770.ZDF", "; ZELT model description (placeholder)\r\n", true)) return false;
+  if (!WriteWindowsFile(folder + u"ZELTHPEN.CHM", "ZELT help (placeholder)\r\n", true)) return false;
+
+  // The shared settings folder starts empty.
+  std::string settings;
+  if (!HostMapPath(u"C:\\ProgramData\\_zelt", settings)) return false;
+  std::error_code ec;
+  fs::remove_all(settings, ec);
+  if (!MakeDirs(settings)) return false;
+
+  HostDriverSpec driver;
+  driver.name = kHostSampleDriverName;
+  driver.driverPath = u"ZELTGR.DLL";
+  driver.configFile = u"ZELTUI.DLL";
+  driver.dataFile = u"ZELTC770.ZDF";
+  driver.helpFile = u"ZELTHPEN.CHM";
+  driver.defaultDatatype = u"RAW";
+  if (!HostAddPrinterDriver(driver)) return false;
+
+  HostPrinterSpec printer;
+  printer.name = kHostSamplePrinterName;
+  printer.portName = u"LPT1:";
+  printer.driverName = kHostSampleDriverName;
+  printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  return HostAddPrinter(printer);
+}

@@ -1,0 +1,272 @@
+#include "platform/modules.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/resources.h"
+#include "platform/spooler.h"
+#include "testsupport/host_fixture.h"
+
+namespace {
+
+std::string BuiltTestModule() { return TestBuildDir() + "/modules/testres.so"; }
+
+int Counter(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::atoi(v) : 0;
+}
+
+std::u16string FileNameOf(HMODULE m) {
+  WCHAR buf[MAX_PATH];
+  DWORD n = GetModuleFileNameW(m, buf, MAX_PATH);
+  return std::u16string(buf, n < MAX_PATH ? n : 0);
+}
+
+using AddFn = int (*)(int, int);
+
+class ModuleTest : public HostTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(BuiltTestModule())) << BuiltTestModule();
+    // Two spellings the loader must find: by the exact name and by stem + ".so".
+    ASSERT_TRUE(HostInstallModule(BuiltTestModule(), u"C:\\Zelt\\Plugins", u"ZTRES.DLL"));
+    ASSERT_TRUE(HostInstallModule(BuiltTestModule(), u"C:\\Zelt\\Plugins", u"Other.so"));
+  }
+};
+
+TEST_F(ModuleTest, FindsFilesWithoutRegardToCaseAndByStem) {
+  HMODULE exact = LoadLibraryW(u"c:\\zelt\\PLUGINS\\ztres.dll");
+  ASSERT_NE(exact, nullptr) << GetLastError();
+  EXPECT_EQ(FileNameOf(exact), u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  auto add = reinterpret_cast<AddFn>(GetProcAddress(exact, "ZeltTestAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+
+  HMODULE stem = LoadLibraryW(u"C:\\Zelt\\Plugins\\OTHER.DLL");
+  ASSERT_NE(stem, nullptr) << GetLastError();
+  EXPECT_NE(stem, exact);
+  EXPECT_EQ(FileNameOf(stem), u"C:\\Zelt\\Plugins\\OTHER.DLL");
+  EXPECT_EQ(GetModuleHandleW(u"other.dll"), stem);
+  EXPECT_EQ(GetModuleHandleW(u"C:\\ZELT\\plugins\\Other"), stem);
+  EXPECT_TRUE(FreeLibrary(stem));
+  EXPECT_TRUE(FreeLibrary(exact));
+  EXPECT_EQ(GetModuleHandleW(u"other.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(ModuleTest, MissingFilesExportsAndBadImages) {
+  struct Case {
+    const char16_t* name;
+    DWORD error;
+  } cases[] = {
+      {u"C:\\Zelt\\Plugins\\Missing.dll", ERROR_MOD_NOT_FOUND},
+      {u"C:\\No\\Such\\Folder\\ZTRES.DLL", ERROR_MOD_NOT_FOUND},
+      {u"ZTRES.DLL", ERROR_MOD_NOT_FOUND},  // bare names are not looked for in other folders
+      {u"C:\\Zelt\\Plugins\\Bad.dll", ERROR_BAD_EXE_FORMAT},
+  };
+  std::ofstream(root_.Host(u"C:\\Zelt\\Plugins\\Bad.dll")) << "not a library";
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(c.name), nullptr) << HostToUtf8(c.name);
+    EXPECT_EQ(GetLastError(), c.error) << HostToUtf8(c.name);
+  }
+
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(m, nullptr);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "NoSuchExport"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  // An export of a library the module depends on is not the module's own.
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(m, "GetLastError"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+TEST_F(ModuleTest, BareNamesAreSearchedInTheSystemFolder) {
+  ASSERT_TRUE(HostInstallModule(BuiltTestModule(), u"C:\\Windows\\System32", u"zsys.dll"));
+  HMODULE m = LoadLibraryW(u"ZSYS");
+  ASSERT_NE(m, nullptr) << GetLastError();
+  EXPECT_EQ(FileNameOf(m), u"C:\\Windows\\System32\\zsys.dll");
+  HMODULE a = LoadLibraryA("zSys.DLL");
+  EXPECT_EQ(a, m);
+  FreeLibrary(a);
+  FreeLibrary(m);
+}
+
+TEST_F(ModuleTest, AttachRunsOnceAndTheLastFreeUnloads) {
+  int attach = Counter("ZELT_TESTRES_ATTACH"), detach = Counter("ZELT_TESTRES_DETACH");
+  HMODULE first = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  HMODULE second = LoadLibraryW(u"C:\\ZELT\\plugins\\ztres.DLL");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(Counter("ZELT_TESTRES_ATTACH"), attach + 1);
+
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(Counter("ZELT_TESTRES_DETACH"), detach);
+  EXPECT_NE(GetProcAddress(first, "ZeltTestAdd"), nullptr);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(Counter("ZELT_TESTRES_DETACH"), detach + 1);
+
+  HMODULE again = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Counter("ZELT_TESTRES_ATTACH"), attach + 2);
+  EXPECT_TRUE(FreeLibrary(again));
+}
+
+TEST_F(ModuleTest, ModuleOfAnAddressIsTheLoadedModule) {
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(m, nullptr);
+  auto add = GetProcAddress(m, "ZeltTestAdd");
+  EXPECT_EQ(HostModuleFromAddress(reinterpret_cast<const void*>(add)), m);
+  // The handle the module asked for during its own attach is the same one.
+  auto own = reinterpret_cast<HMODULE (*)()>(GetProcAddress(m, "ZeltTestOwnModule"));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own(), m);
+  EXPECT_EQ(FileNameOf(own()), u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  // The platform's own code belongs to the system module.
+  HMODULE self = HostModuleFromAddress(reinterpret_cast<const void*>(&LoadLibraryW));
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(FileNameOf(self), u"C:\\Windows\\System32\\kernel32.dll");
+  FreeLibrary(m);
+}
+
+TEST_F(ModuleTest, SystemDllsAreThePlatformItself) {
+  for (const char16_t* name : {u"KERNEL32.DLL", u"UserEnv.dll", u"winspool.drv", u"advapi32", u"gdi32.dll",
+                               u"user32.dll", u"version.dll", u"C:\\Windows\\system32\\kernel32.dll"}) {
+    HMODULE m = LoadLibraryW(name);
+    ASSERT_NE(m, nullptr) << HostToUtf8(name);
+    EXPECT_TRUE(FreeLibrary(m));
+  }
+  HMODULE spool = LoadLibraryW(u"WinSpool.drv");
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(spool, "OpenPrinterW")), reinterpret_cast<void*>(&OpenPrinterW));
+  EXPECT_EQ(GetProcAddress(spool, "NoSuchCall"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(FileNameOf(LoadLibraryW(u"USERENV.DLL")), u"C:\\Windows\\System32\\userenv.dll");
+  EXPECT_EQ(GetModuleHandleW(u"userenv.dll"), LoadLibraryW(u"userenv"));
+}
+
+TEST_F(ModuleTest, MainProgramPath) {
+  EXPECT_EQ(GetModuleHandleW(nullptr), GetModuleHandleW(nullptr));
+  EXPECT_EQ(FileNameOf(nullptr), u"C:\\Windows\\System32\\spoolsv.exe");
+  ASSERT_TRUE(HostSetFact("process.image", "C:\\Windows\\explorer.exe"));
+  EXPECT_EQ(FileNameOf(GetModuleHandleW(nullptr)), u"C:\\Windows\\explorer.exe");
+  HostSetMainModulePath(u"C:\\Windows\\splwow64.exe");
+  EXPECT_EQ(FileNameOf(nullptr), u"C:\\Windows\\splwow64.exe");
+  HostSetMainModulePath(u"");
+}
+
+TEST_F(ModuleTest, GetModuleFileNameCutsLikeWindows) {
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(m, nullptr);
+  const std::u16string path = u"C:\\Zelt\\Plugins\\ZTRES.DLL";
+  const DWORD len = static_cast<DWORD>(path.size());
+  struct Case {
+    DWORD size;
+    DWORD result;
+    DWORD error;  // 0: not set
+    DWORD chars;  // characters before the terminator
+  } cases[] = {
+      {len + 5, len, 0, len},
+      {len + 1, len, 0, len},
+      {len, len, ERROR_INSUFFICIENT_BUFFER, len - 1},
+      {4, 4, ERROR_INSUFFICIENT_BUFFER, 3},
+      {1, 1, ERROR_INSUFFICIENT_BUFFER, 0},
+      {0, 0, ERROR_INSUFFICIENT_BUFFER, 0},
+  };
+  for (const auto& c : cases) {
+    std::u16string buf(len + 8, u'#');
+    SetLastError(0);
+    DWORD r = GetModuleFileNameW(m, buf.data(), c.size);
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (c.size == 0) {
+      EXPECT_EQ(buf[0], u'#');
+      continue;
+    }
+    EXPECT_EQ(buf.substr(0, c.chars), path.substr(0, c.chars));
+    EXPECT_EQ(buf[c.chars], 0);
+    EXPECT_EQ(buf[c.size], u'#');  // nothing past the buffer
+  }
+  FreeLibrary(m);
+  SetLastError(0);
+  WCHAR out[8];
+  EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&out), out, 8), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(ModuleTest, LoadStringFollowsTheWindowsRules) {
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    UINT id;
+    int cch;
+    int result;
+    const char16_t* text;
+    DWORD error;  // checked when the result is 0
+  } cases[] = {
+      {1, 32, 5, u"Hello", 0},
+      {2, 11, 10, u"Paper size", 0},
+      {2, 10, 9, u"Paper siz", 0},
+      {2, 6, 5, u"Paper", 0},
+      {2, 1, 0, u"", 0},
+      {1000, 8, 5, u"Gr\u00FC\u00DFe", 0},
+      {3, 32, 0, u"", ERROR_RESOURCE_NAME_NOT_FOUND},  // an empty string reads as missing
+      {999, 32, 0, u"", ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("id " + std::to_string(c.id) + " cch " + std::to_string(c.cch));
+    std::u16string buf(40, u'#');
+    SetLastError(0);
+    int r = LoadStringW(m, c.id, buf.data(), c.cch);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(std::u16string(buf.c_str()), c.text);
+    EXPECT_EQ(buf[c.cch], u'#');
+    if (r == 0 && c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+
+  // cchMax 0: a read-only pointer to the string itself and its length.
+  const WCHAR* ptr = nullptr;
+  ASSERT_EQ(LoadStringW(m, 2, reinterpret_cast<LPWSTR>(&ptr), 0), 10);
+  ASSERT_NE(ptr, nullptr);
+  EXPECT_EQ(std::u16string(ptr, 10), u"Paper size");
+
+  // A module without a string table.
+  WCHAR buf[8];
+  EXPECT_EQ(LoadStringW(LoadLibraryW(u"user32.dll"), 1, buf, 8), 0);
+  FreeLibrary(m);
+}
+
+TEST_F(ModuleTest, InjectedFaultsFailTheCallWithTheSetError) {
+  constexpr DWORD kErr = 1450;
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  ASSERT_NE(m, nullptr);
+  WCHAR buf[64];
+
+  HostFaultSet("LoadLibraryW", 1, kErr);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), kErr);
+  HostFaultSet("GetProcAddress", 1, kErr);
+  EXPECT_EQ(GetProcAddress(m, "ZeltTestAdd"), nullptr);
+  EXPECT_EQ(GetLastError(), kErr);
+  HostFaultSet("LoadStringW", 1, kErr);
+  EXPECT_EQ(LoadStringW(m, 1, buf, 64), 0);
+  EXPECT_EQ(GetLastError(), kErr);
+  HostFaultSet("GetModuleFileNameW", 1, kErr);
+  EXPECT_EQ(GetModuleFileNameW(m, buf, 64), 0u);
+  EXPECT_EQ(GetLastError(), kErr);
+
+  // Each fault fired once; the calls work again.
+  EXPECT_NE(GetProcAddress(m, "ZeltTestAdd"), nullptr);
+  EXPECT_EQ(LoadStringW(m, 1, buf, 64), 5);
+  FreeLibrary(m);
+}
+
+}  // namespace

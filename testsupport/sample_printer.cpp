@@ -1,0 +1,8 @@
+#include "testsupport/sample_printer.h"
+
+#include "platform/spooler.h"
+
+void SamplePrinterTest::SetUp() {
+  HostTest::SetUp();
+  ASSERT_TRUE(HostInstallSamplePrinter());
+}
