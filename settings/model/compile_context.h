@@ -428,6 +428,7 @@ struct CompileContext {
   CompileList<ExclusiveRule> exclusives;
 
   // The six rule name lists, by kNames* kind; first entry of a name wins.
+  // They live and die with the context, so two compiles never share them.
   std::vector<BlockName> names[kNameListCount];
 
   const ModelVocabulary* vocabulary;

@@ -318,7 +318,6 @@ int ParseFontList(CompileContext* context, Statement* statement, FontEntry*** fi
   return 1;
 }
 
-#if defined(ZELT_TEXT_CONVERT_AVAILABLE)
 char16_t* QuotedWide(CompileContext* context, TokenBuffer* v) {
   int32_t bytes = 0;
   int32_t consumed = 0;
@@ -330,7 +329,6 @@ char16_t* QuotedWide(CompileContext* context, TokenBuffer* v) {
   v->length += static_cast<uint32_t>(consumed);
   return wide;
 }
-#endif
 
 constexpr ModelKeywordRow kKeywordRows[] = {
     {"FileVersion", ModelParseFileVersion},
@@ -811,7 +809,6 @@ int ModelParseCommandString(CompileContext* context, Statement* statement) {
   return 1;
 }
 
-#if defined(ZELT_TEXT_CONVERT_AVAILABLE)
 int ModelParseFileVersion(CompileContext* context, Statement* statement) {
   std::memset(context->header->fileVersion, 0, sizeof context->header->fileVersion);
   StrAnsiToWide(context->header->fileVersion, statement->value.text, 15);
@@ -833,12 +830,6 @@ int ModelParseExcDepDll(CompileContext* context, Statement* statement) {
   context->header->excDepDllName = name;
   return 1;
 }
-#else
-// The host's code-page conversion is not part of this build yet.
-int ModelParseFileVersion(CompileContext*, Statement*) { return 0; }
-int ModelParseUiResDll(CompileContext*, Statement*) { return 0; }
-int ModelParseExcDepDll(CompileContext*, Statement*) { return 0; }
-#endif
 
 int32_t ModelDispatchStatement(CompileContext* context, Statement* statement) {
   const char* keyword = statement->keyword.text;
@@ -887,7 +878,6 @@ CompileContext* ModelCompileMemory(std::span<const uint8_t> text, const ModelLea
   ModelCloseReader(reader);
   ModelFreeStatement(statement);
   if (context == nullptr) return nullptr;
-  for (auto& names : context->names) names.clear();
   if (status != kReadEnd) {
     ModelFreeCompileContext(context);
     return nullptr;

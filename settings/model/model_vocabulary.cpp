@@ -6,14 +6,8 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_compiler.h"
 
-#if __has_include("settings/model/dialog_table.h")
 #include "settings/model/dialog_table.h"
-#define ZELT_MODEL_HAVE_DIALOGS 1
-#endif
-#if __has_include("settings/model/rule_messages.h")
 #include "settings/model/rule_messages.h"
-#define ZELT_MODEL_HAVE_MESSAGES 1
-#endif
 
 namespace {
 
@@ -32,11 +26,30 @@ int FindConstant(const char* name, uint16_t* code) {
   return 1;
 }
 
-// Dialogs, controls and rule messages answer nothing until their tables are
-// part of the library.
-int FindDialog(const char*, uint16_t*) { return 0; }
-int FindControl(const char*, uint16_t*) { return 0; }
-int FindMessage(const char*, uint16_t*) { return 0; }
+// Dialogs, controls and messages come from the compiled-in tables (the same
+// in every DLL), never from an instance's copy.
+int FindDialog(const char* name, uint16_t* dialogId) {
+  const DialogDescriptor* dialog = DialogFindByName(nullptr, name);
+  if (dialog == nullptr) return 0;
+  *dialogId = dialog->dialogId;
+  return 1;
+}
+
+int FindControl(const char* keywordName, uint16_t* controlId) {
+  const KeywordEntry* keyword = KeywordFindByName(keywordName);
+  if (keyword == nullptr) return 0;
+  const ControlDescriptor* control = DialogFindControlByKeyword(nullptr, nullptr, keyword->keywordId);
+  if (control == nullptr) return 0;
+  *controlId = control->controlId;
+  return 1;
+}
+
+int FindMessage(const char* name, uint16_t* keywordId) {
+  const RuleMessage* message = RuleMessageFindByName(nullptr, name);
+  if (message == nullptr) return 0;
+  *keywordId = message->keywordId;
+  return 1;
+}
 
 constexpr ModelVocabulary kDefault{FindKeyword, FindConstant, FindDialog, FindControl, FindMessage};
 

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(ZELT_TEXT_CONVERT_AVAILABLE)
 #include "platform/text.h"
-#endif
 
 size_t TextAnsiCut(const char* text, size_t n, size_t maxBytes, const ModelLeadBytes& leadBytes) {
   size_t used = 0;
@@ -29,8 +27,6 @@ size_t TextWideCut(const char16_t* text, size_t n, size_t maxUnits) {
   }
   return used;
 }
-
-#if defined(ZELT_TEXT_CONVERT_AVAILABLE)
 
 ModelLeadBytes TextAnsiLeadBytes() {
   ModelLeadBytes result;
@@ -80,5 +76,3 @@ char* StrWideToAnsi(char* out, const char16_t* in, int len) {
   }
   return out;
 }
-
-#endif

@@ -9,10 +9,6 @@
 
 #include "settings/model/model_reader.h"
 
-#if __has_include("platform/text.h")
-#define ZELT_TEXT_CONVERT_AVAILABLE 1
-#endif
-
 // Converts the NUL-terminated ANSI text into at most len - 1 UTF-16
 // characters and a NUL. Returns out; with len below 1 nothing is written.
 char16_t* StrAnsiToWide(char16_t* out, const char* in, int len);
