@@ -2,6 +2,8 @@
 // the lookups over them.
 #include "settings/model/dialog_table.h"
 
+#include "settings/model/keyword_table.h"
+
 #include <array>
 #include <cstring>
 #include <new>
@@ -156,4 +158,11 @@ ControlDescriptor* DialogFindControlById(SettingsInstance* instance, DialogDescr
 ControlDescriptor* DialogFindControlByKeyword(SettingsInstance* instance, DialogDescriptor* dialog,
                                               uint16_t keywordId) {
   return FindControl(instance, dialog, [keywordId](const ControlDescriptor& c) { return c.keywordId == keywordId; });
+}
+
+ControlDescriptor* DialogFindControlByKeywordName(SettingsInstance* instance, DialogDescriptor* dialog,
+                                                  const char* name) {
+  const KeywordEntry* keyword = KeywordFindByName(name);
+  if (keyword == nullptr) return nullptr;
+  return DialogFindControlByKeyword(instance, dialog, keyword->keywordId);
 }

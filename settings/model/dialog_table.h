@@ -92,3 +92,7 @@ ControlDescriptor* DialogFindControlById(SettingsInstance* instance, DialogDescr
                                          uint16_t controlId);
 ControlDescriptor* DialogFindControlByKeyword(SettingsInstance* instance, DialogDescriptor* dialog,
                                               uint16_t keywordId);
+// The control named by a keyword name (exact, case-sensitive), in dialog or,
+// when dialog is null, in every dialog; null when the name is no keyword.
+ControlDescriptor* DialogFindControlByKeywordName(SettingsInstance* instance, DialogDescriptor* dialog,
+                                                  const char* name);

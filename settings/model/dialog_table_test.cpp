@@ -249,6 +249,17 @@ TEST(DialogLookupTest, FindByKeyword) {
   EXPECT_EQ(radio->controlId, 2122);
 }
 
+TEST(DialogLookupTest, FindByKeywordNameGoesThroughTheKeywordTable) {
+  ControlDescriptor* byName =
+      DialogFindControlByKeywordName(nullptr, nullptr, "KVD_IDC_PRESET_CHOICE_SOURCETRAY2");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName, DialogFindControlByKeyword(nullptr, nullptr, kSourceTray2Keyword));
+  // Names compare exactly; an unknown or null name finds nothing.
+  EXPECT_EQ(DialogFindControlByKeywordName(nullptr, nullptr, "kvd_idc_preset_choice_sourcetray2"), nullptr);
+  EXPECT_EQ(DialogFindControlByKeywordName(nullptr, nullptr, "KVD_NO_SUCH_KEYWORD"), nullptr);
+  EXPECT_EQ(DialogFindControlByKeywordName(nullptr, nullptr, nullptr), nullptr);
+}
+
 TEST(DialogCopyTest, CopyIsDeepAndIndependent) {
   uint32_t count = 0;
   DialogDescriptor* copy = DialogTableCopy(&count);
