@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/model/condition_program.h"
+#include "settings/model/model_reader.h"
 
 // ---- Features ----------------------------------------------------------
 
@@ -432,6 +433,7 @@ struct CompileContext {
   std::vector<BlockName> names[kNameListCount];
 
   const ModelVocabulary* vocabulary;
+  ModelLeadBytes leadBytes;  // of the text's code page, for decoding quoted strings
   CompileArena arena;
 };
 

@@ -69,7 +69,7 @@ uint32_t FindElementClose(const TokenBuffer* v) {
 }
 
 char* QuotedText(CompileContext* context, TokenBuffer* v, char* after) {
-  char* text = ModelReadQuotedText(v, after);
+  char* text = ModelReadQuotedText(v, after, &context->leadBytes);
   return text != nullptr ? static_cast<char*>(context->arena.Adopt(text)) : nullptr;
 }
 
@@ -322,7 +322,7 @@ char16_t* QuotedWide(CompileContext* context, TokenBuffer* v) {
   int32_t bytes = 0;
   int32_t consumed = 0;
   char after = 0;
-  ModelReadQuoted(ModelValueAtCursor(v), &bytes, &consumed, &after);
+  ModelReadQuoted(ModelValueAtCursor(v), &bytes, &consumed, &after, &context->leadBytes);
   if (bytes <= 0) return nullptr;
   auto* wide = static_cast<char16_t*>(context->arena.Alloc(static_cast<size_t>(bytes) * sizeof(char16_t)));
   if (wide != nullptr) StrAnsiToWide(wide, ModelValueAtCursor(v), bytes);
@@ -796,7 +796,7 @@ int ModelParseCommandString(CompileContext* context, Statement* statement) {
   int32_t bytes = 0;
   int32_t consumed = 0;
   char after = 0;
-  ModelReadQuoted(v->text, &bytes, &consumed, &after);
+  ModelReadQuoted(v->text, &bytes, &consumed, &after, &context->leadBytes);
   if (bytes <= 0) return 0;
   auto* entry = context->arena.New<CommandStringEntry>();
   auto* text = static_cast<char*>(context->arena.Alloc(static_cast<size_t>(bytes)));
@@ -866,6 +866,7 @@ CompileContext* ModelCompileMemory(std::span<const uint8_t> text, const ModelLea
   ModelReader* reader = ModelOpenMemoryReader(text, leadBytes);
   int32_t status = kReadNoMemory;
   if (statement != nullptr && context != nullptr && reader != nullptr) {
+    context->leadBytes = leadBytes;
     for (;;) {
       status = ModelReadStatement(statement, reader);
       if (status == kReadOk) {

@@ -54,9 +54,7 @@ int ModelParseCommandString(CompileContext* context, Statement* statement);
 int ModelParseUiResDll(CompileContext* context, Statement* statement);
 int ModelParseExcDepDll(CompileContext* context, Statement* statement);
 
-// Reading the data file itself (needs the host's file mapping and code page).
-#if __has_include("platform/files.h") && __has_include("platform/text.h")
-#define ZELT_MODEL_FILE_AVAILABLE 1
+// Reading the data file itself.
 // Maps the whole file read-only; both out pointers get the view's address,
 // which the caller releases with UnmapViewOfFile. 1 on success, 0 on failure.
 int FileMapReadOnly(const char16_t* path, const void** view, const uint8_t** data, uint32_t* size);
@@ -67,4 +65,3 @@ CompileContext* ModelCompile(const char16_t* path);
 // The value of the first FileVersion statement, at most 14 characters; out
 // stays unchanged when there is none. Returns 1.
 int ModelProbeFileVersion(const char16_t* path, char16_t out[16]);
-#endif

@@ -6,10 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#if __has_include("platform/files.h")
 #include "platform/files.h"
-#define ZELT_MODEL_HAVE_FILES 1
-#endif
 
 namespace {
 
@@ -110,9 +107,7 @@ ModelReader* ModelOpenMemoryReader(std::span<const uint8_t> bytes, const ModelLe
 
 void ModelCloseReader(ModelReader* reader) {
   if (reader == nullptr) return;
-#if defined(ZELT_MODEL_HAVE_FILES)
   if (reader->view != nullptr) UnmapViewOfFile(reader->view);
-#endif
   std::free(reader);
 }
 

@@ -66,7 +66,7 @@ int32_t ModelReadInt(TokenBuffer* value, char* next) {
   return number;
 }
 
-int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after) {
+int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after, const ModelLeadBytes* leadBytes) {
   size_t r = 0;
   while (text[r] != '\0' && text[r] != '"') ++r;
   if (text[r] != '"') {
@@ -82,6 +82,10 @@ int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after) 
     const char c = text[r];
     if (c == '\n' || c == '\r') {
       ++r;
+    } else if (!hex && leadBytes != nullptr && leadBytes->lead[static_cast<unsigned char>(c)] && text[r + 1] != '\0') {
+      text[w++] = c;
+      text[w++] = text[r + 1];
+      r += 2;
     } else if (hex) {
       if (c == '>') {
         hex = false;
@@ -123,10 +127,10 @@ int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after) 
   return 1;
 }
 
-char* ModelReadQuotedText(TokenBuffer* value, char* after) {
+char* ModelReadQuotedText(TokenBuffer* value, char* after, const ModelLeadBytes* leadBytes) {
   int32_t bytes = 0;
   int32_t consumed = 0;
-  ModelReadQuoted(ModelValueAtCursor(value), &bytes, &consumed, after);
+  ModelReadQuoted(ModelValueAtCursor(value), &bytes, &consumed, after, leadBytes);
   if (bytes <= 0) return nullptr;
   char* copy = static_cast<char*>(std::calloc(static_cast<size_t>(bytes), 1));
   if (copy != nullptr) std::memcpy(copy, ModelValueAtCursor(value), static_cast<size_t>(bytes));

@@ -24,12 +24,14 @@ int32_t ModelReadNumber(const char* text, int32_t* consumed);
 // "%x" takes x, "<hex pairs>" gives bytes. bytes = decoded count + 1 (a NUL
 // is stored after them), or 0 when nothing was decoded; consumed counts the
 // characters up to and including the closing quote; after is the character
-// that follows it. Returns 1.
-int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after);
+// that follows it. Returns 1. With lead bytes, a double-byte character is
+// copied whole, so its second byte never ends the string or escapes.
+int ModelReadQuoted(char* text, int32_t* bytes, int32_t* consumed, char* after,
+                    const ModelLeadBytes* leadBytes = nullptr);
 
 // The first quoted string at the cursor in a new zero-filled block (the
 // caller frees it with free()), or null when there is none.
-char* ModelReadQuotedText(TokenBuffer* value, char* after);
+char* ModelReadQuotedText(TokenBuffer* value, char* after, const ModelLeadBytes* leadBytes = nullptr);
 
 // Moves the cursor past the next ch; null at the end of the text.
 const char* ModelSkipPast(TokenBuffer* value, char ch);

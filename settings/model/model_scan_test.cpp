@@ -168,3 +168,20 @@ TEST(ModelLookupVocabulary, ExactMatchOrClosingValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelReadQuoted, LeadBytesKeepTheirSecondByte) {
+  ModelLeadBytes sjis;
+  for (int b = 0x81; b <= 0x9F; ++b) sjis.lead[b] = true;
+  char text[] = "\"\x83\"b\"c";  // a double-byte character whose second byte is '"'
+  int32_t bytes = 0, consumed = 0;
+  char after = 'z';
+  ModelReadQuoted(text, &bytes, &consumed, &after, &sjis);
+  EXPECT_EQ(bytes, 4);
+  EXPECT_EQ(std::memcmp(text, "\x83\"b", 4), 0);
+  EXPECT_EQ(consumed, 5);
+  EXPECT_EQ(after, 'c');
+}
+
+}  // namespace
