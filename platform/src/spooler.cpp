@@ -1019,7 +1019,7 @@ bool HostInstallSamplePrinter() {
 
   // The shared settings folder starts empty.
   std::string settings;
-  if (!HostMapPath(u"C:\\ProgramData\\_zelt", settings)) return false;
+  if (!HostMapPath(u"C:\\_zelt", settings)) return false;
   std::error_code ec;
   fs::remove_all(settings, ec);
   if (!MakeDirs(settings)) return false;

@@ -213,7 +213,7 @@ TEST_F(SpoolerTest, GetPrinterDriverLevels2And3GiveFullPaths) {
   // The data and help files exist in the driver folder; the settings folder is empty.
   EXPECT_TRUE(std::filesystem::is_regular_file(root_.Host(d3.pDataFile)));
   EXPECT_TRUE(std::filesystem::is_regular_file(root_.Host(d3.pHelpFile)));
-  std::string settings = root_.Host(u"C:\\ProgramData\\_zelt");
+  std::string settings = root_.Host(u"C:\\_zelt");
   EXPECT_TRUE(std::filesystem::is_directory(settings));
   EXPECT_TRUE(std::filesystem::is_empty(settings));
 

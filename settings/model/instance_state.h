@@ -1,27 +1,84 @@
 // The per-instance state record: everything an instance keeps besides its
-// tables and buffers. Zero-filled at creation.
+// tables and buffers. Zero-filled at creation. Other areas add the fields
+// they own at the end.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/types.h"
 
+struct PRINTER_INFO_2W;
+struct DRIVER_INFO_3W;
+struct UcfModuleTable;
+
 constexpr int kInstNameChars = 261;
+constexpr int kInstUndoCopies = 3;
+constexpr int kInstTextChars = 1025;
+constexpr int kInstPresetSnapshots = 16;
+constexpr int kInstCondStackSlots = 256;
 
 struct InstanceState {
+  // Undo copies of the current buffer (0 the newest) with their change-flag
+  // words.
+  uint8_t* undo[kInstUndoCopies] = {};
+  // Written by the document property sheet; read by the cache lookup.
+  uint32_t sheetFlags = 0;
+  // Condition evaluation stack (allocated with the model image).
+  int32_t condStackTop = 0;
+  int32_t* condStack = nullptr;
+  // 1 after any item write, 0 after an undo copy was restored.
+  uint32_t dirty = 0;
+
   // Creation.
-  uint16_t mode = 0;          // low 8 bits of the creation flags
+  uint16_t mode = 0;           // low 8 bits of the creation flags
+  uint16_t creationFlags = 0;  // the whole 16-bit creation flags
   uint32_t callerKind = 0;
-  uint32_t useMutex = 0;      // 1 unless created with flag 0x100
-  uint32_t adminTest = 0;     // 1 unless created with flag 0x200
+  uint32_t useMutex = 0;   // 1 unless created with flag 0x100
+  uint32_t adminTest = 0;  // 1 unless created with flag 0x200
 
   // Printer facts, each filled once: a name while it is empty, a flag while 0.
   uint32_t remoteFlag = 0;       // 0 not yet known, 1 remote connection, 2 local
-  WCHAR printerName[kInstNameChars] = {};       // normalised; the cache key
+  WCHAR printerName[kInstNameChars] = {};  // normalised; the cache key
   WCHAR driverName[kInstNameChars] = {};
   uint32_t attributesKnown = 0;  // 0 not yet read, 1 read
   uint32_t attributes = 0;
   WCHAR plainPrinterName[kInstNameChars] = {};  // as the spooler gives it
+
+  // A resource string that a rule action stores into a text item.
+  WCHAR text[kInstTextChars] = {};
+
+  // Change flags: the saved words of the undo copies, then the current word.
+  uint32_t undoChangeFlags[kInstUndoCopies] = {};
+  uint32_t changeFlags = 0;
+  // The font-substitution table that undo may bring back (item 10005).
+  void* keptFontTable = nullptr;
+  // Result of the last setting-file load: 0 loaded, 1 header mismatch,
+  // 2 not readable, 3 locked values disagree.
+  uint32_t fileLoadStatus = 0;
+
+  // Preset snapshots, one per preset key, then the committed snapshot buffer.
+  uint8_t* presetSnapshots[kInstPresetSnapshots] = {};
+  uint8_t* snapshot = nullptr;
+
+  // A record the caller attaches (the settings API's per-handle state).
+  void* callerState = nullptr;
+  // The chapters module's list and its flag.
+  void* chapterList = nullptr;
+  uint32_t chapterListFlag = 0;
+
+  // The per-instance copy of the feature-module table, or none.
+  UcfModuleTable* modules = nullptr;
+  // Administrator-lock defaults, a settings-buffer-sized block.
+  uint8_t* lockDefault = nullptr;
+  // Flags of the driver variant the printer's driver name selects.
+  uint32_t variantFlags = 0;
+  // The flags of the last incoming devmode merge.
+  uint32_t mergeFlags = 0;
+
+  // Own copies of the caller's driver information and of the printer
+  // information (strings and devmode copied with them), or none.
+  DRIVER_INFO_3W* driverInfo = nullptr;
+  PRINTER_INFO_2W* printerInfo = nullptr;
 
   // ---- Folders and names of the settings storage ----
   // Each buffer is filled by its storage operation and handed out by

@@ -124,10 +124,7 @@ int ItemPointerSlotIndex(uint32_t id) {
 
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {
   if (buffer == nullptr || index < 0 || index > 3) return nullptr;
-  const uintptr_t anchor = reinterpret_cast<uintptr_t>(buffer) + kItemPointerSlotAnchor;
-  const uintptr_t first = anchor & ~static_cast<uintptr_t>(kItemPointerSlotSize - 1);
-  return buffer + (first - reinterpret_cast<uintptr_t>(buffer)) +
-         static_cast<uint32_t>(index) * kItemPointerSlotSize;
+  return buffer + kItemPointerSlotOffset + static_cast<uint32_t>(index) * kItemPointerSlotSize;
 }
 
 SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {

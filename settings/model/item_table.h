@@ -167,14 +167,16 @@ void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy);
 
 // Items 10005, 10007, 10009 and 10011 hold a pointer to an allocated array
 // whose element count is the item before them. The pointers live in four
-// 8-byte slots at (buffer + 1587) rounded down to a multiple of 8.
-struct ItemPointerSlot {
+// 8-byte slots at a fixed buffer offset: region-2 offset 348 (buffer offset
+// 1584, a multiple of 8) and the next three. The slot stretch holds no item.
+// A slot is meaningful only inside the process that filled it.
+struct ItemPointerSlotRow {
   ItemId itemId;
   ItemId countItemId;
 };
-inline constexpr ItemPointerSlot kItemPointerSlots[4] = {
+inline constexpr ItemPointerSlotRow kItemPointerSlots[4] = {
     {10005, 10004}, {10007, 10006}, {10009, 10008}, {10011, 10010}};
-constexpr uint32_t kItemPointerSlotAnchor = 1587;
+constexpr uint32_t kItemPointerSlotOffset = 1584;
 constexpr uint32_t kItemPointerSlotSize = 8;
 
 // Slot index 0-3 of a pointer item, or -1.

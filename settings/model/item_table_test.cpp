@@ -398,8 +398,10 @@ TEST(ItemTablePointerItems, SlotsAndCountItems) {
   EXPECT_EQ(ItemPointerSlotAddress(nullptr, 0), nullptr);
 }
 
-// Whatever the buffer's alignment, the four slots are 8-aligned, lie in
-// region 2 and share no byte with any item of region 2.
+// The four slots sit at the same buffer offsets wherever the buffer lies (so
+// a copied buffer finds its slots where the original had them), are 8-byte
+// multiples from the buffer start, lie in region 2 and share no byte with
+// any item of region 2.
 TEST(ItemTablePointerItems, SlotStretchHoldsNoItem) {
   alignas(8) static uint8_t storage[kSettingsBufferSize + 8];
   for (uint32_t shift = 0; shift < 8; ++shift) {
@@ -408,8 +410,10 @@ TEST(ItemTablePointerItems, SlotStretchHoldsNoItem) {
     for (int i = 0; i < 4; ++i) {
       uint8_t* slot = ItemPointerSlotAddress(buffer, i);
       ASSERT_NE(slot, nullptr);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(slot) % 8, 0u);
-      const uint32_t begin = static_cast<uint32_t>(slot - buffer) - kItemRegionBase[2];
+      const uint32_t at = static_cast<uint32_t>(slot - buffer);
+      EXPECT_EQ(at, 1584u + 8u * static_cast<uint32_t>(i));
+      EXPECT_EQ(at % 8, 0u);
+      const uint32_t begin = at - kItemRegionBase[2];
       const uint32_t end = begin + kItemPointerSlotSize;
       EXPECT_LE(end, kItemRegionSize[2]);
       for (const SettingItemRow& row : SettingItemTableRows()) {
@@ -418,7 +422,6 @@ TEST(ItemTablePointerItems, SlotStretchHoldsNoItem) {
         EXPECT_FALSE(overlaps) << "item " << row.id << " slot " << i;
       }
     }
-    EXPECT_EQ(ItemPointerSlotAddress(buffer, 1) - ItemPointerSlotAddress(buffer, 0), 8);
   }
   EXPECT_EQ(ItemPointerSlotAddress(storage, 0) - storage, 1584);
   EXPECT_EQ(ItemPointerSlotAddress(storage, 4), nullptr);

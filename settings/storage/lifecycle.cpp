@@ -1,5 +1,13 @@
 #include "settings/storage/lifecycle.h"
 
-void SettingsProcessAttach() {}
+#include "settings/model/instance_cache.h"
+#include "settings/storage/shared_lock.h"
 
-void SettingsProcessDetach() {}
+void SettingsProcessAttach() { LockInitialize(); }
+
+// Detach: the compiled model images go first, then every parked instance,
+// then the locks. Instances that callers still hold are not touched.
+void SettingsProcessDetach() {
+  InstCachePurge(1);
+  LockTerminate();
+}

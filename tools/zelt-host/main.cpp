@@ -1,22 +1,96 @@
 // The host program: plays the machine, the spooler and the application
-// around the driver. Its main job prints what the driver's environment
+// around the driver. Its main job shows what the driver's environment
 // answers for the sample printer of a host root.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
+#include "settings/storage/shared_lock.h"
+
+namespace {
+
+const char* YesNo(int answer) { return answer ? "yes" : "no"; }
+
+// Folder of the stand-in modules built beside this program.
+std::string BuiltModulesDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "modules";
+  return (exe.parent_path().parent_path().parent_path() / "modules").string();
+}
+
+bool PrepareRoot(const std::string& root) {
+  if (!HostInitRoot(root)) return false;
+  if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
+  std::string tts = BuiltModulesDir() + "/zeltts.so";
+  if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
+  return true;
+}
+
+int ShowEnvironment() {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
+    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
+    return 1;
+  }
+  InstanceState state;
+  state.useMutex = 1;
+  state.adminTest = 1;
+  SettingsInstance inst;
+  inst.printer = printer;
+  inst.printer2 = printer;
+  inst.state = &state;
+
+  OSVERSIONINFOEXW version;
+  int haveVersion = EnvGetVersion(&version, true);
+  std::printf("printer: %s\n", HostToUtf8(kHostSamplePrinterName).c_str());
+  int remote = PrnIsRemote(&inst);
+  std::printf("driver: %s\n", HostToUtf8(state.driverName).c_str());
+  if (haveVersion)
+    std::printf("windows: %u.%u build %u\n", version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
+  else
+    std::printf("windows: version unknown\n");
+  std::printf("nt5 or later: %s\n", YesNo(EnvIsNt5OrLater()));
+  std::printf("nt6 or later: %s\n", YesNo(EnvIsNt6OrLater()));
+  std::printf("server 2003 or later: %s\n", YesNo(EnvIsServer2003OrLater()));
+  std::printf("remote connection: %s\n", YesNo(remote));
+  std::printf("bidirectional: %s\n", YesNo(PrnIsBidiEnabled(&inst)));
+  std::printf("terminal server: %s\n", YesNo(EnvIsTerminalServerCached(printer)));
+  std::printf("administrator: %s\n", YesNo(EnvCheckAdministrator(&inst)));
+
+  int first = LockAcquireShared(nullptr);
+  int second = first ? LockAcquireShared(&inst) : 0;
+  if (second) LockReleaseShared(&inst);
+  if (first) LockReleaseShared(nullptr);
+  std::printf("settings lock: %s\n", (first && second) ? "acquired twice and released" : "unavailable");
+  ClosePrinter(printer);
+  return (first && second) ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string root = HostRootDir();
   if (root.empty()) {
-    root = "build/host-root";
+    root = std::filesystem::absolute("build/host-root").string();
     ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
   }
-  if (!HostInitRoot(root)) {
+  if (!PrepareRoot(root)) {
     std::fprintf(stderr, "zelt-host: cannot lay out the host root %s\n", root.c_str());
     return 1;
   }
   std::printf("host root: %s\n", root.c_str());
-  return 0;
+  LockInitialize();
+  int rc = ShowEnvironment();
+  LockTerminate();
+  return rc;
 }

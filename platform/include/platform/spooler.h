@@ -142,7 +142,8 @@ inline constexpr char16_t kHostSampleDriverName[] = u"ZELT Universal Driver";
 // Installs the driver "ZELT Universal Driver" (ZELTGR.DLL, ZELTUI.DLL,
 // ZELTC770.ZDF, ZELTHPEN.CHM in the driver folder), the printer
 // "Zelt Sample Printer" on "LPT1:" (local, bidirectional) and an empty
-// settings folder C:\ProgramData\_zelt\. The placeholder data and help files
+// settings folder C:\_zelt\ (the shared settings root of a machine whose
+// registry names none). The placeholder data and help files
 // are written only when missing; the DLLs are installed by whoever builds
 // them (HostInstallModule).
 ZELT_PLATFORM_API bool HostInstallSamplePrinter();

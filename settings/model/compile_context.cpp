@@ -1,0 +1,85 @@
+// Ownership and lookups of a compile's records.
+#include "settings/model/compile_context.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+CompileArena::~CompileArena() {
+  for (void* block : blocks_) std::free(block);
+}
+
+void* CompileArena::Adopt(void* block) {
+  if (block == nullptr) return nullptr;
+  try {
+    blocks_.push_back(block);
+  } catch (...) {
+    std::free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+void* CompileArena::Alloc(size_t bytes) { return Adopt(std::calloc(bytes == 0 ? 1 : bytes, 1)); }
+
+char* CompileArena::Strdup(const char* text) {
+  if (text == nullptr) return nullptr;
+  const size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(Alloc(n));
+  if (copy != nullptr) std::memcpy(copy, text, n);
+  return copy;
+}
+
+size_t ModelOptionRecordSize(uint16_t type) {
+  switch (ModelBaseType(type)) {
+    case kUiPickPage:
+      return sizeof(PaperOption);
+    case kUiPickSlot:
+      return sizeof(SlotOption);
+    case kUiFontTbl:
+      return sizeof(FontTableOption);
+    case kUiBoolean:
+      return sizeof(BooleanValueRecord);
+    case kUiNumeric:
+      return sizeof(NumericValueRecord);
+    case kUiString:
+      return sizeof(StringValueRecord);
+    default:
+      return sizeof(OptionRecord);
+  }
+}
+
+FeatureNode** ModelItemSlot(CompileHeader* header, uint16_t itemId) {
+  if (itemId >= 1 && itemId <= kItemTable1Count) return &header->items1[itemId - 1];
+  if (itemId >= 10001 && itemId < 10001 + kItemTable2Count) return &header->items2[itemId - 10001];
+  if (itemId >= 697 && itemId < 697 + kItemTable3Count) return &header->items3[itemId - 697];
+  return nullptr;
+}
+
+CompileContext* ModelNewCompileContext(const ModelVocabulary* vocabulary) {
+  auto* context = new (std::nothrow) CompileContext{};
+  if (context == nullptr) return nullptr;
+  context->header = context->arena.New<CompileHeader>();
+  if (context->header == nullptr) {
+    delete context;
+    return nullptr;
+  }
+  context->vocabulary = vocabulary;
+  return context;
+}
+
+void ModelFreeCompileContext(CompileContext* context) { delete context; }
+
+FeatureNode* ModelFindCompiledFeature(int16_t keywordId, const CompileContext* context) {
+  for (FeatureNode* node = context->features.head; node != nullptr; node = node->next) {
+    if (node->keywordId == keywordId) return node;
+  }
+  return nullptr;
+}
+
+FeatureNode* ModelFindCompiledFeatureInstance(int16_t keywordId, uint16_t instance, const CompileContext* context) {
+  for (FeatureNode* node = context->features.head; node != nullptr; node = node->next) {
+    if (node->keywordId == keywordId && node->instance == instance) return node;
+  }
+  return nullptr;
+}

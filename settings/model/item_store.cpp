@@ -1,0 +1,571 @@
+// The item store: typed access to the settings buffers of an instance by
+// item id, the write protocol and the derived answers built on it.
+#include "settings/model/item_store.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+#include "settings/devmode/driver_devmode.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
+#include "settings/model/units.h"
+
+namespace {
+
+constexpr uint32_t kItemScaleType = 87;
+constexpr uint32_t kItemScaleH = 89;
+constexpr uint32_t kItemScaleV = 90;
+constexpr uint32_t kItemDisplayUnit = 171;
+constexpr uint32_t kItemLanguageId = 169;
+
+// Number of bytes a numeric type reads and writes; 0 for the others.
+uint32_t NumericWidth(uint32_t type) {
+  switch (type) {
+    case 1:
+    case 4:
+      return 1;
+    case 2:
+    case 5:
+      return 2;
+    case 3:
+    case 6:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool IsTextType(uint32_t type) { return type == 7 || type == 8 || type == 10 || type == 11; }
+bool IsWideTextType(uint32_t type) { return type == 8 || type == 11; }
+
+// A bit type selects a byte after the item's offset and a bit inside it.
+struct BitPlace {
+  uint32_t byte;
+  uint32_t bit;
+};
+BitPlace BitOf(uint32_t type) {
+  const uint32_t n = type - kItemTypeBitFirst;
+  return BitPlace{n / 8, n % 8};
+}
+
+uint8_t* SlotOf(uint8_t* buffer, uint32_t id) {
+  const int index = ItemPointerSlotIndex(id);
+  if (buffer == nullptr || index < 0) return nullptr;
+  return ItemPointerSlotAddress(buffer, index);
+}
+
+// The bytes of the item that a typed access touches lie inside its region.
+uint8_t* CheckedAddress(uint8_t* buffer, const SettingItem* item, uint32_t extra, uint32_t width) {
+  if (buffer == nullptr || item == nullptr) return nullptr;
+  const uint32_t region = ItemRegion(item);
+  if (region == 0) return nullptr;
+  const uint64_t start = item->offset + extra;
+  if (start + width > kItemRegionSize[region]) return nullptr;
+  return buffer + kItemRegionBase[region] + start;
+}
+
+uint32_t AccessWidth(const SettingItem* item) {
+  const uint32_t type = ItemType(item);
+  const uint32_t width = NumericWidth(type);
+  return width != 0 ? width : ItemLength(item);
+}
+
+}  // namespace
+
+uint32_t ItemAnsiCutLength(const char* text, uint32_t maxBytes) {
+  if (text == nullptr) return 0;
+  uint32_t n = 0;
+  while (n < maxBytes && text[n] != 0) {
+    const uint32_t step = ItemIsAnsiLeadByte(static_cast<uint8_t>(text[n])) && text[n + 1] != 0 ? 2 : 1;
+    if (n + step > maxBytes) break;
+    n += step;
+  }
+  return n;
+}
+
+namespace {
+
+uint8_t* Buffer(const SettingsInstance* instance) { return instance != nullptr ? instance->buffer : nullptr; }
+uint8_t* Snapshot(const SettingsInstance* instance) {
+  return instance != nullptr && instance->state != nullptr ? instance->state->snapshot : nullptr;
+}
+uint8_t* LockDefault(const SettingsInstance* instance) {
+  return instance != nullptr && instance->state != nullptr ? instance->state->lockDefault : nullptr;
+}
+
+// Bounded copy of a text into a text item of length bytes: at most the
+// source's own length, always a terminator, the rest zero.
+void CopyTextInto(uint8_t* at, uint32_t length, uint32_t type, const void* source) {
+  std::memset(at, 0, length);
+  if (length == 0 || source == nullptr) return;
+  if (IsWideTextType(type)) {
+    const uint32_t capacity = length / 2;
+    if (capacity == 0) return;
+    const WCHAR* text = static_cast<const WCHAR*>(source);
+    uint32_t n = 0;
+    while (n + 1 < capacity && text[n] != 0) ++n;
+    std::memcpy(at, text, n * sizeof(WCHAR));
+    return;
+  }
+  const char* text = static_cast<const char*>(source);
+  const uint32_t n = ItemAnsiCutLength(text, length - 1);
+  std::memcpy(at, text, n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Addresses and reads
+
+uint8_t* ItemAddrIn(uint8_t* buffer, const SettingItem* item) {
+  if (item == nullptr) return nullptr;
+  const uint32_t type = ItemType(item);
+  const uint32_t width = ItemTypeIsBit(type) ? BitOf(type).byte + 1 : AccessWidth(item);
+  return CheckedAddress(buffer, item, 0, width);
+}
+
+uint8_t* ItemAddrCurrent(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemAddrIn(Buffer(instance), item);
+}
+uint8_t* ItemAddrSnapshot(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemAddrIn(Snapshot(instance), item);
+}
+uint8_t* ItemAddrLockDefault(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemAddrIn(LockDefault(instance), item);
+}
+
+uint64_t ItemReadIn(uint8_t* buffer, const SettingItem* item) {
+  if (buffer == nullptr || item == nullptr) return 0;
+  if (uint8_t* slot = SlotOf(buffer, static_cast<uint32_t>(item->id))) {
+    uint64_t pointer = 0;
+    std::memcpy(&pointer, slot, sizeof(pointer));
+    return pointer;
+  }
+  const uint32_t type = ItemType(item);
+  if (ItemTypeIsBit(type)) {
+    const BitPlace place = BitOf(type);
+    const uint8_t* at = CheckedAddress(buffer, item, place.byte, 1);
+    if (at == nullptr) return 0;
+    return (*at >> place.bit) & 1u;
+  }
+  const uint32_t width = NumericWidth(type);
+  const uint8_t* at = CheckedAddress(buffer, item, 0, width != 0 ? width : ItemLength(item));
+  if (at == nullptr) return 0;
+  switch (type) {
+    case 1: {
+      int8_t v;
+      std::memcpy(&v, at, 1);
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, at, 2);
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    case 3:
+    case 6: {
+      uint32_t v;
+      std::memcpy(&v, at, 4);
+      return v;
+    }
+    case 4:
+      return *at;
+    case 5: {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    }
+    default:
+      return reinterpret_cast<uintptr_t>(at);
+  }
+}
+
+uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemReadIn(Buffer(instance), item);
+}
+uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemReadIn(Snapshot(instance), item);
+}
+uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemReadIn(LockDefault(instance), item);
+}
+
+uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemReadCurrent(instance, item);
+}
+uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemReadSnapshot(instance, item);
+}
+uint64_t ItemGetLockDefaultById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemReadLockDefault(instance, item);
+}
+
+uint64_t ItemGetCode(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemMapToCode(instance, item, ItemReadCurrent(instance, item));
+}
+uint64_t ItemGetCodeById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemGetCode(instance, item);
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+int ItemWriteIn(uint8_t* buffer, const SettingItem* item, uint64_t value) {
+  if (buffer == nullptr || item == nullptr) return 0;
+  if (uint8_t* slot = SlotOf(buffer, static_cast<uint32_t>(item->id))) {
+    std::memcpy(slot, &value, sizeof(value));
+    return 1;
+  }
+  const uint32_t type = ItemType(item);
+  if (ItemTypeIsBit(type)) {
+    const BitPlace place = BitOf(type);
+    uint8_t* at = CheckedAddress(buffer, item, place.byte, 1);
+    if (at == nullptr) return 0;
+    const uint8_t mask = static_cast<uint8_t>(1u << place.bit);
+    *at = value != 0 ? static_cast<uint8_t>(*at | mask) : static_cast<uint8_t>(*at & ~mask);
+    return 1;
+  }
+  const uint32_t width = NumericWidth(type);
+  const uint32_t length = width != 0 ? width : ItemLength(item);
+  uint8_t* at = CheckedAddress(buffer, item, 0, length);
+  if (at == nullptr) return 0;
+  if (width != 0) {
+    const uint32_t v = static_cast<uint32_t>(value);
+    std::memcpy(at, &v, width);  // little-endian: the low bytes
+    return 1;
+  }
+  const void* source = reinterpret_cast<const void*>(static_cast<uintptr_t>(value));
+  if (IsTextType(type)) {
+    CopyTextInto(at, length, type, source);
+  } else if (source == nullptr) {
+    std::memset(at, 0, length);
+  } else if (source != at) {
+    std::memmove(at, source, length);
+  }
+  return 1;
+}
+
+void ItemWriteCurrent(SettingsInstance* instance, SettingItem* item, uint64_t value) {
+  if (instance == nullptr || item == nullptr) return;
+  if (ItemPointerSlotIndex(static_cast<uint32_t>(item->id)) >= 0) {
+    ItemWriteIn(instance->buffer, item, value);
+    return;
+  }
+  if (!ItemWriteIn(instance->buffer, item, value)) return;
+  item->stateBits = (item->stateBits & ~static_cast<uint64_t>(kItemStateWriteMask)) | 1u;
+  if (instance->state != nullptr) instance->state->dirty = 1;
+  if (item->id == kItemScaleH && ItemGetValue(instance, kItemScaleType) == 1) {
+    ItemWriteCurrent(instance, ItemFind(instance, kItemScaleV), value);
+  }
+  if ((item->changeMask & kItemChangeMaskBits) != 0) {
+    InstSetChangeFlags(instance, item->changeMask & kItemChangeMaskBits);
+  }
+}
+
+void ItemWriteSnapshot(SettingsInstance* instance, const SettingItem* item, uint64_t value) {
+  ItemWriteIn(Snapshot(instance), item, value);
+}
+
+void ItemSetValue(SettingsInstance* instance, uint32_t id, uint64_t value) {
+  ItemWriteCurrent(instance, ItemFind(instance, id), value);
+}
+void ItemSetSnapshotValue(SettingsInstance* instance, uint32_t id, uint64_t value) {
+  ItemWriteSnapshot(instance, ItemFind(instance, id), value);
+}
+void ItemWriteCode(SettingsInstance* instance, SettingItem* item, uint64_t code) {
+  ItemWriteCurrent(instance, item, ItemMapFromCode(instance, item, code));
+}
+void ItemSetCodeById(SettingsInstance* instance, uint32_t id, uint64_t code) {
+  ItemWriteCode(instance, ItemFind(instance, id), code);
+}
+
+// ---------------------------------------------------------------------------
+// Change flags
+
+void InstSetChangeFlags(SettingsInstance* instance, uint32_t bits) {
+  if (instance == nullptr || instance->state == nullptr) return;
+  uint32_t& word = instance->state->changeFlags;
+  if (bits == 0) {
+    word = 0;
+    return;
+  }
+  if ((bits & 0xFFFFu) != 0) word = (word & 0xFFFF0000u) | (bits & 0xFFFFu);
+  word |= bits & 0xFFFF0000u;
+}
+
+uint32_t InstGetChangeFlags(const SettingsInstance* instance) {
+  return instance != nullptr && instance->state != nullptr ? instance->state->changeFlags : 0;
+}
+
+void InstClearChangeFlags(SettingsInstance* instance, uint32_t bits) {
+  if (instance == nullptr || instance->state == nullptr) return;
+  instance->state->changeFlags &= ~bits;
+  if (bits >= 0x10000000u) {
+    for (uint32_t& saved : instance->state->undoChangeFlags) saved &= ~bits;
+  }
+}
+
+void InstSetFileLoadStatus(SettingsInstance* instance, uint32_t status) {
+  if (instance != nullptr && instance->state != nullptr) instance->state->fileLoadStatus = status;
+}
+uint32_t InstGetFileLoadStatus(const SettingsInstance* instance) {
+  return instance != nullptr && instance->state != nullptr ? instance->state->fileLoadStatus : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Buffer access
+
+uint8_t* InstGetSettingsBuffer(const SettingsInstance* instance) { return Buffer(instance); }
+
+uint8_t* InstGetPrivateDevmode(const SettingsInstance* instance) {
+  uint8_t* buffer = Buffer(instance);
+  if (buffer == nullptr) return nullptr;
+  uint16_t size = 0;
+  std::memcpy(&size, buffer + 68, sizeof(size));  // dmSize
+  if (size + kDevmodePrivateSize > kSettingsBufferSize) return nullptr;
+  return buffer + size;
+}
+
+uint8_t* InstGetRegion2(const SettingsInstance* instance) {
+  uint8_t* buffer = Buffer(instance);
+  return buffer != nullptr ? buffer + kItemRegionBase[2] : nullptr;
+}
+uint8_t* InstGetRegion3(const SettingsInstance* instance) {
+  uint8_t* buffer = Buffer(instance);
+  return buffer != nullptr ? buffer + kItemRegionBase[3] : nullptr;
+}
+
+uint8_t* ItemPointerSlot(uint8_t* buffer, uint32_t id) {
+  const int index = ItemPointerSlotIndex(id);
+  return ItemPointerSlotAddress(buffer, index < 0 ? 0 : index);
+}
+
+// ---------------------------------------------------------------------------
+// Display units
+
+uint32_t ItemDisplayUnitKind(const SettingsInstance* instance) {
+  return ItemGetValue(instance, kItemDisplayUnit) == 0 ? kUnitMetric : kUnitInch;
+}
+int ItemIsMetric(const SettingsInstance* instance) { return ItemGetValue(instance, kItemDisplayUnit) == 0 ? 1 : 0; }
+int ItemUsesDecimalComma(const SettingsInstance* instance) {
+  const uint64_t language = ItemGetValue(instance, kItemLanguageId);
+  return language >= 2 && language <= 15 ? 1 : 0;
+}
+
+int32_t ItemDotsToUnits(const SettingsInstance* instance, uint32_t id, int32_t dots) {
+  if (id != 0) dots = static_cast<int32_t>(ItemGetCodeById(instance, id));
+  if (dots < 0) return 0;
+  return static_cast<int32_t>(UnitFromDots(ItemDisplayUnitKind(instance), static_cast<uint32_t>(dots), kUnitDotsDpi));
+}
+
+int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units) {
+  if (units < 0) return 0;
+  const int32_t dots =
+      static_cast<int32_t>(UnitToDots(ItemDisplayUnitKind(instance), static_cast<uint32_t>(units), kUnitDotsDpi));
+  if (id != 0) ItemSetCodeById(instance, id, static_cast<uint32_t>(dots));
+  return dots;
+}
+
+// ---------------------------------------------------------------------------
+// Derived answers
+
+int ItemIsInchRegion(const SettingsInstance* instance) {
+  const bool inch = ItemGetValue(instance, 242) != 0 && ItemGetValue(instance, 172) != 0;
+  const bool inverted = ItemGetValue(instance, 365) == 1;
+  return inch != inverted ? 1 : 0;
+}
+
+int32_t ItemGetAutoPaperSize(SettingsInstance* instance) {
+  // A module that knows the size class answers it; the class of the
+  // Letter / A4 sizes stands when none does.
+  uint64_t sizeClass = 1;
+  UcfSendEvent(instance, 54, &sizeClass);
+  if (ItemIsInchRegion(instance)) return sizeClass == 1 ? 1 : 3;
+  return sizeClass == 1 ? 9 : 8;
+}
+
+int32_t ItemGetEffectivePaperSize(SettingsInstance* instance) {
+  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, 46));
+  if (out == 1024) {
+    if (ItemAutoFitReplacesPaper(instance)) return ItemGetAutoPaperSize(instance);
+    return static_cast<int32_t>(ItemGetValue(instance, 8));
+  }
+  if (out >= 1025 && out <= 1028) return ItemGetAutoPaperSize(instance);
+  return out;
+}
+
+int LockIsAnyActive(const SettingsInstance* instance) {
+  for (uint32_t id = 10418; id <= 10433; ++id) {
+    if (ItemGetValue(instance, id) != 0) return 1;
+  }
+  return 0;
+}
+
+namespace {
+int ItemIsSet(const SettingsInstance* instance, uint32_t id) { return ItemGetValue(instance, id) != 0 ? 1 : 0; }
+}  // namespace
+
+int LockIsDefault(const SettingsInstance* instance) { return ItemIsSet(instance, 10418); }
+int LockIsTray(const SettingsInstance* instance) { return ItemIsSet(instance, 10419); }
+int LockIsMedia(const SettingsInstance* instance) { return ItemIsSet(instance, 10420); }
+int LockIsNupKind(const SettingsInstance* instance) { return ItemIsSet(instance, 10421); }
+int LockIsNupKindAll(const SettingsInstance* instance) { return ItemIsSet(instance, 10422); }
+int LockIsDuplex(const SettingsInstance* instance) { return ItemIsSet(instance, 10423); }
+int LockIsPrintType(const SettingsInstance* instance) { return ItemIsSet(instance, 10424); }
+int LockIsResolution(const SettingsInstance* instance) { return ItemIsSet(instance, 10425); }
+int LockIsColor(const SettingsInstance* instance) { return ItemIsSet(instance, 10426); }
+
+uint32_t UcfNotifyRecalc(SettingsInstance* instance) {
+  uint64_t value = 1;
+  UcfSendEvent(instance, 12, &value);
+  return static_cast<uint32_t>(value);
+}
+
+void ItemSetTrayDirection(uint32_t, uint32_t id, uint64_t value, SettingsInstance* instance) {
+  ItemSetValue(instance, id, value);
+}
+
+uint32_t ItemGetCustomFunc(const SettingsInstance* instance, uint32_t id) {
+  if (id < 1462 || id > 1493) return 0;
+  return static_cast<uint32_t>(ItemGetValue(instance, id));
+}
+
+int ItemIsCharAllowed(uint16_t ch, int mode) {
+  constexpr uint16_t kBackspace = 8;
+  if (mode == 1) return ch == kBackspace || (ch >= 0x20 && ch <= 0x7E && ch != '"' && ch != ':') ? 1 : 0;
+  if (mode == 2) return ch == kBackspace || (ch >= 0x20 && ch <= 0x7E) ? 1 : 0;
+  return 0;
+}
+
+void ItemApplyOneStepOption(uint32_t id, uint32_t code, int* state, SettingsInstance* instance) {
+  if (id != 10023 || state == nullptr) return;
+  if ((code == 105 || code == 30) && *state == 0) {
+    ItemSetValue(instance, 10110, 1);
+    *state = 1;
+  } else if (code == 106 && (*state == 0 || *state == 1)) {
+    ItemSetValue(instance, 10110, 2);
+    *state = 2;
+  }
+}
+
+void ItemSetBalanceMacro(uint32_t resolution, SettingsInstance* instance) {
+  if (ItemGetValue(instance, 176) != 0) return;
+  const bool low = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
+  ItemSetValue(instance, 178, low ? 17 : 18);
+}
+
+// ---------------------------------------------------------------------------
+// Private items at fixed offsets
+
+namespace {
+
+constexpr uint32_t Priv(uint32_t privateOffset) { return kDevmodePublicSize + privateOffset; }
+constexpr uint32_t kOffFrontFunc = Priv(632);
+constexpr uint32_t kOffQualityFunc = Priv(356);
+constexpr uint32_t kOffHidden2Func = Priv(676);
+constexpr uint32_t kOffSupportFunc2 = Priv(800);
+constexpr uint32_t kOffLockPrnMethod = Priv(958);
+constexpr uint32_t kOffMachineId = Priv(148);
+constexpr uint32_t kOffDriverType = Priv(591);
+
+uint8_t GetByte(const uint8_t* devmode, uint32_t at) { return devmode != nullptr ? devmode[at] : 0; }
+void SetByte(uint8_t* devmode, uint32_t at, uint8_t v) {
+  if (devmode != nullptr) devmode[at] = v;
+}
+template <typename T>
+T GetWord(const uint8_t* devmode, uint32_t at) {
+  T v{};
+  if (devmode != nullptr) std::memcpy(&v, devmode + at, sizeof(v));
+  return v;
+}
+template <typename T>
+void SetWord(uint8_t* devmode, uint32_t at, T v) {
+  if (devmode != nullptr) std::memcpy(devmode + at, &v, sizeof(v));
+}
+
+uint8_t GetFlag(const uint8_t* devmode, uint32_t id) { return GetByte(devmode, DevmodeFlagOffset(id)); }
+void SetFlag(uint8_t* devmode, uint32_t id, uint8_t v) { SetByte(devmode, DevmodeFlagOffset(id), v); }
+
+}  // namespace
+
+uint8_t PrivGetCallSrc(const uint8_t* devmode) { return GetFlag(devmode, 706); }
+void PrivSetCallSrc(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 706, v); }
+uint8_t PrivGetOsKind(const uint8_t* devmode) { return GetFlag(devmode, 707); }
+void PrivSetOsKind(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 707, v); }
+uint8_t PrivGetBatchInst(const uint8_t* devmode) { return GetFlag(devmode, 708); }
+void PrivSetBatchInst(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 708, v); }
+uint8_t PrivGetPrintLog(const uint8_t* devmode) { return GetFlag(devmode, 709); }
+void PrivSetPrintLog(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 709, v); }
+uint8_t PrivGetBiDirect(const uint8_t* devmode) { return GetFlag(devmode, 710); }
+void PrivSetBiDirect(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 710, v); }
+uint8_t PrivGetNoPermission(const uint8_t* devmode) { return GetFlag(devmode, 711); }
+void PrivSetNoPermission(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 711, v); }
+uint8_t PrivGetServerClientMode(const uint8_t* devmode) { return GetFlag(devmode, 714); }
+void PrivSetServerClientMode(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 714, v); }
+uint8_t PrivGetPropertyType(const uint8_t* devmode) { return GetFlag(devmode, 718); }
+void PrivSetPropertyType(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 718, v); }
+uint8_t PrivGetTse(const uint8_t* devmode) { return GetFlag(devmode, 720); }
+void PrivSetTse(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 720, v); }
+uint8_t PrivGetAdmin(const uint8_t* devmode) { return GetFlag(devmode, 721); }
+void PrivSetAdmin(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 721, v); }
+uint8_t PrivGetBidiFunc(const uint8_t* devmode) { return GetFlag(devmode, 722); }
+void PrivSetBidiFunc(uint8_t* devmode, uint8_t v) { SetFlag(devmode, 722, v); }
+uint32_t PrivGetFrontFunc(const uint8_t* devmode) { return GetWord<uint32_t>(devmode, kOffFrontFunc); }
+void PrivSetFrontFunc(uint8_t* devmode, uint32_t v) { SetWord(devmode, kOffFrontFunc, v); }
+uint16_t PrivGetQualityFunc(const uint8_t* devmode) { return GetWord<uint16_t>(devmode, kOffQualityFunc); }
+void PrivSetQualityFunc(uint8_t* devmode, uint16_t v) { SetWord(devmode, kOffQualityFunc, v); }
+uint32_t PrivGetHidden2Func(const uint8_t* devmode) { return GetWord<uint32_t>(devmode, kOffHidden2Func); }
+// All 32 bits: items 463 to 478 live in the high half.
+void PrivSetHidden2Func(uint8_t* devmode, uint32_t v) { SetWord(devmode, kOffHidden2Func, v); }
+uint32_t PrivGetSupportFunc2Select(const uint8_t* devmode) { return GetWord<uint32_t>(devmode, kOffSupportFunc2); }
+void PrivSetJobCompleteBit(uint8_t* devmode, uint32_t v) {
+  const uint32_t word = PrivGetSupportFunc2Select(devmode);
+  SetWord(devmode, kOffSupportFunc2, v != 0 ? (word | 1u) : (word & ~1u));
+}
+void PrivSetJobErrBit(uint8_t* devmode, uint32_t v) {
+  const uint32_t word = PrivGetSupportFunc2Select(devmode);
+  SetWord(devmode, kOffSupportFunc2, v != 0 ? (word | 2u) : (word & ~2u));
+}
+uint8_t PrivGetLockPrnMethod(const uint8_t* devmode) { return GetByte(devmode, kOffLockPrnMethod); }
+void PrivSetLockPrnMethod(uint8_t* devmode, uint8_t v) { SetByte(devmode, kOffLockPrnMethod, v); }
+uint8_t PrivGetMachineId(const uint8_t* devmode) { return GetByte(devmode, kOffMachineId); }
+uint8_t PrivGetDriverType(const uint8_t* devmode) { return GetByte(devmode, kOffDriverType); }
+int32_t PrivGetPrivateTag(const uint8_t* devmode) { return GetWord<int32_t>(devmode, Priv(kPrivModelId)); }
+int32_t PrivGetPrivateSize(const uint8_t* devmode) { return GetWord<int32_t>(devmode, Priv(kPrivSize)); }
+int32_t PrivGetDataVersion(const uint8_t* devmode) { return GetWord<int32_t>(devmode, Priv(kPrivDataVersion)); }
+
+void InstSetCallSrc(SettingsInstance* instance, uint8_t v) { PrivSetCallSrc(Buffer(instance), v); }
+uint8_t InstGetCallSrc(const SettingsInstance* instance) { return PrivGetCallSrc(Buffer(instance)); }
+void InstSetOsKind(SettingsInstance* instance, uint8_t v) { PrivSetOsKind(Buffer(instance), v); }
+uint8_t InstGetOsKind(const SettingsInstance* instance) { return PrivGetOsKind(Buffer(instance)); }
+void InstSetBatchInst(SettingsInstance* instance, uint8_t v) { PrivSetBatchInst(Buffer(instance), v); }
+void InstSetPrintLog(SettingsInstance* instance, uint8_t v) { PrivSetPrintLog(Buffer(instance), v); }
+void InstSetBiDirect(SettingsInstance* instance, uint8_t v) { PrivSetBiDirect(Buffer(instance), v); }
+void InstSetNoPermission(SettingsInstance* instance, uint8_t v) { PrivSetNoPermission(Buffer(instance), v); }
+void InstSetPresentUiMode(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 712, v); }
+void InstSetBidiSupport(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 713, v); }
+void InstSetServerClientMode(SettingsInstance* instance, uint8_t v) { PrivSetServerClientMode(Buffer(instance), v); }
+uint8_t InstGetServerClientMode(const SettingsInstance* instance) { return PrivGetServerClientMode(Buffer(instance)); }
+void InstSetUserCodeFix(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 715, v); }
+void InstSetUserCodeGet(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 716, v); }
+void InstSetPlyfoldInstalled(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 717, v); }
+void InstSetPreviewInstalled(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 705, v); }
+void InstSetPropertyType(SettingsInstance* instance, uint8_t v) { PrivSetPropertyType(Buffer(instance), v); }
+void InstSetUserCodeDll(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 719, v); }
+void InstSetTse(SettingsInstance* instance, uint8_t v) { PrivSetTse(Buffer(instance), v); }
+uint8_t InstGetTse(const SettingsInstance* instance) { return PrivGetTse(Buffer(instance)); }
+void InstSetAdmin(SettingsInstance* instance, uint8_t v) { PrivSetAdmin(Buffer(instance), v); }
+uint8_t InstGetAdmin(const SettingsInstance* instance) { return PrivGetAdmin(Buffer(instance)); }
+void InstSetBidiFunc(SettingsInstance* instance, uint8_t v) { PrivSetBidiFunc(Buffer(instance), v); }
+uint8_t InstGetBidiFunc(const SettingsInstance* instance) { return PrivGetBidiFunc(Buffer(instance)); }
+
+int ItemIsAnsiLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }

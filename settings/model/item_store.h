@@ -1,0 +1,229 @@
+// Every read and write of a setting by item id: typed access to the
+// current, snapshot and lock-default buffers of an instance, the write
+// protocol (write state, dirty word, change flags), text items, display-unit
+// conversions, derived answers and the fixed-offset private-item accessors.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct SettingsInstance;
+struct SettingItem;
+
+// Pointer items: the address of an allocated array lives in a slot of the
+// settings buffer, its element count in the item before it.
+constexpr uint32_t kItemFontTable = 10005;   // font substitution, 128-byte rows
+constexpr uint32_t kItemFontList1 = 10007;   // 68-byte rows
+constexpr uint32_t kItemFontList2 = 10009;   // 68-byte rows
+constexpr uint32_t kItemPointerArray = 10011;
+
+// Change-flag bits that an item's change mask can raise.
+constexpr uint32_t kItemChangeMaskBits = 0x11F0000;
+
+// ---------------------------------------------------------------------------
+// Addresses and typed reads
+
+// Address of the item's bytes in a settings buffer (region base by this
+// build's constants plus the item offset); none for no buffer, no item,
+// region 0 or bytes that would lie outside the buffer.
+uint8_t* ItemAddrIn(uint8_t* buffer, const SettingItem* item);
+uint8_t* ItemAddrCurrent(const SettingsInstance* instance, const SettingItem* item);
+uint8_t* ItemAddrSnapshot(const SettingsInstance* instance, const SettingItem* item);
+uint8_t* ItemAddrLockDefault(const SettingsInstance* instance, const SettingItem* item);
+
+// The decoded value: numbers as 32 bits (types 1 and 2 sign-extended), bits
+// as 0/1, texts and blocks as their address, pointer items as the pointer in
+// their slot; 0 when the item has no bytes in that buffer.
+uint64_t ItemReadIn(uint8_t* buffer, const SettingItem* item);
+uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingItem* item);
+uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* item);
+uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem* item);
+
+uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
+uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
+uint64_t ItemGetLockDefaultById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
+
+// The option code of the item's current value; by id.
+uint64_t ItemGetCode(const SettingsInstance* instance, const SettingItem* item);
+uint64_t ItemGetCodeById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
+
+// ---------------------------------------------------------------------------
+// Typed writes
+
+// Stores value in the buffer by the item's type (texts and blocks copy the
+// item's length from the address in value, or zero-fill for 0). No write
+// protocol. Returns 1 when something was stored.
+int ItemWriteIn(uint8_t* buffer, const SettingItem* item, uint64_t value);
+// The typed store into the current buffer followed by the write protocol:
+// write state 1, dirty word 1, the scale mirror (item 89 into 90 while item
+// 87 is 1), change mask bits into the change flags.
+void ItemWriteCurrent(SettingsInstance* instance, SettingItem* item, uint64_t value);
+void ItemWriteSnapshot(SettingsInstance* instance, const SettingItem* item, uint64_t value);
+void ItemSetValue(SettingsInstance* instance, uint32_t id, uint64_t value);
+void ItemSetSnapshotValue(SettingsInstance* instance, uint32_t id, uint64_t value);
+void ItemWriteCode(SettingsInstance* instance, SettingItem* item, uint64_t code);
+void ItemSetCodeById(SettingsInstance* instance, uint32_t id, uint64_t code);
+
+// ---------------------------------------------------------------------------
+// Text items (types 7 and 10 ANSI, 8 and 11 UTF-16)
+
+// Writes the item's text as UTF-16 into out, which holds at least the item's
+// byte length in characters; reads stop at the byte length even without a
+// terminator. A non-text item writes "wrong". Returns the item's address,
+// or none (out is then emptied).
+uint8_t* ItemGetString(const SettingsInstance* instance, const SettingItem* item, WCHAR* out);
+// Zero-fills the item (with the write protocol), then stores text cut to
+// leave a terminator (an ANSI text never splits a double-byte character).
+// Returns the item's address, or none.
+uint8_t* ItemSetString(SettingsInstance* instance, SettingItem* item, const WCHAR* text);
+
+// Bytes of an ANSI text that fit in maxBytes without splitting a double-byte
+// character (the text ends at its terminator or at maxBytes).
+uint32_t ItemAnsiCutLength(const char* text, uint32_t maxBytes);
+// Whether a byte leads a double-byte character in the ANSI code page.
+int ItemIsAnsiLeadByte(uint8_t byte);
+
+// ---------------------------------------------------------------------------
+// Change flags, dirty word and file-load status
+
+void InstSetChangeFlags(SettingsInstance* instance, uint32_t bits);
+uint32_t InstGetChangeFlags(const SettingsInstance* instance);
+void InstClearChangeFlags(SettingsInstance* instance, uint32_t bits);
+void InstSetFileLoadStatus(SettingsInstance* instance, uint32_t status);
+uint32_t InstGetFileLoadStatus(const SettingsInstance* instance);
+
+// ---------------------------------------------------------------------------
+// Buffer access
+
+uint8_t* InstGetSettingsBuffer(const SettingsInstance* instance);
+// The private devmode part (buffer + dmSize, when dmSize leaves room for it).
+uint8_t* InstGetPrivateDevmode(const SettingsInstance* instance);
+uint8_t* InstGetRegion2(const SettingsInstance* instance);
+uint8_t* InstGetRegion3(const SettingsInstance* instance);
+// The slot of a pointer item (10005 slot 0, 10007 slot 1, 10009 slot 2,
+// 10011 slot 3, any other id slot 0).
+uint8_t* ItemPointerSlot(uint8_t* buffer, uint32_t id);
+
+// ---------------------------------------------------------------------------
+// Display units (item 171: 0 for 0.1 mm, else 0.01 inch)
+
+uint32_t ItemDisplayUnitKind(const SettingsInstance* instance);
+int ItemIsMetric(const SettingsInstance* instance);
+int ItemUsesDecimalComma(const SettingsInstance* instance);
+// 1200-dpi dots as display units (with an id: the item's option code is the
+// dots); 0 for negative input.
+int32_t ItemDotsToUnits(const SettingsInstance* instance, uint32_t id, int32_t dots);
+// Display units as 1200-dpi dots, also stored into the item when an id is
+// given; 0 for negative input.
+int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units);
+
+// ---------------------------------------------------------------------------
+// Derived answers
+
+int ItemIsInchRegion(const SettingsInstance* instance);
+int32_t ItemGetAutoPaperSize(SettingsInstance* instance);
+int ItemAutoFitReplacesPaper(SettingsInstance* instance);
+int32_t ItemGetEffectivePaperSize(SettingsInstance* instance);
+int LockIsAnyActive(const SettingsInstance* instance);
+int LockIsDefault(const SettingsInstance* instance);
+int LockIsTray(const SettingsInstance* instance);
+int LockIsMedia(const SettingsInstance* instance);
+int LockIsNupKind(const SettingsInstance* instance);
+int LockIsNupKindAll(const SettingsInstance* instance);
+int LockIsDuplex(const SettingsInstance* instance);
+int LockIsPrintType(const SettingsInstance* instance);
+int LockIsResolution(const SettingsInstance* instance);
+int LockIsColor(const SettingsInstance* instance);
+// Sends event 12 with a value preset to 1 and answers the value afterwards.
+uint32_t UcfNotifyRecalc(SettingsInstance* instance);
+void ItemSetTrayDirection(uint32_t trayCode, uint32_t id, uint64_t value, SettingsInstance* instance);
+uint32_t ItemGetCustomFunc(const SettingsInstance* instance, uint32_t id);
+int ItemIsCharAllowed(uint16_t ch, int mode);
+void ItemApplyOneStepOption(uint32_t id, uint32_t code, int* state, SettingsInstance* instance);
+void ItemSetBalanceMacro(uint32_t resolution, SettingsInstance* instance);
+
+// ---------------------------------------------------------------------------
+// Private items at fixed offsets, bypassing the write protocol: on the
+// instance's current buffer (Inst*) or on a 1236-byte driver devmode (Priv*).
+// Instances without a buffer read 0 and ignore writes.
+
+uint8_t PrivGetCallSrc(const uint8_t* devmode);
+void PrivSetCallSrc(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetOsKind(const uint8_t* devmode);
+void PrivSetOsKind(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetBatchInst(const uint8_t* devmode);
+void PrivSetBatchInst(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetPrintLog(const uint8_t* devmode);
+void PrivSetPrintLog(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetBiDirect(const uint8_t* devmode);
+void PrivSetBiDirect(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetNoPermission(const uint8_t* devmode);
+void PrivSetNoPermission(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetServerClientMode(const uint8_t* devmode);
+void PrivSetServerClientMode(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetPropertyType(const uint8_t* devmode);
+void PrivSetPropertyType(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetTse(const uint8_t* devmode);
+void PrivSetTse(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetAdmin(const uint8_t* devmode);
+void PrivSetAdmin(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetBidiFunc(const uint8_t* devmode);
+void PrivSetBidiFunc(uint8_t* devmode, uint8_t v);
+uint32_t PrivGetFrontFunc(const uint8_t* devmode);
+void PrivSetFrontFunc(uint8_t* devmode, uint32_t v);
+uint16_t PrivGetQualityFunc(const uint8_t* devmode);
+void PrivSetQualityFunc(uint8_t* devmode, uint16_t v);
+uint32_t PrivGetHidden2Func(const uint8_t* devmode);
+void PrivSetHidden2Func(uint8_t* devmode, uint32_t v);
+uint32_t PrivGetSupportFunc2Select(const uint8_t* devmode);
+void PrivSetJobCompleteBit(uint8_t* devmode, uint32_t v);
+void PrivSetJobErrBit(uint8_t* devmode, uint32_t v);
+uint8_t PrivGetLockPrnMethod(const uint8_t* devmode);
+void PrivSetLockPrnMethod(uint8_t* devmode, uint8_t v);
+uint8_t PrivGetMachineId(const uint8_t* devmode);
+uint8_t PrivGetDriverType(const uint8_t* devmode);
+int32_t PrivGetPrivateTag(const uint8_t* devmode);
+int32_t PrivGetPrivateSize(const uint8_t* devmode);
+int32_t PrivGetDataVersion(const uint8_t* devmode);
+
+void InstSetCallSrc(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetCallSrc(const SettingsInstance* instance);
+void InstSetOsKind(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetOsKind(const SettingsInstance* instance);
+void InstSetBatchInst(SettingsInstance* instance, uint8_t v);
+void InstSetPrintLog(SettingsInstance* instance, uint8_t v);
+void InstSetBiDirect(SettingsInstance* instance, uint8_t v);
+void InstSetNoPermission(SettingsInstance* instance, uint8_t v);
+void InstSetPresentUiMode(SettingsInstance* instance, uint8_t v);
+void InstSetBidiSupport(SettingsInstance* instance, uint8_t v);
+void InstSetServerClientMode(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetServerClientMode(const SettingsInstance* instance);
+void InstSetUserCodeFix(SettingsInstance* instance, uint8_t v);
+void InstSetUserCodeGet(SettingsInstance* instance, uint8_t v);
+void InstSetPlyfoldInstalled(SettingsInstance* instance, uint8_t v);
+void InstSetPreviewInstalled(SettingsInstance* instance, uint8_t v);
+void InstSetPropertyType(SettingsInstance* instance, uint8_t v);
+void InstSetUserCodeDll(SettingsInstance* instance, uint8_t v);
+void InstSetTse(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetTse(const SettingsInstance* instance);
+void InstSetAdmin(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetAdmin(const SettingsInstance* instance);
+void InstSetBidiFunc(SettingsInstance* instance, uint8_t v);
+uint8_t InstGetBidiFunc(const SettingsInstance* instance);
+
+// ---------------------------------------------------------------------------
+// Answers that read the model family record and tables
+
+// Custom width (916) or length (917) limits in display units, rounded
+// inward: 1, or 0 for other ids.
+int ItemFreeSizeLimits(const SettingsInstance* instance, uint32_t id, int32_t* outMin, int32_t* outMax);
+// Item := charset code of the ANSI code page (0 when unknown).
+void ItemSetCharsetFromAcp(SettingsInstance* instance, uint32_t id);
+// Bit 0: item 613, bit 1: item 614, each from the ANSI code page.
+void ItemSetAuthCharsets(SettingsInstance* instance, uint32_t flags);
+// Item 10274 := the identification text for the driver type (item 242).
+void ItemWriteIdentString(SettingsInstance* instance);
+// For text items value names a resource string (loaded into the instance's
+// text buffer and stored); for any other item it is an option code.
+void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value);

@@ -1,0 +1,67 @@
+#include "settings/model/units.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct UnitCase {
+  const char* what;
+  uint32_t got;
+  uint32_t want;
+};
+
+TEST(Units, ExactIntegerRules) {
+  const UnitCase cases[] = {
+      {"inch to mm ceil 100", UnitInchToMmCeil(100), 254},
+      {"inch to mm ceil 1", UnitInchToMmCeil(1), 3},  // 2 converts back to 0
+      {"mm to inch 254", UnitMmToInch(254), 100},
+      {"to dots metric 10 (47 is odd)", UnitToDots(kUnitMetric, 10, 1200), 46},
+      {"from dots metric 47", UnitFromDots(kUnitMetric, 47, 1200), 10},
+      {"to dots inch 100", UnitToDots(kUnitInch, 100, 1200), 1200},
+      {"to dots inch 100 at 600", UnitToDots(kUnitInch, 100, 600), 600},
+      {"from dots inch 1200", UnitFromDots(kUnitInch, 1200, 1200), 100},
+      {"from dots inch 1201 rounds up", UnitFromDots(kUnitInch, 1201, 1200), 101},
+      {"unknown kind to", UnitToDots(3, 100, 1200), 0},
+      {"unknown kind from", UnitFromDots(0, 100, 1200), 0},
+      {"rescale by zero", UnitRescale(5, 0, 1200), 0},
+      {"rescale 600 to 1200", UnitRescale(601, 600, 1200), 1202},
+      {"dots to mm dpi 0", UnitDotsToMm(100, 0), 0},
+      // No whole dots per 0.01 inch below 100 dpi: 0, not a division by zero.
+      {"dots to inch dpi 50", UnitDotsToInch(100, 50), 0},
+      {"dots to inch dpi 0", UnitDotsToInch(100, 0), 0},
+  };
+  for (const UnitCase& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(Units, MulDiv) {
+  EXPECT_EQ(UnitMulDiv(2970, 100, 2100), 141);
+  EXPECT_EQ(UnitMulDiv(-10, 3, 2), -15);
+  EXPECT_EQ(UnitMulDiv(5, 5, 0), -1);
+  EXPECT_EQ(UnitMulDiv(0x40000000, 16, 1), -1);  // does not fit
+}
+
+// Every even dot count at or below a value converts back to no more than the
+// value, and the conversions round-trip on whole units.
+TEST(Units, RoundTripOverARange) {
+  for (uint32_t kind : {kUnitMetric, kUnitInch}) {
+    for (uint32_t v = 0; v < 5000; v += 7) {
+      const uint32_t dots = UnitToDots(kind, v, 1200);
+      EXPECT_EQ(dots % 2, 0u);
+      EXPECT_LE(kind == kUnitMetric ? UnitDotsToMm(dots, 1200) : UnitDotsToInch(dots, 1200), v);
+      EXPECT_GE(UnitFromDots(kind, dots, 1200) + 1, v) << kind << " " << v;
+    }
+  }
+}
+
+// Large stored values end, whatever their products wrap to.
+TEST(Units, HugeValuesTerminate) {
+  for (uint32_t v : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) {
+    (void)UnitFromDots(kUnitInch, v, 1200);
+    (void)UnitFromDots(kUnitMetric, v, 7);
+    (void)UnitToDots(kUnitMetric, v, 1200);
+    (void)UnitInchToMmCeil(v);
+  }
+  SUCCEED();
+}
+
+}  // namespace
