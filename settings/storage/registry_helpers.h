@@ -28,3 +28,17 @@ int PrnReadDriverKey(const WCHAR* valueName, void* buffer, DWORD size);
 // ("INSTALL_COUNT"), which 8 the preview ("VERSION"); 1 when the value is
 // present, fits 4 bytes and is not zero. Any other which: 0.
 int PrnIsCompanionInstalled(int which, SettingsInstance* inst);
+
+// A folder held in a printer-data value ("_ZELTDirectoryClient"): 1 with the
+// folder + "\_zelt" in buffer, 0 when the value is missing, too long, not a
+// local drive path or names no folder, -1 when the per-user folder that
+// "%USERPROFILE%" names cannot be built.
+int PrnResolveFolderValue(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, int size);
+int PrnResolveFolderValueWithInfo(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, int size,
+                                  const PRINTER_INFO_2W* info);
+
+// Copies the printer's stored devmode (1236 bytes) to the start of the
+// instance's settings buffer when it has a specification version and the
+// driver's public and private sizes, and sets its region bases to the
+// driver's own; 1 when copied.
+int PrnCopyStoredDevmode(SettingsInstance* inst);
