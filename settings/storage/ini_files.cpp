@@ -3,7 +3,11 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/ini_text.h"
+#include "settings/storage/path_text.h"
+#include "settings/storage/paths.h"
 
 namespace {
 
@@ -109,4 +113,52 @@ int FileRead(HANDLE file, void* buffer, DWORD count) {
   DWORD got = 0;
   if (!ReadFile(file, buffer, count, &got, nullptr) || got != count) return -1;
   return static_cast<int>(count);
+}
+
+// ---- Files brought over from the driver directory -----------------------------
+
+namespace {
+
+const DRIVER_INFO_3W* CachedDriver(const SettingsInstance* inst) {
+  return inst->state != nullptr ? inst->state->driverInfo : nullptr;
+}
+
+int CopyWhenNeeded(const WCHAR* source, const WCHAR* target, int mode, int timeMode) {
+  if (StrEqualIW(source, target)) return 1;
+  if (mode == 1) {
+    if (!PathFileExists(source)) return 0;
+    if (PathFileExists(target)) return 1;
+    return PathCopyFile(source, target, FALSE);
+  }
+  if (!PathFileExists(source) || PathCompareFileTimes(source, target, timeMode) != 0) return 0;
+  if (PathFileExists(target)) PathDeleteFile(target);
+  return PathCopyFile(source, target, FALSE);
+}
+
+}  // namespace
+
+int PathCopyDriverFileToSystem(const WCHAR* fileName, const WCHAR* sourceName, int mode, SettingsInstance* inst) {
+  if (fileName == nullptr || inst == nullptr) return 0;
+  WCHAR source[MAX_PATH] = {};
+  WCHAR target[MAX_PATH] = {};
+  PathBuildDriverFileWithInfo(source, MAX_PATH, sourceName != nullptr ? sourceName : fileName, inst->printer,
+                              CachedDriver(inst));
+  PathBuildSystemFile(target, MAX_PATH, fileName);
+  if (source[0] == 0 || target[0] == 0) return 0;
+  return CopyWhenNeeded(source, target, mode, 1);
+}
+
+int PathCopyDriverFileEx(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsInstance* inst,
+                         int timeMode) {
+  if (target == nullptr || inst == nullptr) return 0;
+  if (!PathHasDrive(target)) return PathCopyDriverFileToSystem(target, sourceName, mode, inst);
+  WCHAR source[MAX_PATH] = {};
+  PathBuildDriverFileWithInfo(source, MAX_PATH, sourceName != nullptr ? sourceName : PathGetFileName(target),
+                              inst->printer, CachedDriver(inst));
+  if (source[0] == 0) return 0;
+  return CopyWhenNeeded(source, target, mode, timeMode);
+}
+
+int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsInstance* inst) {
+  return PathCopyDriverFileEx(target, sourceName, mode, inst, 0);
 }

@@ -40,3 +40,15 @@ int PathCopyFile(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
 int PathCompareFileTimes(const WCHAR* fileA, const WCHAR* fileB, int mode);
 // count when ReadFile read all count bytes, -1 otherwise (short read too).
 int FileRead(HANDLE file, void* buffer, DWORD count);
+
+// Brings a file from the printer's driver directory to target (a target
+// without a drive goes to the system folder): sourceName, or the target's
+// file name, in the driver directory. Mode 1 copies only when the target is
+// missing (1 when it exists, 0 without a source); any other mode copies when
+// PathCompareFileTimes(source, target, timeMode) gives 0, deleting the old
+// target first, and answers the copy's result (0 when nothing was copied).
+// The same path on both sides gives 1.
+int PathCopyDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsInstance* inst);
+int PathCopyDriverFileEx(const WCHAR* target, const WCHAR* sourceName, int mode, SettingsInstance* inst,
+                         int timeMode);
+int PathCopyDriverFileToSystem(const WCHAR* fileName, const WCHAR* sourceName, int mode, SettingsInstance* inst);
