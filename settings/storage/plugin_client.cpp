@@ -19,6 +19,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
 
 namespace {
 
@@ -114,23 +115,15 @@ uint32_t TextChars(uint32_t jobItem, const SettingItem* item) {
 // "VRKJC64.DLL" in the printer's driver directory; 0 when the path does not fit.
 int JobDllPath(HANDLE printer, WCHAR* path) {
   if (PathGetDriverDirForPrinter(printer, path) <= 0) return 0;
-  return StrCatW(path, MAX_PATH, kJobControlDllName) == 0 ? 1 : 0;
+  return StrCatW(path, MAX_PATH, kJobControlDllName);
 }
 
-// The printer's name as the plug-in knows it, into a buffer of kNameChars.
-int JobPrinterName(HANDLE, const PRINTER_INFO_2W* info, WCHAR* name) {
-  name[0] = 0;
-  if (info == nullptr || info->pPrinterName == nullptr) return 0;
-  StrCopyW(name, kNameChars, info->pPrinterName);
-  return name[0] != 0 ? 1 : 0;
-}
-
-// The plug-in's name for the instance's printer.
-int JobPrinterNameOf(SettingsInstance* instance, WCHAR* name) {
-  PRINTER_INFO_2W* info = PrnGetPrinterInfo(instance->printer, 2);
-  int ok = JobPrinterName(instance->printer, info, name);
-  if (info != nullptr) GlobalFree(info);
-  return ok;
+// 1 when the path is whole: it ends in the plug-in's file name.
+int EndsWithJobDllName(const WCHAR* path) {
+  if (path == nullptr) return 0;
+  const size_t length = StrLenW(path, MAX_PATH);
+  const size_t nameLength = StrLenW(kJobControlDllName, MAX_PATH);
+  return length > nameLength && StrEqualIW(path + length - nameLength, kJobControlDllName) ? 1 : 0;
 }
 
 // A table is usable when every slot is filled.
@@ -298,12 +291,12 @@ uint32_t PluginOpenJobControl(JobControlSession* session, SettingsInstance* inst
   if (session == nullptr || instance == nullptr) return ERROR_INVALID_PARAMETER;
   if (session->library == nullptr) {
     *session = JobControlSession{};
-    std::array<WCHAR, MAX_PATH> path{};
-    if (!JobDllPath(instance->printer, path.data())) {
+    const WCHAR* path = PathBuildDriverDirFile(instance, kJobControlDllName);
+    if (!EndsWithJobDllName(path)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return ERROR_PATH_NOT_FOUND;
     }
-    session->library = LoadLibraryW(path.data());
+    session->library = LoadLibraryW(path);
     if (session->library == nullptr) {
       uint32_t error = FailureCode(ERROR_MOD_NOT_FOUND);
       PluginCloseJobControl(session, instance);
@@ -345,10 +338,9 @@ uint32_t PluginJobOpenHandle(SettingsInstance* instance) {
   if (session == nullptr) return ERROR_INVALID_PARAMETER;
   if (session->handle != 0) return 0;
   if (session->table == nullptr) return ERROR_INVALID_HANDLE;
-  std::array<WCHAR, kNameChars> name{};
-  JobPrinterNameOf(instance, name.data());
+  const WCHAR* name = PrnGetServerPrinterName(instance);
   uint64_t handle = 0;
-  uint32_t result = session->table->Open(name.data(), &handle);
+  uint32_t result = session->table->Open(name != nullptr ? name : u"", &handle);
   session->handle = result == 0 ? handle : 0;
   return result;
 }
@@ -479,7 +471,7 @@ BOOL PluginQueryJobItem(HANDLE printer, uint32_t jobItem, uint32_t valueType, WC
   std::array<WCHAR, kNameChars> name{};
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer, 2);
   if (info == nullptr) return FALSE;
-  JobPrinterName(printer, info, name.data());
+  PrnGetServerPrinterNameWithInfo(printer, name.data(), kNameChars, info);
   GlobalFree(info);
 
   std::array<WCHAR, MAX_PATH> path{};
