@@ -12,6 +12,7 @@
 //   vrkjc.property_result    GetProperty's answer (0)
 //   vrkjc.setmode_result     SetMode's answer (0)
 // It is test equipment: the host program never hands it real values.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,8 +28,11 @@ constexpr uint32_t kBadHandle = 6;  // ERROR_INVALID_HANDLE
 
 std::string Num(uint64_t v) { return std::to_string(v); }
 
+// A fact as a number; the fallback when it is not set or empty.
 uint32_t FactResult(const std::string& key, uint32_t fallback) {
-  return static_cast<uint32_t>(HostGetFactInt(key, static_cast<long>(fallback)));
+  std::string value = HostGetFact(key);
+  if (value.empty()) return fallback;
+  return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
 }
 
 uint32_t Open(const WCHAR* printerName, uint64_t* handle) {
@@ -50,8 +54,7 @@ uint32_t Close(uint64_t handle) {
 uint32_t GetItem(uint64_t handle, uint32_t item, uint32_t type, void* buffer, uint32_t size, uint32_t* needed) {
   vrkjc::AppendLog("GetItem " + Num(item) + " " + Num(type) + " " + Num(size) + (buffer ? " buf" : " null"));
   if (handle != kHandle) return kBadHandle;
-  long forced = HostGetFactInt("vrkjc.get_result", -1);
-  if (forced >= 0) return static_cast<uint32_t>(forced);
+  if (!HostGetFact("vrkjc.get_result").empty()) return FactResult("vrkjc.get_result", 0);
   vrkjc::Store store = vrkjc::ReadStore();
   auto it = store.find(item);
   if (it == store.end()) return kJobResultNotSupported;
