@@ -9,6 +9,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/resource_strings.h"
 #include "settings/storage/shared_lock.h"
 
 PRINTER_INFO_2W* InstLinkGetPrinterInfo(HANDLE printer) { return PrnGetPrinterInfo(printer, 2); }
@@ -67,7 +68,6 @@ void InstLinkLeaveCache(int half) { LockLeaveCache(half); }
 
 uint32_t InstLinkTickCount() { return GetTickCount(); }
 
-int InstLinkLoadString(SettingsInstance*, uint32_t, WCHAR* out, int chars) {
-  if (out != nullptr && chars > 0) out[0] = 0;
-  return 0;
+int InstLinkLoadString(SettingsInstance* instance, uint32_t id, WCHAR* out, int chars) {
+  return ResLoadString(instance, id, out, chars, 1);
 }

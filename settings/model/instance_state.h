@@ -30,6 +30,21 @@ constexpr int kInstTextChars = 1025;
 constexpr int kInstPresetSnapshots = 16;
 constexpr int kInstCondStackSlots = 256;
 
+// One cached custom paper size slot (ten user slots, then the standard
+// custom paper and print sizes). Captions read the user name and the size.
+struct FreeSizeSlot {
+  uint8_t displayName[64] = {};   // ANSI caption (slots 10 and 11: UTF-16, 32 characters)
+  uint8_t displayName2[64] = {};  // ANSI caption
+  char userName[64] = {};         // ANSI, at most 63 characters
+  int32_t width = 0;              // 1200-dpi dots
+  int32_t length = 0;
+  int16_t tray = 0;
+  int16_t orientation = 0;
+};
+static_assert(sizeof(FreeSizeSlot) == 204);
+constexpr int kFreeSizeSlotCount = 12;
+constexpr int kFreeSizeUserSlots = 10;
+
 struct InstanceState {
   // Undo copies of the current buffer (0 the newest) with their change-flag
   // words.
@@ -106,4 +121,9 @@ struct InstanceState {
   // ---- Job-control plug-in client ----------------------------------------
   // The instance's binding of the job-control plug-in.
   JobControlSession jobControl;
+
+  // ---- Resource strings and captions ----
+  // The custom paper size slot cache (filled by the custom-size list; the
+  // captions of strings 109 to 118 read slots 0 to 9).
+  FreeSizeSlot freeSizeSlots[kFreeSizeSlotCount] = {};
 };

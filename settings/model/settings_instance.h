@@ -45,6 +45,9 @@ struct SettingsInstance {
   HMODULE resourceModule = nullptr;
   // The bitmap resource DLL of the printer-interface DLL, loaded on demand.
   HMODULE bitmapModule = nullptr;
+  // The dialog the user interface is showing (0: none); custom-size range
+  // captions depend on it.
+  uint16_t currentDialogId = 0;
 };
 
 // Zero-filled memory; none when it cannot be had. Free with MemFree.
