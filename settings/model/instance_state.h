@@ -89,4 +89,10 @@ struct InstanceState {
   WCHAR serverPrinterName[kInstNameChars] = {};  // the name the print server knows
   WCHAR languageCode[kInstNameChars] = {};       // two letters, rewritten on each request
   WCHAR driverModelName[33] = {};                // "Models" of the model-info INI
+
+  // ---- Printer-data settings store and feature-module list operations ----
+  // Scratch buffer for printer-data values of up to 1044 bytes.
+  uint8_t prnScratch[1044] = {};
+  // The chapter index a list operation selected for deletion.
+  int32_t chapterSelected = 0;
 };
