@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/kernel.h"
+#include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
@@ -57,10 +58,7 @@ void InstLinkFreeChapterList(SettingsInstance* instance) {
   instance->state->chapterListFlag = 0;
 }
 
-const UcfModule* InstLinkModuleTable(int* count) {
-  if (count != nullptr) *count = 0;
-  return nullptr;
-}
+const UcfModule* InstLinkModuleTable(int* count) { return UcfGetModuleTable(count); }
 
 void InstLinkEnterCache(int half) { LockEnterCache(half); }
 

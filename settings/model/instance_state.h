@@ -126,4 +126,10 @@ struct InstanceState {
   // The custom paper size slot cache (filled by the custom-size list; the
   // captions of strings 109 to 118 read slots 0 to 9).
   FreeSizeSlot freeSizeSlots[kFreeSizeSlotCount] = {};
+
+  // ---- Printer-data settings store and feature-module list operations ----
+  // Scratch buffer for printer-data values of up to 1044 bytes.
+  uint8_t prnScratch[1044] = {};
+  // The chapter index a list operation selected for deletion.
+  int32_t chapterSelected = 0;
 };

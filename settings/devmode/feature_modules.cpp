@@ -1,0 +1,167 @@
+// The feature-module table and the answers it gives without a module's own
+// state: the gate, the judgement hooks and the list operations.
+#include "settings/devmode/feature_modules.h"
+
+#include <cstdlib>
+
+#include "platform/text.h"
+#include "settings/devmode/feature_module_links.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
+
+namespace {
+
+constexpr uint32_t kChapterFirstItem = 996;
+constexpr uint32_t kChapterLastItem = 1009;
+
+constexpr uint16_t kDialogCmm = 4011;
+constexpr uint16_t kControlCmmName = 2823;
+constexpr uint16_t kDialogChapter = 1044;
+
+constexpr uint32_t kItemCopies = 12;
+constexpr uint32_t kItemSeparationCycle = 411;
+
+int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
+
+// Rows whose handlers belong to modules not yet built carry no handler: a
+// row without one answers 0 to everything.
+const UcfModule kModuleTable[kUcfModuleCount] = {
+    {0, nullptr, nullptr, &NoControl, nullptr},            // presets
+    {0, nullptr, nullptr, &NoControl, nullptr},            // watermark list
+    {0, nullptr, nullptr, &NoControl, nullptr},            // colour-matching list
+    {0, nullptr, nullptr, &NoControl, nullptr},            // custom paper sizes
+    {8, nullptr, nullptr, &NoControl, &UcfChapterEvent},   // chapters and cover media
+    {0, nullptr, nullptr, &NoControl, nullptr},            // device configuration
+    {0, nullptr, nullptr, &NoControl, nullptr},            // font substitution
+    {0, nullptr, nullptr, &NoControl, nullptr},            // settings summary
+    {0, nullptr, nullptr, &NoControl, nullptr},            // administrator locks
+    {0, nullptr, nullptr, &NoControl, nullptr},            // job settings
+};
+
+uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
+  if (id != 1404) return 0;
+  const int16_t copies = static_cast<int16_t>(ItemGetValue(inst, kItemCopies));
+  const int16_t cycle = static_cast<int16_t>(ItemGetValue(inst, kItemSeparationCycle));
+  return copies < cycle ? 1 : 0;
+}
+
+// The number after the '-' of a range text, or the text's number.
+int32_t RangeEnd(const WCHAR* text) {
+  const WCHAR* p = text;
+  while (*p != 0 && *p != u'-') ++p;
+  if (*p == u'-') ++p; else p = text;
+  int64_t v = 0;
+  while (*p >= u'0' && *p <= u'9' && v < 0x7FFFFFFF) v = v * 10 + (*p++ - u'0');
+  return static_cast<int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
+}
+
+}  // namespace
+
+const UcfModule* UcfGetModuleTable(int* count) {
+  if (count != nullptr) *count = kUcfModuleCount;
+  return kModuleTable;
+}
+
+int UcfIsFeatureEnabled(SettingsInstance*, uint16_t level, uint64_t) { return level < 6 ? 1 : 0; }
+
+int UcfIsMaskedItem(uint16_t itemId) { return (itemId == 524 || itemId == 1112) ? 1 : 0; }
+
+uint32_t UcfEvaluateJudgeHook(SettingsInstance* inst, uint16_t itemId) {
+  uint32_t value = 0;
+  if (itemId >= 1292 && itemId <= 1307) value = UcfCmmJudgeHook(inst, itemId);
+  if (itemId >= 1404 && itemId <= 1419) value = MiscJudgeHook(inst, itemId);
+  return value;
+}
+
+int UcfChapterEvent(SettingsInstance*, uint32_t event, void* data, void*) {
+  if ((event == kUcfEventSaveItem || event == kUcfEventLoadItem) && data != nullptr) {
+    auto* record = static_cast<UcfItemEventData*>(data);
+    const auto* item = reinterpret_cast<const SettingItem*>(static_cast<uintptr_t>(record->item));
+    const uint64_t id = item != nullptr ? item->id : 0;
+    if (id < kChapterFirstItem || id > kChapterLastItem) record->skip = 1;
+    return 1;
+  }
+  return 0;
+}
+
+int UcfListOperation(SettingsInstance* inst, int op, void* args) {
+  if (inst == nullptr || args == nullptr) return 0;
+  switch (op) {
+    case 0: {
+      static_cast<UcfListArgs*>(args)->a[0] = UcfCmmCount(inst);
+      return 1;
+    }
+    case 1: {
+      auto* a = static_cast<UcfListTextArgs*>(args);
+      UcfCmmLoadEntryToItems(inst, a->index);
+      DialogDescriptor* dialog = DialogFindById(inst, kDialogCmm);
+      ControlDescriptor* control = dialog != nullptr ? DialogFindControlById(inst, dialog, kControlCmmName) : nullptr;
+      SettingItem* item = control != nullptr ? ItemFindByKeyword(inst, control->keywordId) : nullptr;
+      if (item == nullptr || a->text == nullptr || a->textChars == 0) return 0;
+      const uint32_t type = ItemType(item);
+      if (type != kItemTypeAnsiText && type != kItemTypeWideText && type != kItemTypeAnsiTextAlt &&
+          type != kItemTypeWideTextAlt) {
+        return 0;
+      }
+      const uint32_t chars = ItemLength(item) + 1;
+      auto* name = static_cast<WCHAR*>(MemAllocZeroed(chars * sizeof(WCHAR)));
+      if (name == nullptr) return 0;
+      ItemGetString(inst, item, name);
+      name[chars - 1] = 0;
+      StrCopyW(a->text, a->textChars, name);
+      MemFree(name);
+      return 1;
+    }
+    case 2: {
+      auto* a = static_cast<UcfListArgs*>(args);
+      DialogDescriptor* page = DialogFindById(inst, kDialogChapter);
+      if (page == nullptr) return 0;
+      WCHAR range[16] = {};
+      if (a->a[2] != 0 && a->a[2] != a->a[0]) {
+        StrFormatW(range, 16, u"%d-%d", a->a[0], a->a[2]);
+      } else {
+        StrFormatW(range, 16, u"%d", a->a[0]);
+      }
+      const uint32_t pages[2] = {static_cast<uint32_t>(a->a[0]), 0};
+      a->a[3] = UcfChapterApplyPages(inst, page, pages, 0, range) == 0 ? 0 : 1;
+      return 1;
+    }
+    case 3: {
+      auto* a = static_cast<UcfListArgs*>(args);
+      if (inst->state == nullptr || inst->state->callerState == nullptr) return 0;
+      inst->state->chapterSelected = a->a[0];
+      a->a[1] = UcfChapterDelete(inst);
+      return 1;
+    }
+    case 4: {
+      UcfChapterClear(inst);
+      static_cast<UcfListArgs*>(args)->a[0] = 0;
+      return 1;
+    }
+    case 5: {
+      auto* a = static_cast<UcfListArgs*>(args);
+      const int32_t index = a->a[0];
+      a->a[1] = UcfChapterReadInt(inst, nullptr, index, 1, 0);
+      a->a[2] = UcfChapterReadInt(inst, nullptr, index, 3, 0);
+      a->a[3] = UcfChapterReadInt(inst, nullptr, index, 2, 0);
+      a->a[4] = UcfChapterReadInt(inst, nullptr, index, 4, 0);
+      if (a->a[2] == 3) {
+        WCHAR text[261] = {};
+        UcfChapterReadText(inst, nullptr, index, 5, 0, text, 261);
+        text[260] = 0;
+        a->a[5] = text[0] != 0 ? RangeEnd(text) : a->a[1];
+      }
+      return 1;
+    }
+    case 6: {
+      auto* a = static_cast<UcfListCompareArgs*>(args);
+      a->differ = (a->first == nullptr || a->second == nullptr) ? 1 : (UcfChapterCompare(inst, a->first, a->second) ? 1 : 0);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,71 @@
+// The static table of the ten built-in feature modules, the feature-level
+// gate, the judgement answers the condition evaluator reads for items 1260
+// to 1419, and the list operations the settings API calls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct SettingsInstance;
+struct UcfModule;
+
+constexpr int kUcfModuleCount = 10;
+constexpr int kUcfRowChapters = 4;
+
+// Commands and events of the settings store.
+constexpr uint16_t kUcfCommandLockSnapshot = 312;
+constexpr uint32_t kUcfEventSaveItem = 4;
+constexpr uint32_t kUcfEventLoadItem = 5;
+constexpr uint32_t kUcfEventLoadEnd = 18;
+constexpr uint32_t kUcfEventSaveEnd = 23;
+
+// Data of events 4 and 5: the sender presets skip to 0.
+struct UcfItemEventData {
+  uint64_t mode;
+  uint64_t item;  // the SettingItem
+  uint64_t skip;
+};
+static_assert(sizeof(UcfItemEventData) == 24);
+// Data of events 18 and 23.
+struct UcfClassEventData {
+  uint64_t itemClass;
+  uint64_t mode;
+};
+static_assert(sizeof(UcfClassEventData) == 16);
+
+// The first of the ten rows; *count := 10.
+const UcfModule* UcfGetModuleTable(int* count);
+
+// 1 when level is below 6.
+int UcfIsFeatureEnabled(SettingsInstance* instance, uint16_t level, uint64_t ignored);
+
+// Value of a judgement item (1260 to 1419; any other id 0).
+uint32_t UcfEvaluateJudgeHook(SettingsInstance* instance, uint16_t itemId);
+
+// 1 for the two masked text items 524 and 1112.
+int UcfIsMaskedItem(uint16_t itemId);
+
+// Event handler of the chapters row: claims the chapter items 996 to 1009
+// for the settings INI in the per-item load and save (events 4 and 5).
+int UcfChapterEvent(SettingsInstance* instance, uint32_t event, void* data, void* state);
+
+// Argument records of UcfListOperation. Ops 0 and 2 to 5 use UcfListArgs;
+// op 1 UcfListTextArgs; op 6 UcfListCompareArgs.
+struct UcfListArgs {
+  int32_t a[6];
+};
+struct UcfListTextArgs {
+  int32_t index;      // entry index
+  WCHAR* text;        // receives the entry's name
+  uint32_t textChars; // capacity of text, at least 261
+};
+struct UcfListCompareArgs {
+  const void* first;
+  const void* second;
+  int32_t differ;  // out: 0 equal, 1 differ
+};
+
+// Colour-matching and chapter list operations 0 to 6: 1 when op is known and
+// its work was done, else 0.
+int UcfListOperation(SettingsInstance* instance, int op, void* args);

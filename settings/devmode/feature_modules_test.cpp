@@ -1,0 +1,95 @@
+#include "settings/devmode/feature_modules.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "settings/model/instance_links.h"
+#include "settings/model/store_fixture_test.h"
+
+namespace {
+
+TEST(FeatureModuleTable, TenRowsWithTheChaptersState) {
+  int count = 0;
+  const UcfModule* rows = UcfGetModuleTable(&count);
+  ASSERT_EQ(count, 10);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(rows[i].stateSize, i == 4 ? 8u : 0u) << i;
+    EXPECT_EQ(rows[i].state, nullptr);
+    EXPECT_NE(rows[i].ControlHandler, nullptr);
+  }
+  int linked = 0;
+  EXPECT_EQ(InstLinkModuleTable(&linked), rows);
+  EXPECT_EQ(linked, 10);
+}
+
+TEST(FeatureModuleTable, FeatureGate) {
+  EXPECT_EQ(UcfIsFeatureEnabled(nullptr, 0, 0), 1);
+  EXPECT_EQ(UcfIsFeatureEnabled(nullptr, 5, 0), 1);
+  EXPECT_EQ(UcfIsFeatureEnabled(nullptr, 6, 0), 0);
+}
+
+TEST(FeatureModuleTable, MaskedItems) {
+  EXPECT_EQ(UcfIsMaskedItem(524), 1);
+  EXPECT_EQ(UcfIsMaskedItem(1112), 1);
+  EXPECT_EQ(UcfIsMaskedItem(525), 0);
+}
+
+class FeatureModuleTest : public StoreTest {};
+
+TEST_F(FeatureModuleTest, ChaptersRowClaimsOnlyItsItems) {
+  int count = 0;
+  const UcfModule* rows = UcfGetModuleTable(&count);
+  struct Case {
+    uint32_t event;
+    uint32_t id;
+    uint64_t skip;
+  };
+  const Case cases[] = {{4, 995, 1}, {4, 996, 0}, {4, 1009, 0}, {5, 1010, 1}, {5, 1000, 0}, {5, 207, 1}};
+  for (const Case& c : cases) {
+    UcfItemEventData data{2, reinterpret_cast<uintptr_t>(Item(c.id)), 0};
+    EXPECT_EQ(rows[4].EventHandler(&inst_, c.event, &data, nullptr), 1);
+    EXPECT_EQ(data.skip, c.skip) << c.id;
+  }
+  UcfClassEventData end{3, 2};
+  EXPECT_EQ(rows[4].EventHandler(&inst_, 18, &end, nullptr), 0);
+  EXPECT_EQ(rows[4].EventHandler(&inst_, 23, &end, nullptr), 0);
+}
+
+TEST_F(FeatureModuleTest, JudgeHooks) {
+  struct Case {
+    int16_t copies;
+    int16_t cycle;
+    uint32_t expected;
+  };
+  const Case cases[] = {{3, 3, 0}, {3, 4, 1}, {-1, 0, 1}, {5, -2, 0}};
+  for (const Case& c : cases) {
+    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
+    ItemSetValue(&inst_, 411, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
+    EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1404), c.expected) << c.copies << " " << c.cycle;
+  }
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1295), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1405), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1260), 0u);
+}
+
+TEST_F(FeatureModuleTest, ListOperationsRefuseWhatTheyLack) {
+  UcfListArgs args{};
+  EXPECT_EQ(UcfListOperation(&inst_, 7, &args), 0);
+  EXPECT_EQ(UcfListOperation(&inst_, -1, &args), 0);
+  EXPECT_EQ(UcfListOperation(&inst_, 0, nullptr), 0);
+  args.a[0] = 2;
+  EXPECT_EQ(UcfListOperation(&inst_, 3, &args), 0);  // no caller state attached
+  int callerState = 0;
+  state_->callerState = &callerState;
+  EXPECT_EQ(UcfListOperation(&inst_, 3, &args), 1);
+  EXPECT_EQ(state_->chapterSelected, 2);
+  UcfListCompareArgs compare{nullptr, &args, 0};
+  EXPECT_EQ(UcfListOperation(&inst_, 6, &compare), 1);
+  EXPECT_EQ(compare.differ, 1);
+  args.a[0] = 9;
+  EXPECT_EQ(UcfListOperation(&inst_, 4, &args), 1);
+  EXPECT_EQ(args.a[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "settings/storage/admin_locks.h"
+
+#include <cstring>
+
+#include "settings/devmode/driver_devmode.h"
+#include "settings/storage/prn_store_fixture_test.h"
+
+namespace {
+
+int g_commands312 = 0;
+int CountLockCommand(SettingsInstance*, uint16_t code, void*) {
+  if (code == 312) ++g_commands312;
+  return 0;
+}
+
+class AdminLockTest : public PrnStoreTest {
+ protected:
+  void SetUp() override {
+    PrnStoreTest::SetUp();
+    g_commands312 = 0;
+    rows_[8].CommandHandler = &CountLockCommand;  // records the administrator-lock command
+  }
+  std::vector<BYTE> Le32(uint32_t v) {
+    return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
+  }
+};
+
+TEST_F(AdminLockTest, MissingValueReportsButLaterLocksStillApply) {
+  ItemSetValue(&inst_, 10419, 1);  // Tray
+  ItemSetValue(&inst_, 10423, 1);  // Duplex
+  ItemSetValue(&inst_, 94, 5);
+  SetData(u"LockTrayData", Le32(3));
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 94), 5u);
+  EXPECT_EQ(g_commands312, 0);
+
+  // The tray value missing no longer leaves the duplex lock unapplied.
+  ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"LockTrayData"));
+  SetData(u"LockDuplexTypeData", Le32(2));
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, 94), 2u);
+
+  SetData(u"LockTrayData", Le32(1));
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
+  EXPECT_EQ(g_commands312, 1);
+}
+
+TEST_F(AdminLockTest, EachLockSetsItsItems) {
+  ItemSetValue(&inst_, 10420, 1);
+  ItemSetValue(&inst_, 10424, 1);
+  ItemSetValue(&inst_, 10426, 1);
+  ItemSetValue(&inst_, 10421, 1);
+  SetData(u"LockMediaData", Le32(4));
+  SetData(u"LockPrnMethodData", Le32(2));
+  SetData(u"LockColorData", Le32(1));
+  SetData(u"LockNUPPOSTKindData", Le32(1));
+  SetData(u"LockNUPTypeData", Le32(2));
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 54), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, 209), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, 689), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, 15), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 91), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 92), 2u);
+}
+
+TEST_F(AdminLockTest, ResolutionLockWithoutAModelFeature) {
+  ItemSetValue(&inst_, 10425, 1);
+  ItemSetValue(&inst_, 10434, 3);
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, 152), 0u);
+  EXPECT_EQ(g_commands312, 0);
+}
+
+TEST(ResolutionKind, ByFeatureTypeOptionsAndItem) {
+  struct Case {
+    uint16_t type;
+    int32_t options;
+    int32_t resolution;
+    int expected;
+  };
+  const Case cases[] = {{0, -1, 600, -1}, {1, 0, 600, -1}, {1, 3, 600, 0}, {8, 0, 0, -1},
+                        {8, 0, 600, 1},   {4, 0, 600, -1}, {0x10, 0, 600, -1}};
+  for (const Case& c : cases) EXPECT_EQ(PrnResolutionKindOf(c.type, c.options, c.resolution), c.expected);
+  const ResolutionEntry* row = CapsFindResolution(3);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->xDpi, 600);
+  EXPECT_EQ(row->yDpi, 600);
+}
+
+TEST_F(AdminLockTest, LockDefaultsAreStoredWithoutSecrets) {
+  std::memset(lockDefault_.data(), 0x5A, kSettingsBufferSize);
+  ASSERT_EQ(PrnWriteLockDefaults(printer_, &inst_), 1);
+  std::vector<BYTE> blob;
+  ASSERT_TRUE(Data(u"LockDefaultData", blob));
+  ASSERT_EQ(blob.size(), kSettingsBufferSize);
+  for (uint32_t id : {207u, 208u, 610u, 682u, 1113u, 1114u, 1115u, 1116u, 1552u}) {
+    const uint8_t* at = ItemAddrIn(blob.data(), Item(id));
+    ASSERT_NE(at, nullptr);
+    for (uint32_t i = 0; i < ItemLength(Item(id)); ++i) ASSERT_EQ(at[i], 0) << id;
+  }
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(blob[kItemPointerSlotOffset + i], 0);
+  EXPECT_EQ(blob[100], 0x5A);
+  EXPECT_EQ(lockDefault_[ItemAddrIn(lockDefault_.data(), Item(207)) - lockDefault_.data()], 0x5A);  // own copy kept
+}
+
+TEST_F(AdminLockTest, LockDefaultsAcceptOnlyAWholeBuffer) {
+  std::vector<BYTE> blob(kSettingsBufferSize, 0x11);
+  SetData(u"LockDefaultData", std::vector<BYTE>(100, 0x22));
+  EXPECT_EQ(PrnReadLockDefaults(printer_, &inst_), 0);
+  EXPECT_EQ(lockDefault_[0], 0);
+  SetData(u"LockDefaultData", blob);
+  ASSERT_EQ(PrnReadLockDefaults(printer_, &inst_), 1);
+  std::vector<uint8_t> expected(blob.begin(), blob.end());
+  DevmodeSetRegionBases(expected.data());
+  std::memset(expected.data() + kItemPointerSlotOffset, 0, 32);
+  EXPECT_EQ(std::vector<uint8_t>(lockDefault_.begin(), lockDefault_.end()), expected);
+  state_->lockDefault = nullptr;
+  EXPECT_EQ(PrnReadLockDefaults(printer_, &inst_), 0);
+  EXPECT_EQ(PrnWriteLockDefaults(printer_, &inst_), 0);
+}
+
+TEST_F(AdminLockTest, ClassLoadReadsLockDefaultsWhenTheDefaultLockIsSet) {
+  std::vector<BYTE> blob(kSettingsBufferSize, 0x33);
+  SetData(u"LockDefaultData", blob);
+  SetData(u"zdmLock000InfoBit", {0x01});
+  ASSERT_EQ(PrnLoadItems(printer_, &inst_, 2, 0, nullptr), 1);
+  EXPECT_EQ(lockDefault_[200], 0x33);
+}
+
+}  // namespace

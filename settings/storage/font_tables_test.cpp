@@ -1,0 +1,157 @@
+#include "settings/storage/font_tables.h"
+
+#include <cstring>
+
+#include "settings/storage/admin_locks.h"
+#include "settings/storage/prn_store_fixture_test.h"
+
+namespace {
+
+class FontTableTest : public PrnStoreTest {
+ protected:
+  // Hands the instance a device-font block of n records.
+  void GiveDeviceFonts(uint16_t n) {
+    auto* block = static_cast<DeviceFontRecord*>(MemAllocZeroed(n * sizeof(DeviceFontRecord)));
+    for (uint16_t i = 0; i < n; ++i) {
+      block[i].id = 100u + i;
+      std::u16string name = u"Font" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+      std::memcpy(block[i].name, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    }
+    ItemSetValue(&inst_, 10006, n);
+    std::memcpy(ItemPointerSlot(buffer_.data(), 10007), &block, sizeof(block));
+  }
+  FontSubstitutionPair* GiveTable(uint16_t n) {
+    auto* table = static_cast<FontSubstitutionPair*>(MemAllocZeroed(n * sizeof(FontSubstitutionPair)));
+    for (uint16_t i = 0; i < n; ++i) {
+      table[i].trueType[0] = static_cast<char16_t>(u'a' + i);
+      table[i].device[0] = static_cast<char16_t>(u'A' + i);
+    }
+    ItemSetValue(&inst_, 10004, n);
+    std::memcpy(ItemPointerSlot(buffer_.data(), 10005), &table, sizeof(table));
+    return table;
+  }
+  void* Slot(uint32_t id) {
+    void* p = nullptr;
+    std::memcpy(&p, ItemPointerSlot(buffer_.data(), id), sizeof(p));
+    return p;
+  }
+  uint16_t Count(const char16_t* name) {
+    std::vector<BYTE> v;
+    if (!Data(name, v) || v.size() != 2) return 0xFFFF;
+    return static_cast<uint16_t>(v[0] | (v[1] << 8));
+  }
+};
+
+TEST_F(FontTableTest, DeviceFontsRoundTrip) {
+  GiveDeviceFonts(3);
+  ASSERT_EQ(PrnWriteDeviceFonts(printer_, &inst_, 0), 1);
+  EXPECT_EQ(Count(u"DeviceFontNum"), 3);
+  std::vector<BYTE> block;
+  ASSERT_TRUE(Data(u"DeviceFont", block));
+  EXPECT_EQ(block.size(), 3u * 68u);
+  PrnFreeFontItems(&inst_);
+  EXPECT_EQ(Slot(10007), nullptr);
+  ItemSetValue(&inst_, 10006, 0);
+
+  ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10006), 3u);
+  const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded[2].id, 102u);
+  EXPECT_EQ(std::u16string(loaded[1].name), u"FontB");
+}
+
+TEST_F(FontTableTest, UnterminatedNamesAreCutInsideTheirField) {
+  std::vector<BYTE> record(68, 0x41);
+  SetData(u"OptionFontNum", {1, 0});
+  SetData(u"OptionFont", record);
+  ASSERT_EQ(PrnLoadOptionFonts(printer_, &inst_), 1);
+  const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10009));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded[0].name[31], 0);
+  // A block longer than the count promises is refused.
+  PrnFreeFontItems(&inst_);
+  SetData(u"OptionFont", std::vector<BYTE>(136, 0));
+  EXPECT_EQ(PrnLoadOptionFonts(printer_, &inst_), 0);
+  EXPECT_EQ(Slot(10009), nullptr);
+  EXPECT_EQ(ItemGetValue(&inst_, 10008), 0u);
+}
+
+TEST_F(FontTableTest, NoListInPrinterDataAndNoneInTheModel) {
+  EXPECT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
+  EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
+  EXPECT_EQ(Slot(10005), nullptr);
+  EXPECT_EQ(ItemGetValue(&inst_, 10004), 0u);
+  EXPECT_FALSE(HasData(u"FontTableNum"));
+  SetData(u"DeviceFontNum", {0, 0});
+  EXPECT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 0);
+}
+
+TEST_F(FontTableTest, ShorterTableLeavesOldPairsAndBothCounts) {
+  GiveTable(5);
+  ASSERT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  PrnFreeFontItems(&inst_);
+  GiveTable(2);
+  ASSERT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  EXPECT_EQ(Count(u"FontTableNum"), 2);
+  EXPECT_EQ(Count(u"LastFontTableNum"), 2);
+  EXPECT_TRUE(HasData(u"TTFontTable5"));
+  EXPECT_TRUE(HasData(u"DevFontTable3"));
+
+  ASSERT_EQ(PrnWriteFontTable(printer_, &inst_, kFontFlagDefaults), 1);
+  EXPECT_EQ(Count(u"DefFontTableNum"), 2);
+  EXPECT_TRUE(HasData(u"TTFontDefTable2"));
+
+  PrnFreeFontItems(&inst_);
+  ItemSetValue(&inst_, 10004, 0);
+  ASSERT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10004), 2u);
+  const auto* table = static_cast<const FontSubstitutionPair*>(Slot(10005));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table[1].trueType[0], u'b');
+  EXPECT_EQ(table[1].device[0], u'B');
+}
+
+TEST_F(FontTableTest, UnreadablePairLeavesNoTable) {
+  GiveTable(3);
+  ASSERT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"TTFontTable2"));
+  FontSubstitutionPair pairs[3] = {};
+  EXPECT_EQ(PrnReadFontPairs(printer_, pairs, 3, 0), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(pairs[0].trueType[0], u'a');
+  EXPECT_EQ(pairs[1].trueType[0], 0);
+  EXPECT_EQ(pairs[1].device[0], 0);
+  EXPECT_EQ(pairs[2].device[0], u'C');
+  EXPECT_EQ(PrnReadFontPairs(printer_, nullptr, 3, 0), 8u);
+
+  PrnFreeFontItems(&inst_);
+  EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, 10004), 0u);
+  EXPECT_EQ(Slot(10005), nullptr);
+}
+
+TEST_F(FontTableTest, UnchangedListIsNotRewritten) {
+  GiveDeviceFonts(2);
+  std::memcpy(snapshot_.data(), buffer_.data(), kSettingsBufferSize);  // same block and count
+  EXPECT_EQ(PrnWriteDeviceFonts(printer_, &inst_, kFontFlagChanged), 1);
+  EXPECT_FALSE(HasData(u"DeviceFontNum"));
+  std::memset(ItemPointerSlot(snapshot_.data(), 10007), 0, 8);
+  EXPECT_EQ(PrnWriteDeviceFonts(printer_, &inst_, kFontFlagChanged), 1);
+  EXPECT_EQ(Count(u"DeviceFontNum"), 2);
+}
+
+TEST(FontPairs, SplitAndJoin) {
+  FontSubstitutionPair pairs[2] = {};
+  pairs[0].trueType[0] = u'x';
+  pairs[1].device[0] = u'y';
+  WCHAR faces[2][32] = {};
+  WCHAR devices[2][32] = {};
+  PrnSplitFontPairs(pairs, faces, devices, 2);
+  EXPECT_EQ(faces[0][0], u'x');
+  EXPECT_EQ(devices[1][0], u'y');
+  FontSubstitutionPair back[2] = {};
+  PrnJoinFontPairs(back, faces, devices, 2);
+  EXPECT_EQ(std::memcmp(back, pairs, sizeof(pairs)), 0);
+}
+
+}  // namespace
