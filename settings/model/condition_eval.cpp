@@ -48,7 +48,13 @@ int32_t ItemStepValue(SettingsInstance* instance, uint16_t id, bool* known) {
   return static_cast<int32_t>(ItemGetCodeById(instance, id));
 }
 
+// Pops a value this evaluation pushed; never one below its entry top.
+bool PopAbove(SettingsInstance* instance, int32_t floor, int32_t* value) {
+  return instance->state->condStackTop > floor && CondPop(instance, value) != 0;
+}
+
 int32_t Evaluate(const ConditionStep* program, SettingsInstance* instance) {
+  const int32_t floor = instance->state->condStackTop;
   uint16_t previousItem = 0;
   int32_t previousValue = 0;
   for (const ConditionStep* step = program;; ++step) {
@@ -66,14 +72,14 @@ int32_t Evaluate(const ConditionStep* program, SettingsInstance* instance) {
     } else if (s.kind == kStepOperator) {
       if (s.value < kOpEqual || s.value > kOpEnd) continue;
       int32_t r = 0;
-      if (!CondPop(instance, &r)) return 0;
+      if (!PopAbove(instance, floor, &r)) return 0;
       if (s.value == kOpEnd) return r;
       if (s.value == kOpNot) {
         if (!CondPush(instance, r == 0 ? 1 : 0)) return 0;
         continue;
       }
       int32_t l = 0;
-      if (!CondPop(instance, &l)) return 0;
+      if (!PopAbove(instance, floor, &l)) return 0;
       const auto ul = static_cast<uint32_t>(l);
       const auto ur = static_cast<uint32_t>(r);
       bool v = false;
