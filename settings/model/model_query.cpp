@@ -149,7 +149,7 @@ uint16_t ModelFeatureType(uint16_t id, const SettingsInstance* instance) {
   return ModelBaseType(ModelFeatureTypeRaw(id, instance));
 }
 
-int64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image) {
+uint64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image) {
   const ImageRef f(ModelImageFindFeature(id, image));
   if (!f) return 0;
   const ImageRef options = f.Ref(ImgFeature::kOptions);
@@ -160,16 +160,16 @@ int64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image) {
       if (index < 0) return 0;
       ImageRef o = options;
       while (o && index-- > 0) o = o.Ref(ImgOption::kNext);
-      return o ? static_cast<int64_t>(o.U64(ImgOption::kCode)) : 0;
+      return o ? o.U64(ImgOption::kCode) : 0;
     }
-    case 4: return options.S64(ImgBoolean::kDefault);
-    case 8: return options.I32(ImgNumeric::kDefault);
+    case 4: return options.U64(ImgBoolean::kDefault);
+    case 8: return static_cast<uint64_t>(static_cast<int64_t>(options.I32(ImgNumeric::kDefault)));
     case 0x10: return options.U16(ImgString::kDefault);
     default: return 0;
   }
 }
 
-int64_t ModelFeatureDefault(uint16_t id, const SettingsInstance* instance) {
+uint64_t ModelFeatureDefault(uint16_t id, SettingsInstance* instance) {
   return ModelImageFeatureDefault(id, ImageOf(instance));
 }
 

@@ -24,8 +24,10 @@ const uint8_t* ModelFeatureRule(uint16_t id, const SettingsInstance* instance);
 uint16_t ModelFeatureType(uint16_t id, const SettingsInstance* instance);
 uint16_t ModelFeatureTypeRaw(uint16_t id, const SettingsInstance* instance);
 // The default option code or value; 0 without feature or options.
-int64_t ModelFeatureDefault(uint16_t id, const SettingsInstance* instance);
-int64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image);
+// Values travel as unsigned 64-bit quantities (a Boolean default as stored,
+// a numeric one sign-extended).
+uint64_t ModelFeatureDefault(uint16_t id, SettingsInstance* instance);
+uint64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image);
 // The option list or value record; for list types the default index goes to
 // *defaultIndex when asked. None without a feature (index unchanged).
 const uint8_t* ModelFeatureOptions(uint16_t id, const SettingsInstance* instance, int32_t* defaultIndex);
