@@ -12,7 +12,3 @@ __attribute__((weak)) uint16_t LangToWindowsLangId(uint32_t languageId, uint16_t
   }
   return 0;
 }
-
-// No model image is reachable from here yet: every item answers as one
-// without a model feature.
-__attribute__((weak)) uint64_t ModelFeatureDefault(uint16_t, SettingsInstance*) { return 0; }

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The model default of a feature (ModelFeatureDefault) comes from the model
+// queries.
+#include "settings/model/model_query.h"
+
 struct SettingsInstance;
 
 // The Windows primary language (low byte) of the language table's row with
@@ -15,6 +19,3 @@ struct SettingsInstance;
 // none). 0, and sub-language 0, for an id that no row has.
 uint16_t LangToWindowsLangId(uint32_t languageId, uint16_t* subLanguage);
 
-// The model description's default of the item's feature; 0 without a model
-// feature.
-uint64_t ModelFeatureDefault(uint16_t id, SettingsInstance* instance);

@@ -6,7 +6,9 @@
 
 #include "platform/kernel.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/model_cache.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
@@ -31,21 +33,15 @@ void InstLinkResolveDriverSection(SettingsInstance* instance) { IniGetDriverSect
 
 void InstLinkResolveHelpLanguage(SettingsInstance* instance) { IniGetHelpLanguageCode(instance); }
 
-int InstLinkLoadModelImage(SettingsInstance*) { return 0; }
-
-int InstLinkAllocCondStack(SettingsInstance* instance) {
-  if (instance == nullptr || instance->state == nullptr) return -1;
-  instance->state->condStackTop = 0;
-  instance->state->condStack =
-      static_cast<int32_t*>(MemAllocZeroed(kInstCondStackSlots * sizeof(int32_t)));
-  return instance->state->condStack != nullptr ? 0 : -1;
+int InstLinkLoadModelImage(SettingsInstance* instance) {
+  if (instance == nullptr) return 0;
+  instance->image = ModelLoadImage(instance);
+  return instance->image != nullptr ? 1 : 0;
 }
 
-void InstLinkFreeCondStack(SettingsInstance* instance) {
-  if (instance == nullptr || instance->state == nullptr) return;
-  MemFree(instance->state->condStack);
-  instance->state->condStack = nullptr;
-}
+int InstLinkAllocCondStack(SettingsInstance* instance) { return CondStackAlloc(instance); }
+
+void InstLinkFreeCondStack(SettingsInstance* instance) { CondStackFree(instance); }
 
 uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance*, int) { return nullptr; }
 

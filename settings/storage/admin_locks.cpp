@@ -9,7 +9,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_query_links.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"

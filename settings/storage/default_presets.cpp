@@ -16,10 +16,8 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_file_links.h"
-
-// Model queries and the condition evaluator.
-const uint8_t* ModelFindFeatureByKeyword(uint16_t keywordId, const SettingsInstance* instance);
-uint32_t CondFirstAlert(const uint8_t* feature, SettingsInstance* instance);
+#include "settings/model/condition_eval.h"
+#include "settings/model/model_query.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "settings/storage/lifecycle.h"
 
 #include "settings/model/instance_cache.h"
+#include "settings/model/model_cache.h"
 #include "settings/storage/shared_lock.h"
 
 void SettingsProcessAttach() { LockInitialize(); }
@@ -8,6 +9,7 @@ void SettingsProcessAttach() { LockInitialize(); }
 // Detach: the compiled model images go first, then every parked instance,
 // then the locks. Instances that callers still hold are not touched.
 void SettingsProcessDetach() {
+  ModelCacheFreeAll();
   InstCachePurge(1);
   LockTerminate();
 }

@@ -15,10 +15,8 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/model_query.h"
 #include "settings/storage/paths.h"
-
-// The model image's user-interface resource DLL name (model queries).
-const WCHAR* ModelUiResDllName(const SettingsInstance* instance);
 
 namespace {
 

@@ -1,0 +1,282 @@
+// The image list, the cache file and the loading of a settings instance's
+// model image.
+#include "settings/model/model_cache.h"
+
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "settings/model/model_compiler.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/shared_lock.h"
+
+struct ModelImageEntry {
+  ModelImageEntry* next;
+  uint32_t used;
+  ModelImage* image;
+  WCHAR* path;  // the whole data-file path, the key
+};
+
+namespace {
+
+struct ImageList {
+  uint32_t count;
+  ModelImageEntry* first;
+  ModelImageEntry* last;
+};
+ImageList g_images = {0, nullptr, nullptr};
+
+WCHAR* CopyText(const WCHAR* text) {
+  const size_t n = StrLenW(text, 0x7FFFFFFF);
+  auto* copy = static_cast<WCHAR*>(MemAllocZeroed((n + 1) * sizeof(WCHAR)));
+  if (copy != nullptr) std::memcpy(copy, text, n * sizeof(WCHAR));
+  return copy;
+}
+
+// A file handle closed on every path out.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() {
+    if (valid()) CloseHandle(h_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE OpenForReading(const WCHAR* path) {
+  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool LastWriteTime(HANDLE file, uint64_t* time) {
+  FILETIME t{};
+  if (!GetFileTime(file, nullptr, nullptr, &t)) return false;
+  *time = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return true;
+}
+
+bool SameVersion(const WCHAR* a, const WCHAR* b) { return a != nullptr && b != nullptr && StrEqualIW(a, b); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Image list
+
+ModelImageEntry* ModelCacheNewEntry(ModelImage* image, const WCHAR* path) {
+  if (image == nullptr || path == nullptr) return nullptr;
+  auto* entry = static_cast<ModelImageEntry*>(MemAllocZeroed(sizeof(ModelImageEntry)));
+  if (entry == nullptr) return nullptr;
+  entry->path = CopyText(path);
+  if (entry->path == nullptr) {
+    MemFree(entry);
+    return nullptr;
+  }
+  entry->used = 1;
+  entry->image = image;
+  return entry;
+}
+
+ModelImage* ModelCacheFind(const WCHAR* path) {
+  if (path == nullptr) return nullptr;
+  for (ModelImageEntry* e = g_images.first; e != nullptr; e = e->next) {
+    if (StrEqualIW(e->path, path)) return e->image;
+  }
+  return nullptr;
+}
+
+void ModelCacheAdd(ModelImage* image, const WCHAR* path) {
+  ModelImageEntry* entry = ModelCacheNewEntry(image, path);
+  if (entry == nullptr) return;
+  if (g_images.first == nullptr) {
+    g_images.first = entry;
+    g_images.count = 1;
+  } else {
+    g_images.last->next = entry;
+    ++g_images.count;
+  }
+  g_images.last = entry;
+}
+
+void ModelCacheFreeAll() {
+  ModelImageEntry* e = g_images.first;
+  while (e != nullptr) {
+    ModelImageEntry* next = e->next;
+    MemFree(e->image);
+    MemFree(e->path);
+    MemFree(e);
+    e = next;
+  }
+  g_images = {0, nullptr, nullptr};
+}
+
+uint32_t ModelCacheCount() { return g_images.count; }
+
+// ---------------------------------------------------------------------------
+// Cache file
+
+WCHAR* ModelDataFilePath(HANDLE printer) {
+  DWORD needed = 0;
+  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(DRIVER_INFO_2W)) {
+    return nullptr;
+  }
+  auto* info = static_cast<uint8_t*>(MemAllocZeroed(needed));
+  if (info == nullptr) return nullptr;
+  WCHAR* path = nullptr;
+  if (GetPrinterDriverW(printer, nullptr, 2, info, needed, &needed)) {
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info);
+    if (driver->pDataFile != nullptr) path = CopyText(driver->pDataFile);
+  }
+  MemFree(info);
+  return path;
+}
+
+int ModelCachePath(WCHAR out[kModelCachePathChars], const WCHAR* dataPath) {
+  out[0] = 0;
+  if (dataPath == nullptr) return 0;
+  const size_t n = StrLenW(dataPath, kModelCachePathChars);
+  if (n >= kModelCachePathChars) return 0;
+  // Only a dot in the last path component starts the extension.
+  size_t stem = n;
+  for (size_t i = n; i > 0; --i) {
+    const WCHAR c = dataPath[i - 1];
+    if (c == u'\\' || c == u'/' || c == u':') break;
+    if (c == u'.') {
+      stem = i - 1;
+      break;
+    }
+  }
+  if (stem + 4 >= kModelCachePathChars) return 0;
+  std::memcpy(out, dataPath, stem * sizeof(WCHAR));
+  std::memcpy(out + stem, u".BCS", 5 * sizeof(WCHAR));
+  return 1;
+}
+
+uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
+  if (size != nullptr) *size = 0;
+  WCHAR cachePath[kModelCachePathChars];
+  if (!ModelCachePath(cachePath, dataPath)) return nullptr;
+  FileHandle data(OpenForReading(dataPath));
+  if (!data.valid()) return nullptr;
+  FileHandle cache(OpenForReading(cachePath));
+  if (!cache.valid()) return nullptr;
+  uint64_t dataTime = 0;
+  uint64_t cacheTime = 0;
+  if (!LastWriteTime(data.get(), &dataTime) || !LastWriteTime(cache.get(), &cacheTime) || cacheTime < dataTime) {
+    return nullptr;
+  }
+  DWORD high = 0;
+  const DWORD bytes = GetFileSize(cache.get(), &high);
+  if (bytes == INVALID_FILE_SIZE || high != 0 || bytes <= kModelHeaderSize) return nullptr;
+  FileHandle mapping(CreateFileMappingW(cache.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping.valid()) return nullptr;
+  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+  if (view == nullptr) return nullptr;
+  uint8_t* copy = nullptr;
+  uint32_t stored = 0;
+  std::memcpy(&stored, static_cast<const uint8_t*>(view) + ImgHeader::kSize, sizeof stored);
+  if (stored == bytes) {
+    copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
+    if (copy != nullptr) std::memcpy(copy, view, bytes);
+  }
+  UnmapViewOfFile(view);
+  if (copy != nullptr && size != nullptr) *size = bytes;
+  return copy;
+}
+
+void ModelDeleteCache(const WCHAR* dataPath) {
+  WCHAR cachePath[kModelCachePathChars];
+  if (ModelCachePath(cachePath, dataPath)) DeleteFileW(cachePath);
+}
+
+void ModelWriteCache(const uint8_t* image, const WCHAR* dataPath) {
+  if (image == nullptr) return;
+  WCHAR cachePath[kModelCachePathChars];
+  if (!ModelCachePath(cachePath, dataPath)) return;
+  uint32_t bytes = 0;
+  std::memcpy(&bytes, image + ImgHeader::kSize, sizeof bytes);
+  FileHandle file(CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
+  DWORD written = 0;
+  WriteFile(file.get(), image, bytes, &written, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+const WCHAR* ModelExpectedVersion(const SettingsInstance* instance) {
+  const ModelRecord* record = instance != nullptr && instance->model != nullptr ? instance->model : ModelGetRecord();
+  return record->modelDescVersion;
+}
+
+ModelImage* ModelCompileImage(SettingsInstance* instance, const WCHAR* dataPath, int mayWrite) {
+  CompileContext* context = ModelCompile(dataPath);
+  if (context == nullptr) return nullptr;
+  const uint32_t size = ModelSizeImage(context);
+  auto* block = size != 0 ? static_cast<uint8_t*>(MemAllocZeroed(size)) : nullptr;
+  if (block == nullptr) {
+    ModelFreeCompileContext(context);
+    return nullptr;
+  }
+  std::memcpy(block + ImgHeader::kSize, &size, sizeof size);
+  if (!ModelSerializeImage(block, context)) {
+    MemFree(block);
+    return nullptr;
+  }
+  auto* image = reinterpret_cast<ModelImage*>(block);
+  if (mayWrite && SameVersion(ImageFileVersion(image), ModelExpectedVersion(instance))) {
+    ModelWriteCache(block, dataPath);
+  }
+  if (!ModelFixupImage(block, size)) {
+    MemFree(block);
+    return nullptr;
+  }
+  return image;
+}
+
+ModelImage* ModelLoadImage(SettingsInstance* instance) {
+  SharedLockHold lock(instance);
+  if (!lock.held()) return nullptr;
+  HANDLE printer = instance != nullptr ? (instance->printer2 != nullptr ? instance->printer2 : instance->printer)
+                                       : nullptr;
+  WCHAR* path = ModelDataFilePath(printer);
+  if (path == nullptr) return nullptr;
+  ModelImage* image = ModelCacheFind(path);
+  if (image == nullptr) {
+    int mayWrite = 1;
+    uint32_t size = 0;
+    if (uint8_t* cached = ModelLoadCache(path, &size)) {
+      char16_t version[16] = {};
+      ModelProbeFileVersion(path, version);
+      if (!SameVersion(version, ModelExpectedVersion(instance))) mayWrite = 0;
+      auto* candidate = reinterpret_cast<ModelImage*>(cached);
+      if (mayWrite && SameVersion(ImageFileVersion(candidate), version) && ModelFixupImage(cached, size)) {
+        image = candidate;
+      } else {
+        // Another version, or a damaged file: it goes, and the model is
+        // compiled again.
+        MemFree(cached);
+        ModelDeleteCache(path);
+      }
+    }
+    if (image == nullptr) image = ModelCompileImage(instance, path, mayWrite);
+    if (image != nullptr) {
+      ModelCacheAdd(image, path);
+      if (ModelCacheFind(path) != image) {
+        // Not listed (out of memory): the image would have no owner.
+        MemFree(image);
+        image = nullptr;
+      }
+    }
+  }
+  MemFree(path);
+  return image;
+}

@@ -1,0 +1,231 @@
+// The cache file beside the model description and the process's image list.
+#include "settings/model/model_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/host.h"
+#include "settings/model/image_fixture_test.h"
+#include "settings/model/instance_links.h"
+#include "settings/model/settings_instance.h"
+#include "platform/text.h"
+
+namespace {
+
+TEST(ModelCachePathTest, ExtensionOfTheLastComponent) {
+  struct Case {
+    const char16_t* data;
+    const char16_t* cache;
+  } const cases[] = {
+      {u"C:\\d\\MODEL.X", u"C:\\d\\MODEL.BCS"},
+      {u"C:\\d\\ZELTC770.ZDF", u"C:\\d\\ZELTC770.BCS"},
+      {u"C:\\d.v\\MODEL", u"C:\\d.v\\MODEL.BCS"},  // a dot in a folder is no extension
+      {u"C:\\d\\MODEL.", u"C:\\d\\MODEL.BCS"},
+      {u"C:\\d\\A.B.C", u"C:\\d\\A.B.BCS"},
+  };
+  for (const Case& c : cases) {
+    WCHAR out[kModelCachePathChars];
+    ASSERT_EQ(ModelCachePath(out, c.data), 1);
+    EXPECT_EQ(std::u16string(out), c.cache);
+  }
+  // A path whose cache name does not fit is neither read nor written.
+  std::u16string longest = u"C:\\" + std::u16string(257, u'a') + u".Z";  // cache path of 264 characters
+  WCHAR out[kModelCachePathChars];
+  EXPECT_EQ(ModelCachePath(out, longest.c_str()), 0);
+  EXPECT_EQ(out[0], 0);
+  std::u16string fits = u"C:\\" + std::u16string(256, u'a') + u".Z";  // cache path of 263 characters
+  EXPECT_EQ(ModelCachePath(out, fits.c_str()), 1);
+}
+
+class ModelCacheTest : public ImageInstanceTest {
+ protected:
+  // The stored form the sample model compiles to.
+  static std::vector<uint8_t> SampleStored() { return StoredImage(ReadFixture("sample.zmd")); }
+  int Features(const ModelImage* image) {
+    int n = 0;
+    for (ImageRef f = ImageHeader(image).Ref(ImgHeader::kFeatures); f; f = f.Ref(ImgFeature::kNext)) ++n;
+    return n;
+  }
+  // A data file that compiles to no features but keeps the expected version.
+  void ReplaceDataWithBareVersion() {
+    std::ofstream(HostPath(DataPath()), std::ios::binary | std::ios::trunc) << "*FileVersion: 7.70\n";
+  }
+};
+
+TEST_F(ModelCacheTest, FirstLoadWritesTheCacheANewProcessReadsIt) {
+  ASSERT_TRUE(LoadSample());
+  EXPECT_EQ(Features(inst_.image), 10);
+  ASSERT_TRUE(Exists(CachePath()));
+  EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());  // the stored form, byte for byte
+  EXPECT_EQ(ModelCacheCount(), 1u);
+
+  // Within the process the list answers, before any file is touched.
+  std::filesystem::remove(HostPath(DataPath()));
+  EXPECT_EQ(ModelLoadImage(&inst_), inst_.image);
+
+  // A new process (empty list) takes the cache instead of compiling: the
+  // data file now compiles to nothing, but the cache is newer.
+  ModelCacheFreeAll();
+  ReplaceDataWithBareVersion();
+  SetAge(DataPath(), -100);
+  ModelImage* again = ModelLoadImage(&inst_);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Features(again), 10);
+}
+
+TEST_F(ModelCacheTest, TouchedDataFileIsCompiledAgain) {
+  ASSERT_TRUE(LoadSample());
+  ModelCacheFreeAll();
+  InstallModel("coverage.zmd");
+  SetAge(DataPath(), 100);
+  ModelImage* image = ModelLoadImage(&inst_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Features(image), 11);
+  EXPECT_EQ(ReadHostFile(CachePath()), StoredImage(ReadFixture("coverage.zmd")));
+}
+
+TEST_F(ModelCacheTest, EqualTimesAreAccepted) {
+  ASSERT_TRUE(LoadSample());
+  ModelCacheFreeAll();
+  ReplaceDataWithBareVersion();
+  const auto t = std::filesystem::last_write_time(HostPath(CachePath()));
+  std::filesystem::last_write_time(HostPath(DataPath()), t);
+  ModelImage* image = ModelLoadImage(&inst_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Features(image), 10);
+}
+
+// Caches that fail the size tests are not used: the model is compiled.
+TEST_F(ModelCacheTest, CachesOfTheWrongSizeAreNotUsed) {
+  const std::vector<uint8_t> good = StoredImage(ReadFixture("coverage.zmd"));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> sizeField = good;
+  sizeField[ImgHeader::kSize] ^= 8;
+  std::vector<uint8_t> headerOnly(good.begin(), good.begin() + kModelHeaderSize);
+  const uint32_t headerSize = kModelHeaderSize;
+  std::memcpy(headerOnly.data() + ImgHeader::kSize, &headerSize, 4);
+  std::vector<uint8_t> cut(good.begin(), good.end() - 8);
+  const Case cases[] = {{"size field", sizeField}, {"header only", headerOnly}, {"cut short", cut}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelCacheFreeAll();
+    InstallModel("sample.zmd");
+    SetAge(DataPath(), -100);
+    WriteHostFile(CachePath(), c.bytes);
+    uint32_t size = 0;
+    EXPECT_EQ(ModelLoadCache(DataPath().c_str(), &size), nullptr);
+    ModelImage* image = ModelLoadImage(&inst_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Features(image), 10);  // compiled from the data file
+    EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
+  }
+}
+
+TEST_F(ModelCacheTest, DamagedCacheIsRejectedDeletedAndRebuilt) {
+  std::vector<uint8_t> damaged = StoredImage(ReadFixture("coverage.zmd"));
+  PutU64(damaged, ImgHeader::kFeatures, damaged.size() + 64);  // beyond the block
+  InstallModel("sample.zmd");
+  SetAge(DataPath(), -100);
+  WriteHostFile(CachePath(), damaged);
+  uint32_t size = 0;
+  uint8_t* loaded = ModelLoadCache(DataPath().c_str(), &size);
+  ASSERT_NE(loaded, nullptr);  // passes the time and size tests
+  EXPECT_EQ(size, damaged.size());
+  MemFree(loaded);
+  ModelImage* image = ModelLoadImage(&inst_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Features(image), 10);
+  EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
+}
+
+TEST_F(ModelCacheTest, OtherVersionWritesNoCacheAndDeletesAnExistingOne) {
+  // A valid cache that passes the time and size tests, beside a data file of
+  // version 7.71.
+  WriteHostFile(CachePath(), StoredImage(ReadFixture("coverage.zmd")));
+  std::ofstream(HostPath(DataPath()), std::ios::binary | std::ios::trunc) << ReadFixture("sample.zmd") << "\n";
+  {
+    std::string text = ReadFixture("sample.zmd");
+    text.replace(text.find("7.70"), 4, "7.71");
+    std::ofstream(HostPath(DataPath()), std::ios::binary | std::ios::trunc) << text;
+  }
+  SetAge(DataPath(), -100);
+  ModelImage* image = ModelLoadImage(&inst_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(Features(image), 10);
+  EXPECT_EQ(std::u16string(ImageFileVersion(image)), u"7.71");
+  EXPECT_FALSE(Exists(CachePath()));
+  ModelCacheFreeAll();
+  ASSERT_NE(ModelLoadImage(&inst_), nullptr);
+  EXPECT_FALSE(Exists(CachePath()));
+}
+
+TEST_F(ModelCacheTest, TwoFileVersionsNeverCache) {
+  InstallModel("two_fileversions.zmd");  // first 7.70, last 7.71
+  ModelImage* image = ModelLoadImage(&inst_);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(std::u16string(ImageFileVersion(image)), u"7.71");
+  EXPECT_FALSE(Exists(CachePath()));
+}
+
+TEST_F(ModelCacheTest, ListIsKeyedByTheWholePath) {
+  ASSERT_TRUE(LoadSample());
+  std::u16string upper = DataPath();
+  for (char16_t& c : upper) c = StrFoldW(c) == c && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  EXPECT_EQ(ModelCacheFind(upper.c_str()), inst_.image);  // case does not matter
+  EXPECT_EQ(ModelCacheFind(u"C:\\other\\ZELTC770.ZDF"), nullptr);  // same name elsewhere
+  EXPECT_EQ(ModelCacheFind(u"C:\\a.b"), nullptr);
+  EXPECT_EQ(ModelCacheNewEntry(nullptr, DataPath().c_str()), nullptr);
+  EXPECT_EQ(ModelCacheNewEntry(inst_.image, nullptr), nullptr);
+}
+
+TEST_F(ModelCacheTest, NoMutexNoImage) {
+  InstallModel("sample.zmd");
+  HostFaultSet("OpenMutexW", 1, ERROR_ACCESS_DENIED, true);
+  HostFaultSet("CreateMutexW", 1, ERROR_ACCESS_DENIED, true);
+  EXPECT_EQ(ModelLoadImage(&inst_), nullptr);
+  EXPECT_FALSE(Exists(CachePath()));
+  EXPECT_EQ(ModelCacheCount(), 0u);
+  // An instance whose creator holds the mutex does not take it.
+  state_->useMutex = 0;
+  EXPECT_NE(ModelLoadImage(&inst_), nullptr);
+  HostFaultClear();
+}
+
+TEST_F(ModelCacheTest, PrinterWithoutDriverHasNoImage) {
+  inst_.printer = inst_.printer2 = nullptr;
+  EXPECT_EQ(ModelDataFilePath(nullptr), nullptr);
+  EXPECT_EQ(ModelLoadImage(&inst_), nullptr);
+  WCHAR* path = ModelDataFilePath(printer_);
+  ASSERT_NE(path, nullptr);
+  EXPECT_TRUE(StrEqualIW(path, DataPath().c_str()));
+  MemFree(path);
+}
+
+TEST_F(ModelCacheTest, FailedCompileIsNotListed) {
+  // The data file cannot be read: nothing is listed, and the next load
+  // tries again.
+  std::filesystem::remove(HostPath(DataPath()));
+  EXPECT_EQ(ModelLoadImage(&inst_), nullptr);
+  EXPECT_EQ(ModelCacheCount(), 0u);
+  InstallModel("sample.zmd");
+  EXPECT_NE(ModelLoadImage(&inst_), nullptr);
+  EXPECT_EQ(ModelCacheCount(), 1u);
+}
+
+// Instance creation of modes 0 to 3 loads the image through the creation
+// step; detach frees the list.
+TEST_F(ModelCacheTest, CreationStepLoadsTheImage) {
+  InstallModel("sample.zmd");
+  SettingsInstance* made = InstCreateEx(printer_, printer_, nullptr, 4, kInstKindInterface, 0, nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->image, nullptr);  // mode 4 loads no image
+  EXPECT_EQ(InstLinkLoadModelImage(made), 1);
+  ASSERT_NE(made->image, nullptr);
+  EXPECT_EQ(Features(made->image), 10);
+  InstDestroy(made, kInstReleaseDestroy);
+  EXPECT_EQ(ModelCacheCount(), 1u);
+}
+
+}  // namespace

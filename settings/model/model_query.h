@@ -1,0 +1,102 @@
+// Questions to an instance's compiled model image: features by item id and
+// by keyword, their types, defaults and options, feature variants, rules,
+// paper metrics and extents, and the font lists handed out as fresh arrays.
+// Records are addresses inside the fixed-up image (read them through
+// ImageRef); none is null.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct SettingsInstance;
+struct ModelImage;
+
+// ---- Features --------------------------------------------------------------
+
+// The feature of an item id: ids 1-696, 10001-10434 and 697-1543 from the
+// image's direct tables, other ids by walking the feature list; none for id
+// 0 or without an image.
+const uint8_t* ModelFindFeature(uint16_t id, const SettingsInstance* instance);
+const uint8_t* ModelImageFindFeature(uint16_t id, const ModelImage* image);
+const uint8_t* ModelFeatureRule(uint16_t id, const SettingsInstance* instance);
+// The type word without its Identity and TypeUnknown bits; 0 for no feature.
+uint16_t ModelFeatureType(uint16_t id, const SettingsInstance* instance);
+uint16_t ModelFeatureTypeRaw(uint16_t id, const SettingsInstance* instance);
+// The default option code or value; 0 without feature or options.
+// Values travel as unsigned 64-bit quantities (a Boolean default as stored,
+// a numeric one sign-extended).
+uint64_t ModelFeatureDefault(uint16_t id, SettingsInstance* instance);
+uint64_t ModelImageFeatureDefault(uint16_t id, const ModelImage* image);
+// The option list or value record; for list types the default index goes to
+// *defaultIndex when asked. None without a feature (index unchanged).
+const uint8_t* ModelFeatureOptions(uint16_t id, const SettingsInstance* instance, int32_t* defaultIndex);
+// Options of the feature; 0 for value types; -1 when the model lacks it.
+int32_t ModelFeatureOptionCount(uint16_t id, const SettingsInstance* instance);
+// The option after option for list types, else none.
+const uint8_t* ModelNextOption(const uint8_t* feature, const uint8_t* option);
+// The first option of the feature with that code, or none.
+const uint8_t* ModelFindOption(const uint8_t* feature, uint16_t code);
+// ModelFindFeature, except for ids 340 and 341: the variant that is not
+// hidden while item 1019 is 1 (the instance's write states, dirty word and
+// change flags are left as they were).
+const uint8_t* ModelGetFeature(uint16_t id, SettingsInstance* instance);
+// flags 1 tests the hidden judge, 2 the disabled judge, 3 both: the feature
+// itself when the tested judges are false, else the first feature of the same
+// item id with instance 0 whose tested judges are false, else none.
+const uint8_t* ModelFindFeatureVariant(uint16_t id, SettingsInstance* instance, int flags);
+// -1 when the feature or its rule is absent, else CondOptionHiddenOrTrue.
+int ModelOptionHiddenOrMissing(uint16_t id, uint16_t option, SettingsInstance* instance);
+const uint8_t* ModelFindFeatureByKeyword(uint16_t keywordId, const SettingsInstance* instance);
+const uint8_t* ModelFeatureByKeyword(uint16_t keywordId, const SettingsInstance* instance);
+const uint8_t* InstFeatureByKeyword(const SettingsInstance* instance, uint16_t keywordId);
+int InstIsKeywordFeatureHidden(SettingsInstance* instance, uint16_t keywordId);
+const uint8_t* ModelFeatureOfItemIndex(SettingsInstance* instance, uint32_t row);
+// The first rule of the image with that keyword, or none.
+const uint8_t* ModelFindRule(uint16_t keywordId, const SettingsInstance* instance);
+// The rule's option-condition row of the option, or none.
+const uint8_t* ModelFindOptionCondition(const uint8_t* rule, uint16_t option);
+// Elements of a next-linked list of the image (0 for none).
+int32_t ListLength(const uint8_t* first);
+const WCHAR* ModelUiResDllName(const SettingsInstance* instance);
+
+// ---- Paper -----------------------------------------------------------------
+
+struct ModelRect {
+  int32_t left, top, right, bottom;
+};
+// Printable rectangle and paper size of the paper code at the instance's
+// resolution and orientation (a portrait row taken turned when there is no
+// row for the orientation): 1, or 0.
+int ModelPaperMetrics(SettingsInstance* instance, ModelRect* rect, int32_t out[2], uint16_t paperCode);
+// Width and length in millimetres of the paper option of the item's code (0:
+// the paper feature's item), swapped in landscape: 1, or 0.
+int ModelGetPaperExtent(SettingsInstance* instance, int32_t out[2], uint16_t item);
+int ModelGetCurrentPaperExtent(SettingsInstance* instance, int32_t out[2]);
+int ModelGetOutputPaperExtent(SettingsInstance* instance, int32_t out[2]);
+// Width and length in 0.1 mm of a driver-defined paper: 1.
+int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t paper, int fromDevmode);
+int ModelCustomPaperExtentCurrent(SettingsInstance* instance, int32_t out[2], int32_t paper);
+int ModelCustomPaperExtentOutput(SettingsInstance* instance, int32_t out[2], int32_t paper);
+// Stored paper value of the first allowed paper option of that size (within
+// 17 mm when tolerant), either way round; 0 when none.
+int32_t ModelFindPaperBySize(SettingsInstance* instance, int32_t width, int32_t length, int tolerant);
+
+// ---- Fonts -----------------------------------------------------------------
+
+struct ModelDeviceFont {
+  uint32_t id;
+  WCHAR name[32];
+};
+static_assert(sizeof(ModelDeviceFont) == 68);
+struct ModelFontSubstitution {
+  WCHAR trueType[32];
+  WCHAR device[32];
+};
+static_assert(sizeof(ModelFontSubstitution) == 128);
+
+// New arrays (MemFree) and their counts; none (count 0) for an empty list or
+// no memory. Names are cut at 31 characters and always terminated.
+ModelDeviceFont* ModelGetDeviceFonts(const SettingsInstance* instance, int32_t* count);
+ModelDeviceFont* ModelGetCartridgeFonts(const SettingsInstance* instance, int32_t* count);
+ModelFontSubstitution* ModelGetFontSubstitution(const SettingsInstance* instance, int32_t* count);
