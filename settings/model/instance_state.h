@@ -10,12 +10,16 @@
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
 struct UcfModuleTable;
+struct SettingItem;
 
 constexpr int kInstNameChars = 261;
 constexpr int kInstUndoCopies = 3;
 constexpr int kInstTextChars = 1025;
 constexpr int kInstPresetSnapshots = 16;
 constexpr int kInstCondStackSlots = 256;
+// Descriptor slots of the finishing rules' cached item readers (one per row
+// of settings/devmode/finish_readers.def).
+constexpr int kInstFinishReaderSlots = 95;
 
 struct InstanceState {
   // Undo copies of the current buffer (0 the newest) with their change-flag
@@ -79,4 +83,10 @@ struct InstanceState {
   // information (strings and devmode copied with them), or none.
   DRIVER_INFO_3W* driverInfo = nullptr;
   PRINTER_INFO_2W* printerInfo = nullptr;
+
+  // ---- Finishing rules: cached item readers -------------------------------
+  // The SettingItem of each reader of the finishing predicates, found on the
+  // reader's first use and kept for the instance's life (also while it is
+  // parked). A slot holds the item's descriptor, never its value.
+  SettingItem* finishReaders[kInstFinishReaderSlots] = {};
 };
