@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target zelt-host
+mkdir -p build
+log=build/run-host-build.log
+if ! { cmake --preset release && cmake --build --preset release -j "$jobs" --target zelt-host; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 exec ./build/release/tools/zelt-host/zelt-host "$@"

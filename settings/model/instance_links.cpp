@@ -25,9 +25,9 @@ void InstLinkRebuildServerPrinterName(HANDLE printer, WCHAR* name, int size) {
   IniRebuildServerPrinterName(printer, name, size);
 }
 
-void InstLinkResolveDriverSection(SettingsInstance*) {}
+void InstLinkResolveDriverSection(SettingsInstance* instance) { IniGetDriverSection(instance); }
 
-void InstLinkResolveHelpLanguage(SettingsInstance*) {}
+void InstLinkResolveHelpLanguage(SettingsInstance* instance) { IniGetHelpLanguageCode(instance); }
 
 int InstLinkLoadModelImage(SettingsInstance*) { return 0; }
 

@@ -84,6 +84,16 @@ struct InstanceState {
   DRIVER_INFO_3W* driverInfo = nullptr;
   PRINTER_INFO_2W* printerInfo = nullptr;
 
+  // ---- Folders and names of the settings storage ----
+  // Each buffer is filled by its storage operation and handed out by
+  // pointer; the pointer stays valid until the next call that fills it.
+  WCHAR settingsIniPath[MAX_PATH] = {};   // rebuilt by every settings-INI request
+  WCHAR driverDir[MAX_PATH] = {};         // driver directory and files built in it
+  WCHAR modelInfoIniPath[MAX_PATH] = {};
+  WCHAR serverPrinterName[kInstNameChars] = {};  // the name the print server knows
+  WCHAR languageCode[kInstNameChars] = {};       // two letters, rewritten on each request
+  WCHAR driverModelName[33] = {};                // "Models" of the model-info INI
+
   // ---- Finishing rules: cached item readers -------------------------------
   // The SettingItem of each reader of the finishing predicates, found on the
   // reader's first use and kept for the instance's life (also while it is

@@ -19,9 +19,11 @@ namespace {
 DWORD g_nt5 = 0;
 DWORD g_terminalServer = 0;
 
+// A name that does not fit its field is refused (left empty) rather than cut
+// into another printer's or driver's name.
 void CopyNameOnce(WCHAR* field, const WCHAR* source) {
   if (field[0] != 0 || source == nullptr) return;
-  StrCopyW(field, kInstNameChars, source);
+  if (!StrCopyW(field, kInstNameChars, source)) field[0] = 0;
 }
 
 template <class Record>
@@ -121,8 +123,10 @@ void PrnCachePrinterInfo(const PRINTER_INFO_2W* info, SettingsInstance* inst) {
   InstanceState& st = *inst->state;
   if (st.remoteFlag == 0) st.remoteFlag = (info->pServerName && info->pServerName[0]) ? 1 : 2;
   if (st.printerName[0] == 0 && info->pPrinterName != nullptr) {
-    StrCopyW(st.printerName, kInstNameChars, info->pPrinterName);
-    IniRebuildServerPrinterName(inst->printer, st.printerName, kInstNameChars);
+    if (StrCopyW(st.printerName, kInstNameChars, info->pPrinterName))
+      IniRebuildServerPrinterName(inst->printer, st.printerName, kInstNameChars);
+    else
+      st.printerName[0] = 0;
   }
   CopyNameOnce(st.driverName, info->pDriverName);
   if (st.attributesKnown == 0) {

@@ -100,6 +100,22 @@ TEST_F(EnvTest, CachedFactsAreFilledOnlyWhileUnknown) {
   GlobalFree(info);
 }
 
+TEST_F(EnvTest, NamesThatDoNotFitAreRefusedNotCut) {
+  std::u16string longName(300, u'P');
+  std::u16string driver = u"Kept";
+  PRINTER_INFO_2W info = {};
+  info.pPrinterName = longName.data();
+  info.pDriverName = driver.data();
+  PrnCachePrinterInfo(&info, &inst_);
+  EXPECT_EQ(state_.printerName[0], 0);
+  EXPECT_EQ(state_.plainPrinterName[0], 0);
+  EXPECT_EQ(std::u16string(state_.driverName), u"Kept");
+  std::u16string fits(kInstNameChars - 1, u'Q');
+  info.pPrinterName = fits.data();
+  PrnCachePrinterInfo(&info, &inst_);
+  EXPECT_EQ(std::u16string(state_.printerName), fits);
+}
+
 TEST_F(EnvTest, InformationRecordsFailCleanly) {
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
   ASSERT_NE(info, nullptr);

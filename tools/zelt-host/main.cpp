@@ -16,6 +16,8 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 
+void HostShowPaths(SettingsInstance* inst);
+
 namespace {
 
 const char* YesNo(int answer) { return answer ? "yes" : "no"; }
@@ -42,18 +44,20 @@ int ShowEnvironment() {
     std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
     return 1;
   }
-  InstanceState state;
-  state.useMutex = 1;
-  state.adminTest = 1;
-  SettingsInstance inst;
-  inst.printer = printer;
-  inst.printer2 = printer;
-  inst.state = &state;
+  // An instance without a buffer of its own (mode 4) carries the printer's
+  // facts and names; the settings come with the model image.
+  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 4, kInstKindInterface, 0, nullptr, nullptr);
+  if (inst == nullptr) {
+    std::fprintf(stderr, "zelt-host: cannot make a settings instance (error %u)\n", GetLastError());
+    ClosePrinter(printer);
+    return 1;
+  }
+  InstanceState& state = *inst->state;
 
   OSVERSIONINFOEXW version;
   int haveVersion = EnvGetVersion(&version, true);
   std::printf("printer: %s\n", HostToUtf8(kHostSamplePrinterName).c_str());
-  int remote = PrnIsRemote(&inst);
+  int remote = PrnIsRemote(inst);
   std::printf("driver: %s\n", HostToUtf8(state.driverName).c_str());
   if (haveVersion)
     std::printf("windows: %u.%u build %u\n", version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
@@ -63,15 +67,17 @@ int ShowEnvironment() {
   std::printf("nt6 or later: %s\n", YesNo(EnvIsNt6OrLater()));
   std::printf("server 2003 or later: %s\n", YesNo(EnvIsServer2003OrLater()));
   std::printf("remote connection: %s\n", YesNo(remote));
-  std::printf("bidirectional: %s\n", YesNo(PrnIsBidiEnabled(&inst)));
+  std::printf("bidirectional: %s\n", YesNo(PrnIsBidiEnabled(inst)));
   std::printf("terminal server: %s\n", YesNo(EnvIsTerminalServerCached(printer)));
-  std::printf("administrator: %s\n", YesNo(EnvCheckAdministrator(&inst)));
+  std::printf("administrator: %s\n", YesNo(EnvCheckAdministrator(inst)));
 
   int first = LockAcquireShared(nullptr);
-  int second = first ? LockAcquireShared(&inst) : 0;
-  if (second) LockReleaseShared(&inst);
+  int second = first ? LockAcquireShared(inst) : 0;
+  if (second) LockReleaseShared(inst);
   if (first) LockReleaseShared(nullptr);
   std::printf("settings lock: %s\n", (first && second) ? "acquired twice and released" : "unavailable");
+  HostShowPaths(inst);
+  InstDestroy(inst, 5);
   ClosePrinter(printer);
   return (first && second) ? 0 : 1;
 }
