@@ -258,3 +258,24 @@ TEST_F(Conditions, AutoFitItemFollowsTheItemStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instances without a buffer (modes 4 and above) or without anything at all
+// answer without touching memory they do not have.
+TEST_F(Conditions, InstancesWithoutDataAnswerSafely) {
+  const uint16_t* ids = nullptr;
+  const int n = ConditionHandledIds(&ids);
+  inst_.buffer = nullptr;
+  for (int i = 0; i < n; ++i) {
+    const int value = Cond(ids[i]);
+    EXPECT_TRUE(value == 0 || value == 1) << ids[i];
+  }
+  inst_.buffer = buffer_.data();
+  for (int i = 0; i < n; ++i) {
+    const int value = RuleEvaluateCondition(nullptr, ids[i]);
+    EXPECT_TRUE(value == 0 || value == 1) << ids[i];
+  }
+}
+
+}  // namespace
