@@ -1,7 +1,5 @@
 #include "settings/devmode/pending_rule_links.h"
 
-int RuleEvaluateCondition(SettingsInstance*, uint16_t) { return 0; }
-
 int DevmodeCheckItemValue(uint16_t, int64_t, SettingsInstance*) { return 2; }
 
 int DevmodeIsCustomPaperId(int32_t paper) { return paper == 256 || (paper >= 384 && paper <= 393) || paper == 448; }

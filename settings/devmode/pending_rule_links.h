@@ -8,11 +8,10 @@
 #include <cstdint>
 
 #include "settings/devmode/feature_modules.h"
+#include "settings/devmode/finishing_conditions.h"
 
 struct SettingsInstance;
 
-// 0 or 1: the finishing or paper condition item id (723 to 914).
-int RuleEvaluateCondition(SettingsInstance* instance, uint16_t itemId);
 // 1 allowed, 0 refused, 2 item without keyword, 3 no feature for it.
 int DevmodeCheckItemValue(uint16_t itemId, int64_t value, SettingsInstance* instance);
 // 256, 384 to 393 and 448: the driver-defined paper ids.

@@ -10,6 +10,7 @@
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
 struct UcfModuleTable;
+struct SettingItem;
 struct JobControlInterface;
 
 // ---- Job-control plug-in client ------------------------------------------
@@ -29,6 +30,9 @@ constexpr int kInstUndoCopies = 3;
 constexpr int kInstTextChars = 1025;
 constexpr int kInstPresetSnapshots = 16;
 constexpr int kInstCondStackSlots = 256;
+// Descriptor slots of the finishing rules' cached item readers (one per row
+// of settings/devmode/finish_readers.def).
+constexpr int kInstFinishReaderSlots = 95;
 
 // One cached custom paper size slot (ten user slots, then the standard
 // custom paper and print sizes). Captions read the user name and the size.
@@ -132,4 +136,10 @@ struct InstanceState {
   uint8_t prnScratch[1044] = {};
   // The chapter index a list operation selected for deletion.
   int32_t chapterSelected = 0;
+
+  // ---- Finishing rules: cached item readers -------------------------------
+  // The SettingItem of each reader of the finishing predicates, found on the
+  // reader's first use and kept for the instance's life (also while it is
+  // parked). A slot holds the item's descriptor, never its value.
+  SettingItem* finishReaders[kInstFinishReaderSlots] = {};
 };

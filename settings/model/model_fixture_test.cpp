@@ -112,10 +112,10 @@ TEST_F(ModelFixtures, SampleModel) {
 
   int judges = 0;
   for (JudgeEntry* j = c->judges.head; j != nullptr; j = j->next) ++judges;
-  EXPECT_EQ(judges, 6);
+  EXPECT_EQ(judges, 9);
   int rules = 0;
   for (ExclusiveRule* r = c->exclusives.head; r != nullptr; r = r->next) ++rules;
-  EXPECT_EQ(rules, 3);
+  EXPECT_EQ(rules, 4);
   EXPECT_EQ(c->exclusives.head->disabledJudge, 4u);
   EXPECT_EQ(c->exclusives.head->alertBlock, 1u);
   const AlertEntry* alert = c->alerts.head->rows;
