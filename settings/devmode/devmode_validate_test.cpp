@@ -1,0 +1,89 @@
+#include "settings/devmode/devmode_validate.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/model/store_fixture_test.h"
+#include "settings/settings_flavour.h"
+
+namespace {
+
+class ValidateTest : public StoreTest {
+ protected:
+  void TearDown() override { SettingsSetFlavour(SettingsFlavour::Api); }
+};
+
+// Without a model every keyword item is "no feature" and every item without
+// a keyword "no keyword"; the checks never refuse those.
+TEST_F(ValidateTest, ItemsTheModelCannotDescribe) {
+  EXPECT_EQ(DevmodeCheckItemValue(611, 5, &inst_), kCheckNoKeyword);  // zdmPaperFitType: no keyword
+  EXPECT_EQ(DevmodeCheckItemValue(1600, 5, &inst_), kCheckNoKeyword); // no such item
+  EXPECT_EQ(DevmodeCheckItemValue(8, 9, &inst_), kCheckNoFeature);    // dmPaperSize: no feature
+  EXPECT_EQ(DevmodeCheckVisibleValue(611, 5, &inst_), kCheckNoKeyword);
+  EXPECT_EQ(DevmodeCheckVisibleValue(8, 9, &inst_), kCheckNoFeature);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(8, 9, &inst_), kCheckNoFeature);
+}
+
+TEST_F(ValidateTest, RuleCheckWithoutFeatureByTypeAndExceptions) {
+  // No feature: any other type answers 1.
+  EXPECT_EQ(DevmodeRuleCheckValue(Item(134), 134, 3, &inst_, nullptr), kCheckAllowed);
+  for (SettingsFlavour f : {SettingsFlavour::Interface, SettingsFlavour::Graphics, SettingsFlavour::Api}) {
+    SettingsSetFlavour(f);
+    EXPECT_EQ(DevmodeRuleCheckValue(Item(179), 179, 160, &inst_, nullptr), kCheckAllowed);
+    EXPECT_EQ(DevmodeRuleCheckValue(Item(134), 134, 255, &inst_, nullptr), kCheckAllowed);
+  }
+}
+
+TEST_F(ValidateTest, PublicFieldFallbackRanges) {
+  using Validator = int (*)(int64_t, SettingsInstance*);
+  const struct { Validator fn; int64_t value; int ok; const char* what; } cases[] = {
+      {DevmodeIsValidDefaultSource, 15, 1, "source 15"},   {DevmodeIsValidDefaultSource, 16, 0, "source 16"},
+      {DevmodeIsValidDefaultSource, 7, 1, "source 7"},     {DevmodeIsValidOrientation, 2, 1, "orientation 2"},
+      {DevmodeIsValidOrientation, 3, 0, "orientation 3"},  {DevmodeIsValidPaperSize, 9, 0, "paper"},
+      {DevmodeIsValidFormName, 0, 1, "form"},              {DevmodeIsValidColor, 2, 1, "color 2"},
+      {DevmodeIsValidColor, 0, 0, "color 0"},              {DevmodeIsValidDuplex, 3, 1, "duplex 3"},
+      {DevmodeIsValidDuplex, 4, 0, "duplex 4"},            {DevmodeIsValidTTOption, 4, 1, "tt 4"},
+      {DevmodeIsValidTTOption, 5, 0, "tt 5"},              {DevmodeIsValidICMMethod, 4, 1, "icm 4"},
+      {DevmodeIsValidICMMethod, 0, 0, "icm 0"},            {DevmodeIsValidICMIntent, 2, 1, "intent 2"},
+      {DevmodeIsValidICMIntent, 5, 0, "intent 5"},         {DevmodeIsValidMediaType, 3, 1, "media 3"},
+      {DevmodeIsValidDitherType, 10, 1, "dither 10"},      {DevmodeIsValidDitherType, 5, 0, "dither 5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.fn(c.value, &inst_), c.ok) << c.what;
+}
+
+TEST_F(ValidateTest, Predicates) {
+  for (int v = -5; v <= 0; ++v) EXPECT_EQ(DevmodeIsPrintQualityLevel(v), v >= -4 && v <= -1 ? 1 : 0) << v;
+  EXPECT_EQ(DevmodeIsKnownPaperSize(118), 1);
+  EXPECT_EQ(DevmodeIsKnownPaperSize(0), 0);
+  const struct { int32_t paper; int custom; int slot; } papers[] = {
+      {0, 0, 0}, {255, 0, 0}, {256, 1, 1}, {383, 0, 0}, {384, 1, 1}, {393, 1, 1}, {394, 0, 0}, {448, 1, 1},
+      {1024, 0, 0}};
+  for (const auto& p : papers) {
+    EXPECT_EQ(DevmodeIsCustomPaperId(p.paper), p.custom) << p.paper;
+    EXPECT_EQ(DevmodeHasCustomSlot(p.paper), p.slot) << p.paper;
+  }
+  EXPECT_EQ(DevmodeIsAutoPaper(1024), 1);
+  EXPECT_EQ(DevmodeIsAutoPaper(1023), 0);
+  ItemSetValue(&inst_, 8, 389);
+  ItemSetValue(&inst_, 46, 256);
+  EXPECT_EQ(DevmodeCustomSlotOfPaper(&inst_), 5);
+  EXPECT_EQ(DevmodeCustomSlotOfOutputPaper(&inst_), -1);
+  ItemSetValue(&inst_, 46, 384);
+  EXPECT_EQ(DevmodeCustomSlotOfOutputPaper(&inst_), 0);
+}
+
+TEST_F(ValidateTest, PresetNumberRepair) {
+  const struct { int64_t value; bool kept; } cases[] = {
+      {0, true}, {127, true}, {0xFF, true}, {0xFFFFFFFF, true}, {118, true}, {119, true}, {134, true},
+      {128, true}, {135, false}, {200, false}, {static_cast<uint32_t>(-56), false}};
+  for (const auto& c : cases) {
+    ItemSetValue(&inst_, 37, 0x55);
+    DevmodeRepairPresetNo(&inst_, Item(37), c.value);
+    if (c.kept) {
+      EXPECT_EQ(ItemGetValue(&inst_, 37), 0x55u) << c.value;
+    } else {
+      EXPECT_EQ(ItemGetValue(&inst_, 37), 0u) << c.value;  // the value of option code 0
+    }
+  }
+}
+
+}  // namespace

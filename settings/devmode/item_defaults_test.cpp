@@ -1,0 +1,88 @@
+#include "settings/devmode/item_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/model/store_fixture_test.h"
+
+namespace {
+
+class DefaultsTest : public StoreTest {
+ protected:
+  int32_t Get(uint32_t id) { return static_cast<int32_t>(ItemGetValue(&inst_, id)); }
+  void Set(uint32_t id, int32_t v) { ItemSetValue(&inst_, id, static_cast<uint32_t>(v)); }
+};
+
+TEST_F(DefaultsTest, TableCoversItems35To634) {
+  const SettingDefaultEntry* table = DevmodeDefaultTable();
+  int withHandler = 0;
+  for (uint32_t k = 0; k < kDefaultTableRows; ++k) {
+    ASSERT_EQ(table[k].itemId, 35 + k);
+    if (table[k].handler != nullptr) {
+      ++withHandler;
+      // A handler row is only ever reached for an item without a keyword.
+      EXPECT_EQ(Item(table[k].itemId)->keywordId, 0u) << table[k].itemId;
+    }
+  }
+  EXPECT_EQ(withHandler, 64);
+}
+
+TEST_F(DefaultsTest, HandlersByModeAndKind) {
+  const struct { uint32_t id; int32_t incoming; int32_t keep; int32_t write; } cases[] = {
+      {399, 9, 9, 5},     {399, 10, 5, 5},    {399, 0, 5, 5},      // gamma
+      {140, -50, -50, 0}, {140, 51, 0, 0},                         // signed range
+      {411, 99, 99, 1},   {411, 100, 1, 1},                        // cycle
+      {127, 15, 15, 7},   {127, 0, 7, 7},                          // tray
+      {611, 5, 1027, 1027}, {612, 0, 1, 1}, {527, 0, 100, 100},    // write default
+      {233, 3, 16, 16},                                            // model's version number
+      {35, 18, 18, 18},   {35, 17, 18, 18},                        // machine id (model class)
+  };
+  for (int mode : {kDefaultModeWrite, kDefaultModeKeep}) {
+    for (const auto& c : cases) {
+      Set(c.id, c.incoming);
+      DevmodeApplyDefaultTable(nullptr, &inst_, mode);
+      EXPECT_EQ(Get(c.id), mode == kDefaultModeKeep ? c.keep : c.write) << c.id << " " << c.incoming << " mode " << mode;
+    }
+  }
+}
+
+TEST_F(DefaultsTest, KeepAndBitDefaults) {
+  const char tel[] = "0123";
+  ItemWriteIn(buffer_.data(), Item(231), reinterpret_cast<uint64_t>(tel));
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeWrite);
+  WCHAR text[65];
+  ItemGetString(&inst_, Item(231), text);
+  EXPECT_EQ(std::u16string(text), u"0123");
+  for (uint32_t id : {144u, 145u, 146u, 147u, 214u}) EXPECT_EQ(Get(id), 1) << id;
+}
+
+TEST_F(DefaultsTest, DomainHandlerKeepsAllowedValues) {
+  // zdmColorMode (134): values of its domain stay in mode 2.
+  const ValueDomainEntry* d = ModelFindValueDomain(134);
+  ASSERT_NE(d, nullptr);
+  ASSERT_GT(d->count, 0);
+  const int32_t allowed = d->values[d->count - 1];
+  Set(134, allowed);
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+  EXPECT_EQ(Get(134), allowed);
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeWrite);
+  EXPECT_EQ(Get(134), 0);
+}
+
+TEST_F(DefaultsTest, ItemsBeyond634AreNotVisited) {
+  const uint8_t* flags = buffer_.data() + 220 + 998;
+  buffer_[220 + 998] = 0x5A;
+  Set(635, 77);
+  const int32_t held = Get(635);
+  ASSERT_NE(held, 0);
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeWrite);
+  EXPECT_EQ(*flags, 0x5A);
+  EXPECT_EQ(Get(635), held);
+}
+
+TEST_F(DefaultsTest, ValidateOrDefaultWithoutModel) {
+  EXPECT_EQ(DevmodeValidateOrDefault(611, 0, &inst_), 2);
+  EXPECT_EQ(DevmodeValidateOrDefault(1600, 0, &inst_), 2);
+  EXPECT_EQ(DevmodeValidateOrDefault(89, 500, &inst_), 3);
+}
+
+}  // namespace

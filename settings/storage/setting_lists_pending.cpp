@@ -1,0 +1,13 @@
+// Until the setting files, the quality sets, the stamps and the custom paper
+// size slots land, nothing is loaded: every slot stays as the instance holds
+// it and no file is read. Replaced by that code.
+#include "settings/storage/setting_lists_links.h"
+
+void ListReloadCurrentStamp(SettingsInstance*) {}
+int SetFileLoad(HANDLE, const WCHAR*, uint32_t, SettingsInstance*) { return 0; }
+void ListLoadQualityName(SettingsInstance*, const WCHAR*) {}
+void ListLoadFreeSizes(SettingsInstance*) {}
+int ListFreeSizeSlotOfPaper(int32_t, SettingsInstance*) { return 0; }
+void ListCaptureStandardFreeSize(SettingsInstance*, int32_t, int) {}
+void ListApplyFreeSize(SettingsInstance*, int) {}
+void ListApplySourceFreeSize(SettingsInstance*, int) {}
