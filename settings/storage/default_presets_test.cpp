@@ -1,5 +1,7 @@
 #include "settings/storage/default_presets.h"
 
+#include "settings/model/item_store.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ class DefaultPresetTest : public SamplePrinterTest {
     inst_.state = state_.get();
     inst_.buffer = buffer_.data();
     inst_.model = &model_;
+    ItemSetValue(&inst_, 169, 1);  // the settings' language: "us"
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
     inst_.printer = printer_;
     inst_.printer2 = printer_;

@@ -6,20 +6,19 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/storage/pending_free_size_links.h"
+#include "settings/storage/setting_file_links.h"
 
 struct SettingsInstance;
 
 // Watermark: reloads the current stamp when watermark printing is on.
 void ListReloadCurrentStamp(SettingsInstance* instance);
 // Loads one section of a setting file into the instance: 1, or 0.
-int SetFileLoad(HANDLE printer, const WCHAR* path, uint32_t flags, SettingsInstance* instance);
 // Item 927 := the quality set's name, kept under key + "Name".
 void ListLoadQualityName(SettingsInstance* instance, const WCHAR* key);
 
 // Custom paper size slots.
 void ListLoadFreeSizes(SettingsInstance* instance);
-int ListFreeSizeSlotOfPaper(int32_t paper, SettingsInstance* instance);
-void ListCaptureStandardFreeSize(SettingsInstance* instance, int32_t paper, int slot);
 // The cached slot into items 915 to 919, and into items 920 to 924.
 void ListApplyFreeSize(SettingsInstance* instance, int slot);
 void ListApplySourceFreeSize(SettingsInstance* instance, int slot);

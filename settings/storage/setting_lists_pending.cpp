@@ -4,10 +4,7 @@
 #include "settings/storage/setting_lists_links.h"
 
 void ListReloadCurrentStamp(SettingsInstance*) {}
-int SetFileLoad(HANDLE, const WCHAR*, uint32_t, SettingsInstance*) { return 0; }
 void ListLoadQualityName(SettingsInstance*, const WCHAR*) {}
 void ListLoadFreeSizes(SettingsInstance*) {}
-int ListFreeSizeSlotOfPaper(int32_t, SettingsInstance*) { return 0; }
-void ListCaptureStandardFreeSize(SettingsInstance*, int32_t, int) {}
 void ListApplyFreeSize(SettingsInstance*, int) {}
 void ListApplySourceFreeSize(SettingsInstance*, int) {}
