@@ -68,6 +68,7 @@ const WCHAR* LangCodeCanonical(const WCHAR* code) {
 int LangIdIsKnown(uint32_t id) { return RowOfId(id) != nullptr ? 1 : 0; }
 
 uint16_t LangToWindowsLangId(uint32_t id, uint16_t* subLanguage) {
+  if (subLanguage != nullptr) *subLanguage = 0;
   const LanguageEntry* row = RowOfId(id);
   if (row == nullptr) return 0;
   if (subLanguage != nullptr) *subLanguage = row->subLanguage;
