@@ -6,10 +6,12 @@
 
 #include "platform/text.h"
 #include "settings/devmode/driver_devmode.h"
+#include "settings/devmode/field_sync.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
+#include "settings/storage/pending_free_size_links.h"
 
 namespace {
 
@@ -401,6 +403,66 @@ int32_t ItemGetEffectivePaperSize(SettingsInstance* instance) {
   }
   if (out >= 1025 && out <= 1028) return ItemGetAutoPaperSize(instance);
   return out;
+}
+
+namespace {
+
+constexpr uint32_t kItemPaperSize = 8;
+constexpr uint32_t kItemOutPaperSize = 46;
+constexpr uint32_t kItemSelectScale = 55;
+constexpr int32_t kPaperCustomSlotFirst = 384;  // user custom papers 384 to 393
+constexpr int32_t kPaperCustomSlotLast = 393;
+constexpr int32_t kOutputSameAsPaper = 1024;
+constexpr int32_t kZoomFull = 100;
+
+bool IsAutoOutput(int32_t output) { return output >= 1025 && output <= 1028; }
+
+int32_t CodeOf(const SettingsInstance* instance, uint32_t id) {
+  return static_cast<int32_t>(ItemGetCodeById(instance, id));
+}
+
+void LoadCustomSlotOf(SettingsInstance* instance, int32_t paper) {
+  if (paper >= kPaperCustomSlotFirst && paper <= kPaperCustomSlotLast) {
+    ListLoadFreeSize(instance, paper - kPaperCustomSlotFirst);
+  }
+}
+
+}  // namespace
+
+void ItemAfterPaperChange(SettingsInstance* instance, int kind) {
+  if (instance == nullptr) return;
+  if (kind == 3) {
+    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize)));
+    return;
+  }
+  if (kind == 4) {
+    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize)));
+    return;
+  }
+  // Kind 1 works on the devmode at the start of the current buffer; an
+  // instance without one has no geometry to derive.
+  if (kind != 1 || instance->buffer == nullptr) return;
+  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize));
+  DevmodeSetPaperGeometrySwapped(paper, kItemPaperSize, instance, instance->buffer);
+  const int32_t output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
+  DevmodeSetOutputPaperGeometrySwapped(IsAutoOutput(output) ? ItemGetAutoPaperSize(instance) : output,
+                                       kItemOutPaperSize, instance, instance->buffer);
+
+  const bool scaling = ItemGetValue(instance, kItemSelectScale) != 0;
+  const uint64_t scaleType = ItemGetValue(instance, kItemScaleType);
+  int32_t zoom = 0;
+  if (IsAutoOutput(output) || (scaling && scaleType == 2)) {
+    // Output over source, by width and by length; the smaller one fits.
+    const int32_t byWidth = UnitMulDiv(CodeOf(instance, 48), kZoomFull, CodeOf(instance, 41));
+    const int32_t byLength = UnitMulDiv(CodeOf(instance, 47), kZoomFull, CodeOf(instance, 40));
+    zoom = byWidth < byLength ? byWidth : byLength;
+  } else if (output == kOutputSameAsPaper && !(scaling && scaleType != 2)) {
+    zoom = kZoomFull;
+  } else {
+    return;
+  }
+  ItemSetCodeById(instance, kItemScaleH, static_cast<uint32_t>(zoom));
+  ItemSetCodeById(instance, kItemScaleV, static_cast<uint32_t>(zoom));
 }
 
 int LockIsAnyActive(const SettingsInstance* instance) {

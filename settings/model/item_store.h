@@ -10,6 +10,7 @@
 
 struct SettingsInstance;
 struct SettingItem;
+struct ControlDescriptor;
 
 // Pointer items: the address of an allocated array lives in a slot of the
 // settings buffer, its element count in the item before it.
@@ -125,6 +126,12 @@ int ItemIsInchRegion(const SettingsInstance* instance);
 int32_t ItemGetAutoPaperSize(SettingsInstance* instance);
 int ItemAutoFitReplacesPaper(SettingsInstance* instance);
 int32_t ItemGetEffectivePaperSize(SettingsInstance* instance);
+// After a paper change: kind 1 re-derives the source and output paper
+// geometry (with the landscape exchange) and the zoom items 89 and 90 that
+// follow from them; kind 3 loads the custom paper slot of dmPaperSize, kind
+// 4 that of the output paper (item 46), when it is a user custom paper
+// (384 to 393). Other kinds do nothing.
+void ItemAfterPaperChange(SettingsInstance* instance, int kind);
 int LockIsAnyActive(const SettingsInstance* instance);
 int LockIsDefault(const SettingsInstance* instance);
 int LockIsTray(const SettingsInstance* instance);
@@ -218,6 +225,12 @@ uint8_t InstGetBidiFunc(const SettingsInstance* instance);
 // Custom width (916) or length (917) limits in display units, rounded
 // inward: 1, or 0 for other ids.
 int ItemFreeSizeLimits(const SettingsInstance* instance, uint32_t id, int32_t* outMin, int32_t* outMax);
+// The range of a custom-size control in whole display units, rounded inward:
+// from the custom paper size module's range when it has one, else from the
+// numeric record of the control's feature (both in 1200-dpi dots). 1, or 0
+// with the outputs unchanged when neither gives a range.
+int ItemControlRangeLimits(SettingsInstance* instance, const ControlDescriptor* control, int32_t* outMin,
+                           int32_t* outMax);
 // Item := charset code of the ANSI code page (0 when unknown).
 void ItemSetCharsetFromAcp(SettingsInstance* instance, uint32_t id);
 // Bit 0: item 613, bit 1: item 614, each from the ANSI code page.
@@ -227,3 +240,16 @@ void ItemWriteIdentString(SettingsInstance* instance);
 // For text items value names a resource string (loaded into the instance's
 // text buffer and stored); for any other item it is an option code.
 void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value);
+
+// ---------------------------------------------------------------------------
+// Items read from and saved to the settings store
+
+// Item 684 := "DriverID" of the driver section of the model-info INI, or 0
+// when that INI has no drive path.
+void ItemLoadDriverId(SettingsInstance* instance);
+// Items 994 and 995 := their keys in the printer's section of the settings
+// INI (0 when absent or when the section or the INI is unknown).
+void ItemLoadChapterLimits(SettingsInstance* instance);
+// Saves the class-3 items that the feature modules keep (the lock items) to
+// the printer: 1, or 0 when the save could not be made.
+int ItemSaveLockItems(SettingsInstance* instance);

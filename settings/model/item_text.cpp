@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/devmode/free_size_module.h"
+#include "settings/model/compile_context.h"
+#include "settings/model/dialog_table.h"
 #include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -10,6 +13,10 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/printer_names.h"
 
 namespace {
 
@@ -103,11 +110,12 @@ void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value
   ItemWriteCode(instance, item, value);
 }
 
-int ItemFreeSizeLimits(const SettingsInstance* instance, uint32_t id, int32_t* outMin, int32_t* outMax) {
-  if (id != 916 && id != 917) return 0;
-  const ModelRecord* model = instance != nullptr && instance->model != nullptr ? instance->model : ModelGetRecord();
-  const uint32_t dotMin = static_cast<uint32_t>(id == 916 ? model->freeWidthMin : model->freeLengthMin);
-  const uint32_t dotMax = static_cast<uint32_t>(id == 916 ? model->freeWidthMax : model->freeLengthMax);
+namespace {
+
+// A range of 1200-dpi dots as whole display units that lie inside it: the
+// minimum rounded up, the maximum rounded down.
+void RoundInward(const SettingsInstance* instance, uint32_t dotMin, uint32_t dotMax, int32_t* outMin,
+                 int32_t* outMax) {
   const uint32_t kind = ItemDisplayUnitKind(instance);
   uint32_t low = UnitFromDots(kind, dotMin, kUnitDotsDpi);
   if (UnitToDots(kind, low, kUnitDotsDpi) < dotMin) ++low;
@@ -115,6 +123,36 @@ int ItemFreeSizeLimits(const SettingsInstance* instance, uint32_t id, int32_t* o
   if (UnitToDots(kind, high, kUnitDotsDpi) > dotMax && high > 0) --high;
   if (outMin != nullptr) *outMin = static_cast<int32_t>(low);
   if (outMax != nullptr) *outMax = static_cast<int32_t>(high);
+}
+
+uint32_t NonNegative(int32_t dots) { return dots > 0 ? static_cast<uint32_t>(dots) : 0; }
+
+}  // namespace
+
+int ItemFreeSizeLimits(const SettingsInstance* instance, uint32_t id, int32_t* outMin, int32_t* outMax) {
+  if (id != 916 && id != 917) return 0;
+  const ModelRecord* model = instance != nullptr && instance->model != nullptr ? instance->model : ModelGetRecord();
+  const uint32_t dotMin = static_cast<uint32_t>(id == 916 ? model->freeWidthMin : model->freeLengthMin);
+  const uint32_t dotMax = static_cast<uint32_t>(id == 916 ? model->freeWidthMax : model->freeLengthMax);
+  RoundInward(instance, dotMin, dotMax, outMin, outMax);
+  return 1;
+}
+
+int ItemControlRangeLimits(SettingsInstance* instance, const ControlDescriptor* control, int32_t* outMin,
+                           int32_t* outMax) {
+  if (control == nullptr) return 0;
+  int32_t dotMax = 0;
+  int32_t dotMin = 0;
+  if (!UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
+    const FeatureNode* node = control->node;
+    if (node == nullptr || (node->type & 0xFFu) != kUiNumeric || node->options == nullptr) return 0;
+    NumericValueRecord record;
+    std::memcpy(&record, node->options, sizeof(record));
+    dotMin = record.minimum;
+    dotMax = record.maximum;
+  }
+  // A negative dot count has no display value; it counts as 0.
+  RoundInward(instance, NonNegative(dotMin), NonNegative(dotMax), outMin, outMax);
   return 1;
 }
 
@@ -158,4 +196,56 @@ int ItemAutoFitReplacesPaper(SettingsInstance* instance) {
     if (*list != kAutoFitMarker && *list == paper) return 1;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Items read from and saved to the settings store
+
+namespace {
+
+constexpr uint32_t kItemDriverId = 684;
+constexpr uint32_t kItemChapterMax = 994;
+constexpr uint32_t kItemChapterTrayMax = 995;
+constexpr int kItemClassWorking = 3;
+constexpr uint32_t kSaveModuleItems = 2;
+
+bool HasDrive(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
+
+// The key under which an item stands in an INI section: its value name, or
+// its key name when the table gives none.
+const WCHAR* IniKeyOf(const SettingsInstance* instance, const SettingItem* item) {
+  if (item == nullptr) return nullptr;
+  if (item->valueName != nullptr && item->valueName[0] != 0) return item->valueName;
+  return ItemKeyName(instance, static_cast<uint32_t>(item->id));
+}
+
+}  // namespace
+
+void ItemLoadDriverId(SettingsInstance* instance) {
+  if (instance == nullptr) return;
+  uint32_t id = 0;
+  const WCHAR* ini = PathGetModelInfoIni(instance);
+  if (HasDrive(ini)) {
+    const WCHAR* section = IniGetDriverSection(instance);
+    if (section != nullptr && section[0] != 0) id = IniReadInt(section, u"DriverID", 0, ini);
+  }
+  ItemSetValue(instance, kItemDriverId, id);
+}
+
+void ItemLoadChapterLimits(SettingsInstance* instance) {
+  if (instance == nullptr) return;
+  const WCHAR* ini = PathGetSettingsIni(instance);
+  const WCHAR* section = IniGetPrinterSection(instance);
+  const bool known = ini != nullptr && ini[0] != 0 && section != nullptr && section[0] != 0;
+  for (uint32_t id : {kItemChapterMax, kItemChapterTrayMax}) {
+    SettingItem* item = ItemFind(instance, id);
+    const WCHAR* key = IniKeyOf(instance, item);
+    const uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
+    ItemWriteCurrent(instance, item, value);
+  }
+}
+
+int ItemSaveLockItems(SettingsInstance* instance) {
+  if (instance == nullptr) return 0;
+  return PrnSaveItems(instance->printer, instance, kItemClassWorking, kSaveModuleItems);
 }

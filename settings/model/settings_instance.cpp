@@ -12,6 +12,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/devmode/language_codes.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_cache.h"
@@ -23,6 +24,8 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/rule_messages.h"
 #include "settings/settings_flavour.h"
+#include "settings/storage/preset_lists.h"
+#include "settings/storage/printer_names.h"
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -568,3 +571,10 @@ WCHAR* PrnGetPrinterName(HANDLE printer) {
   MemFree(info);
   return name;
 }
+
+// ---------------------------------------------------------------------------
+// Section names
+
+WCHAR* InstGetLanguageSection(SettingsInstance* inst) { return IniGetLanguageSection(inst); }
+WCHAR* InstGetPrinterSection(SettingsInstance* inst) { return IniGetPrinterSection(inst); }
+const WCHAR* InstGetLanguageCode(SettingsInstance* inst) { return LangCodeOfSetting(inst); }

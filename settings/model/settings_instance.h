@@ -180,3 +180,13 @@ int FeatureSwitch15On();
 int InstHasVariantFlag(const SettingsInstance* instance, uint32_t mask);
 // A new copy (MemFree) of the printer's name from its PRINTER_INFO_2, or none.
 WCHAR* PrnGetPrinterName(HANDLE printer);
+
+// ---------------------------------------------------------------------------
+// Names of the instance's settings sections
+
+// The language section of the settings INI (the current language's code).
+WCHAR* InstGetLanguageSection(SettingsInstance* instance);
+// The printer's section of the settings INI (empty when not known).
+WCHAR* InstGetPrinterSection(SettingsInstance* instance);
+// The two-letter code of the current language setting.
+const WCHAR* InstGetLanguageCode(SettingsInstance* instance);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -7,6 +8,8 @@
 
 #include "platform/files.h"
 #include "platform/spooler.h"
+#include "settings/devmode/driver_devmode.h"
+#include "settings/model/model_tables.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
@@ -130,6 +133,66 @@ TEST_F(StoredDevmodeTest, OtherDevmodesAreNotCopied) {
   EXPECT_EQ(PrnCopyStoredDevmode(&inst_), 0);
   inst_.buffer = nullptr;
   EXPECT_EQ(PrnCopyStoredDevmode(&inst_), 0);
+}
+
+// A stored devmode of the driver's sizes whose private part belongs to this
+// model family (model id, size, data version, machine id, driver type).
+std::vector<BYTE> FamilyDevmode(std::vector<BYTE> dm) {
+  const ModelRecord* model = ModelGetRecord();
+  DevmodeWritePrivateHeaderValues(dm.data(), static_cast<int32_t>(model->privateTag),
+                                  static_cast<int32_t>(model->dataVersion));
+  dm[kDevmodePublicSize + kPrivItems] = static_cast<BYTE>(model->modelClass);         // item 35
+  dm[kDevmodePublicSize + 591] = static_cast<BYTE>(model->driverType == 1 ? 1 : 0);  // item 242
+  return dm;
+}
+
+TEST_F(StoredDevmodeTest, AnotherFamilysDevmodeLeavesTheSettingsAlone) {
+  std::fill(buffer_.begin(), buffer_.end(), 0x11);
+  const std::vector<uint8_t> before = buffer_;
+  // The driver's sizes, but the private header is not this family's.
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, Devmode(1016)));
+  EXPECT_EQ(PrnLoadStoredDevmode(&inst_), 0);
+  EXPECT_EQ(buffer_, before);
+  // The family's header with a private size that is not the driver's.
+  std::vector<BYTE> dm = FamilyDevmode(Devmode(1016));
+  const int32_t wrongSize = 1000;
+  std::memcpy(dm.data() + kDevmodePublicSize + kPrivSize, &wrongSize, 4);
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, dm));
+  EXPECT_EQ(PrnLoadStoredDevmode(&inst_), 0);
+  EXPECT_EQ(buffer_, before);
+}
+
+TEST_F(StoredDevmodeTest, NothingToLoadAnswersZero) {
+  std::fill(buffer_.begin(), buffer_.end(), 0x11);
+  const std::vector<uint8_t> before = buffer_;
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, {}));
+  EXPECT_EQ(PrnLoadStoredDevmode(&inst_), 0);
+  // This family's header behind a private part of another size.
+  std::vector<BYTE> other = FamilyDevmode(Devmode(1016));
+  other.resize(220 + 100);
+  reinterpret_cast<DEVMODEW*>(other.data())->dmDriverExtra = 100;
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, other));
+  EXPECT_EQ(PrnLoadStoredDevmode(&inst_), 0);
+  EXPECT_EQ(buffer_, before);
+  inst_.buffer = nullptr;
+  EXPECT_EQ(PrnLoadStoredDevmode(&inst_), 0);
+  EXPECT_EQ(PrnLoadStoredDevmode(nullptr), 0);
+}
+
+// Enabled once the incoming devmode merge provides the private-part check
+// (DevmodeIsPrivateUsable); until then no stored devmode counts as usable.
+TEST_F(StoredDevmodeTest, DISABLED_ThisFamilysDevmodeReplacesTheSettings) {
+  std::fill(buffer_.begin(), buffer_.end(), 0x11);
+  std::vector<BYTE> dm = FamilyDevmode(Devmode(1016));
+  const uint16_t oddBases[3] = {7, 9000, 60000};  // repaired, never followed
+  std::memcpy(dm.data() + kDevmodePublicSize + kPrivRegionBases, oddBases, sizeof(oddBases));
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, dm));
+  ASSERT_EQ(PrnLoadStoredDevmode(&inst_), 1);
+  const uint8_t bases[6] = {0, 0, 0xD4, 0x04, 0x64, 0x19};  // 0, 1236, 6500
+  EXPECT_EQ(std::memcmp(buffer_.data() + 361, bases, 6), 0);
+  EXPECT_EQ(std::memcmp(buffer_.data(), dm.data(), 361), 0);
+  EXPECT_EQ(std::memcmp(buffer_.data() + 367, dm.data() + 367, kDriverDevmodeSize - 367), 0);
+  EXPECT_EQ(buffer_[kDriverDevmodeSize], 0x11);  // the work area stays
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "settings/storage/registry_helpers.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/devmode_spec.h"
+#include "settings/devmode/driver_devmode.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/storage/env.h"
@@ -186,24 +189,44 @@ int PrnResolveFolderValue(HANDLE printer, const WCHAR* valueName, WCHAR* buffer,
 
 // ---- Stored default devmode -------------------------------------------------
 
-int PrnCopyStoredDevmode(SettingsInstance* inst) {
-  if (inst == nullptr || inst->buffer == nullptr) return 0;
-  PRINTER_INFO_2W* info = PrnGetPrinterInfo(inst->printer, 2);
+namespace {
+
+// Copies the printer's stored devmode into dest (the driver devmode's size)
+// when its version and sizes are the driver's, with the driver's own region
+// bases whatever the stored bytes say: items are found through them.
+int CopyStoredDevmodeInto(HANDLE printer, uint8_t* dest) {
+  PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer, 2);
   if (info == nullptr) return 0;
   int copied = 0;
   const DEVMODEW* dm = info->pDevMode;
   if (dm != nullptr && DevmodeSpecVersion(dm) != 0 && dm->dmSize == DevmodePublicSize() &&
       dm->dmDriverExtra == DevmodePrivateSize()) {
-    std::memcpy(inst->buffer, dm, DevmodeTotalSize());
-    // The region bases of the copy are the driver's own, whatever the stored
-    // bytes say: items are found through them.
+    std::memcpy(dest, dm, DevmodeTotalSize());
     for (int region = 1; region <= 3; ++region) {
       uint16_t base = static_cast<uint16_t>(kItemRegionBase[region]);
       uint8_t bytes[2] = {static_cast<uint8_t>(base & 0xFF), static_cast<uint8_t>(base >> 8)};
-      std::memcpy(inst->buffer + kItemRegionBaseWordOffset[region], bytes, 2);
+      std::memcpy(dest + kItemRegionBaseWordOffset[region], bytes, 2);
     }
     copied = 1;
   }
   GlobalFree(info);
   return copied;
+}
+
+}  // namespace
+
+int PrnCopyStoredDevmode(SettingsInstance* inst) {
+  if (inst == nullptr || inst->buffer == nullptr) return 0;
+  return CopyStoredDevmodeInto(inst->printer, inst->buffer);
+}
+
+int PrnLoadStoredDevmode(SettingsInstance* inst) {
+  if (inst == nullptr || inst->buffer == nullptr) return 0;
+  // The stored devmode is checked before it reaches the settings: one that
+  // belongs to another model family must not replace them.
+  std::array<uint8_t, kDriverDevmodeSize> stored{};
+  if (!CopyStoredDevmodeInto(inst->printer, stored.data())) return 0;
+  if (!DevmodeIsPrivateUsable(stored.data())) return 0;
+  std::memcpy(inst->buffer, stored.data(), stored.size());
+  return 1;
 }

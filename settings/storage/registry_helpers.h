@@ -42,3 +42,7 @@ int PrnResolveFolderValueWithInfo(HANDLE printer, const WCHAR* valueName, WCHAR*
 // driver's public and private sizes, and sets its region bases to the
 // driver's own; 1 when copied.
 int PrnCopyStoredDevmode(SettingsInstance* inst);
+// Loads the printer's stored devmode into the instance's settings buffer
+// when it passes the copy's checks and its private part is this model
+// family's: 1 when loaded; 0 with the buffer unchanged otherwise.
+int PrnLoadStoredDevmode(SettingsInstance* inst);
