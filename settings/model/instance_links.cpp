@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/bidi_results.h"
 #include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/shared_lock.h"
@@ -47,7 +48,7 @@ void InstLinkFreeCondStack(SettingsInstance* instance) {
 
 uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance*, int) { return nullptr; }
 
-void InstLinkRestoreBidiResults(SettingsInstance*) {}
+void InstLinkRestoreBidiResults(SettingsInstance* instance) { BidiRestoreSavedResults(instance); }
 
 void InstLinkFreeChapterList(SettingsInstance* instance) {
   if (instance == nullptr || instance->state == nullptr) return;
