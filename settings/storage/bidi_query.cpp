@@ -399,6 +399,7 @@ int BidiQueryDevice(SettingsInstance* inst, void*, uint16_t flags) {
     }
   }
   if (!result) {
+    InstSetBiDirect(inst, 0);
     // Zero-filled either way: a write of 0 clears the whole text.
     ItemSetValue(inst, kItemSystemVersion, reinterpret_cast<uint64_t>(zeroSystem));
     ItemSetValue(inst, kItemEmulationVersion, reinterpret_cast<uint64_t>(zeroEmulation));
