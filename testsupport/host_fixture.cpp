@@ -35,6 +35,9 @@ std::string TempHostRoot::Host(const std::u16string& winPath) const {
 }
 
 std::string TestBuildDir() {
-  const char* dir = std::getenv("ZELT_BUILD_DIR");
-  return dir ? std::string(dir) : std::string(".");
+  if (const char* dir = std::getenv("ZELT_BUILD_DIR")) return dir;
+  // A test program run by hand lies in <build>/<area>/.
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().parent_path().string();
 }

@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include "names.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -26,18 +28,8 @@ std::map<std::string, Fault, std::less<>> g_faults;
 
 std::mutex g_factLock;
 
-char32_t FoldChar(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  return c;
-}
-
-std::u32string Fold(std::string_view utf8) {
-  std::u16string w = HostToUtf16(utf8);
-  std::u32string out;
-  for (char16_t c : w) out.push_back(FoldChar(c));
-  return out;
-}
+// Host file names compare as the file functions compare Windows names.
+std::u16string Fold(std::string_view utf8) { return NameFold(HostToUtf16(utf8)); }
 
 bool BadComponentChar(char16_t c) {
   return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':';
@@ -228,7 +220,7 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
       if (::stat(direct.c_str(), &st) != 0) {
         bool found = false;
         if (DIR* dir = ::opendir(path.c_str())) {
-          std::u32string want = Fold(name);
+          std::u16string want = Fold(name);
           while (dirent* e = ::readdir(dir)) {
             if (Fold(e->d_name) == want) {
               chosen = e->d_name;

@@ -10,6 +10,19 @@
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
 struct UcfModuleTable;
+struct JobControlInterface;
+
+// ---- Job-control plug-in client ------------------------------------------
+// The binding of the job-control plug-in for one instance: empty (all zero),
+// bound (library, entries and table set) or open (plug-in handle set).
+struct JobControlSession {
+  HMODULE library = nullptr;  // null: not loaded
+  uint64_t handle = 0;        // from the plug-in's Open; 0: not open
+  uint32_t (*getInterface)(uint32_t version, JobControlInterface** out) = nullptr;
+  void (*disposeInterface)(JobControlInterface* table) = nullptr;
+  JobControlInterface* table = nullptr;  // handed out by getInterface
+  uint16_t version = 0;                  // the version asked for last
+};
 
 constexpr int kInstNameChars = 261;
 constexpr int kInstUndoCopies = 3;
@@ -89,4 +102,8 @@ struct InstanceState {
   WCHAR serverPrinterName[kInstNameChars] = {};  // the name the print server knows
   WCHAR languageCode[kInstNameChars] = {};       // two letters, rewritten on each request
   WCHAR driverModelName[33] = {};                // "Models" of the model-info INI
+
+  // ---- Job-control plug-in client ----------------------------------------
+  // The instance's binding of the job-control plug-in.
+  JobControlSession jobControl;
 };
