@@ -10,6 +10,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/model_cache.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/bidi_results.h"
 #include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
@@ -45,7 +46,7 @@ void InstLinkFreeCondStack(SettingsInstance* instance) { CondStackFree(instance)
 
 uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance*, int) { return nullptr; }
 
-void InstLinkRestoreBidiResults(SettingsInstance*) {}
+void InstLinkRestoreBidiResults(SettingsInstance* instance) { BidiRestoreSavedResults(instance); }
 
 void InstLinkFreeChapterList(SettingsInstance* instance) {
   if (instance == nullptr || instance->state == nullptr) return;

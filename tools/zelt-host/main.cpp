@@ -17,6 +17,7 @@
 #include "settings/storage/shared_lock.h"
 
 void HostShowPaths(SettingsInstance* inst);
+int HostShowDeviceQuery(SettingsInstance* inst);
 
 namespace {
 
@@ -35,6 +36,8 @@ bool PrepareRoot(const std::string& root) {
   if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
   std::string tts = BuiltModulesDir() + "/zeltts.so";
   if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
+  std::string link = BuiltModulesDir() + "/zeltlink64.so";
+  if (std::filesystem::exists(link)) HostInstallModule(link, HostDriverFolder(), u"zeltlink64.dll");
   return true;
 }
 
@@ -77,6 +80,7 @@ int ShowEnvironment() {
   if (first) LockReleaseShared(nullptr);
   std::printf("settings lock: %s\n", (first && second) ? "acquired twice and released" : "unavailable");
   HostShowPaths(inst);
+  HostShowDeviceQuery(inst);
   InstDestroy(inst, 5);
   ClosePrinter(printer);
   return (first && second) ? 0 : 1;
