@@ -3,17 +3,6 @@
 // files and the batch-install list.
 #pragma once
 
-#include <cstdint>
-
-#include "platform/types.h"
-
-struct SettingsInstance;
-
-// Printer-data settings store.
-int PrnLoadSettings(HANDLE printer, int which, SettingsInstance* inst);
-int PrnSaveItems(HANDLE printer, SettingsInstance* inst, int storageClass, uint32_t flags);
-// Setting files: one section of a file into or out of the instance.
-int SetFileLoad(HANDLE printer, const WCHAR* path, uint32_t flags, SettingsInstance* inst);
-int SetFileSave(HANDLE printer, const WCHAR* path, uint32_t flags, SettingsInstance* inst);
-// 1 when the settings INI of the settings folder names a batch-install file.
-int ListHasBatchInstallFile(SettingsInstance* inst);
+#include "settings/storage/default_presets.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/setting_file_links.h"

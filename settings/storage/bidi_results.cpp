@@ -20,9 +20,6 @@
 namespace {
 
 constexpr uint32_t kSetFilePrinterItems = 0x100;
-constexpr uint32_t kPrnSavePrinterItems = 1;
-constexpr uint32_t kPrnSaveForce = 0x80000000u;
-constexpr int kPrnClassPrinter = 2;
 constexpr int kPrnLoadAll = -1;
 
 // The INI path and the printer's section; false when either is missing.
@@ -201,7 +198,7 @@ int BidiRestoreSavedResults(SettingsInstance* inst) {
   const int loaded = BidiLoadIniSection(inst);
   // The section goes only once its results are in printer data.
   if (loaded && BidiCanWritePrinterFlag(inst)) {
-    PrnSaveItems(inst->printer, inst, kPrnClassPrinter, kPrnSaveForce | kPrnSavePrinterItems);
+    PrnSaveItems(inst->printer, inst, kPrnClassPrinter, kPrnFlagForce | kPrnFlagPrinterItems);
     BidiDeleteIniSection(inst);
   }
   return 1;

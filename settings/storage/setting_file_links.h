@@ -11,6 +11,7 @@ struct SettingsInstance;
 // Loads one section of a setting file into the instance: 1/0 (the load
 // status tells why).
 int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
 // 1 when the section's header matches this model (sameMajor 0: the exact
 // version).
 int SetFileCheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* instance,

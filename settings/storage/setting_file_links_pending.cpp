@@ -10,6 +10,7 @@ int SetFileLoad(HANDLE, const WCHAR*, uint32_t, SettingsInstance* instance) {
   InstSetFileLoadStatus(instance, 2);
   return 0;
 }
+int SetFileSave(HANDLE, const WCHAR*, uint32_t, SettingsInstance*) { return 0; }
 int SetFileCheckHeader(const WCHAR*, const WCHAR*, uint32_t, SettingsInstance*, const WCHAR*, WCHAR*, int, int) {
   return 0;
 }
