@@ -2,7 +2,9 @@
 #include "settings/model/condition_eval.h"
 
 #include "platform/text.h"
-#include "settings/devmode/pending_rule_links.h"
+#include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/feature_modules.h"
+#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"

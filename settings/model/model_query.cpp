@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "settings/devmode/pending_rule_links.h"
+#include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/feature_modules.h"
+#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
