@@ -1,5 +1,5 @@
 // Bringing a caller's devmode into the shape of the driver devmode: the
-// public part of any specification version, and the private part when it
+// public part of any dmSpecVersion, and the private part when it
 // belongs to this driver. Every copy is bounded by the real lengths of both
 // buffers; a devmode whose own sizes do not fit its buffer is refused.
 #pragma once
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/devmode/devmode_spec.h"
+#include "settings/devmode/devmode_version.h"
 
 // The end of dmFields: no devmode is shorter.
 constexpr uint32_t kDevmodeMinPublicSize = 76;
@@ -16,8 +16,8 @@ constexpr uint32_t kDevmodeMinPublicSize = 76;
 // dmDriverExtra both lie inside them.
 int DevmodeFitsBuffer(const uint8_t* devmode, size_t len);
 
-// Converting copy for devmodes that may come from an older specification:
-// the source must be 220 bytes or of specification 0x320. The destination
+// Converting copy for devmodes that may come from an older DEVMODE layout:
+// the source must be 220 bytes or of dmSpecVersion 0x320. The destination
 // keeps its dmSpecVersion, dmDriverVersion, dmSize and dmDriverExtra. Bytes
 // copied (public + private), or -1 with the destination untouched.
 int DevmodeConvertCopy(const uint8_t* source, size_t sourceLen, uint8_t* dest, size_t destLen);

@@ -23,7 +23,7 @@ std::vector<uint8_t> MakeDevmode(WORD size, WORD extra, WORD driverVersion = 0x1
   return dm;
 }
 
-// The driver's own devmode: 220 + 1016, specification 0x401, private 0x33.
+// The driver's own devmode: 220 + 1016, dmSpecVersion 0x401, private 0x33.
 std::vector<uint8_t> MakeDest() {
   std::vector<uint8_t> dm = MakeDevmode(220, 1016, 0x100, 0x401);
   std::memset(dm.data() + 76, 0, 144);

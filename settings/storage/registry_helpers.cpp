@@ -6,7 +6,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "settings/devmode/devmode_merge.h"
-#include "settings/devmode/devmode_spec.h"
+#include "settings/devmode/devmode_version.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"

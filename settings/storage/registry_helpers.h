@@ -38,7 +38,7 @@ int PrnResolveFolderValueWithInfo(HANDLE printer, const WCHAR* valueName, WCHAR*
                                   const PRINTER_INFO_2W* info);
 
 // Copies the printer's stored devmode (1236 bytes) to the start of the
-// instance's settings buffer when it has a specification version and the
+// instance's settings buffer when it has a dmSpecVersion and the
 // driver's public and private sizes, and sets its region bases to the
 // driver's own; 1 when copied.
 int PrnCopyStoredDevmode(SettingsInstance* inst);

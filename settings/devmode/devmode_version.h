@@ -1,4 +1,4 @@
-// The DEVMODE specification version of a devmode, told by its size.
+// The dmSpecVersion of a devmode, told by its size.
 #pragma once
 
 #include "platform/types.h"
