@@ -17,6 +17,7 @@
 #include "settings/storage/shared_lock.h"
 
 void HostShowPaths(SettingsInstance* inst);
+int HostShowModel(const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
 
 namespace {
@@ -98,9 +99,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelt-host: cannot lay out the host root %s\n", root.c_str());
     return 1;
   }
-  std::printf("host root: %s\n", root.c_str());
   LockInitialize();
-  int rc = ShowEnvironment();
+  int rc = 0;
+  if (argc >= 3 && std::string(argv[1]) == "model") {
+    // zelt-host model FILE: compile a model description and list it.
+    rc = HostShowModel(argv[2]);
+  } else if (argc >= 2) {
+    std::fprintf(stderr, "usage: zelt-host [model FILE]\n");
+    rc = 2;
+  } else {
+    std::printf("host root: %s\n", root.c_str());
+    rc = ShowEnvironment();
+  }
   LockTerminate();
   return rc;
 }
