@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/security.h"
+#include "platform/system.h"
 
 TempHostRoot::TempHostRoot() {
   if (const char* prev = std::getenv("ZELT_HOST_ROOT")) {
@@ -15,11 +18,20 @@ TempHostRoot::TempHostRoot() {
   if (made) path_ = made;
   ::setenv("ZELT_HOST_ROOT", path_.c_str(), 1);
   HostInitRoot(path_);
+  ResetProcessState();
+}
+
+// The per-process parts of the host machine go back to their start, so that
+// tests run one after another in one process do not see each other's.
+void TempHostRoot::ResetProcessState() {
   HostFaultClear();
+  RevertToSelf();
+  HostResumeTickCount();
+  HostResetEnvironment();
 }
 
 TempHostRoot::~TempHostRoot() {
-  HostFaultClear();
+  ResetProcessState();
   std::error_code ec;
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   if (hadPrevious_)

@@ -18,6 +18,7 @@ class TempHostRoot {
   std::string Host(const std::u16string& winPath) const;
 
  private:
+  static void ResetProcessState();
   std::string path_;
   std::string previous_;
   bool hadPrevious_ = false;
