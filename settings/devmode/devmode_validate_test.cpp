@@ -185,4 +185,46 @@ TEST_F(ModelValidateTest, HiddenValueFallsBackToTheModelDefaultUnlessKept) {
   EXPECT_EQ(static_cast<int64_t>(ItemGetValue(&inst_, kMedia)), transparency);
 }
 
+TEST_F(ModelValidateTest, VisibleOrDefaultRepairsOnlyWhereTheItemAllows) {
+  // A hidden tray that the item's map holds answers 1 and stays; a value
+  // outside the map answers 0; nothing is written either way.
+  Choose(kPaper, "IDS_PAPERSIZE_A3");
+  Choose(kTray, "IDS_SOURCE_TRAY2");
+  const uint64_t before = ItemGetValue(&inst_, kTray);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(kTray, Raw(kTray, "IDS_SOURCE_TRAY1"), &inst_), 1);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(kTray, 0x7FFF, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, kTray), before);
+  // The public paper validator has no fallback: the model decides.
+  EXPECT_EQ(DevmodeIsValidPaperSize(Raw(kPaper, "IDS_PAPERSIZE_A4"), &inst_), 1);
+  EXPECT_EQ(DevmodeIsValidPaperSize(Raw(kPaper, "IDS_PAPERSIZE_B5"), &inst_), 0);
+}
+
+// Numeric features of their own model: range checks, and the default for a
+// value that is not in range.
+class NumericValidateTest : public ImageInstanceTest {
+ protected:
+  void SetUp() override {
+    ImageInstanceTest::SetUp();
+    InstallModel("numeric_features.zmd");
+    inst_.image = ModelLoadImage(&inst_);
+    ASSERT_NE(inst_.image, nullptr);
+  }
+};
+
+TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
+  const struct { uint16_t id; int64_t value; int check; } cases[] = {
+      {38, 300, 1}, {38, 1200, 1}, {38, 150, 0}, {38, 2400, 0},
+      {89, 25, 1},  {89, 400, 1},  {89, 24, 0},  {89, 401, 0}, {89, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " = " + std::to_string(c.value));
+    EXPECT_EQ(DevmodeCheckItemValue(c.id, c.value, &inst_), c.check);
+    EXPECT_EQ(DevmodeCheckVisibleValue(c.id, c.value, &inst_), c.check);
+  }
+  ItemSetValue(&inst_, 89, 500);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(89, 500, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 89), 100u);
+  EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
+}
+
 }  // namespace
