@@ -196,6 +196,26 @@ TEST_F(ModelFontTest, FirstLoadWritesTheModelsDeviceFontsAndReadsThemBack) {
   EXPECT_EQ(kept, (std::vector<BYTE>{1, 0}));
 }
 
+TEST_F(ModelFontTest, PrinterClassLoadSeedsTheListsOnceAndReloadsThem) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(PrnLoadSettings(printer_, 2, &inst_), 1);
+    EXPECT_EQ(Count(u"DeviceFontNum"), 4);
+    EXPECT_EQ(ItemGetValue(&inst_, 10006), 4u);
+    const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::u16string(loaded[0].name), u"Courier");
+  }
+  // What the printer holds wins over the model on later loads.
+  SetData(u"DeviceFontNum", {2, 0});
+  std::vector<BYTE> block;
+  ASSERT_TRUE(Data(u"DeviceFont", block));
+  block.resize(2 * 68);
+  SetData(u"DeviceFont", block);
+  EXPECT_EQ(PrnLoadSettings(printer_, -1, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10006), 2u);
+}
+
 TEST_F(ModelFontTest, ModelWithoutCartridgesOrTableWritesNothingForThem) {
   EXPECT_EQ(PrnLoadFontLists(printer_, &inst_), 1);
   EXPECT_TRUE(HasData(u"DeviceFontNum"));
@@ -216,6 +236,27 @@ TEST_F(ModelFontTest, SampleModelSeedsAllThreeLists) {
   ASSERT_NE(Slot(10009), nullptr);
   EXPECT_EQ(static_cast<const DeviceFontRecord*>(Slot(10009))->id, 101u);
   EXPECT_EQ(std::u16string(static_cast<const DeviceFontRecord*>(Slot(10009))->name), u"Barcode 39");
+  PrnFreeFontItems(&inst_);
+  inst_.image = image_.image();
+}
+
+TEST_F(ModelFontTest, FirstTableLoadWritesTheModelsSubstitutionPairs) {
+  FixedImage coverage(StoredImage(ReadFixture("coverage.zmd")));
+  ASSERT_TRUE(coverage.ok);
+  inst_.image = coverage.image();
+  ASSERT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
+  EXPECT_EQ(Count(u"FontTableNum"), 2);
+  EXPECT_EQ(Count(u"LastFontTableNum"), 2);
+  std::vector<BYTE> face;
+  ASSERT_TRUE(Data(u"TTFontTable2", face));
+  EXPECT_EQ(face.size(), 64u);
+  EXPECT_EQ(ItemGetValue(&inst_, 10004), 2u);
+  const auto* table = static_cast<const FontSubstitutionPair*>(Slot(10005));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(std::u16string(table[0].trueType), u"Arial");
+  EXPECT_EQ(std::u16string(table[0].device), u"Helvetica");
+  EXPECT_EQ(std::u16string(table[1].trueType), u"Times New Roman");
+  EXPECT_EQ(std::u16string(table[1].device), u"Times");
   PrnFreeFontItems(&inst_);
   inst_.image = image_.image();
 }
