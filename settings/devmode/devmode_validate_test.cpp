@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/devmode/item_defaults.h"
+#include "settings/model/constant_table.h"
+#include "settings/model/image_fixture_test.h"
+#include "settings/model/item_store.h"
+#include "settings/model/model_query.h"
 #include "settings/model/store_fixture_test.h"
 #include "settings/settings_flavour.h"
 
@@ -84,6 +89,142 @@ TEST_F(ValidateTest, PresetNumberRepair) {
       EXPECT_EQ(ItemGetValue(&inst_, 37), 0u) << c.value;  // the value of option code 0
     }
   }
+}
+
+// The checks against the sample model: its tray rule hides tray 1 for A3,
+// and transparencies are disabled outside the bypass tray.
+class ModelValidateTest : public ImageInstanceTest {
+ protected:
+  void SetUp() override {
+    ImageInstanceTest::SetUp();
+    ASSERT_TRUE(LoadSample());
+  }
+  void TearDown() override {
+    SettingsSetFlavour(SettingsFlavour::Api);
+    ImageInstanceTest::TearDown();
+  }
+  static uint16_t Code(const char* name) { return ConstantFindByName(name)->code; }
+  // The stored value of an option code of the item.
+  int64_t Raw(uint16_t id, const char* code) {
+    return static_cast<int64_t>(ItemMapFromCode(&inst_, ItemFind(&inst_, id), Code(code)));
+  }
+  void Choose(uint16_t id, const char* code) { ItemSetCodeById(&inst_, id, Code(code)); }
+};
+
+constexpr uint16_t kPaper = 8, kTray = 13, kColor = 15, kMedia = 54, kDuplexSwitch = 58, kZoom = 89;
+
+TEST_F(ModelValidateTest, NoKeywordAndNoFeatureWithAModel) {
+  EXPECT_EQ(DevmodeCheckItemValue(611, 5, &inst_), kCheckNoKeyword);   // zdmPaperFitType has no keyword
+  EXPECT_EQ(DevmodeCheckItemValue(1600, 5, &inst_), kCheckNoKeyword);  // no such item
+  EXPECT_EQ(DevmodeCheckItemValue(kZoom, 100, &inst_), kCheckNoFeature);  // the sample has no zoom
+  EXPECT_EQ(DevmodeValidateItemValue(nullptr, kZoom, 100, &inst_), kCheckNoFeature);
+  EXPECT_EQ(DevmodeCheckVisibleValue(kZoom, 100, &inst_), kCheckNoFeature);
+  // A described item is checked against its options.
+  EXPECT_EQ(DevmodeCheckItemValue(kColor, Raw(kColor, "IDS_MONO"), &inst_), kCheckAllowed);
+  EXPECT_EQ(DevmodeCheckItemValue(kPaper, Raw(kPaper, "IDS_PAPERSIZE_A3"), &inst_), kCheckAllowed);
+  EXPECT_EQ(DevmodeCheckItemValue(kPaper, Raw(kPaper, "IDS_PAPERSIZE_B5"), &inst_), kCheckRefused);
+  EXPECT_EQ(DevmodeCheckItemValue(kDuplexSwitch, 1, &inst_), kCheckAllowed);
+  EXPECT_EQ(DevmodeCheckItemValue(kDuplexSwitch, 2, &inst_), kCheckRefused);
+}
+
+TEST_F(ModelValidateTest, HiddenAndDisabledAnswers) {
+  struct Case {
+    const char* what;
+    uint16_t setItem;
+    const char* setCode;
+    uint16_t id;
+    const char* code;
+    int validate, check, visible;
+  };
+  const Case cases[] = {
+      {"tray 1 for A4", kPaper, "IDS_PAPERSIZE_A4", kTray, "IDS_SOURCE_TRAY1", kCheckAllowed, 1, 1},
+      {"tray 1 for A3", kPaper, "IDS_PAPERSIZE_A3", kTray, "IDS_SOURCE_TRAY1", kCheckHidden, 0, 0},
+      {"tray 2 for A3", kPaper, "IDS_PAPERSIZE_A3", kTray, "IDS_SOURCE_TRAY2", kCheckAllowed, 1, 1},
+      {"transparency from tray 1", kTray, "IDS_SOURCE_TRAY1", kMedia, "IDS_MEDIATYPE_TRANSPARENCY", kCheckDisabled,
+       1, 1},
+      {"transparency from the bypass", kTray, "IDS_SOURCE_MULTI", kMedia, "IDS_MEDIATYPE_TRANSPARENCY",
+       kCheckAllowed, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Choose(c.setItem, c.setCode);
+    const int64_t value = Raw(c.id, c.code);
+    EXPECT_EQ(DevmodeValidateItemValue(nullptr, c.id, value, &inst_), c.validate);
+    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, c.id), c.id, value, &inst_,
+                                    ModelFindFeature(c.id, &inst_)),
+              c.validate);
+    EXPECT_EQ(DevmodeCheckItemValue(c.id, value, &inst_), c.check);
+    EXPECT_EQ(DevmodeCheckVisibleValue(c.id, value, &inst_), c.visible);
+  }
+}
+
+TEST_F(ModelValidateTest, PublicValidatorsRefuseHiddenOptions) {
+  Choose(kPaper, "IDS_PAPERSIZE_A3");
+  EXPECT_EQ(DevmodeIsValidDefaultSource(Raw(kTray, "IDS_SOURCE_TRAY1"), &inst_), 0);
+  EXPECT_EQ(DevmodeIsValidDefaultSource(Raw(kTray, "IDS_SOURCE_TRAY2"), &inst_), 1);
+  Choose(kPaper, "IDS_PAPERSIZE_A4");
+  EXPECT_EQ(DevmodeIsValidDefaultSource(Raw(kTray, "IDS_SOURCE_TRAY1"), &inst_), 1);
+  EXPECT_EQ(DevmodeIsValidColor(Raw(kColor, "IDS_COLOR"), &inst_), 1);
+}
+
+TEST_F(ModelValidateTest, HiddenValueFallsBackToTheModelDefaultUnlessKept) {
+  Choose(kPaper, "IDS_PAPERSIZE_A3");
+  const int64_t tray1 = Raw(kTray, "IDS_SOURCE_TRAY1");
+  ItemSetValue(&inst_, kTray, static_cast<uint64_t>(tray1));
+  state_->mergeFlags = kMergeKeepRuleHidden;
+  EXPECT_EQ(DevmodeValidateOrDefault(kTray, tray1, &inst_), 1);
+  EXPECT_EQ(static_cast<int64_t>(ItemGetValue(&inst_, kTray)), tray1);
+  state_->mergeFlags = 0;
+  EXPECT_EQ(DevmodeValidateOrDefault(kTray, tray1, &inst_), 1);
+  EXPECT_EQ(static_cast<int64_t>(ItemGetValue(&inst_, kTray)), Raw(kTray, "IDS_SOURCE_AUTO"));
+  // A disabled value is accepted as it is.
+  Choose(kTray, "IDS_SOURCE_TRAY1");
+  const int64_t transparency = Raw(kMedia, "IDS_MEDIATYPE_TRANSPARENCY");
+  ItemSetValue(&inst_, kMedia, static_cast<uint64_t>(transparency));
+  EXPECT_EQ(DevmodeValidateOrDefault(kMedia, transparency, &inst_), 1);
+  EXPECT_EQ(static_cast<int64_t>(ItemGetValue(&inst_, kMedia)), transparency);
+}
+
+TEST_F(ModelValidateTest, VisibleOrDefaultRepairsOnlyWhereTheItemAllows) {
+  // A hidden tray that the item's map holds answers 1 and stays; a value
+  // outside the map answers 0; nothing is written either way.
+  Choose(kPaper, "IDS_PAPERSIZE_A3");
+  Choose(kTray, "IDS_SOURCE_TRAY2");
+  const uint64_t before = ItemGetValue(&inst_, kTray);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(kTray, Raw(kTray, "IDS_SOURCE_TRAY1"), &inst_), 1);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(kTray, 0x7FFF, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, kTray), before);
+  // The public paper validator has no fallback: the model decides.
+  EXPECT_EQ(DevmodeIsValidPaperSize(Raw(kPaper, "IDS_PAPERSIZE_A4"), &inst_), 1);
+  EXPECT_EQ(DevmodeIsValidPaperSize(Raw(kPaper, "IDS_PAPERSIZE_B5"), &inst_), 0);
+}
+
+// Numeric features of their own model: range checks, and the default for a
+// value that is not in range.
+class NumericValidateTest : public ImageInstanceTest {
+ protected:
+  void SetUp() override {
+    ImageInstanceTest::SetUp();
+    InstallModel("numeric_features.zmd");
+    inst_.image = ModelLoadImage(&inst_);
+    ASSERT_NE(inst_.image, nullptr);
+  }
+};
+
+TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
+  const struct { uint16_t id; int64_t value; int check; } cases[] = {
+      {38, 300, 1}, {38, 1200, 1}, {38, 150, 0}, {38, 2400, 0},
+      {89, 25, 1},  {89, 400, 1},  {89, 24, 0},  {89, 401, 0}, {89, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " = " + std::to_string(c.value));
+    EXPECT_EQ(DevmodeCheckItemValue(c.id, c.value, &inst_), c.check);
+    EXPECT_EQ(DevmodeCheckVisibleValue(c.id, c.value, &inst_), c.check);
+  }
+  ItemSetValue(&inst_, 89, 500);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(89, 500, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 89), 100u);
+  EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/model/image_fixture_test.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -83,6 +84,57 @@ TEST_F(DefaultsTest, ValidateOrDefaultWithoutModel) {
   EXPECT_EQ(DevmodeValidateOrDefault(611, 0, &inst_), 2);
   EXPECT_EQ(DevmodeValidateOrDefault(1600, 0, &inst_), 2);
   EXPECT_EQ(DevmodeValidateOrDefault(89, 500, &inst_), 3);
+}
+
+// Zoom (item 89) against a model whose zoom is a Numeric feature of 25-400
+// with the default 100.
+class ModelZoomTest : public ImageInstanceTest {
+ protected:
+  void SetUp() override {
+    ImageInstanceTest::SetUp();
+    InstallModel("numeric_features.zmd");
+    inst_.image = ModelLoadImage(&inst_);
+    ASSERT_NE(inst_.image, nullptr);
+  }
+  int32_t Zoom() { return static_cast<int32_t>(ItemGetValue(&inst_, 89)); }
+};
+
+TEST_F(ModelZoomTest, OutOfRangeZoomIsClampedOnlyUnderTheClampFlag) {
+  struct Case {
+    int32_t value;
+    uint32_t flags;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {500, kMergeClampZoom, 400}, {500, 0, 100}, {10, kMergeClampZoom, 25}, {10, 0, 100},
+      {250, kMergeClampZoom, 250}, {250, 0, 250}, {400, 0, 400},        {25, kMergeClampZoom, 25},
+      {500, kMergeKeepRuleHidden, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " flags " + std::to_string(c.flags));
+    ItemSetValue(&inst_, 89, static_cast<uint32_t>(c.value));
+    state_->mergeFlags = c.flags;
+    EXPECT_EQ(DevmodeValidateOrDefault(89, c.value, &inst_), 1);
+    EXPECT_EQ(Zoom(), c.expected);
+  }
+}
+
+TEST_F(ModelZoomTest, ThePassClampsOrDefaultsTheZoom) {
+  ItemSetValue(&inst_, 89, 500);
+  state_->mergeFlags = kMergeClampZoom;
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+  EXPECT_EQ(Zoom(), 400);
+  ItemSetValue(&inst_, 89, 500);
+  state_->mergeFlags = 0;
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+  EXPECT_EQ(Zoom(), 100);
+  // The numeric resolution of the same model: an accepted value stays.
+  ItemSetValue(&inst_, 38, 1200);
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+  EXPECT_EQ(ItemGetValue(&inst_, 38), 1200u);
+  ItemSetValue(&inst_, 38, 2400);
+  DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+  EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
 }
 
 }  // namespace

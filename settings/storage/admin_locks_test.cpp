@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "settings/devmode/driver_devmode.h"
+#include "settings/model/image_fixture_test.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
 namespace {
@@ -73,6 +74,45 @@ TEST_F(AdminLockTest, ResolutionLockWithoutAModelFeature) {
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
   EXPECT_EQ(ItemGetValue(&inst_, 152), 0u);
   EXPECT_EQ(g_commands312, 0);
+}
+
+// The resolution lock against a model: a Numeric resolution feature takes
+// the locked id into item 152; a list feature leaves 152 alone; both take
+// the row's two resolutions into items 38 and 39.
+TEST_F(AdminLockTest, ResolutionLockFollowsTheModelsResolutionFeature) {
+  struct Case {
+    const char* model;
+    uint32_t width;       // item 38 before the load
+    uint32_t lockedId;    // item 10434
+    int result;
+    uint32_t both, w, h;  // items 152, 38, 39 after the load
+    int commands;
+  };
+  const Case cases[] = {
+      {"numeric_features.zmd", 300, 3, 1, 3, 600, 600, 1},
+      {"numeric_features.zmd", 300, 4, 1, 4, 1200, 1200, 1},
+      {"numeric_features.zmd", 0, 3, 0, 0, 0, 0, 0},       // Numeric with item 38 zero: refused
+      {"numeric_features.zmd", 300, 0, 0, 0, 300, 0, 0},   // no row for id 0
+      {"sample.zmd", 300, 3, 1, 0, 600, 600, 1},           // list feature: 152 stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " id " + std::to_string(c.lockedId) + " w " + std::to_string(c.width));
+    FixedImage image(StoredImage(ReadFixture(c.model)));
+    ASSERT_TRUE(image.ok);
+    inst_.image = image.image();
+    ItemSetValue(&inst_, 152, 0);
+    ItemSetValue(&inst_, 39, 0);
+    g_commands312 = 0;
+    ItemSetValue(&inst_, 10425, 1);
+    ItemSetValue(&inst_, 10434, c.lockedId);
+    ItemSetValue(&inst_, 38, c.width);
+    EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), c.result);
+    EXPECT_EQ(ItemGetValue(&inst_, 152), c.both);
+    EXPECT_EQ(ItemGetValue(&inst_, 38), c.w);
+    EXPECT_EQ(ItemGetValue(&inst_, 39), c.h);
+    EXPECT_EQ(g_commands312, c.commands);
+    inst_.image = nullptr;
+  }
 }
 
 TEST(ResolutionKind, ByFeatureTypeOptionsAndItem) {

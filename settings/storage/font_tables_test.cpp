@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "settings/model/image_fixture_test.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
@@ -138,6 +139,126 @@ TEST_F(FontTableTest, UnchangedListIsNotRewritten) {
   std::memset(ItemPointerSlot(snapshot_.data(), 10007), 0, 8);
   EXPECT_EQ(PrnWriteDeviceFonts(printer_, &inst_, kFontFlagChanged), 1);
   EXPECT_EQ(Count(u"DeviceFontNum"), 2);
+}
+
+// The instance with the fixed-up image of a model description that lists
+// device fonts.
+class ModelFontTest : public FontTableTest {
+ protected:
+  void SetUp() override {
+    FontTableTest::SetUp();
+    ASSERT_TRUE(image_.ok);
+    inst_.image = image_.image();
+  }
+  void TearDown() override {
+    FontTableTest::TearDown();
+    inst_.image = nullptr;
+  }
+  FixedImage image_{StoredImage(ReadFixture("numeric_features.zmd"))};
+};
+
+TEST_F(ModelFontTest, FirstLoadWritesTheModelsDeviceFontsAndReadsThemBack) {
+  ASSERT_FALSE(HasData(u"DeviceFontNum"));
+  ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
+  std::vector<BYTE> count;
+  DWORD type = 0;
+  ASSERT_TRUE(Data(u"DeviceFontNum", count, &type));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(count, (std::vector<BYTE>{4, 0}));
+  std::vector<BYTE> block;
+  ASSERT_TRUE(Data(u"DeviceFont", block));
+  ASSERT_EQ(block.size(), 4u * 68u);
+
+  EXPECT_EQ(ItemGetValue(&inst_, 10006), 4u);
+  const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
+  ASSERT_NE(loaded, nullptr);
+  const struct { uint32_t id; const char16_t* name; } expected[] = {
+      {1, u"Courier"}, {2, u"Letter Gothic"}, {3, u"Prestige Elite"},
+      {4, u"Orator Wide Condensed Extra Bol"}};  // cut to 31 characters
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(loaded[i].id, expected[i].id) << i;
+    EXPECT_EQ(std::u16string(loaded[i].name), expected[i].name) << i;
+    // The stored record is the loaded one, byte for byte.
+    EXPECT_EQ(std::memcmp(block.data() + i * 68, &loaded[i], 68), 0) << i;
+  }
+
+  // A later load reads what is stored and leaves it alone, even when the
+  // model would say otherwise.
+  PrnFreeFontItems(&inst_);
+  SetData(u"DeviceFontNum", {1, 0});
+  SetData(u"DeviceFont", std::vector<BYTE>(block.begin() + 68, block.begin() + 136));
+  ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10006), 1u);
+  ASSERT_NE(Slot(10007), nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const DeviceFontRecord*>(Slot(10007))->name), u"Letter Gothic");
+  std::vector<BYTE> kept;
+  ASSERT_TRUE(Data(u"DeviceFontNum", kept));
+  EXPECT_EQ(kept, (std::vector<BYTE>{1, 0}));
+}
+
+TEST_F(ModelFontTest, PrinterClassLoadSeedsTheListsOnceAndReloadsThem) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(PrnLoadSettings(printer_, 2, &inst_), 1);
+    EXPECT_EQ(Count(u"DeviceFontNum"), 4);
+    EXPECT_EQ(ItemGetValue(&inst_, 10006), 4u);
+    const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::u16string(loaded[0].name), u"Courier");
+  }
+  // What the printer holds wins over the model on later loads.
+  SetData(u"DeviceFontNum", {2, 0});
+  std::vector<BYTE> block;
+  ASSERT_TRUE(Data(u"DeviceFont", block));
+  block.resize(2 * 68);
+  SetData(u"DeviceFont", block);
+  EXPECT_EQ(PrnLoadSettings(printer_, -1, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10006), 2u);
+}
+
+TEST_F(ModelFontTest, ModelWithoutCartridgesOrTableWritesNothingForThem) {
+  EXPECT_EQ(PrnLoadFontLists(printer_, &inst_), 1);
+  EXPECT_TRUE(HasData(u"DeviceFontNum"));
+  EXPECT_FALSE(HasData(u"OptionFontNum"));
+  EXPECT_FALSE(HasData(u"FontTableNum"));
+  EXPECT_EQ(ItemGetValue(&inst_, 10008), 0u);
+  EXPECT_EQ(Slot(10009), nullptr);
+}
+
+TEST_F(ModelFontTest, SampleModelSeedsAllThreeLists) {
+  FixedImage sample(StoredImage(ReadFixture("sample.zmd")));
+  ASSERT_TRUE(sample.ok);
+  inst_.image = sample.image();
+  ASSERT_EQ(PrnLoadFontLists(printer_, &inst_), 1);
+  EXPECT_EQ(Count(u"DeviceFontNum"), 3);
+  EXPECT_EQ(Count(u"OptionFontNum"), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10008), 1u);
+  ASSERT_NE(Slot(10009), nullptr);
+  EXPECT_EQ(static_cast<const DeviceFontRecord*>(Slot(10009))->id, 101u);
+  EXPECT_EQ(std::u16string(static_cast<const DeviceFontRecord*>(Slot(10009))->name), u"Barcode 39");
+  PrnFreeFontItems(&inst_);
+  inst_.image = image_.image();
+}
+
+TEST_F(ModelFontTest, FirstTableLoadWritesTheModelsSubstitutionPairs) {
+  FixedImage coverage(StoredImage(ReadFixture("coverage.zmd")));
+  ASSERT_TRUE(coverage.ok);
+  inst_.image = coverage.image();
+  ASSERT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
+  EXPECT_EQ(Count(u"FontTableNum"), 2);
+  EXPECT_EQ(Count(u"LastFontTableNum"), 2);
+  std::vector<BYTE> face;
+  ASSERT_TRUE(Data(u"TTFontTable2", face));
+  EXPECT_EQ(face.size(), 64u);
+  EXPECT_EQ(ItemGetValue(&inst_, 10004), 2u);
+  const auto* table = static_cast<const FontSubstitutionPair*>(Slot(10005));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(std::u16string(table[0].trueType), u"Arial");
+  EXPECT_EQ(std::u16string(table[0].device), u"Helvetica");
+  EXPECT_EQ(std::u16string(table[1].trueType), u"Times New Roman");
+  EXPECT_EQ(std::u16string(table[1].device), u"Times");
+  PrnFreeFontItems(&inst_);
+  inst_.image = image_.image();
 }
 
 TEST(FontPairs, SplitAndJoin) {

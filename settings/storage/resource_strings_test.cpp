@@ -11,6 +11,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/model/image_fixture_test.h"
 #include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -468,6 +469,66 @@ TEST_F(BitmapFileTest, PathsTheCodePageCannotHoldAreRefused) {
   const std::u16string latin = Write(u"gr\u00FC\u00DF.bmp", Header(40, 32));
   EXPECT_EQ(ResOpenBitmapFile(latin.c_str(), &file), 1);
   CloseHandle(file);
+}
+
+// The resource DLL named by the model: the sample model names "ZELTRSEN.DLL",
+// and the language setting (item 169) picks the letters before the dot.
+class ModelResourceTest : public ResourceTest {
+ protected:
+  void SetUp() override {
+    ResourceTest::SetUp();
+    ASSERT_TRUE(image_.ok);
+    inst_.image = image_.image();
+  }
+  void TearDown() override {
+    ResourceTest::TearDown();
+    inst_.image = nullptr;
+  }
+  // Puts the project's module of a language into the driver folder under name.
+  void Install(const char* module, const std::u16string& name) {
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/" + module + ".so", HostDriverFolder(), name));
+  }
+  FixedImage image_{StoredImage(ReadFixture("sample.zmd"))};
+};
+
+TEST_F(ModelResourceTest, PathFollowsTheModelsNameAndTheLanguage) {
+  const struct { uint32_t language; const char16_t* file; int japanese; } cases[] = {
+      {1, u"ZELTRSus.DLL", 0}, {4, u"ZELTRSgm.DLL", 0}, {0, u"ZELTRSjp.DLL", 1}, {99, u"ZELTRSus.DLL", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ItemSetValue(&inst_, 169, c.language);
+    const WCHAR* path = ResGetLibraryPath(&inst_);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(Text(path), HostDriverFolder() + c.file);
+    EXPECT_EQ(ResIsJapanese(&inst_), c.japanese);
+  }
+}
+
+TEST_F(ModelResourceTest, StringsLoadThroughTheModelsDll) {
+  ItemSetValue(&inst_, 169, 1);
+  Install("ZELTRSUS", u"ZELTRSUS.DLL");
+  EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
+  HMODULE loaded = inst_.resourceModule;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(ResLoadLibrary(&inst_), loaded);  // kept with the instance
+  // The module stays until it is freed, whatever the language does meanwhile.
+  ItemSetValue(&inst_, 169, 4);
+  EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
+  ResFreeLibrary(&inst_);
+  Install("ZELTRSGM", u"ZELTRSGM.DLL");
+  EXPECT_EQ(Load(752, 260, 0), u"Eigenes Papierformat");
+  EXPECT_EQ(Load(153), u"mm");
+}
+
+TEST_F(ModelResourceTest, FailedLoadIsRetriedOnTheNextRequest) {
+  ItemSetValue(&inst_, 169, 1);
+  EXPECT_EQ(ResLoadLibrary(&inst_), nullptr);
+  EXPECT_EQ(Load(752, 260, 0), u"");
+  EXPECT_EQ(Load(153), u"");
+  EXPECT_EQ(inst_.resourceModule, nullptr);
+  Install("ZELTRSUS", u"ZELTRSUS.DLL");
+  EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
+  EXPECT_NE(inst_.resourceModule, nullptr);
 }
 
 }  // namespace
