@@ -16,6 +16,8 @@ void ListReloadCurrentStamp(SettingsInstance* instance);
 // Loads one section of a setting file into the instance: 1, or 0.
 // Item 927 := the quality set's name, kept under key + "Name".
 void ListLoadQualityName(SettingsInstance* instance, const WCHAR* key);
+// Loads quality set n of the printer's list into the instance.
+void ListLoadQuality(SettingsInstance* instance, int n);
 
 // Custom paper size slots.
 void ListLoadFreeSizes(SettingsInstance* instance);
