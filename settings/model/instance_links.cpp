@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/kernel.h"
+#include "settings/devmode/devmode_defaults.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
@@ -44,7 +45,9 @@ int InstLinkAllocCondStack(SettingsInstance* instance) { return CondStackAlloc(i
 
 void InstLinkFreeCondStack(SettingsInstance* instance) { CondStackFree(instance); }
 
-uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance*, int) { return nullptr; }
+uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance* instance, int mode) {
+  return DevmodeCreateDefault(instance, mode);
+}
 
 void InstLinkRestoreBidiResults(SettingsInstance* instance) { BidiRestoreSavedResults(instance); }
 

@@ -142,4 +142,9 @@ struct InstanceState {
   // reader's first use and kept for the instance's life (also while it is
   // parked). A slot holds the item's descriptor, never its value.
   SettingItem* finishReaders[kInstFinishReaderSlots] = {};
+
+  // ---- Devmode defaults: the user locale's paper and unit defaults ------
+  uint32_t localeRegion = 0;        // 0, 1, 2 or 5 (the country code's digit)
+  uint32_t localeInchUnits = 0;     // 0 millimetres, 1 inches
+  uint32_t localeDefaultPaper = 0;  // 1 Letter, 9 A4 (0: not yet set)
 };

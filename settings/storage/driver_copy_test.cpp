@@ -179,9 +179,7 @@ TEST_F(StoredDevmodeTest, NothingToLoadAnswersZero) {
   EXPECT_EQ(PrnLoadStoredDevmode(nullptr), 0);
 }
 
-// Enabled once the incoming devmode merge provides the private-part check
-// (DevmodeIsPrivateUsable); until then no stored devmode counts as usable.
-TEST_F(StoredDevmodeTest, DISABLED_ThisFamilysDevmodeReplacesTheSettings) {
+TEST_F(StoredDevmodeTest, ThisFamilysDevmodeReplacesTheSettings) {
   std::fill(buffer_.begin(), buffer_.end(), 0x11);
   std::vector<BYTE> dm = FamilyDevmode(Devmode(1016));
   const uint16_t oddBases[3] = {7, 9000, 60000};  // repaired, never followed

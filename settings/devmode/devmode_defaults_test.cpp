@@ -1,0 +1,327 @@
+// Default devmodes of instances for the sample printer, the locale defaults
+// and the incoming devmode merge, through InstCreateEx as the DLLs call it.
+#include "settings/devmode/devmode_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings/devmode/devmode_merge.h"
+#include "settings/devmode/driver_devmode.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/model_cache.h"
+#include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
+#include "settings/settings_flavour.h"
+#include "settings/storage/shared_lock.h"
+#include "testsupport/sample_printer.h"
+
+namespace {
+
+std::filesystem::path ModelsDirectory() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
+}
+
+// Events the merge sends, in order.
+std::vector<uint32_t> g_events;
+int RecordEvent(SettingsInstance*, uint32_t event, void*, void*) {
+  if (event == 52 || event == 59 || event == 60) g_events.push_back(event);
+  return 0;
+}
+const UcfModule kRecorder[] = {{0, nullptr, nullptr, nullptr, &RecordEvent}};
+
+class DevmodeDefaultsTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    SettingsSetFlavour(SettingsFlavour::Api);
+    ModelCacheFreeAll();
+    LockTerminate();
+    LockInitialize();
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
+    InstallModel("sample.zmd");
+  }
+  void TearDown() override {
+    if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
+    UcfSetModuleTableForTest(nullptr, 0);
+    ModelCacheFreeAll();
+    if (printer_) ClosePrinter(printer_);
+  }
+  std::filesystem::path DataFile() const { return root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"); }
+  void InstallModel(const char* name) {
+    std::filesystem::copy_file(ModelsDirectory() / name, DataFile(), std::filesystem::copy_options::overwrite_existing);
+  }
+  SettingsInstance* Create(uint16_t mode) {
+    return InstCreateEx(printer_, printer_, nullptr, mode, kInstKindApiHandle, 0, nullptr, nullptr);
+  }
+  DEVMODEW Public() const {
+    DEVMODEW dm;
+    std::memcpy(&dm, inst_->buffer, sizeof dm);
+    return dm;
+  }
+  // The machine id and driver type that a full model description gives the
+  // built devmode (the sample model describes neither).
+  void BecomeFamily() {
+    ItemSetValue(inst_, 35, ModelGetRecord()->modelClass);
+    ItemSetValue(inst_, 242, ModelGetRecord()->driverType);
+    ASSERT_EQ(DevmodeIsPrivateValid(inst_->buffer), 1);
+  }
+  std::vector<uint8_t> Buffer() const { return {inst_->buffer, inst_->buffer + kSettingsBufferSize}; }
+  static std::u16string Text(SettingsInstance* inst, uint32_t id) {
+    WCHAR out[300] = {};
+    ItemGetString(inst, ItemFind(inst, id), out);
+    return out;
+  }
+  HANDLE printer_ = nullptr;
+  SettingsInstance* inst_ = nullptr;
+};
+
+TEST_F(DevmodeDefaultsTest, EveryBufferModeBuildsAnInstance) {
+  for (uint16_t mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    SettingsInstance* inst = Create(mode);
+    ASSERT_NE(inst, nullptr);
+    ASSERT_NE(inst->buffer, nullptr);
+    DEVMODEW dm;
+    std::memcpy(&dm, inst->buffer, sizeof dm);
+    EXPECT_EQ(dm.dmSize, 220);
+    EXPECT_EQ(dm.dmDriverExtra, 1016);
+    EXPECT_EQ(PrivGetPrivateTag(inst->buffer), static_cast<int32_t>(ModelGetRecord()->privateTag));
+    EXPECT_EQ(PrivGetPrivateSize(inst->buffer), 1016);
+    EXPECT_EQ(PrivGetDataVersion(inst->buffer), 322);
+    EXPECT_TRUE(DevmodeHasRegionBases(inst->buffer));
+    EXPECT_EQ(Text(inst, 1250), u"7.70");
+    InstDestroy(inst, kInstReleaseDestroy);
+  }
+}
+
+TEST_F(DevmodeDefaultsTest, AModelWithoutPublicFeaturesGivesTheRecordDefaults) {
+  std::ofstream(DataFile(), std::ios::binary | std::ios::trunc) << "*FileVersion: 7.70\n";
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  const DEVMODEW dm = Public();
+  EXPECT_EQ(dm.dmSpecVersion, 0x401);
+  EXPECT_EQ(dm.dmSize, 220);
+  EXPECT_EQ(dm.dmDriverExtra, 1016);
+  EXPECT_EQ(dm.dmFields & 0x7F03u, 0x7F03u);
+  EXPECT_EQ(dm.dmPaperSize, 9);
+  EXPECT_EQ(dm.dmOrientation, 1);
+  EXPECT_EQ(dm.dmCopies, 1);
+  EXPECT_EQ(dm.dmDefaultSource, 7);
+  EXPECT_EQ(Text(inst_, 1250), u"7.70");
+}
+
+TEST_F(DevmodeDefaultsTest, CollateIsOffWithoutASortChoice) {
+  std::ofstream(DataFile(), std::ios::binary | std::ios::trunc) << "*FileVersion: 7.70\n";
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  EXPECT_EQ(Public().dmCollate, 0);
+  EXPECT_EQ(Public().dmFields & DM_COLLATE, 0u);
+}
+
+TEST_F(DevmodeDefaultsTest, StoredDevmodeOfTheFamilyIsTakenWithoutJobPasswords) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  BecomeFamily();
+  std::vector<BYTE> stored(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
+  DEVMODEW pub;
+  std::memcpy(&pub, stored.data(), sizeof pub);
+  pub.dmCopies = 7;
+  std::memcpy(stored.data(), &pub, sizeof pub);
+  const SettingItem* password = ItemFind(inst_, 207);
+  ASSERT_NE(password, nullptr);
+  ASSERT_EQ(ItemRegion(password), 1u);
+  const uint64_t passwordAt = password->offset;
+  const uint32_t passwordLength = ItemLength(password);
+  std::memset(stored.data() + passwordAt, 'p', passwordLength);
+  const uint16_t oddBases[3] = {3, 60000, 7};
+  std::memcpy(stored.data() + kDevmodePublicSize + kPrivRegionBases, oddBases, sizeof oddBases);
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, stored));
+  InstDestroy(inst_, kInstReleaseDestroy);
+  inst_ = nullptr;
+  for (uint16_t mode : {0, 3}) {
+    SCOPED_TRACE(mode);
+    SettingsInstance* inst = Create(mode);
+    ASSERT_NE(inst, nullptr);
+    DEVMODEW dm;
+    std::memcpy(&dm, inst->buffer, sizeof dm);
+    EXPECT_EQ(dm.dmCopies, 7);  // mode 3 builds first and then takes it too
+    EXPECT_TRUE(DevmodeHasRegionBases(inst->buffer));
+    const std::vector<uint8_t> zeros(passwordLength, 0);
+    EXPECT_EQ(std::memcmp(inst->buffer + passwordAt, zeros.data(), zeros.size()), 0);
+    InstDestroy(inst, kInstReleaseDestroy);
+  }
+}
+
+TEST_F(DevmodeDefaultsTest, LocaleGivesRegionPaperAndUnits) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  struct Case {
+    const char* country;
+    uint32_t region, inches, paper;
+  } const cases[] = {{"1", 1, 1, 1}, {"49", 0, 0, 9}, {"254", 2, 1, 1}, {"55", 5, 1, 1},
+                     {"44", 0, 0, 9}, {"81", 0, 0, 9}, {"39", 0, 0, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.country);
+    ASSERT_TRUE(HostSetFact("user.country", c.country));
+    DevmodeApplyRegionDefaults(inst_);
+    EXPECT_EQ(ItemGetValue(inst_, 172), c.region);
+    EXPECT_EQ(inst_->state->localeRegion, c.region);
+    EXPECT_EQ(inst_->state->localeInchUnits, c.inches);
+    EXPECT_EQ(inst_->state->localeDefaultPaper, c.paper);
+  }
+}
+
+TEST_F(DevmodeDefaultsTest, TrayLockSparesTheDefaultSource) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  DEVMODEW dm = Public();
+  dm.dmDefaultSource = 4;
+  std::memcpy(inst_->buffer, &dm, sizeof dm);
+  ItemSetValue(inst_, 10419, 1);
+  DevmodeApplyModelDefaults(inst_);
+  EXPECT_EQ(Public().dmDefaultSource, 4);
+  ItemSetValue(inst_, 10419, 0);
+  DevmodeApplyModelDefaults(inst_);
+  EXPECT_NE(Public().dmDefaultSource, 4);
+}
+
+TEST_F(DevmodeDefaultsTest, MergeWithoutGateFlagsChangesNothing) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  std::vector<uint8_t> incoming(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
+  incoming[100] ^= 0xFF;
+  const std::vector<uint8_t> before = Buffer();
+  for (uint32_t flags : {0u, 0x4u, 0x40000000u}) {
+    EXPECT_EQ(DevmodeMergeIncoming(inst_, incoming.data(), incoming.size(), flags), 1);
+    EXPECT_EQ(Buffer(), before);
+  }
+}
+
+TEST(DevmodeVersionTest, Comparison) {
+  struct Case {
+    uint32_t a, b;
+    int expected;
+  } const cases[] = {{321, 322, 1}, {322, 322, 0}, {401, 322, 0}, {250, 322, 2},
+                     {120, 250, 2}, {323, 322, 0}, {300, 399, 1}, {0, 0, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DevmodeCompareVersions(c.a, c.b), c.expected) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(DevmodeCompareDataVersion(nullptr), -1);
+  EXPECT_EQ(DevmodeIsPrivateValid(nullptr), 0);
+  EXPECT_EQ(DevmodeIsSameModel(nullptr), 0);
+  EXPECT_EQ(DevmodeIsPrivateUsable(nullptr), 0);
+}
+
+TEST_F(DevmodeDefaultsTest, DataVersionDecidesThePrivatePart) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  BecomeFamily();
+  constexpr uint32_t kMark = kDevmodePublicSize + kPrivReserved;  // bytes no item owns
+  struct Case {
+    int32_t version;
+    int32_t after;
+    bool keptMark;
+  } const cases[] = {{321, 322, true}, {322, 322, true}, {401, 401, true}, {250, 322, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const int32_t own = 322;  // a kept 401 became the instance's own
+    std::memcpy(inst_->buffer + kDevmodePublicSize + kPrivDataVersion, &own, 4);
+    std::vector<uint8_t> incoming(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
+    std::memcpy(incoming.data() + kDevmodePublicSize + kPrivDataVersion, &c.version, 4);
+    incoming[kMark] = 0xA5;
+    inst_->buffer[kMark] = 0;
+    ASSERT_EQ(DevmodeMergeIncoming(inst_, incoming.data(), incoming.size(), 0x8), 1);
+    EXPECT_EQ(PrivGetDataVersion(inst_->buffer), c.after);
+    EXPECT_EQ(inst_->buffer[kMark] == 0xA5, c.keptMark);
+    EXPECT_EQ(ItemGetValue(inst_, 1010), 0u);
+  }
+}
+
+TEST_F(DevmodeDefaultsTest, KeptFlagItemsStayTheInstances) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  BecomeFamily();
+  InstSetAdmin(inst_, 1);
+  std::vector<uint8_t> incoming(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
+  PrivSetAdmin(incoming.data(), 0);
+  PrivSetFrontFunc(incoming.data(), 0x12345678);
+  const uint32_t front = PrivGetFrontFunc(inst_->buffer);
+  ASSERT_EQ(DevmodeMergeIncoming(inst_, incoming.data(), incoming.size(), 0x8), 1);
+  EXPECT_EQ(InstGetAdmin(inst_), 1);
+  EXPECT_EQ(PrivGetFrontFunc(inst_->buffer), front);
+}
+
+TEST_F(DevmodeDefaultsTest, RemotePrintersHearOfTheLocks) {
+  UcfSetModuleTableForTest(kRecorder, 1);
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  struct Case {
+    uint32_t remoteFlag;
+    uint32_t flags;
+    std::vector<uint32_t> events;
+  } const cases[] = {{1, 0x2000004, {60, 59, 52}}, {2, 0x2000004, {52}}, {1, 0x4, {}}, {1, 0x8, {52}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    inst_->state->remoteFlag = c.remoteFlag;
+    g_events.clear();
+    ASSERT_EQ(DevmodeMergeIncoming(inst_, nullptr, 0, c.flags), 1);
+    EXPECT_EQ(g_events, c.events);
+    if ((c.flags & 0x2000008) != 0) EXPECT_EQ(ItemGetValue(inst_, 1010), (c.flags & 0x4) ? 1u : 0u);
+  }
+}
+
+TEST_F(DevmodeDefaultsTest, HostileDevmodesAreMergedSafely) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  BecomeFamily();
+  const std::vector<uint8_t> own(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
+  const auto withPublic = [&](std::vector<uint8_t> dm, auto edit) {
+    DEVMODEW pub;
+    std::memcpy(&pub, dm.data(), sizeof pub);
+    edit(pub);
+    std::memcpy(dm.data(), &pub, sizeof pub);
+    return dm;
+  };
+  std::vector<uint8_t> garbageBases = own;
+  const uint16_t bases[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+  std::memcpy(garbageBases.data() + kDevmodePublicSize + kPrivRegionBases, bases, sizeof bases);
+  std::vector<uint8_t> shortPrivate(own.begin(), own.begin() + 220 + 500);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> dm;
+  } const cases[] = {
+      {"size beyond the buffer", withPublic(own, [](DEVMODEW& p) { p.dmSize = 2000; })},
+      {"extra beyond the buffer", withPublic(own, [](DEVMODEW& p) { p.dmDriverExtra = 5000; })},
+      {"tiny size", withPublic(own, [](DEVMODEW& p) { p.dmSize = 10; })},
+      {"garbage region bases", garbageBases},
+      {"unterminated names", withPublic(own, [](DEVMODEW& p) {
+         for (WCHAR& ch : p.dmDeviceName) ch = u'D';
+         for (WCHAR& ch : p.dmFormName) ch = u'F';
+       })},
+      {"private part of another size", withPublic(shortPrivate, [](DEVMODEW& p) { p.dmDriverExtra = 500; })},
+      {"public part only", std::vector<uint8_t>(own.begin(), own.begin() + 220)},
+      {"cut inside the public part", std::vector<uint8_t>(own.begin(), own.begin() + 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An exactly sized copy, so that a read past its end is reported.
+    std::vector<uint8_t> exact(c.dm);
+    EXPECT_EQ(DevmodeMergeIncoming(inst_, exact.data(), exact.size(), 0x2000004), 1);
+    EXPECT_TRUE(DevmodeHasRegionBases(inst_->buffer));
+    DEVMODEW dm = Public();
+    EXPECT_EQ(dm.dmSize, 220);
+    EXPECT_EQ(dm.dmDriverExtra, 1016);
+    EXPECT_EQ(DevmodeIsPrivateValid(inst_->buffer), 1);
+  }
+}
+
+}  // namespace
