@@ -1,0 +1,65 @@
+// Setting files: INI sections that hold setting items under their key names,
+// headed by the setting-file header, loaded into and saved from an instance
+// under the settings mutex; and the printer-items text file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+#include "settings/storage/setting_file_links.h"
+
+struct SettingsInstance;
+struct SettingItem;
+
+// Flags of a transfer.
+constexpr uint32_t kSetFileRead = 0x1;
+constexpr uint32_t kSetFileWrite = 0x2;
+constexpr uint32_t kSetFilePreset = 0x4;
+constexpr uint32_t kSetFileModel = 0x8;
+constexpr uint32_t kSetFileQuality = 0x10;
+constexpr uint32_t kSetFileStamp = 0x20;
+constexpr uint32_t kSetFileFreeSize = 0x80;
+constexpr uint32_t kSetFilePrinterLevel = 0x100;
+constexpr uint32_t kSetFileSourceFreeSize = 0x200;
+constexpr uint32_t kSetFileShared = 0x800;
+constexpr uint32_t kSetFileRegion3 = 0x1000;
+constexpr uint32_t kSetFileImportFlag = 0x2000;
+constexpr uint32_t kSetFileNotPlain = 0x8000;
+constexpr uint32_t kSetFileLanguage = 0x10000;
+constexpr uint32_t kSetFileDriverSection = 0x20000;
+
+// A missing header key reads as this.
+constexpr uint32_t kSetFileMissing = 0xFFFF;
+
+// The narrow section text of a write. It grows as lines are added, so a
+// section is never cut.
+struct SetFileText {
+  std::vector<char> bytes;
+  uint32_t position = 0;
+  // Appends "key=value" CR LF; 0 when memory runs out.
+  int Append(const WCHAR* key, const WCHAR* value);
+};
+
+int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* instance, uint32_t first,
+                                uint32_t last);
+int SetFileWriteDefaults(const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+int SetFileTransferItemRange(const WCHAR* file, uint32_t flags, SettingsInstance* instance, const WCHAR* section,
+                             uint32_t first, uint32_t last);
+// Writes the header keys into text, or straight into the file when text is
+// none.
+int SetFileWriteHeader(const WCHAR* file, SetFileText* text, SettingsInstance* instance, const WCHAR* section,
+                       int versionOnly);
+// "YstOSKind" of the printer section; 0xFFFF when absent.
+uint32_t SetFileReadOsKind(const WCHAR* file, SettingsInstance* instance);
+int SetFileSameMajor(uint16_t a, uint16_t b);
+int SetFileCheckLockedValues(SettingsInstance* instance, const WCHAR* file, const WCHAR* section, uint32_t flags);
+int SetFileIsPrinterItem(const SettingItem* item);
+// The selection rules of a transfer for one row: the item that takes part,
+// or none. *stop is set when the walk ends here.
+SettingItem* SetFileSelectItem(SettingsInstance* instance, uint32_t row, uint32_t flags, bool* stop);
+// The settings-file version and model class this model writes.
+uint32_t SetFileModelVersion(const SettingsInstance* instance);
+uint32_t SetFileModelClass(const SettingsInstance* instance);

@@ -1,0 +1,32 @@
+// Which shipped setting files suit a printer: the "disable" section, the
+// "condition" expressions on the model's options and the tint-block test;
+// the filtered add to the preset list; and the import of one setting file
+// into another with its condition and disable sections and read-only mark.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+#include "settings/storage/setting_file_links.h"
+
+struct SettingsInstance;
+
+// Bytes of a condition name buffer, terminator included.
+constexpr int kSetFileConditionNameBytes = 260;
+
+// Parses one term of a condition expression: blanks and tabs, an optional
+// "!", a name (into name, at most 259 bytes), blanks and tabs, and a
+// following "|" or "&" (*isAnd := 1 for "&", else 0). Returns the
+// characters consumed; 0 with no text or missing outputs (name empty).
+int SetFileParseConditionTerm(const char* text, char* name, int* negate, int* isAnd);
+
+// One expression evaluated left to right into *r with the file format's own
+// short cut: a false term before "&" ends it false; while the value so far
+// is 1 a term after "|" is skipped. term(name, context) gives a term's value.
+using SetFileTermEval = int (*)(const char* name, void* context);
+void SetFileEvalExpression(const char* text, SetFileTermEval term, void* context, int* r);
+
+// Adds the file to the preset list (with flag 0x40 only when it passes the
+// three filters); an empty name is stored as "NoName". Always 1.
+int ListAddPresetFiltered(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,
+                          SettingsInstance* instance);

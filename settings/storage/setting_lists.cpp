@@ -1,0 +1,300 @@
+// Preset and quality-set lists of the printer section of the settings INI,
+// and the preset snapshots an instance keeps.
+#include "settings/storage/setting_lists.h"
+
+#include <cstring>
+
+#include "platform/text.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
+#include "settings/devmode/field_sync.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/path_text.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/stamps_free_sizes.h"
+
+namespace {
+
+constexpr int kPathChars = 260;
+
+bool Ready(const SettingsInstance* inst) { return inst != nullptr && inst->state != nullptr; }
+
+// The settings INI and printer section of the instance; 0 when either is
+// unknown.
+int Place(SettingsInstance* inst, WCHAR (&ini)[MAX_PATH], const WCHAR** section) {
+  if (!Ready(inst)) return 0;
+  const WCHAR* path = PathGetSettingsIni(inst);
+  if (path == nullptr || path[0] == 0 || !StrCopyW(ini, MAX_PATH, path)) return 0;
+  *section = IniGetPrinterSectionCached(inst);
+  return *section != nullptr && (*section)[0] != 0 ? 1 : 0;
+}
+
+void FreeSnapshots(SettingsInstance* inst) {
+  if (!Ready(inst)) return;
+  for (uint8_t*& slot : inst->state->presetSnapshots) {
+    MemFree(slot);
+    slot = nullptr;
+  }
+}
+
+bool PresetRelevant(const SettingItem& item) { return (item.stateBits & 0x0c) != 0 || (item.stateBits & 0xc0) != 0; }
+
+// Slot of a preset key P(0) to P(15), or -1.
+int SnapshotSlot(const WCHAR* key) {
+  if (key == nullptr) return -1;
+  for (int n = 0; n < kInstPresetSnapshots; ++n) {
+    WCHAR name[40];
+    ListFormatPresetKey(name, 40, static_cast<uint32_t>(n), 0);
+    if (lstrcmpW(name, key) == 0) return n;
+  }
+  return -1;
+}
+
+// The path under key of the printer section, checked; 0 when there is none
+// that may be used.
+int ReadListPath(SettingsInstance* inst, const WCHAR* key, WCHAR (&path)[kPathChars]) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  path[0] = 0;
+  if (key == nullptr || !Place(inst, ini, &section)) return 0;
+  IniReadString(section, key, u"", path, kPathChars, ini);
+  if (!ListIsSafeSettingPath(path)) {
+    path[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+bool EqualsNoCase(const WCHAR* a, const WCHAR* b) { return lstrcmpiW(a, b) == 0; }
+
+}  // namespace
+
+int ListIsSafeSettingPath(const WCHAR* path) {
+  if (path == nullptr) return 0;
+  const WCHAR d = path[0];
+  if (!((d >= u'A' && d <= u'Z') || (d >= u'a' && d <= u'z')) || path[1] != u':' || path[2] != u'\\') return 0;
+  const size_t length = StrLenW(path, kPathChars);
+  if (length >= kPathChars) return 0;
+  // No ".." component.
+  size_t start = 3;
+  for (size_t i = 3; i <= length; ++i) {
+    if (i == length || path[i] == u'\\' || path[i] == u'/') {
+      if (i - start == 2 && path[start] == u'.' && path[start + 1] == u'.') return 0;
+      start = i + 1;
+    }
+  }
+  if (length < 4 || path[length - 4] != u'.') return 0;
+  const WCHAR* ext = path + length - 3;
+  return EqualsNoCase(ext, u"yst") || EqualsNoCase(ext, u"ysr") || EqualsNoCase(ext, u"ysd") ||
+                 EqualsNoCase(ext, u"ysq")
+             ? 1
+             : 0;
+}
+
+WCHAR* IniGetPrinterSectionCached(SettingsInstance* inst) {
+  if (!Ready(inst)) return nullptr;
+  return IniGetPrinterSectionWithInfo(inst, inst->state->printerInfo);
+}
+
+WCHAR* IniGetLanguageSection(SettingsInstance* inst) { return IniCopyLanguageCode(inst); }
+
+// ---------------------------------------------------------------------------
+// Presets
+
+uint32_t ListGetPresetCount(SettingsInstance* inst) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  if (!Place(inst, ini, &section)) return 0;
+  return IniReadInt(section, u"Count", 0, ini);
+}
+
+void ListFormatPresetKey(WCHAR* buffer, int size, uint32_t n, int part) {
+  static constexpr const WCHAR* kFormats[] = {u"PresetList%u", u"PresetList%uName", u"PresetList%uComment"};
+  if (buffer == nullptr || size <= 0) return;
+  StrFormatW(buffer, static_cast<size_t>(size), kFormats[part == 1 ? 1 : part == 2 ? 2 : 0], n);
+}
+
+void UcfPresetListAdd(SettingsInstance* inst, const WCHAR* path, const WCHAR* name, const WCHAR* comment) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  if (Place(inst, ini, &section)) {
+    const uint32_t n = IniReadInt(section, u"Count", 0, ini);
+    // A path that readers would refuse is not listed.
+    const WCHAR* listed = ListIsSafeSettingPath(path) ? path : u"";
+    const WCHAR* values[] = {listed, name, comment};
+    for (int part = 0; part < 3; ++part) {
+      WCHAR key[40];
+      ListFormatPresetKey(key, 40, n, part);
+      IniWriteString(section, key, values[part] != nullptr ? values[part] : u"", ini);
+    }
+    IniWriteInt(ini, section, static_cast<int32_t>(n + 1), u"Count");
+  }
+  FreeSnapshots(inst);
+}
+
+void UcfPresetListReset(SettingsInstance* inst) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  if (Place(inst, ini, &section)) IniWriteString(section, u"Count", u"0", ini);
+  FreeSnapshots(inst);
+}
+
+int ListPresetSnapshot(SettingsInstance* inst, const WCHAR* presetKey, int mode) {
+  if (!Ready(inst)) return 0;
+  InstanceState& st = *inst->state;
+  if (mode == kPresetSnapshotForget) {
+    for (uint8_t*& slot : st.presetSnapshots) slot = nullptr;
+    return 0;
+  }
+  if (mode == kPresetSnapshotFree) {
+    FreeSnapshots(inst);
+    return 0;
+  }
+  const int n = SnapshotSlot(presetKey);
+  if (n < 0 || inst->items == nullptr || InstGetSettingsBuffer(inst) == nullptr) return 0;
+  if (mode == kPresetSnapshotCapture) {
+    if (st.presetSnapshots[n] == nullptr) {
+      size_t total = 0;
+      for (uint32_t r = 0; r < inst->itemCount; ++r) {
+        if (PresetRelevant(inst->items[r])) total += ItemLength(&inst->items[r]);
+      }
+      st.presetSnapshots[n] = static_cast<uint8_t*>(MemAllocZeroed(total > 0 ? total : 1));
+      if (st.presetSnapshots[n] == nullptr) return 0;
+    }
+    uint8_t* out = st.presetSnapshots[n];
+    for (uint32_t r = 0; r < inst->itemCount; ++r) {
+      const SettingItem& item = inst->items[r];
+      if (!PresetRelevant(item)) continue;
+      const uint32_t length = ItemLength(&item);
+      const uint8_t* at = ItemAddrCurrent(inst, &item);
+      if (at != nullptr) std::memcpy(out, at, length);
+      out += length;
+    }
+    return 0;
+  }
+  if (mode != kPresetSnapshotApply || st.presetSnapshots[n] == nullptr) return 0;
+  const uint8_t* in = st.presetSnapshots[n];
+  for (uint32_t r = 0; r < inst->itemCount; ++r) {
+    SettingItem& item = inst->items[r];
+    if (!PresetRelevant(item)) continue;
+    const uint32_t length = ItemLength(&item);
+    uint8_t* at = ItemAddrCurrent(inst, &item);
+    const uint32_t type = ItemType(&item);
+    if (at != nullptr) {
+      if (type >= kItemTypeBitFirst && type <= kItemTypeBitLast && length <= 4) {
+        const uint32_t bit = 1u << (type - kItemTypeBitFirst);
+        uint32_t stored = 0, word = 0;
+        std::memcpy(&stored, in, length);
+        std::memcpy(&word, at, length);
+        word = (stored & bit) != 0 ? (word | bit) : (word & ~bit);
+        std::memcpy(at, &word, length);
+      } else {
+        std::memcpy(at, in, length);
+      }
+    }
+    in += length;
+  }
+  return 1;
+}
+
+int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
+  if (!Ready(inst) || key == nullptr) return 0;
+  WCHAR path[kPathChars];
+  ReadListPath(inst, key, path);
+  InstSetFileLoadStatus(inst, 0);
+  if (path[0] == 0) {
+    WCHAR first[40];
+    ListFormatPresetKey(first, 40, 0, 0);
+    ReadListPath(inst, first, path);
+  }
+  if (path[0] != 0) SetFileLoad(inst->printer, path, kSetFileNotPlain | kSetFilePreset, inst);
+  const uint64_t w = ItemGetCodeById(inst, 118);
+  if (ItemGetValue(inst, 60) != 0 && w < ListGetStampCount(inst)) {
+    const uint64_t kind = ItemGetValue(inst, 117);
+    if (kind >= 1 && kind <= 3) {
+      ListLoadStamp(inst, static_cast<int>(w));
+      ItemSetCodeById(inst, 118, w);
+    }
+  } else {
+    ItemSetValue(inst, 60, 0);
+    ItemSetValue(inst, 118, 0);
+  }
+  ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
+  // Event 11 carries no answer record: the chapter module revalidates.
+  UcfRevalidateChapters(inst);
+  return 1;
+}
+
+void ListLoadPreset(SettingsInstance* inst, int n) {
+  if (n < 0 || n >= kInstPresetSnapshots) return;
+  WCHAR key[40];
+  ListFormatPresetKey(key, 40, static_cast<uint32_t>(n), 0);
+  ListLoadPresetByKey(inst, key);
+}
+
+// ---------------------------------------------------------------------------
+// Quality sets
+
+uint32_t ListGetQualityCount(SettingsInstance* inst) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  if (!Place(inst, ini, &section)) return 0;
+  return IniReadInt(section, u"QualityCount", 0, ini);
+}
+
+int ListFormatQualityKey(WCHAR* buffer, int size, int n) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const int length = StrFormatW(buffer, static_cast<size_t>(size), u"QualityList%d", n);
+  return length > 0 ? length : 0;
+}
+
+void ListLoadQualityName(SettingsInstance* inst, const WCHAR* key) {
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  if (key == nullptr || !Place(inst, ini, &section)) return;
+  WCHAR nameKey[48];
+  if (!StrCopyW(nameKey, 48, key) || !StrCatW(nameKey, 48, u"Name")) return;
+  WCHAR name[kPathChars] = {};
+  IniReadString(section, nameKey, u"", name, kPathChars, ini);
+  SettingItem* item = ItemFind(inst, 927);
+  if (item != nullptr) ItemSetString(inst, item, name);
+}
+
+void ListLoadQualityByKey(SettingsInstance* inst, const WCHAR* key) {
+  WCHAR path[kPathChars];
+  if (ReadListPath(inst, key, path)) SetFileLoad(inst->printer, path, kSetFileQuality, inst);
+  if (key != nullptr) ListLoadQualityName(inst, key);
+}
+
+void ListLoadQuality(SettingsInstance* inst, int n) {
+  WCHAR key[40];
+  if (ListFormatQualityKey(key, 40, n) > 0) ListLoadQualityByKey(inst, key);
+}
+
+void ListSaveQualityByKey(SettingsInstance* inst, const WCHAR* key) {
+  WCHAR path[kPathChars];
+  if (ReadListPath(inst, key, path)) SetFileSave(inst->printer, path, kSetFileQuality, inst);
+}
+
+void ListSaveQuality(SettingsInstance* inst, int n) {
+  WCHAR key[40];
+  if (ListFormatQualityKey(key, 40, n) > 0) ListSaveQualityByKey(inst, key);
+}
+
+void ListLoadUserQuality(SettingsInstance* inst, int n) {
+  WCHAR key[40];
+  if (ListFormatQualityKey(key, 40, n) <= 0) return;
+  WCHAR path[kPathChars];
+  if (ReadListPath(inst, key, path)) {
+    WCHAR local[MAX_PATH] = {};
+    WCHAR quality[MAX_PATH] = {};
+    if (PathBuildLocalSettingFile(local, path, MAX_PATH, inst) && PathSetQualityExt(quality, local, MAX_PATH)) {
+      SetFileLoad(inst->printer, quality, kSetFileImportFlag | kSetFileQuality, inst);
+    }
+  }
+  ListLoadQualityName(inst, key);
+}
