@@ -142,4 +142,17 @@ struct InstanceState {
   // reader's first use and kept for the instance's life (also while it is
   // parked). A slot holds the item's descriptor, never its value.
   SettingItem* finishReaders[kInstFinishReaderSlots] = {};
+
+  // ---- Feature modules: colour matching, custom sizes, chapters ----------
+  // Remembered colour-matching selections: the values of items 133, 961,
+  // 962 and 963 and which of them are held (bits 1, 2, 4, 8).
+  uint8_t cmmSelections[4] = {};
+  uint32_t cmmSelectionFlags = 0;
+  // Non-zero while the open custom-size dialog's changes stand; 0 after a
+  // cancel (set by the user interface).
+  uint32_t dialogResult = 0;
+  // Chapter entries were loaded once; the count before the last delete or
+  // clear.
+  uint32_t chaptersLoaded = 0;
+  int32_t chapterPreviousCount = 0;
 };
