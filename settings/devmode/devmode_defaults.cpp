@@ -31,7 +31,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
-#include "settings/storage/setting_file_transfer_links.h"
+#include "settings/storage/setting_files.h"
 
 namespace {
 
@@ -151,9 +151,8 @@ void TransferDefaultSection(SettingsInstance* inst, const WCHAR* section, uint32
   StrCopyW(st.printerName, kInstNameChars, section);
   SetFileTransferSection(inst->printer, ini, flags, inst);
   StrCopyW(st.printerName, kInstNameChars, saved);
-  WCHAR key[kSectionChars] = {};
-  SetFileTransferItemRange(ini, flags, inst, section, key, 10001, 10434);
-  SetFileTransferItemRange(ini, flags, inst, section, key, 1453, 1543);
+  SetFileTransferItemRange(ini, flags, inst, section, 10001, 10434);
+  SetFileTransferItemRange(ini, flags, inst, section, 1453, 1543);
 }
 
 void ClearPointerSlots(uint8_t* buffer) {

@@ -6,6 +6,8 @@
 
 #include "platform/text.h"
 #include "settings/devmode/feature_module_links.h"
+#include "settings/devmode/cmm_module.h"
+#include "settings/devmode/free_size_module.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -31,8 +33,8 @@ int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WP
 const UcfModule kModuleTable[kUcfModuleCount] = {
     {0, nullptr, nullptr, &NoControl, nullptr},            // presets
     {0, nullptr, nullptr, &NoControl, nullptr},            // watermark list
-    {0, nullptr, nullptr, &NoControl, nullptr},            // colour-matching list
-    {0, nullptr, nullptr, &NoControl, nullptr},            // custom paper sizes
+    {0, nullptr, &UcfCmmCommand, &NoControl, &UcfCmmEvent},  // colour-matching list
+    {0, nullptr, nullptr, &NoControl, &UcfFreeSizeEvent},  // custom paper sizes
     {8, nullptr, nullptr, &NoControl, &UcfChapterEvent},   // chapters and cover media
     {0, nullptr, nullptr, &NoControl, nullptr},            // device configuration
     {0, nullptr, nullptr, &NoControl, nullptr},            // font substitution

@@ -1,9 +1,7 @@
-// Stand-ins for the colour-matching and chapter module functions until those
-// modules are built: each answers as an empty list would.
+// Stand-ins for the chapter module functions until that module is built:
+// each answers as an empty list would.
 #include "settings/devmode/feature_module_links.h"
 
-int32_t UcfCmmCount(SettingsInstance*) { return 0; }
-int UcfCmmLoadEntryToItems(SettingsInstance*, int32_t) { return 0; }
 int UcfChapterApplyPages(SettingsInstance*, DialogDescriptor*, const uint32_t*, int, const WCHAR*) { return 1; }
 int UcfChapterDelete(SettingsInstance*) { return 1; }
 int UcfChapterClear(SettingsInstance*) { return 0; }
@@ -13,4 +11,3 @@ int UcfChapterReadText(SettingsInstance*, const WCHAR*, int32_t, int, int, WCHAR
   return 0;
 }
 int UcfChapterCompare(SettingsInstance*, const void* a, const void* b) { return (a == nullptr || b == nullptr) ? 1 : 0; }
-uint32_t UcfCmmJudgeHook(SettingsInstance*, uint16_t) { return 0; }

@@ -147,4 +147,17 @@ struct InstanceState {
   uint32_t localeRegion = 0;        // 0, 1, 2 or 5 (the country code's digit)
   uint32_t localeInchUnits = 0;     // 0 millimetres, 1 inches
   uint32_t localeDefaultPaper = 0;  // 1 Letter, 9 A4 (0: not yet set)
+
+  // ---- Feature modules: colour matching, custom sizes, chapters ----------
+  // Remembered colour-matching selections: the values of items 133, 961,
+  // 962 and 963 and which of them are held (bits 1, 2, 4, 8).
+  uint8_t cmmSelections[4] = {};
+  uint32_t cmmSelectionFlags = 0;
+  // Non-zero while the open custom-size dialog's changes stand; 0 after a
+  // cancel (set by the user interface).
+  uint32_t dialogResult = 0;
+  // Chapter entries were loaded once; the count before the last delete or
+  // clear.
+  uint32_t chaptersLoaded = 0;
+  int32_t chapterPreviousCount = 0;
 };

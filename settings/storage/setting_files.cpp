@@ -660,7 +660,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     DevmodeApplyRegionDefaults(inst);
     const bool adjust = ItemGetValue(inst, 128) == 1;
     if (adjust) ItemSetValue(inst, 128, 0);
-    DevmodeMergeIncoming(inst, nullptr, 0x10000008u);
+    DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
     if (adjust) ItemSetValue(inst, 128, 1);
     UcfRevalidateChapters(inst);
     if (uiMode) ItemSetValue(inst, 36, 1);

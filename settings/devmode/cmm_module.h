@@ -1,0 +1,48 @@
+// The colour-matching list feature module: the user's colour-matching
+// entries kept in the language section of the printer's settings INI.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+#include "settings/devmode/feature_module_links.h"
+
+struct SettingsInstance;
+
+// Data of event 15: source and target INI files and the keep-count flag.
+struct UcfCmmCopyLimitsData {
+  const WCHAR* source;
+  const WCHAR* target;
+  uint64_t keepCount;
+};
+// Data of event 56: control (ControlDescriptor), option code, picture index.
+struct UcfDensityPictureData {
+  uint64_t control;
+  uint64_t optionCode;
+  uint64_t picture;
+};
+// Data of event 58: control (ControlDescriptor) and flag.
+struct UcfDensityScrollData {
+  uint64_t control;
+  uint64_t flag;
+};
+
+int32_t UcfCmmDefault(SettingsInstance* instance);
+int32_t UcfCmmMax(SettingsInstance* instance);
+void UcfSetCmmCount(SettingsInstance* instance, int32_t count);
+// Value 200 + i selects user entry i: i, or -1.
+int32_t UcfCmmEntryOfValue(SettingsInstance* instance, int32_t value);
+int32_t UcfCmmEntryOfItem(SettingsInstance* instance, uint32_t itemId);
+// "ColorMatching%d%s" with the index and the language code.
+void UcfCmmSectionName(SettingsInstance* instance, int32_t index, WCHAR* out, int chars);
+// The entry selected by control 2256 of dialog 4010, or -1.
+int32_t UcfSelectedCmmEntry(SettingsInstance* instance);
+
+void UcfCmmLoadEntry(SettingsInstance* instance, int32_t index);
+void UcfCmmSaveEntry(SettingsInstance* instance, int32_t index);
+void UcfCmmDeleteEntry(SettingsInstance* instance, int32_t index);
+void UcfCmmSaveSelection(SettingsInstance* instance);
+void UcfCmmValidateSelections(SettingsInstance* instance);
+
+int UcfCmmCommand(SettingsInstance* instance, uint16_t command, void* state);
+int UcfCmmEvent(SettingsInstance* instance, uint32_t event, void* data, void* state);

@@ -1,0 +1,179 @@
+#include "settings/devmode/cmm_module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/resource_strings.h"
+#include "testsupport/sample_printer.h"
+
+namespace {
+
+class CmmModuleTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    ASSERT_EQ(ItemTableMakeCopy(copy_), 1);
+    ItemTableAttach(inst_, copy_);
+    state_ = std::make_unique<InstanceState>();
+    inst_.state = state_.get();
+    inst_.buffer = buffer_.data();
+    inst_.model = &model_;
+    state_->snapshot = snapshot_.data();
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
+    inst_.printer = printer_;
+    inst_.printer2 = printer_;
+    dialogs_ = DialogTableCopy(&dialogCount_);
+    ASSERT_NE(dialogs_, nullptr);
+    inst_.dialogs = dialogs_;
+    inst_.dialogCount = dialogCount_;
+    ItemSetValue(&inst_, 169, 1);  // English: language code "us"
+    ASSERT_EQ(std::u16string(InstGetLanguageCode(&inst_)), u"us");
+    // The user interface binds the controls to their items; here the name
+    // and file edits hold two text items and the list a selection item.
+    Bind(4011, 2823, 915);
+    Bind(4011, 2825, 953);
+    Bind(4010, 2256, 133);
+    ini_ = PathGetSettingsIni(&inst_);
+    ASSERT_FALSE(ini_.empty());
+  }
+  void TearDown() override {
+    DialogTableFree(dialogs_);
+    if (printer_ != nullptr) ClosePrinter(printer_);
+  }
+  void Bind(uint16_t dialog, uint16_t control, uint32_t item) {
+    ControlDescriptor* c = DialogFindControlById(&inst_, DialogFindById(&inst_, dialog), control);
+    ASSERT_NE(c, nullptr);
+    c->item = ItemFind(&inst_, item);
+  }
+  SettingItem* ControlItem(uint16_t dialog, uint16_t control) {
+    ControlDescriptor* c = DialogFindControlById(&inst_, DialogFindById(&inst_, dialog), control);
+    return c != nullptr ? c->item : nullptr;
+  }
+  void SetControls(const std::u16string& name, const std::u16string& file) {
+    ItemSetString(&inst_, ControlItem(4011, 2823), name.c_str());
+    ItemSetString(&inst_, ControlItem(4011, 2825), file.c_str());
+  }
+  std::u16string Read(const std::u16string& section, const std::u16string& key) {
+    WCHAR text[261] = {};
+    IniReadString(section.c_str(), key.c_str(), u"", text, 261, ini_.c_str());
+    return text;
+  }
+  void Select(int32_t value) {
+    ControlDescriptor* c = DialogFindControlById(&inst_, DialogFindById(&inst_, 4010), 2256);
+    ASSERT_NE(c, nullptr);
+    ItemWriteCurrent(&inst_, c->item, static_cast<uint64_t>(value));
+  }
+
+  HANDLE printer_ = nullptr;
+  ItemTableCopy copy_;
+  std::unique_ptr<InstanceState> state_;
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kSettingsBufferSize);
+  std::vector<uint8_t> snapshot_ = std::vector<uint8_t>(kSettingsBufferSize);
+  ModelRecord model_ = *ModelGetRecord();
+  SettingsInstance inst_;
+  DialogDescriptor* dialogs_ = nullptr;
+  uint32_t dialogCount_ = 0;
+  std::u16string ini_;
+};
+
+TEST_F(CmmModuleTest, AddStoresTheControlsAsTheFirstEntry) {
+  ASSERT_NE(ControlItem(4011, 2823), nullptr);
+  ASSERT_NE(ControlItem(4011, 2825), nullptr);
+  SetControls(u"Photo", u"photo.icc");
+  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  EXPECT_EQ(Read(u"ColorMatching0us", u"zdmColorMatchingMode"), u"Photo");
+  EXPECT_EQ(Read(u"ColorMatching0us", u"wdmColorProfilePath"), u"photo.icc");
+  EXPECT_EQ(Read(u"us", u"CmmCount"), u"1");
+  EXPECT_EQ(UcfCmmCount(&inst_), 1);
+}
+
+TEST_F(CmmModuleTest, AddAtTheLimitChangesNothing) {
+  IniWriteString(u"us", u"CmmMax", u"1", ini_.c_str());
+  SetControls(u"A", u"a.icc");
+  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  SetControls(u"B", u"b.icc");
+  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  EXPECT_EQ(UcfCmmCount(&inst_), 1);
+  EXPECT_EQ(Read(u"ColorMatching1us", u"zdmColorMatchingMode"), u"");
+  EXPECT_EQ(UcfCmmJudgeHook(&inst_, 1293), 1u);
+}
+
+TEST_F(CmmModuleTest, DeleteMovesLaterEntriesDown) {
+  const char16_t* names[] = {u"E0", u"E1", u"E2"};
+  for (const char16_t* n : names) {
+    SetControls(n, std::u16string(n) + u".icc");
+    UcfCmmCommand(&inst_, 111, nullptr);
+  }
+  ASSERT_EQ(UcfCmmCount(&inst_), 3);
+  Select(201);
+  EXPECT_EQ(UcfCmmCommand(&inst_, 112, nullptr), 1);
+  EXPECT_EQ(Read(u"us", u"CmmCount"), u"2");
+  EXPECT_EQ(Read(u"ColorMatching0us", u"zdmColorMatchingMode"), u"E0");
+  EXPECT_EQ(Read(u"ColorMatching1us", u"zdmColorMatchingMode"), u"E2");
+  EXPECT_EQ(Read(u"ColorMatching1us", u"wdmColorProfilePath"), u"E2.icc");
+  EXPECT_EQ(Read(u"ColorMatching2us", u"zdmColorMatchingMode"), u"E2");  // left in the file
+  // An index outside the list deletes nothing.
+  Select(205);
+  UcfCmmCommand(&inst_, 112, nullptr);
+  EXPECT_EQ(UcfCmmCount(&inst_), 2);
+}
+
+TEST_F(CmmModuleTest, EntryNamesForCaptions) {
+  SetControls(u"Vivid", u"v.icc");
+  UcfCmmCommand(&inst_, 111, nullptr);
+  SetControls(u"", u"");
+  WCHAR text[8] = u"keep";
+  ResCaptionEvent e{565, text, 4};
+  EXPECT_EQ(UcfCmmEvent(&inst_, 16, &e, nullptr), 1);
+  EXPECT_EQ(std::u16string(text), u"Viv");  // cut to the capacity
+  e.stringId = 581;
+  EXPECT_EQ(UcfCmmEvent(&inst_, 16, &e, nullptr), 0);
+}
+
+TEST_F(CmmModuleTest, CopyLimitsKeepsAnExistingCount) {
+  const std::u16string source = ini_ + u".src";
+  IniWriteString(u"us", u"CmmMax", u"8", source.c_str());
+  IniWriteString(u"us", u"CmmDefault", u"3", source.c_str());
+  IniWriteString(u"us", u"CmmCount", u"5", ini_.c_str());
+  UcfCmmCopyLimitsData d{source.c_str(), ini_.c_str(), 1};
+  EXPECT_EQ(UcfCmmEvent(&inst_, 15, &d, nullptr), 1);
+  EXPECT_EQ(Read(u"us", u"CmmMax"), u"8");
+  EXPECT_EQ(Read(u"us", u"CmmDefault"), u"3");
+  EXPECT_EQ(Read(u"us", u"CmmCount"), u"5");
+  d.keepCount = 0;
+  EXPECT_EQ(UcfCmmEvent(&inst_, 15, &d, nullptr), 1);
+  EXPECT_EQ(Read(u"us", u"CmmCount"), u"3");
+}
+
+TEST_F(CmmModuleTest, DensityPictures) {
+  ControlDescriptor sample{};
+  sample.controlId = 3039;
+  ItemSetCodeById(&inst_, 606, 1);
+  UcfDensityPictureData d{reinterpret_cast<uintptr_t>(&sample), 6990, 99};
+  EXPECT_EQ(UcfCmmEvent(&inst_, 56, &d, nullptr), 1);
+  EXPECT_EQ(d.picture, 13u);
+  d = {reinterpret_cast<uintptr_t>(&sample), 1234, 99};
+  UcfCmmEvent(&inst_, 56, &d, nullptr);
+  EXPECT_EQ(d.picture, 99u);
+  ControlDescriptor bar{};
+  bar.controlId = 3035;
+  UcfDensityScrollData s{reinterpret_cast<uintptr_t>(&bar), 0};
+  EXPECT_EQ(UcfCmmEvent(&inst_, 58, &s, nullptr), 1);
+  EXPECT_EQ(s.flag, 1u);
+  EXPECT_EQ(UcfCmmCommand(&inst_, 125, nullptr), 0);
+}
+
+}  // namespace
