@@ -201,6 +201,7 @@ class ModelGeometryTest : public ImageInstanceTest {
   void SetUp() override {
     ImageInstanceTest::SetUp();
     InstallModel("paper_metrics.zmd");
+    SetAge(DataPath(), 100);  // newer than any cached image of another model
     inst_.image = ModelLoadImage(&inst_);
     ASSERT_NE(inst_.image, nullptr);
   }
