@@ -206,6 +206,7 @@ class NumericValidateTest : public ImageInstanceTest {
   void SetUp() override {
     ImageInstanceTest::SetUp();
     InstallModel("numeric_features.zmd");
+    SetAge(DataPath(), 100);  // newer than any cached image of another model
     inst_.image = ModelLoadImage(&inst_);
     ASSERT_NE(inst_.image, nullptr);
   }
@@ -225,6 +226,24 @@ TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
   EXPECT_EQ(DevmodeValidateVisibleOrDefault(89, 500, &inst_), 1);
   EXPECT_EQ(ItemGetValue(&inst_, 89), 100u);
   EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
+}
+
+// Quality set 160 is accepted against the model's quality-set choice,
+// except in the printer-interface DLL.
+TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
+  const struct { SettingsFlavour flavour; int answer; } cases[] = {
+      {SettingsFlavour::Interface, kCheckRefused},
+      {SettingsFlavour::Graphics, kCheckAllowed},
+      {SettingsFlavour::Api, kCheckAllowed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.flavour));
+    SettingsSetFlavour(c.flavour);
+    EXPECT_EQ(DevmodeValidateItemValue(nullptr, 179, 160, &inst_), c.answer);
+    EXPECT_EQ(DevmodeCheckItemValue(179, 33, &inst_), kCheckAllowed);  // IDS_QUALITY_KEY2
+    EXPECT_EQ(DevmodeCheckItemValue(179, 38, &inst_), kCheckRefused);  // not offered
+  }
+  SettingsSetFlavour(SettingsFlavour::Api);
 }
 
 }  // namespace

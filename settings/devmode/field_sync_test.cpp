@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "settings/model/constant_table.h"
+#include "settings/model/image_fixture_test.h"
+#include "settings/model/model_query.h"
 #include "settings/model/store_fixture_test.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
@@ -190,6 +193,60 @@ TEST_F(FieldSyncTest, Accessors) {
   EXPECT_EQ(DevmodeGetResolutionY(&inst_), 600);
   DevmodeSetPrintQuality(&inst_, 300);
   EXPECT_EQ(DevmodeGetPrintQuality(&inst_), 300);
+}
+
+// Source paper geometry from the metrics of a model description.
+class ModelGeometryTest : public ImageInstanceTest {
+ protected:
+  void SetUp() override {
+    ImageInstanceTest::SetUp();
+    InstallModel("paper_metrics.zmd");
+    SetAge(DataPath(), 100);  // newer than any cached image of another model
+    inst_.image = ModelLoadImage(&inst_);
+    ASSERT_NE(inst_.image, nullptr);
+  }
+  void TearDown() override {
+    SettingsSetFlavour(SettingsFlavour::Api);
+    ImageInstanceTest::TearDown();
+  }
+  DEVMODEW& Pub() { return *reinterpret_cast<DEVMODEW*>(buffer_.data()); }
+  int32_t Get(uint32_t id) { return static_cast<int32_t>(ItemGetValue(&inst_, id)); }
+  int32_t Raw(uint16_t id, const char* code) {
+    return static_cast<int32_t>(ItemMapFromCode(&inst_, ItemFind(&inst_, id), ConstantFindByName(code)->code));
+  }
+};
+
+TEST_F(ModelGeometryTest, OfferedPaperTakesTheModelsMetrics) {
+  ItemSetValue(&inst_, 7, 1);  // portrait
+  ItemSetValue(&inst_, 38, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
+  const int32_t a4 = Raw(8, "IDS_PAPERSIZE_A4");
+  ItemSetValue(&inst_, 8, static_cast<uint32_t>(a4));
+  ModelRect rect{};
+  int32_t size[2] = {};
+  ASSERT_EQ(ModelPaperMetrics(&inst_, &rect, size, ConstantFindByName("IDS_PAPERSIZE_A4")->code), 1);
+  Pub().dmFields = 0;
+  DevmodeSetPaperGeometry(a4, 8, &inst_, buffer_.data());
+  EXPECT_EQ(Get(40), size[1]);
+  EXPECT_EQ(Get(41), size[0]);
+  EXPECT_EQ(Get(42), rect.bottom - rect.top);
+  EXPECT_EQ(Get(43), rect.right - rect.left);
+  EXPECT_EQ(Get(44), rect.left);
+  EXPECT_EQ(Get(45), rect.top);
+  EXPECT_EQ(Get(40), 7014);
+  EXPECT_EQ(Get(41), 4960);
+  EXPECT_EQ(Get(42), 6774);
+  EXPECT_EQ(Get(43), 4724);
+  EXPECT_EQ(Get(44), 118);
+  EXPECT_EQ(Get(45), 120);
+  EXPECT_NE(Pub().dmFields & DM_PAPERSIZE, 0u);
+  EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+
+  // A paper the model does not offer leaves the geometry alone.
+  ItemSetValue(&inst_, 40, 1111);
+  Pub().dmFields = 0;
+  DevmodeSetPaperGeometry(Raw(8, "IDS_PAPERSIZE_LETTER"), 8, &inst_, buffer_.data());
+  EXPECT_EQ(Get(40), 1111);
+  EXPECT_EQ(Pub().dmFields, 0u);
 }
 
 }  // namespace

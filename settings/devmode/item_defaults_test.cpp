@@ -93,6 +93,7 @@ class ModelZoomTest : public ImageInstanceTest {
   void SetUp() override {
     ImageInstanceTest::SetUp();
     InstallModel("numeric_features.zmd");
+    SetAge(DataPath(), 100);  // newer than any cached image of another model
     inst_.image = ModelLoadImage(&inst_);
     ASSERT_NE(inst_.image, nullptr);
   }
