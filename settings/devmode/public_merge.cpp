@@ -304,7 +304,9 @@ void DevmodeMergePrintQuality(uint8_t* dest, const uint8_t* source, SettingsInst
       }
     }
   } else if (!Offers(inst, kItemResolutionX, quality)) {
-    Put16(dest, kPrintQuality, AskResolution(dest, inst, kItemResolutionX, quality));
+    const int64_t answer = AskResolution(dest, inst, kItemResolutionX, quality);
+    if (answer > 0) Put16(dest, kPrintQuality, answer);
+    else SetDefault(dest, inst, kItemQuality, kPrintQuality, 2, kRecPrintQuality);
   }
 
   const int32_t macro = Value(inst, kItemUserPrintMacro);

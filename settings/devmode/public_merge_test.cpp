@@ -172,6 +172,26 @@ TEST_F(PublicMergeTest, PrintQualityLevelTakesTheDefault) {
   EXPECT_EQ(Dest().dmFields & (DM_PRINTQUALITY | DM_YRESOLUTION), DM_PRINTQUALITY | DM_YRESOLUTION);
 }
 
+int64_t g_answer = 0;
+int AnswerResolution(SettingsInstance*, uint32_t event, void* data, void*) {
+  if (event != kUcfEventResolution) return 0;
+  static_cast<DevmodeResolutionEvent*>(data)->value = static_cast<uint64_t>(g_answer);
+  return 1;
+}
+
+TEST_F(PublicMergeTest, RefusedPrintQualityAsksTheModules) {
+  rows_[0].EventHandler = &AnswerResolution;
+  Src().dmFields = DM_PRINTQUALITY;
+  Src().dmPrintQuality = 123;
+  const struct { int64_t answer; short expected; } cases[] = {{300, 300}, {0, 600}, {-5, 600}};
+  for (const auto& c : cases) {
+    g_answer = c.answer;
+    Merge();
+    EXPECT_EQ(Dest().dmPrintQuality, c.expected) << c.answer;
+    EXPECT_EQ(Dest().dmYResolution, c.expected);
+  }
+}
+
 const int32_t kCollateValues[] = {0, 1};
 const int32_t kCollateOff[] = {0};
 int AllowAll(SettingsInstance*, uint16_t, int32_t) { return 1; }
