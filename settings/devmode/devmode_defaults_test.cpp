@@ -21,6 +21,10 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
+#include "platform/profile.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/registry_helpers.h"
 #include "settings/storage/shared_lock.h"
 #include "testsupport/sample_printer.h"
 
@@ -46,7 +50,8 @@ class DevmodeDefaultsTest : public SamplePrinterTest {
     ModelCacheFreeAll();
     LockTerminate();
     LockInitialize();
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults));
     InstallModel("sample.zmd");
   }
   void TearDown() override {
@@ -322,6 +327,47 @@ TEST_F(DevmodeDefaultsTest, HostileDevmodesAreMergedSafely) {
     EXPECT_EQ(dm.dmDriverExtra, 1016);
     EXPECT_EQ(DevmodeIsPrivateValid(inst_->buffer), 1);
   }
+}
+
+TEST_F(DevmodeDefaultsTest, DefaultSectionCountsOnlyWithAMachineId) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  std::u16string section = std::u16string(IniGetPrinterSection(inst_)) + u".DefaultSection";
+  const std::u16string ini = PathGetSettingsIni(inst_);
+  const WCHAR* key = ItemKeyName(inst_, 35);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(DevmodeReadDefaultSection(inst_), 0);  // no section
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, u"", ini.c_str()));
+  EXPECT_EQ(DevmodeReadDefaultSection(inst_), 0);  // an empty machine id
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, u"18", ini.c_str()));
+  EXPECT_EQ(DevmodeReadDefaultSection(inst_), 1);
+}
+
+TEST_F(DevmodeDefaultsTest, AdminDefaultsKeepTheSettingsAndStoreNoSecrets) {
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  const SettingItem* password = ItemFind(inst_, 207);
+  ASSERT_NE(password, nullptr);
+  std::memset(inst_->buffer + password->offset, 'p', ItemLength(password) - 1);
+  const std::vector<uint8_t> before = Buffer();
+  // A stored blob of the wrong size is not taken.
+  std::vector<uint8_t> wrong(100, 0x77);
+  ASSERT_TRUE(PrnWriteData(printer_, wrong.data(), static_cast<DWORD>(wrong.size()), u"LockDefaultData"));
+  std::memset(inst_->state->lockDefault, 0, kSettingsBufferSize);
+  std::memcpy(inst_->state->lockDefault, inst_->buffer, kDriverDevmodeSize);
+  ASSERT_EQ(DevmodeBuildAdminDefaults(inst_), 1);
+  EXPECT_EQ(Buffer(), before);  // the current settings are unchanged
+  std::vector<uint8_t> stored(kSettingsBufferSize);
+  DWORD got = 0;
+  ASSERT_TRUE(PrnReadData(printer_, stored.data(), kSettingsBufferSize, u"LockDefaultData", &got));
+  ASSERT_EQ(got, kSettingsBufferSize);
+  EXPECT_NE(stored[100], 0x77);
+  EXPECT_EQ(stored[password->offset], 0);
+  EXPECT_TRUE(DevmodeHasRegionBases(stored.data()));
+  EXPECT_TRUE(DevmodeHasRegionBases(inst_->state->lockDefault));
+  uint64_t slot = 1;
+  std::memcpy(&slot, ItemPointerSlotAddress(inst_->state->lockDefault, 0), sizeof slot);
+  EXPECT_EQ(slot, 0u);
 }
 
 }  // namespace
