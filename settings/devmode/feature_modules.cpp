@@ -8,6 +8,7 @@
 #include "settings/devmode/feature_module_links.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/free_size_module.h"
+#include "settings/devmode/misc_modules.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -32,15 +33,15 @@ int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WP
 // row without one answers 0 to everything.
 const UcfModule kModuleTable[kUcfModuleCount] = {
     {0, nullptr, nullptr, &NoControl, nullptr},            // presets
-    {0, nullptr, nullptr, &NoControl, nullptr},            // watermark list
+    {0, nullptr, &UcfWatermarkCommand, &NoControl, nullptr},  // watermark list
     {0, nullptr, &UcfCmmCommand, &NoControl, &UcfCmmEvent},  // colour-matching list
     {0, nullptr, nullptr, &NoControl, &UcfFreeSizeEvent},  // custom paper sizes
     {8, nullptr, nullptr, &NoControl, &UcfChapterEvent},   // chapters and cover media
     {0, nullptr, nullptr, &NoControl, nullptr},            // device configuration
-    {0, nullptr, nullptr, &NoControl, nullptr},            // font substitution
+    {0, nullptr, nullptr, &NoControl, &UcfFontTableEvent},  // font substitution
     {0, nullptr, nullptr, &NoControl, nullptr},            // settings summary
-    {0, nullptr, nullptr, &NoControl, nullptr},            // administrator locks
-    {0, nullptr, nullptr, &NoControl, nullptr},            // job settings
+    {0, nullptr, &UcfLockCommand, &NoControl, &UcfLockEvent},  // administrator locks
+    {0, nullptr, &UcfMiscCommand, &NoControl, &UcfMiscEvent},  // job settings
 };
 
 uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {

@@ -1,0 +1,304 @@
+// The watermark list, font substitution, administrator-lock and job-settings
+// rows of the feature-module table.
+#include <string>
+
+#include "platform/text.h"
+#include "settings/settings_flavour.h"
+#include "settings/devmode/cmm_module.h"
+#include "settings/devmode/field_sync.h"
+#include "settings/devmode/misc_modules.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/bidi_query.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/module_list_links.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/shared_lock.h"
+
+namespace {
+
+constexpr int kTextChars = 260;
+
+const ControlDescriptor* ControlOf(uint64_t field) {
+  return reinterpret_cast<const ControlDescriptor*>(static_cast<uintptr_t>(field));
+}
+
+std::u16string ReadKey(const WCHAR* section, const std::u16string& key, const WCHAR* file) {
+  WCHAR text[kTextChars] = {};
+  IniReadString(section, key.c_str(), u"", text, kTextChars, file);
+  return text;
+}
+
+std::u16string DecimalOf(SettingsInstance* inst, uint32_t id) {
+  WCHAR text[32] = {};
+  StrFormatW(text, 32, u"%d", static_cast<int32_t>(static_cast<uint32_t>(ItemGetValue(inst, id))));
+  return text;
+}
+
+std::u16string KeyOf(SettingsInstance* inst, uint32_t id) {
+  const WCHAR* name = ItemKeyName(inst, id);
+  return name != nullptr ? std::u16string(name) : std::u16string();
+}
+
+// One file of a propagation. Returns 0 when the quality pass must stop
+// (resolution file without the resolution key).
+int PropagateOne(SettingsInstance* inst, const WCHAR* section, const WCHAR* file, uint32_t id, bool lockOn,
+                 bool resolution) {
+  const std::u16string key = KeyOf(inst, id);
+  if (key.empty()) return 1;
+  const std::u16string lockKey = key + u"Lock";
+  const std::u16string own = ReadKey(section, key, file);
+  if (resolution && own.empty()) return 0;
+  const std::u16string current = DecimalOf(inst, id);
+  const std::u16string keyW = KeyOf(inst, 38);
+  const std::u16string keyH = KeyOf(inst, 39);
+  const ResolutionEntry* res = resolution ? CapsFindResolution(static_cast<uint16_t>(ItemGetValue(inst, id))) : nullptr;
+  auto writeDpi = [&](bool onlyPresent, bool markOwn) {
+    if (res == nullptr) return;
+    const std::pair<const std::u16string*, uint16_t> dims[] = {{&keyW, res->xDpi}, {&keyH, res->yDpi}};
+    for (const auto& [k, dpi] : dims) {
+      if (k->empty()) continue;
+      const std::u16string text = ReadKey(section, *k, file);
+      if (onlyPresent && text.empty()) continue;
+      if (markOwn) IniWriteString(section, (*k + u"Lock").c_str(), text.c_str(), file);
+      WCHAR v[32] = {};
+      StrFormatW(v, 32, u"%d", static_cast<int32_t>(dpi));
+      IniWriteString(section, k->c_str(), v, file);
+    }
+  };
+  const std::u16string mark = ReadKey(section, lockKey, file);
+  if (lockOn) {
+    if (own.empty()) return 1;
+    const bool hadMark = !mark.empty();
+    if (!hadMark) IniWriteString(section, lockKey.c_str(), own.c_str(), file);
+    if (own != current) {
+      IniWriteString(section, key.c_str(), current.c_str(), file);
+      if (resolution) writeDpi(!hadMark, !hadMark);
+    }
+    return 1;
+  }
+  if (mark.empty()) return 1;
+  // Lifting the lock brings back the file's own value whenever it differs
+  // from what the key now holds.
+  if (mark != own) {
+    IniWriteString(section, key.c_str(), mark.c_str(), file);
+    if (resolution) {
+      for (const std::u16string* k : {&keyW, &keyH}) {
+        if (k->empty()) continue;
+        const std::u16string dimMark = ReadKey(section, *k + u"Lock", file);
+        if (dimMark.empty()) continue;
+        IniWriteString(section, k->c_str(), dimMark.c_str(), file);
+        IniWriteString(section, (*k + u"Lock").c_str(), nullptr, file);
+      }
+    }
+  }
+  IniWriteString(section, lockKey.c_str(), nullptr, file);
+  return 1;
+}
+
+// Runs one item over the files listed under listKey%d (count under
+// countKey). 0 when a resolution pass stopped early.
+int PropagateToFiles(SettingsInstance* inst, uint32_t id, bool lockOn, const WCHAR* countKey, const WCHAR* listKey,
+                     bool resolution) {
+  const WCHAR* ini = PathGetSettingsIni(inst);
+  WCHAR* printerSection = IniGetPrinterSection(inst);
+  if (ini == nullptr || printerSection == nullptr) return 1;
+  const std::u16string settingsIni = ini;
+  const std::u16string section = printerSection;
+  const int32_t count = static_cast<int32_t>(IniReadInt(section.c_str(), countKey, 0, settingsIni.c_str()));
+  for (int32_t i = 0; i < count && i < 10000; ++i) {
+    WCHAR key[40] = {};
+    StrFormatW(key, 40, listKey, i);
+    WCHAR path[kTextChars] = {};
+    IniReadString(section.c_str(), key, u"", path, kTextChars, settingsIni.c_str());
+    if (!UcfIsWritableSettingFile(path)) continue;
+    if (!PropagateOne(inst, section.c_str(), path, id, lockOn, resolution)) return 0;
+  }
+  return 1;
+}
+
+bool LockOn(SettingsInstance* inst, uint32_t bit) { return ItemGetValue(inst, bit) != 0; }
+
+}  // namespace
+
+int UcfIsWritableSettingFile(const WCHAR* path) {
+  if (path == nullptr) return 0;
+  const size_t n = StrLenW(path, 260);
+  if (n < 4 || path[1] != u':' || path[2] != u'\\') return 0;
+  const std::u16string p(path, n);
+  for (size_t i = 0; (i = p.find(u"..", i)) != std::u16string::npos; i += 2) {
+    const bool startsPart = i == 0 || p[i - 1] == u'\\' || p[i - 1] == u'/';
+    const bool endsPart = i + 2 == n || p[i + 2] == u'\\' || p[i + 2] == u'/';
+    if (startsPart && endsPart) return 0;
+  }
+  const size_t dot = p.rfind(u'.');
+  if (dot == std::u16string::npos || p.find(u'\\', dot) != std::u16string::npos) return 0;
+  const std::u16string ext = p.substr(dot + 1);
+  for (const char16_t* e : {u"yst", u"ysr", u"ysd", u"ysq"}) {
+    if (lstrcmpiW(ext.c_str(), e) == 0) return 1;
+  }
+  return 0;
+}
+
+int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
+  if (command != 327) return 0;
+  if (ItemGetCodeById(inst, 60) != 0) {
+    const auto index = static_cast<int32_t>(ItemGetCodeById(inst, 118));
+    if (index >= 0 && index < ListGetStampCount(inst)) ListSaveStamp(inst, index);
+  }
+  return 1;
+}
+
+int UcfFontTableEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
+  if (event != 3 || data == nullptr) return 0;
+  auto* d = static_cast<UcfEnableQueryData*>(data);
+  auto* control = const_cast<ControlDescriptor*>(ControlOf(d->control));
+  if (control == nullptr || control->controlId != 2384) return 0;
+  const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));
+  if (ItemGetValue(inst, 706) == 0 || (page != nullptr && page->dialogId == 4004)) {
+    control->state = static_cast<uint16_t>((control->state & ~0xCu) | (1u << 2));
+    d->answered = 1;
+  }
+  return 1;
+}
+
+void UcfLockSnapshotValues(SettingsInstance* inst) {
+  ItemSetValue(inst, 1202, ItemGetValue(inst, 13));
+  ItemSetValue(inst, 1203, ItemGetValue(inst, 54));
+  ItemSetValue(inst, 1204, ItemGetValue(inst, 91));
+  ItemSetValue(inst, 1207, ItemGetValue(inst, 209));
+  ItemSetValue(inst, 1208, ItemGetValue(inst, 10434));
+  ItemSetValue(inst, 1209, ItemGetValue(inst, 15));
+}
+
+int UcfRestoreAdminDefault(SettingsInstance* inst, uint16_t command) {
+  const LockItemPair* pairs = ModelGetLockItemPairs();
+  for (int i = 0; pairs != nullptr && i < kLockItemPairs && pairs[i].code != 0; ++i) {
+    if (pairs[i].code == command) {
+      ItemSetValue(inst, pairs[i].itemId, ItemGetLockDefaultById(inst, pairs[i].itemId));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int UcfLockCommand(SettingsInstance* inst, uint16_t command, void*) {
+  if (command == 312) {
+    UcfLockSnapshotValues(inst);
+    return 1;
+  }
+  if (command >= 10000 && command <= 11976 && ItemGetValue(inst, 10418) != 0) return UcfRestoreAdminDefault(inst, command);
+  return 0;
+}
+
+void UcfPropagateLocksToPresets(SettingsInstance* inst) {
+  struct Pair {
+    uint32_t item;
+    uint32_t bit;
+  };
+  constexpr Pair kPairs[] = {{13, 10419}, {54, 10420}, {56, 10421}, {91, 10421}, {92, 10421},
+                             {58, 10423}, {94, 10423}, {209, 10424}, {15, 10426}};
+  SharedLockHold hold(inst);
+  if (!hold.held()) return;
+  for (const Pair& p : kPairs) PropagateToFiles(inst, p.item, LockOn(inst, p.bit), u"Count", u"PresetList%d", false);
+}
+
+void UcfPropagateLocksToQualitySets(SettingsInstance* inst) {
+  SharedLockHold hold(inst);
+  if (!hold.held()) return;
+  const bool on = LockOn(inst, 10425);
+  if (!PropagateToFiles(inst, 152, on, u"QualityCount", u"QualityList%d", true)) {
+    PropagateToFiles(inst, 38, on, u"QualityCount", u"QualityList%d", false);
+    PropagateToFiles(inst, 39, on, u"QualityCount", u"QualityList%d", false);
+  }
+}
+
+int UcfLockEvent(SettingsInstance* inst, uint32_t event, void*, void*) {
+  if (event == 59) {
+    UcfPropagateLocksToPresets(inst);
+    return 1;
+  }
+  if (event == 60) {
+    UcfPropagateLocksToQualitySets(inst);
+    return 1;
+  }
+  return 0;
+}
+
+int UcfMiscCommand(SettingsInstance* inst, uint16_t command, void*) {
+  if (command != 901) return 0;
+  const auto copies = static_cast<int16_t>(ItemGetValue(inst, 12));
+  if (copies > 0) ItemSetValue(inst, 411, static_cast<uint64_t>(static_cast<int64_t>(copies)));
+  return 1;
+}
+
+void UcfCmmForgetSelection(SettingsInstance* inst, const void* page) {
+  const auto* p = static_cast<const DialogDescriptor*>(page);
+  if (p == nullptr || (p->kindFlags & kDialogQualitySheet) == 0 || inst == nullptr || inst->state == nullptr) return;
+  inst->state->cmmSelectionFlags = 0;
+}
+
+void UcfCmmRestoreSelection(SettingsInstance* inst, const void* page) {
+  const auto* p = static_cast<const DialogDescriptor*>(page);
+  if (p == nullptr || (p->kindFlags & kDialogQualitySheet) == 0 || inst == nullptr || inst->state == nullptr) return;
+  constexpr uint32_t kItems[4] = {133, 961, 962, 963};
+  for (int k = 0; k < 4; ++k) {
+    if (inst->state->cmmSelectionFlags & (1u << k)) ItemSetValue(inst, kItems[k], inst->state->cmmSelections[k]);
+  }
+  UcfSendEvent(inst, 36, nullptr);
+  const int32_t index = DevmodeUserMacroIndex(inst);
+  if (index != -1) ListSaveQuality(inst, index);
+  uint64_t forget[1] = {reinterpret_cast<uintptr_t>(page)};
+  UcfSendEvent(inst, 35, forget);
+}
+
+int UcfMiscEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
+  auto* words = static_cast<uint64_t*>(data);
+  // The graphics DLL's copy leaves the device query and its answer to
+  // others.
+  if ((event == 17 || event == 21) && SettingsGetFlavour() == SettingsFlavour::Graphics) return 0;
+  switch (event) {
+    case 17:
+      if (words != nullptr) words[1] = BidiQueryForState(inst, inst != nullptr && inst->state != nullptr ? inst->state->callerState : nullptr) ? 1 : 0;
+      return 1;
+    case 21:
+    case 54:
+      if (words != nullptr) words[0] = 1;
+      return 1;
+    case 30:
+      if (words != nullptr) words[0] = 0;
+      return 1;
+    case 34:
+      UcfCmmRestoreSelection(inst, words != nullptr ? reinterpret_cast<const void*>(static_cast<uintptr_t>(words[0])) : nullptr);
+      return 1;
+    case 35:
+      UcfCmmForgetSelection(inst, words != nullptr ? reinterpret_cast<const void*>(static_cast<uintptr_t>(words[0])) : nullptr);
+      return 1;
+    case 66: {
+      auto* d = static_cast<UcfPageControlData*>(data);
+      if (d == nullptr) return 1;
+      const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));
+      auto* c = const_cast<ControlDescriptor*>(ControlOf(d->control));
+      if (page == nullptr || page->dialogId != 1003 || c == nullptr) return 1;
+      const uint16_t id = c->controlId;
+      const bool guard = id == 2928 || id == 2929 || id == 2974;
+      const bool mark = id == 2088 || id == 2089 || id == 2090 || id == 2091 || id == 2092 || id == 2406 || id == 2407;
+      if ((guard && ItemGetValue(inst, 541) != 0) || (mark && ItemGetValue(inst, 542) != 0)) {
+        c->state = static_cast<uint16_t>((c->state & ~0x3u) | 1u);
+      }
+      return 1;
+    }
+    case 67: {
+      auto* c = words != nullptr ? const_cast<ControlDescriptor*>(ControlOf(words[0])) : nullptr;
+      if (c != nullptr) c->marks |= 2u;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

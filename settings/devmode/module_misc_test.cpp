@@ -1,0 +1,162 @@
+#include "settings/devmode/misc_modules.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "settings/devmode/module_fixture_test.h"
+#include "settings/storage/printer_names.h"
+
+namespace {
+
+class LockModuleTest : public ModulePrinterTest {
+ protected:
+  void SetUp() override {
+    ModulePrinterTest::SetUp();
+    section_ = IniGetPrinterSection(&inst_);
+    ASSERT_FALSE(section_.empty());
+    WCHAR folder[MAX_PATH] = {};
+    ASSERT_GT(PathGetSettingsFolder(&inst_, folder, MAX_PATH), 0);
+    preset_ = std::u16string(folder) + u"\\tray.yst";
+    bare_ = std::u16string(folder) + u"\\bare.yst";
+    IniWriteString(section_.c_str(), u"Count", u"3", ini_.c_str());
+    IniWriteString(section_.c_str(), u"PresetList0", preset_.c_str(), ini_.c_str());
+    IniWriteString(section_.c_str(), u"PresetList1", bare_.c_str(), ini_.c_str());
+    IniWriteString(section_.c_str(), u"PresetList2", u"C:\\_zelt\\..\\Windows\\win.ini", ini_.c_str());
+    trayKey_ = ItemKeyName(&inst_, 13);
+    ASSERT_FALSE(trayKey_.empty());
+    IniWriteString(section_.c_str(), trayKey_.c_str(), u"7", preset_.c_str());
+    IniWriteString(section_.c_str(), u"Other", u"1", bare_.c_str());
+  }
+  std::u16string Key(const std::u16string& file, const std::u16string& key) {
+    WCHAR text[261] = {};
+    IniReadString(section_.c_str(), key.c_str(), u"", text, 261, file.c_str());
+    return text;
+  }
+  std::u16string section_;
+  std::u16string preset_;
+  std::u16string bare_;
+  std::u16string trayKey_;
+};
+
+TEST_F(LockModuleTest, TrayLockKeepsThePresetsOwnValue) {
+  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, 10419, 1);
+  EXPECT_EQ(UcfLockEvent(&inst_, 59, nullptr, nullptr), 1);
+  EXPECT_EQ(Key(preset_, trayKey_), u"1");
+  EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
+  // Locking again keeps the first saved value.
+  ItemSetValue(&inst_, 13, 3);
+  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  EXPECT_EQ(Key(preset_, trayKey_), u"3");
+  EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
+  // Lifting the lock writes the file's value back and drops the mark.
+  ItemSetValue(&inst_, 10419, 0);
+  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  EXPECT_EQ(Key(preset_, trayKey_), u"7");
+  EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
+  // A file without the key stays as it was.
+  EXPECT_EQ(Key(bare_, trayKey_), u"");
+  EXPECT_EQ(Key(bare_, trayKey_ + u"Lock"), u"");
+}
+
+TEST_F(LockModuleTest, LiftingRestoresEvenWhenTheCurrentValueMatches) {
+  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, 10419, 1);
+  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  ItemSetValue(&inst_, 13, 7);  // current value equals the file's own value
+  ItemSetValue(&inst_, 10419, 0);
+  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  EXPECT_EQ(Key(preset_, trayKey_), u"7");
+  EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
+}
+
+TEST(SettingFilePaths, OnlyLocalSettingFilesAreWritten) {
+  struct Case {
+    const char16_t* path;
+    int writable;
+  };
+  const Case cases[] = {
+      {u"C:\\_zelt\\a.yst", 1},         {u"D:\\Users\\me\\preset.YSQ", 1}, {u"C:\\x\\q.ysr", 1},
+      {u"C:\\x\\q.ysd", 1},              {u"C:\\x\\..\\q.yst", 0},          {u"\\\\server\\share\\a.yst", 0},
+      {u"a.yst", 0},                     {u"C:\\x\\win.ini", 0},            {u"C:\\x.yst\\file", 0},
+      {u"C:\\x\\a..b.yst", 1},           {u"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UcfIsWritableSettingFile(c.path), c.writable);
+  EXPECT_EQ(UcfIsWritableSettingFile(nullptr), 0);
+}
+
+TEST_F(LockModuleTest, AdminDefaultsAndSnapshot) {
+  ItemSetValue(&inst_, 10418, 1);
+  SettingItem* item = nullptr;
+  ItemGetValue(&inst_, 38, &item);
+  ASSERT_NE(item, nullptr);
+  std::vector<uint8_t> lockDefault(kSettingsBufferSize);
+  state_->lockDefault = lockDefault.data();
+  ItemWriteIn(lockDefault.data(), item, 600);
+  EXPECT_EQ(UcfLockCommand(&inst_, 10003, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
+  EXPECT_EQ(UcfLockCommand(&inst_, 11922, nullptr), 0);
+  ItemSetValue(&inst_, 10418, 0);
+  EXPECT_EQ(UcfLockCommand(&inst_, 10003, nullptr), 0);
+  ItemSetValue(&inst_, 13, 4);
+  ItemSetValue(&inst_, 15, 2);
+  EXPECT_EQ(UcfLockCommand(&inst_, 312, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 1202), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, 1209), 2u);
+  state_->lockDefault = nullptr;
+}
+
+TEST_F(LockModuleTest, JobCommandsAndEvents) {
+  ItemSetValue(&inst_, 12, 5);
+  EXPECT_EQ(UcfMiscCommand(&inst_, 901, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 411), 5u);
+  EXPECT_EQ(UcfMiscCommand(&inst_, 902, nullptr), 0);
+  uint64_t result[2] = {7, 7};
+  EXPECT_EQ(UcfMiscEvent(&inst_, 54, result, nullptr), 1);
+  EXPECT_EQ(result[0], 1u);
+  EXPECT_EQ(UcfMiscEvent(&inst_, 30, result, nullptr), 1);
+  EXPECT_EQ(result[0], 0u);
+  EXPECT_EQ(UcfMiscEvent(&inst_, 31, result, nullptr), 0);
+
+  DialogDescriptor* page = DialogFindById(&inst_, 1003);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor mark{};
+  mark.controlId = 2406;
+  ControlDescriptor guard{};
+  guard.controlId = 2928;
+  ItemSetValue(&inst_, 541, 0);
+  ItemSetValue(&inst_, 542, 1);
+  UcfPageControlData d{reinterpret_cast<uintptr_t>(page), reinterpret_cast<uintptr_t>(&mark)};
+  EXPECT_EQ(UcfMiscEvent(&inst_, 66, &d, nullptr), 1);
+  EXPECT_EQ(mark.state & 3u, 1u);
+  d.control = reinterpret_cast<uintptr_t>(&guard);
+  UcfMiscEvent(&inst_, 66, &d, nullptr);
+  EXPECT_EQ(guard.state & 3u, 0u);
+}
+
+TEST_F(LockModuleTest, DeviceFontControl) {
+  ControlDescriptor font{};
+  font.controlId = 2384;
+  DialogDescriptor* page = DialogFindById(&inst_, 1009);
+  ItemSetValue(&inst_, 706, 1);
+  UcfEnableQueryData d{reinterpret_cast<uintptr_t>(&font), reinterpret_cast<uintptr_t>(page), 0};
+  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
+  EXPECT_EQ(d.answered, 0u);
+  ItemSetValue(&inst_, 706, 0);
+  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
+  EXPECT_EQ(d.answered, 1u);
+  EXPECT_EQ((font.state >> 2) & 3u, 1u);
+  ControlDescriptor other{};
+  other.controlId = 2385;
+  d.control = reinterpret_cast<uintptr_t>(&other);
+  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 0);
+}
+
+TEST_F(LockModuleTest, WatermarkSaveWithoutStampsIsHandled) {
+  ItemSetCodeById(&inst_, 60, 1);
+  EXPECT_EQ(UcfWatermarkCommand(&inst_, 327, nullptr), 1);
+  EXPECT_EQ(UcfWatermarkCommand(&inst_, 326, nullptr), 0);
+}
+
+}  // namespace
