@@ -19,6 +19,7 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/setting_lists_links.h"
 
 namespace {
@@ -391,7 +392,7 @@ void DevmodeLoadUserQualitySet(SettingsInstance* inst) {
   const WCHAR* ini = PathGetSettingsIni(inst);
   if (section == nullptr || ini == nullptr) return;
   IniReadString(section, key, u"", path, MAX_PATH + 1, ini);
-  if (path[0] == 0) return;
+  if (path[0] == 0 || !ListIsSafeSettingPath(path)) return;
   SetFileLoad(inst->printer, path, 0x1010, inst);
   if ((MergeFlags(inst) & kMergeKeepRuleHidden) != 0 && flavour != SettingsFlavour::Graphics) {
     ListLoadQualityName(inst, key);

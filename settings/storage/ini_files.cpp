@@ -1,5 +1,7 @@
 #include "settings/storage/ini_files.h"
 
+#include <string>
+
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -71,6 +73,24 @@ DWORD IniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* default
 int IniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
   SectionName name(section);
   if (!name.ok) return 0;
+  // A value stays on its line: a line break inside it would add keys.
+  std::u16string oneLine;
+  if (value != nullptr) {
+    for (const WCHAR* p = value; *p != 0; ++p) {
+      if (*p == u'\r' || *p == u'\n') {
+        try {
+          oneLine.assign(value);
+        } catch (...) {
+          return 0;
+        }
+        for (char16_t& c : oneLine) {
+          if (c == u'\r' || c == u'\n') c = u' ';
+        }
+        value = oneLine.c_str();
+        break;
+      }
+    }
+  }
   BOOL written = WritePrivateProfileStringW(name.name, key, value, file);
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
   return written ? 1 : 0;

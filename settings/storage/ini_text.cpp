@@ -204,6 +204,10 @@ int IniTextAppendLine(uint32_t* position, const WCHAR* key, const WCHAR* value, 
   *out++ = '=';
   if (valueBytes > 1) {
     WideCharToMultiByte(CP_ACP, 0, value, -1, out, valueBytes, nullptr, nullptr);
+    // A value stays on its line: a line break inside it would add keys.
+    for (int i = 0; i < valueBytes - 1; ++i) {
+      if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+    }
     out += valueBytes - 1;
   }
   *out++ = '\r';

@@ -107,6 +107,27 @@ int SetFileIsEnabled(const WCHAR* file, SettingsInstance* inst) {
   return IniReadInt(u"disable", driver, 0, file) == 0 ? 1 : 0;
 }
 
+int SetFileEvalConditionsWith(const WCHAR* file, SetFileTermEval term, void* context) {
+  if (!HasDrive(file) || term == nullptr) return 1;
+  int r = 1;
+  for (int c = 0; c <= 9 && r == 1; ++c) {
+    for (int d = 0; d <= 9; ++d) {
+      WCHAR key[40];
+      StrFormatW(key, 40, u"ConditionOption%d_%d", c, d);
+      WCHAR wide[260] = {};
+      // The first missing or empty key ends the group.
+      if (IniReadString(u"condition", key, u"", wide, 260, file) == 0 || wide[0] == 0) break;
+      char text[kConditionTextBytes] = {};
+      StrWideToAnsi(text, wide, kConditionTextBytes);
+      text[kConditionTextBytes - 1] = 0;
+      SetFileEvalExpression(text, term, context, &r);
+      if (r == 1) break;
+    }
+    if (r == 0) return 0;
+  }
+  return r;
+}
+
 int SetFileEvalConditions(const WCHAR* file, SettingsInstance* inst) {
   if (!Usable(inst) || !HasDrive(file)) return 1;
   const KeywordEntry* keyword = KeywordFindByName("KVD_ConditionOption");
@@ -114,22 +135,7 @@ int SetFileEvalConditions(const WCHAR* file, SettingsInstance* inst) {
   const uint8_t* feature = ModelFeatureByKeyword(keyword->keywordId, inst);
   if (feature == nullptr) return 1;
   TermContext context{inst, feature};
-  int r = 1;
-  for (int c = 0; c <= 9 && r == 1; ++c) {
-    for (int d = 0; d <= 9; ++d) {
-      WCHAR key[40];
-      StrFormatW(key, 40, u"ConditionOption%d_%d", c, d);
-      WCHAR wide[260] = {};
-      if (IniReadString(u"condition", key, u"", wide, 260, file) == 0 || wide[0] == 0) break;
-      char text[kConditionTextBytes] = {};
-      StrWideToAnsi(text, wide, kConditionTextBytes);
-      text[kConditionTextBytes - 1] = 0;
-      SetFileEvalExpression(text, ModelTerm, &context, &r);
-      if (r == 1) break;
-    }
-    if (r == 0) return 0;
-  }
-  return r;
+  return SetFileEvalConditionsWith(file, ModelTerm, &context);
 }
 
 int SetFileAllowsTintBlock(const WCHAR* file, SettingsInstance* inst) {

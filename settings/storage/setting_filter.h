@@ -26,6 +26,11 @@ int SetFileParseConditionTerm(const char* text, char* name, int* negate, int* is
 using SetFileTermEval = int (*)(const char* name, void* context);
 void SetFileEvalExpression(const char* text, SetFileTermEval term, void* context, int* r);
 
+// The "condition" groups of the file with term giving each term's value:
+// keys of a group are alternatives, every group must hold, a group without
+// keys holds, and the first missing key ends its group.
+int SetFileEvalConditionsWith(const WCHAR* file, SetFileTermEval term, void* context);
+
 // Adds the file to the preset list (with flag 0x40 only when it passes the
 // three filters); an empty name is stored as "NoName". Always 1.
 int ListAddPresetFiltered(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,

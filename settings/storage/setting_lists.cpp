@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -267,7 +268,8 @@ void ListLoadQualityName(SettingsInstance* inst, const WCHAR* key) {
 void ListLoadQualityByKey(SettingsInstance* inst, const WCHAR* key) {
   WCHAR path[kPathChars];
   if (ReadListPath(inst, key, path)) SetFileLoad(inst->printer, path, kSetFileQuality, inst);
-  if (key != nullptr) ListLoadQualityName(inst, key);
+  // The graphics DLL loads the file but not the name.
+  if (key != nullptr && SettingsGetFlavour() != SettingsFlavour::Graphics) ListLoadQualityName(inst, key);
 }
 
 void ListLoadQuality(SettingsInstance* inst, int n) {

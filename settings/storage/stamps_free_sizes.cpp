@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -91,8 +92,13 @@ void Capture(SettingsInstance* inst, int slot, uint32_t base) {
   WCHAR text[260] = {};
   if (name != nullptr && ItemLength(name) < 260) ItemGetString(inst, name, text);
   Narrow(text, reinterpret_cast<uint8_t*>(cache.userName), static_cast<int>(sizeof(cache.userName)));
+  // The graphics DLL names the slot by its user name.
   WCHAR caption[260] = {};
-  ResLoadString(inst, 109 + static_cast<uint32_t>(slot), caption, 260, 1);
+  if (SettingsGetFlavour() == SettingsFlavour::Graphics) {
+    StrCopyW(caption, 260, text);
+  } else {
+    ResLoadString(inst, 109 + static_cast<uint32_t>(slot), caption, 260, 1);
+  }
   Narrow(caption, cache.displayName, 64);
   Narrow(caption, cache.displayName2, 64);
 }

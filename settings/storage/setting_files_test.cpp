@@ -1,0 +1,556 @@
+#include "settings/storage/setting_files.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/storage/ini_text.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/prn_store_fixture_test.h"
+#include "settings/storage/setting_filter.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
+
+namespace {
+
+std::string Narrow(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+class SettingFileTest : public PrnStoreTest {
+ protected:
+  void SetUp() override {
+    PrnStoreTest::SetUp();
+    for (int i = 0; i < kInstUndoCopies; ++i) state_->undo[i] = undo_[i].data();
+    ItemSetValue(&inst_, 169, 1);  // language "us"
+    ItemSetValue(&inst_, 707, 2);
+    WCHAR folder[MAX_PATH];
+    ASSERT_GT(PathGetSettingsFolder(&inst_, folder, MAX_PATH), 0);
+    folder_ = folder;
+    file_ = folder_ + u"\\user.yst";
+    driver_ = IniGetDriverSection(&inst_);
+    printerSection_ = IniGetPrinterSection(&inst_);
+  }
+  std::string FileText(const std::u16string& path) {
+    char* text = IniReadWholeFile(0, path.c_str());
+    std::string out = text != nullptr ? text : "";
+    IniTextFree(text);
+    return out;
+  }
+  // The body of a section as it is in the file.
+  std::string SectionBody(const std::u16string& path, const std::u16string& section) {
+    const std::string all = FileText(path);
+    const std::string header = "[" + Narrow(section) + "]\r\n";
+    const size_t at = all.find(header);
+    if (at == std::string::npos) return "";
+    const size_t start = at + header.size();
+    const size_t end = all.find("\r\n[", start);
+    return all.substr(start, end == std::string::npos ? std::string::npos : end + 2 - start);
+  }
+  const WCHAR* Key(uint32_t id) { return ItemKeyName(&inst_, id); }
+  void Put(const std::u16string& file, const std::u16string& section, const std::u16string& key,
+           const std::u16string& value) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()));
+  }
+  // A section with a header for this model, and one key.
+  void WriteHeadedSection(const std::u16string& section, int version, int language, const std::u16string& key,
+                          const std::u16string& value) {
+    Put(file_, section, u"YstVersion", std::u16string(u"") + Digits(version));
+    Put(file_, section, u"YstMachine", u"18");
+    Put(file_, section, u"YstLanguage", Digits(language));
+    Put(file_, section, u"YstOSKind", u"2");
+    Put(file_, section, key, value);
+  }
+  static std::u16string Digits(int v) {
+    std::u16string s;
+    std::string n = std::to_string(v);
+    for (char c : n) s.push_back(static_cast<char16_t>(c));
+    return s;
+  }
+
+  std::u16string folder_, file_, driver_, printerSection_;
+  std::vector<uint8_t> undo_[kInstUndoCopies] = {std::vector<uint8_t>(kSettingsBufferSize),
+                                                 std::vector<uint8_t>(kSettingsBufferSize),
+                                                 std::vector<uint8_t>(kSettingsBufferSize)};
+};
+
+TEST_F(SettingFileTest, PlainSaveWritesTheDriverSectionWithItsHeaderFirst) {
+  ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
+  const std::string body = SectionBody(file_, driver_);
+  ASSERT_FALSE(body.empty());
+  EXPECT_EQ(body.rfind("YstVersion=322\r\nYstMachine=18\r\nYstLanguage=1\r\nYstOSKind=2\r\n", 0), 0u) << body;
+  for (uint32_t id : {207u, 208u, 610u, 682u, 608u, 609u, 681u, 683u}) {
+    const WCHAR* key = Key(id);
+    if (key == nullptr) continue;
+    EXPECT_EQ(body.find("\n" + Narrow(key) + "="), std::string::npos) << id;
+  }
+  // Items in ascending id order: each transferred key after the one before.
+  size_t last = 0;
+  for (uint32_t id : {8u, 13u, 15u, 169u}) {
+    const size_t at = body.find("\n" + Narrow(Key(id)) + "=");
+    ASSERT_NE(at, std::string::npos) << id;
+    EXPECT_GT(at, last) << id;
+    last = at;
+  }
+  // The printer-level lines follow the section, and the printer-items file exists.
+  WCHAR items[MAX_PATH];
+  ASSERT_NE(PathBuildSettingsFile(items, MAX_PATH, u"zeltitems.txt", &inst_), nullptr);
+  EXPECT_NE(FileText(items).find("[ZELTPrnSection]"), std::string::npos);
+}
+
+TEST_F(SettingFileTest, PlainSaveThenLoadRestoresTheItems) {
+  ItemSetValue(&inst_, 13, 3);
+  ItemSetValue(&inst_, 8, 9);
+  ItemSetValue(&inst_, 15, 2);
+  ItemSetString(&inst_, ItemFind(&inst_, 608), u"saved");
+  ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "a save changes nothing";
+  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, 8, 1);
+  ItemSetValue(&inst_, 15, 1);
+  ItemSetString(&inst_, ItemFind(&inst_, 608), u"kept");
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, 8), 9u);
+  EXPECT_EQ(ItemGetValue(&inst_, 15), 2u);
+  WCHAR doc[600] = {};
+  ItemGetString(&inst_, ItemFind(&inst_, 608), doc);
+  EXPECT_EQ(std::u16string(doc), u"kept") << "not read by a plain load";
+  EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u);
+  EXPECT_EQ(printerSection_, std::u16string(IniGetPrinterSection(&inst_))) << "section name restored";
+}
+
+TEST_F(SettingFileTest, LoadStatusByHeader) {
+  struct Case {
+    const char* what;
+    int version;
+    int language;
+    uint32_t status;
+    int result;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"same version", 322, 1, 0, 1, true},
+      {"older minor of the same hundreds", 321, 1, 0, 1, true},
+      {"other hundreds", 222, 1, 1, 1, false},
+      {"other language", 322, 7, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(file_.c_str());
+    WriteHeadedSection(driver_, c.version, c.language, Key(13), u"3");
+    ItemSetValue(&inst_, 13, 1);
+    const int result = SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(ItemGetValue(&inst_, 13), c.loaded ? 3u : 1u);
+  }
+}
+
+TEST_F(SettingFileTest, TrayLockRefusesADifferentTray) {
+  WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
+  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, 10419, 1);
+  EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u);
+  Put(file_, driver_, Key(13), u"1");
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u) << "the same tray passes the lock";
+}
+
+TEST_F(SettingFileTest, UnreadableFileGivesStatusTwoAndMissingFileStatusOne) {
+  HostFaultSet("CreateFileW", 1, ERROR_ACCESS_DENIED, true);
+  EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
+  HostFaultClear();
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 2u);
+  EXPECT_EQ(SetFileLoad(printer_, (folder_ + u"\\none.yst").c_str(), kSetFileRead, &inst_), 1);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 1u);
+  EXPECT_EQ(SetFileLoad(printer_, u"relative.yst", kSetFileRead, &inst_), 0);
+}
+
+TEST_F(SettingFileTest, OlderFilesLoadFromThePrinterSection) {
+  WriteHeadedSection(printerSection_, 322, 1, Key(13), u"3");
+  ItemSetValue(&inst_, 13, 1);
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+}
+
+TEST_F(SettingFileTest, ALineBreakInATextValueStaysOneKey) {
+  // The first text item of a plain save.
+  SettingItem* text = nullptr;
+  for (uint32_t row = 0; row < 1249 && text == nullptr; ++row) {
+    bool stop = false;
+    SettingItem* item = SetFileSelectItem(&inst_, row, kSetFileWrite, &stop);
+    if (item == nullptr || Key(static_cast<uint32_t>(item->id)) == nullptr) continue;
+    if (SetFileSelectItem(&inst_, row, kSetFileRead, &stop) != item) continue;
+    const uint32_t type = ItemType(item);
+    if ((type == kItemTypeAnsiText || type == kItemTypeWideText) && ItemLength(item) >= 16) text = item;
+  }
+  ASSERT_NE(text, nullptr);
+  ItemSetString(&inst_, text, u"a\r\nb=1");
+  ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
+  const std::string body = SectionBody(file_, driver_);
+  EXPECT_EQ(body.find("\nb=1"), std::string::npos) << body;
+  EXPECT_NE(body.find("\n" + Narrow(Key(static_cast<uint32_t>(text->id))) + "=a  b=1\r\n"), std::string::npos)
+      << Narrow(Key(static_cast<uint32_t>(text->id)));
+  ItemSetString(&inst_, text, u"");
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u) << text->id;
+  WCHAR out[600] = {};
+  ItemGetString(&inst_, text, out);
+  EXPECT_EQ(std::u16string(out), u"a  b=1");
+}
+
+TEST_F(SettingFileTest, ALargeSectionIsNeverCut) {
+  SetFileText text;
+  std::u16string value(200, u'x');
+  for (int i = 0; i < 400; ++i) {
+    WCHAR key[16];
+    StrFormatW(key, 16, u"k%d", i);
+    ASSERT_EQ(text.Append(key, value.c_str()), 1);
+  }
+  EXPECT_GT(text.position, 32768u);
+  EXPECT_EQ(std::string(text.bytes.data()).size(), text.position);
+}
+
+TEST_F(SettingFileTest, StampSectionWithoutVersionStillLoads) {
+  WCHAR section[80];
+  ListFormatStampSection(section, 80, 0, &inst_);
+  EXPECT_EQ(std::u16string(section), u"Stamp0us");
+  SettingItem* stampItem = nullptr;
+  for (uint32_t row = 0; row < 1249 && stampItem == nullptr; ++row) {
+    bool stop = false;
+    SettingItem* item = SetFileSelectItem(&inst_, row, kSetFileRead | kSetFileStamp, &stop);
+    if (item != nullptr && Key(static_cast<uint32_t>(item->id)) != nullptr && ItemType(item) < 7) stampItem = item;
+  }
+  ASSERT_NE(stampItem, nullptr);
+  const uint32_t id = static_cast<uint32_t>(stampItem->id);
+  Put(SettingsIni(), section, Key(id), u"2");
+  ListLoadStamp(&inst_, 0);
+  EXPECT_EQ(ItemGetValue(&inst_, id), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Presets, quality sets, stamps and slots
+
+TEST_F(SettingFileTest, PresetAddWritesTheFirstEntryAndCount) {
+  const std::u16string ini = SettingsIni();
+  const std::u16string path = folder_ + u"\\one.ysr";
+  UcfPresetListAdd(&inst_, path.c_str(), u"One", u"First");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0"), path);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0Name"), u"One");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0Comment"), u"First");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"Count"), u"1");
+  ListAddPresetFiltered(path.c_str(), u"", u"c", 0, &inst_);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList1Name"), u"NoName");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList1Comment"), u"c");
+  ListAddPresetFiltered(path.c_str(), u"", u"", 0, &inst_);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList2Name"), u"NoName");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList2Comment"), u"");
+  // A name with a line break adds no key.
+  UcfPresetListAdd(&inst_, path.c_str(), u"x\nCount=99", u"");
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"Count"), u"4");
+}
+
+TEST_F(SettingFileTest, ListPathsMustBeLocalSettingFiles) {
+  struct Case {
+    const char16_t* path;
+    int ok;
+  };
+  const Case cases[] = {{u"C:\\_zelt\\a.yst", 1},  {u"c:\\x\\B.YSQ", 1},        {u"C:\\a.ysd", 1},
+                        {u"C:\\a.ysr", 1},         {u"C:\\_zelt\\..\\a.yst", 0}, {u"\\\\server\\s\\a.yst", 0},
+                        {u"C:a.yst", 0},           {u"C:\\_zelt\\a.exe", 0},     {u"", 0},
+                        {u"relative\\a.yst", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ListIsSafeSettingPath(c.path), c.ok) << Narrow(c.path);
+  UcfPresetListAdd(&inst_, u"C:\\..\\evil.yst", u"E", u"");
+  EXPECT_EQ(IniValue(SettingsIni(), printerSection_.c_str(), u"PresetList0"), u"");
+}
+
+TEST_F(SettingFileTest, PresetSnapshotsHaveSixteenSlots) {
+  WCHAR p0[40], p16[40];
+  ListFormatPresetKey(p0, 40, 0, 0);
+  ListFormatPresetKey(p16, 40, 16, 0);
+  ListPresetSnapshot(&inst_, p16, kPresetSnapshotCapture);
+  EXPECT_EQ(ListPresetSnapshot(&inst_, p16, kPresetSnapshotApply), 0) << "a 17th preset has no slot";
+  EXPECT_EQ(ListPresetSnapshot(&inst_, p0, kPresetSnapshotApply), 0);
+  ListPresetSnapshot(&inst_, p0, kPresetSnapshotCapture);
+  EXPECT_EQ(ListPresetSnapshot(&inst_, p0, kPresetSnapshotApply), 1);
+  UcfPresetListReset(&inst_);
+  EXPECT_EQ(ListPresetSnapshot(&inst_, p0, kPresetSnapshotApply), 0) << "reset frees every snapshot";
+}
+
+TEST_F(SettingFileTest, SnapshotApplyChangesOnlyTheItemsBit) {
+  // Two bit items that share a byte, the first preset-relevant.
+  SettingItem* relevant = nullptr;
+  SettingItem* other = nullptr;
+  for (uint32_t r = 0; r < inst_.itemCount && other == nullptr; ++r) {
+    SettingItem& a = inst_.items[r];
+    const uint32_t type = ItemType(&a);
+    if (type < kItemTypeBitFirst || type > kItemTypeBitLast || (a.stateBits & 0xcc) == 0) continue;
+    for (uint32_t s = 0; s < inst_.itemCount; ++s) {
+      SettingItem& b = inst_.items[s];
+      const uint32_t tb = ItemType(&b);
+      if (&b != &a && tb >= kItemTypeBitFirst && tb <= kItemTypeBitLast && tb != type &&
+          ItemAddrCurrent(&inst_, &b) == ItemAddrCurrent(&inst_, &a) && ItemLength(&b) == ItemLength(&a) &&
+          (b.stateBits & 0xcc) == 0) {
+        relevant = &a;
+        other = &b;
+        break;
+      }
+    }
+  }
+  if (other == nullptr) GTEST_SKIP() << "no shared bit byte in this table";
+  WCHAR p0[40];
+  ListFormatPresetKey(p0, 40, 0, 0);
+  ItemWriteCurrent(&inst_, relevant, 1);
+  ItemWriteCurrent(&inst_, other, 0);
+  ListPresetSnapshot(&inst_, p0, kPresetSnapshotCapture);
+  ItemWriteCurrent(&inst_, relevant, 0);
+  ItemWriteCurrent(&inst_, other, 1);
+  ASSERT_EQ(ListPresetSnapshot(&inst_, p0, kPresetSnapshotApply), 1);
+  EXPECT_EQ(ItemReadCurrent(&inst_, relevant), 1u);
+  EXPECT_EQ(ItemReadCurrent(&inst_, other), 1u) << "the other bit of the byte is kept";
+}
+
+TEST_F(SettingFileTest, LoadPresetOutOfRangeDoesNothing) {
+  ItemSetValue(&inst_, 13, 3);
+  ListLoadPreset(&inst_, 16);
+  ListLoadPreset(&inst_, -1);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+}
+
+TEST_F(SettingFileTest, StoringAStampRaisesTheCountOnlyPastIt) {
+  const std::u16string ini = SettingsIni();
+  Put(ini, u"us", u"StampCount", u"3");
+  ListSaveStamp(&inst_, 5);
+  EXPECT_EQ(ListGetStampCount(&inst_), 6u);
+  ListSaveStamp(&inst_, 2);
+  EXPECT_EQ(ListGetStampCount(&inst_), 6u);
+  Put(ini, u"us", u"StampCount", u"3");
+  ListSaveStamp(&inst_, 2);
+  EXPECT_EQ(ListGetStampCount(&inst_), 3u);
+  ListSaveStamp(&inst_, 256);
+  EXPECT_EQ(ListGetStampCount(&inst_), 3u) << "stamp 256 has its own section";
+  EXPECT_EQ(IniValue(ini, u"Stamp256us", u"YstVersion"), u"322");
+}
+
+TEST_F(SettingFileTest, SlotAndPaperMappings) {
+  struct Case {
+    int32_t paper;
+    int slot;
+  };
+  for (const Case c : {Case{448, 11}, Case{256, 10}, Case{384, 0}, Case{393, 9}, Case{999, 0}}) {
+    EXPECT_EQ(ListFreeSizeSlotOfPaper(c.paper, &inst_), c.slot) << c.paper;
+  }
+  EXPECT_EQ(ListPaperOfFreeSizeSlot(11, 12), 448);
+  EXPECT_EQ(ListPaperOfFreeSizeSlot(5, 4), 0);
+  EXPECT_EQ(ListPaperOfFreeSizeSlot(3, 12), 387);
+  EXPECT_EQ(ListIsFreeSizePaper(384), 1);
+  EXPECT_EQ(ListIsFreeSizePaper(394), 0);
+  WCHAR section[80];
+  ListFormatFreeSizeSection(section, 80, 9, &inst_);
+  EXPECT_EQ(std::u16string(section), u"FreeSize9us");
+}
+
+TEST_F(SettingFileTest, FreeSizeSlotSaveLoadAndCache) {
+  SettingItem* name = ItemFind(&inst_, 915);
+  ASSERT_NE(name, nullptr);
+  ItemSetString(&inst_, name, u"Card");
+  ItemSetCodeById(&inst_, 916, 5000);
+  ItemSetCodeById(&inst_, 917, 7000);
+  ItemSetValue(&inst_, 918, 2);
+  ItemSetValue(&inst_, 919, 1);
+  ListSaveFreeSize(&inst_, 3);
+  EXPECT_EQ(ItemGetValue(&inst_, 1130), ItemGetValue(&inst_, 916)) << "quartet of slot 3";
+  ItemSetCodeById(&inst_, 916, 1);
+  ListLoadFreeSizes(&inst_);
+  EXPECT_EQ(ItemGetCodeById(&inst_, 916), 1u) << "the cache load leaves the items";
+  EXPECT_EQ(state_->freeSizeSlots[3].width, 5000);
+  EXPECT_EQ(state_->freeSizeSlots[3].length, 7000);
+  EXPECT_STREQ(state_->freeSizeSlots[3].userName, "Card");
+  uint32_t w = 0, l = 0;
+  EXPECT_EQ(ListFreeSizeCachedExtent(&inst_, 3, &w, &l), 1);
+  EXPECT_EQ(w, 5000u);
+  // A second cache load reads nothing.
+  Put(SettingsIni(), u"FreeSize3us", Key(916), u"6000");
+  ListLoadFreeSizes(&inst_);
+  EXPECT_EQ(state_->freeSizeSlots[3].width, 5000);
+  ListApplyFreeSize(&inst_, 3);
+  EXPECT_EQ(ItemGetCodeById(&inst_, 916), 5000u);
+}
+
+TEST_F(SettingFileTest, DefaultFaceIsArial) {
+  WCHAR face[32] = {};
+  FontGetDefaultFace(&inst_, face);
+  EXPECT_EQ(std::u16string(face), u"Arial");
+}
+
+// ---------------------------------------------------------------------------
+// Filter and import
+
+struct FakeTerms {
+  std::map<std::string, int> values;
+  std::vector<std::string> asked;
+};
+int FakeTerm(const char* name, void* context) {
+  auto* f = static_cast<FakeTerms*>(context);
+  f->asked.push_back(name);
+  auto it = f->values.find(name);
+  return it != f->values.end() ? it->second : 0;
+}
+
+TEST(SetFileConditionTest, ParsesTerms) {
+  struct Case {
+    const char* text;
+    const char* name;
+    int negate;
+    int isAnd;
+    int used;
+  };
+  const Case cases[] = {{" \t!Abc & X", "Abc", 1, 1, 8}, {"A|B", "A", 0, 0, 2}, {"Last", "Last", 0, 0, 4},
+                        {"  ", "", 0, 0, 2}};
+  for (const Case& c : cases) {
+    char name[kSetFileConditionNameBytes];
+    int negate = -1, isAnd = -1;
+    EXPECT_EQ(SetFileParseConditionTerm(c.text, name, &negate, &isAnd), c.used) << c.text;
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(negate, c.negate);
+    EXPECT_EQ(isAnd, c.isAnd);
+  }
+  char name[kSetFileConditionNameBytes] = "x";
+  int n = 0;
+  EXPECT_EQ(SetFileParseConditionTerm(nullptr, name, &n, &n), 0);
+  EXPECT_STREQ(name, "");
+  std::string longName(400, 'a');
+  int negate = 0, isAnd = 0;
+  SetFileParseConditionTerm(longName.c_str(), name, &negate, &isAnd);
+  EXPECT_EQ(std::string(name).size(), 259u);
+}
+
+TEST(SetFileConditionTest, ExpressionsUseTheFormatsShortCut) {
+  struct Case {
+    const char* text;
+    std::map<std::string, int> values;
+    int result;
+    std::vector<std::string> asked;
+  };
+  const std::vector<Case> cases = {
+      {"A & B | C", {{"A", 0}, {"B", 1}, {"C", 1}}, 0, {"A"}},
+      {"A | B & C", {{"A", 1}, {"B", 0}, {"C", 0}}, 0, {"A", "C"}},
+      {"A | B & C", {{"A", 1}, {"B", 0}, {"C", 1}}, 1, {"A", "C"}},
+      {"!A", {{"A", 0}}, 1, {"A"}},
+      {"!A", {{"A", 1}}, 0, {"A"}},
+      {"A | B", {{"A", 0}, {"B", 1}}, 1, {"A", "B"}},
+      {"Unknown", {}, 0, {"Unknown"}},
+  };
+  for (const Case& c : cases) {
+    FakeTerms f{c.values, {}};
+    int r = 1;
+    SetFileEvalExpression(c.text, FakeTerm, &f, &r);
+    EXPECT_EQ(r, c.result) << c.text;
+    EXPECT_EQ(f.asked, c.asked) << c.text;
+  }
+}
+
+TEST_F(SettingFileTest, ConditionGroups) {
+  const std::u16string file = folder_ + u"\\cond.ysd";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::u16string, std::u16string>> keys;
+    int result;
+    std::vector<std::string> asked;
+  };
+  const std::vector<Case> cases = {
+      {"no section", {}, 1, {}},
+      {"alternatives of one group", {{u"ConditionOption0_0", u"F"}, {u"ConditionOption0_1", u"T"}}, 1, {"F", "T"}},
+      {"every group must hold", {{u"ConditionOption0_0", u"T"}, {u"ConditionOption1_0", u"F"}}, 0, {"T", "F"}},
+      {"a gap ends the group", {{u"ConditionOption0_0", u"F"}, {u"ConditionOption0_2", u"T"}}, 0, {"F"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(file.c_str());
+    for (const auto& [key, value] : c.keys) Put(file, u"condition", key, value);
+    FakeTerms f{{{"T", 1}, {"F", 0}}, {}};
+    EXPECT_EQ(SetFileEvalConditionsWith(file.c_str(), FakeTerm, &f), c.result);
+    EXPECT_EQ(f.asked, c.asked);
+  }
+  // Without a model feature every file passes.
+  Put(file, u"condition", u"ConditionOption0_0", u"F");
+  EXPECT_EQ(SetFileEvalConditions(file.c_str(), &inst_), 1);
+}
+
+TEST_F(SettingFileTest, DisableAndTintBlockFilters) {
+  const std::u16string ysr = folder_ + u"\\w.ysr";
+  EXPECT_EQ(SetFileIsEnabled(ysr.c_str(), &inst_), 1);
+  Put(ysr, u"disable", driver_, u"1");
+  EXPECT_EQ(SetFileIsEnabled(ysr.c_str(), &inst_), 0);
+  Put(ysr, printerSection_, Key(60), u"1");
+  EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 1) << "item 540 off";
+  ItemSetValue(&inst_, 540, 1);
+  EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 0);
+  Put(ysr, printerSection_, Key(60), u"0");
+  EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 1);
+  EXPECT_EQ(SetFileAllowsTintBlock((folder_ + u"\\w.YSR").c_str(), &inst_), 0) << "extensions compare exactly";
+  EXPECT_EQ(SetFileAllowsTintBlock((folder_ + u"\\w.yst").c_str(), &inst_), 0);
+  // The filtered add skips a refused file and still answers 1.
+  Put(ysr, printerSection_, Key(60), u"1");
+  EXPECT_EQ(ListAddPresetFiltered(ysr.c_str(), u"W", u"", 0x40, &inst_), 1);
+  EXPECT_EQ(ListGetPresetCount(&inst_), 0u);
+}
+
+TEST_F(SettingFileTest, PrinterVersionTest) {
+  const std::u16string f = folder_ + u"\\v.ysr";
+  EXPECT_EQ(SetFileHasPrinterVersion(f.c_str(), &inst_), 0);
+  Put(f, printerSection_, u"YstVersion", u"322");
+  EXPECT_EQ(SetFileHasPrinterVersion(f.c_str(), &inst_), 1);
+}
+
+TEST_F(SettingFileTest, ImportCarriesConditionDisableAndReadonly) {
+  const std::u16string source = folder_ + u"\\src.ysd";
+  const std::u16string target = folder_ + u"\\dst.ysr";
+  Put(source, u"condition", u"ConditionOption0_0", u"A");
+  Put(source, u"disable", u"Other Driver", u"1");
+  Put(source, u"us", u"Readonly", u"1");
+  Put(source, u"us", Key(13), u"3");
+  Put(target, u"condition", u"ConditionOption5_5", u"Old");
+  ItemSetValue(&inst_, 13, 1);
+  EXPECT_EQ(SetFileImport(target.c_str(), source.c_str(), kSetFilePreset, &inst_), 1);
+  EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption0_0"), u"A");
+  EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption5_5"), u"<absent>");
+  EXPECT_EQ(IniValue(target, u"disable", u"Other Driver"), u"1");
+  EXPECT_EQ(IniValue(target, printerSection_.c_str(), u"Readonly"), u"1");
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u) << "the instance's settings are restored";
+}
+
+TEST_F(SettingFileTest, ImportOfAnOversizedConditionSectionFailsBeforeTouchingTheTarget) {
+  const std::u16string source = folder_ + u"\\big.ysd";
+  const std::u16string target = folder_ + u"\\dst.ysr";
+  std::u16string value(250, u'v');
+  for (int i = 0; i < 140; ++i) {
+    WCHAR key[32];
+    StrFormatW(key, 32, u"ConditionOption%d_%d", i / 10, i % 10);
+    Put(source, u"condition", std::u16string(key) + Digits(i), value);
+  }
+  Put(target, u"condition", u"ConditionOption0_0", u"Keep");
+  EXPECT_EQ(SetFileImport(target.c_str(), source.c_str(), kSetFilePreset, &inst_), 0);
+  EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption0_0"), u"Keep");
+}
+
+}  // namespace
