@@ -124,7 +124,8 @@ uint16_t BidiPickPreferredTray(const uint32_t* codes, uint32_t count) {
 }
 
 int BidiReadTrays(BidiFunctionTable* table, void* context, SettingsInstance* inst) {
-  uint32_t detailsAnswer = 0;
+  // Event records are 64-bit fields.
+  uint64_t detailsAnswer = 0;
   UcfSendEvent(inst, kUcfEventBidiDetails, &detailsAnswer);
   const bool details = detailsAnswer != 0;
 

@@ -18,6 +18,8 @@
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
+void HostShowSettings(SettingsInstance* inst, const char* title);
+int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
 
 namespace {
@@ -37,6 +39,16 @@ bool PrepareRoot(const std::string& root) {
   if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
   std::string tts = BuiltModulesDir() + "/zeltts.so";
   if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
+  // The sample printer's model description is the project's sample model.
+  std::string data;
+  if (HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data)) {
+    std::error_code ec;
+    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
+                               std::filesystem::copy_options::update_existing, ec);
+    if (std::filesystem::file_size(data, ec) < 64)
+      std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+  }
   std::string link = BuiltModulesDir() + "/zeltlink64.so";
   if (std::filesystem::exists(link)) HostInstallModule(link, HostDriverFolder(), u"zeltlink64.dll");
   return true;
@@ -87,6 +99,30 @@ int ShowEnvironment() {
   return (first && second) ? 0 : 1;
 }
 
+// The sample printer's settings instance with its default settings, and
+// the devmode of a file merged into it when one is given.
+int ShowSettings(const char* devmodeFile) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) return 1;
+  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+  if (inst == nullptr) {
+    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
+    ClosePrinter(printer);
+    return 1;
+  }
+  int rc = 0;
+  if (devmodeFile == nullptr) {
+    HostShowSettings(inst, "default settings");
+  } else if (HostMergeDevmodeFile(inst, devmodeFile)) {
+    HostShowSettings(inst, "settings after the merge");
+  } else {
+    rc = 1;
+  }
+  InstDestroy(inst, 5);
+  ClosePrinter(printer);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,12 +140,16 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "model") {
     // zelt-host model FILE: compile a model description and list it.
     rc = HostShowModel(argv[2]);
+  } else if (argc >= 3 && std::string(argv[1]) == "merge") {
+    // zelt-host merge FILE: merge a devmode file into the default settings.
+    rc = ShowSettings(argv[2]);
   } else if (argc >= 2) {
-    std::fprintf(stderr, "usage: zelt-host [model FILE]\n");
+    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
     rc = ShowEnvironment();
+    if (rc == 0) rc = ShowSettings(nullptr);
   }
   LockTerminate();
   return rc;
