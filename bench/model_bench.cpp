@@ -13,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/spooler.h"
+#include "settings/devmode/devmode_merge.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/condition_program.h"
 #include "settings/model/instance_state.h"
@@ -130,5 +131,46 @@ void BM_CondEvaluate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(CondEvaluate(program, &s.inst));
 }
 BENCHMARK(BM_CondEvaluate);
+
+}  // namespace
+
+namespace {
+
+// Instance creation: a parked instance taken back within 500 ms against a
+// full creation (tables copied, image found in the list, default devmode
+// built), and the merge of an application's devmode.
+void BM_InstCreateCacheHit(benchmark::State& state) {
+  SampleHost& h = Host();
+  InstRelease(InstCreateEx(h.printer, h.printer, nullptr, 0, kInstKindDeviceCaps, 0, nullptr, nullptr));
+  for (auto _ : state) {
+    SettingsInstance* inst = InstCreateEx(h.printer, h.printer, nullptr, 0, kInstKindDeviceCaps, 0, nullptr, nullptr);
+    if (inst == nullptr) state.SkipWithError("creation failed");
+    InstDestroy(inst, 4);  // parked again
+  }
+}
+BENCHMARK(BM_InstCreateCacheHit);
+
+void BM_InstCreateFull(benchmark::State& state) {
+  SampleHost& h = Host();
+  for (auto _ : state) {
+    SettingsInstance* inst = InstCreateEx(h.printer, h.printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    if (inst == nullptr) state.SkipWithError("creation failed");
+    InstDestroy(inst, 5);
+  }
+}
+BENCHMARK(BM_InstCreateFull);
+
+void BM_DevmodeMergeIncoming(benchmark::State& state) {
+  SampleHost& h = Host();
+  SettingsInstance* inst = InstCreateEx(h.printer, h.printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+  if (inst == nullptr) {
+    state.SkipWithError("creation failed");
+    return;
+  }
+  std::vector<uint8_t> devmode(inst->buffer, inst->buffer + 1236);  // the driver's own devmode
+  for (auto _ : state) benchmark::DoNotOptimize(DevmodeMergeIncoming(inst, devmode.data(), devmode.size(), 0x8));
+  InstDestroy(inst, 5);
+}
+BENCHMARK(BM_DevmodeMergeIncoming);
 
 }  // namespace
