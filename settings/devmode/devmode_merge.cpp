@@ -41,12 +41,6 @@ bool SameFamily(const uint8_t* dm, const ModelRecord& model) {
   return true;
 }
 
-uint32_t Get32(const uint8_t* p) {
-  uint32_t v = 0;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // The members an instance keeps over an incoming private part.

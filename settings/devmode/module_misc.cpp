@@ -149,7 +149,7 @@ int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
   if (command != 327) return 0;
   if (ItemGetCodeById(inst, 60) != 0) {
     const auto index = static_cast<int32_t>(ItemGetCodeById(inst, 118));
-    if (index >= 0 && index < ListGetStampCount(inst)) ListSaveStamp(inst, index);
+    if (index >= 0 && index < static_cast<int32_t>(ListGetStampCount(inst))) ListSaveStamp(inst, index);
   }
   return 1;
 }

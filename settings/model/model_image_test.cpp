@@ -64,7 +64,9 @@ TEST(ModelImageLayout, SampleRecordsAndTexts) {
   int count = 0;
   for (uint64_t f = StoredU64(b, ImgHeader::kFeatures); f != 0; f = StoredU64(b, f + ImgFeature::kNext)) {
     const uint64_t next = StoredU64(b, f + ImgFeature::kNext);
-    if (next != 0) EXPECT_LT(next, f);
+    if (next != 0) {
+      EXPECT_LT(next, f);
+    }
     ++count;
   }
   EXPECT_EQ(count, 10);
@@ -118,7 +120,9 @@ TEST(ModelImageLayout, CoverageInstanceAndIdentityFeatures) {
     return StoredU64(b, ImgHeader::kItems3 + 8 * (id - 697));
   };
   EXPECT_EQ(tableEntry(colorItem), base);
-  if (basicItem != colorItem) EXPECT_EQ(tableEntry(basicItem), second);
+  if (basicItem != colorItem) {
+    EXPECT_EQ(tableEntry(basicItem), second);
+  }
   // The rule of the colour feature, and the font table's names.
   EXPECT_EQ(StoredU64(b, base + ImgFeature::kRule), StoredU64(b, ImgHeader::kExclusive));
   const uint64_t table = StoredOption(b, StoredFeature(b, Kw("KVD_WmFontName")), 0);
