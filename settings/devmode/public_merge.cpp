@@ -19,26 +19,14 @@
 #include "settings/settings_flavour.h"
 #include "settings/storage/pending_free_size_links.h"
 #include "settings/storage/setting_lists_links.h"
+#include "settings/devmode/devmode_bytes.h"
 
 namespace {
 
-// Public fields, read and written in place by offset: dest is the
-// instance's buffer, whose items alias these bytes.
-int16_t Get16(const uint8_t* dm, size_t off) {
-  int16_t v;
-  std::memcpy(&v, dm + off, 2);
-  return v;
-}
-void Put16(uint8_t* dm, size_t off, int64_t v) {
-  const int16_t s = static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
-  std::memcpy(dm + off, &s, 2);
-}
-uint32_t Get32(const uint8_t* dm, size_t off) {
-  uint32_t v;
-  std::memcpy(&v, dm + off, 4);
-  return v;
-}
-void Put32(uint8_t* dm, size_t off, uint32_t v) { std::memcpy(dm + off, &v, 4); }
+constexpr auto Get16 = DevmodeGet16;
+constexpr auto Put16 = DevmodePut16;
+constexpr auto Get32 = DevmodeGet32;
+constexpr auto Put32 = DevmodePut32;
 
 constexpr size_t kFields = offsetof(DEVMODEW, dmFields);
 constexpr size_t kOrientation = offsetof(DEVMODEW, dmOrientation);
