@@ -1,5 +1,6 @@
 #include "settings/storage/admin_locks.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "settings/devmode/driver_devmode.h"
@@ -169,6 +170,137 @@ TEST_F(AdminLockTest, ClassLoadReadsLockDefaultsWhenTheDefaultLockIsSet) {
   SetData(u"zdmLock000InfoBit", {0x01});
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, 2, 0, nullptr), 1);
   EXPECT_EQ(lockDefault_[200], 0x33);
+}
+
+}  // namespace
+
+namespace {
+
+// The lock load and the class load through the DLL's own module table: the
+// administrator-lock row answers command 312 by snapshotting the lockable
+// values into items 1202 to 1209.
+class LockSnapshotTest : public PrnStoreTest {
+ protected:
+  static constexpr uint32_t kSnapshotItems[] = {1202, 1203, 1204, 1207, 1208, 1209};
+  static constexpr uint64_t kUntouched = 0xEEEE;
+  void MarkSnapshotItems() {
+    for (uint32_t id : kSnapshotItems) ItemSetValue(&inst_, id, kUntouched);
+  }
+  void SetLe32(const char16_t* name, uint32_t v) {
+    SetData(name, {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                   static_cast<BYTE>(v >> 24)});
+  }
+};
+
+TEST_F(LockSnapshotTest, LockLoadSnapshotsTheLockedValuesOnlyWhenEveryValueExists) {
+  struct Case {
+    const char16_t* missing;  // the lock value deleted, or none
+    int result;
+  };
+  const Case cases[] = {{nullptr, 1},
+                        {u"LockTrayData", 0},
+                        {u"LockMediaData", 0},
+                        {u"LockPrnMethodData", 0},
+                        {u"LockColorData", 0},
+                        {u"LockNUPPOSTKindData", 0},
+                        {u"LockNUPTypeData", 0},
+                        {u"LockDuplexTypeData", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing != nullptr ? std::string(c.missing, c.missing + std::char_traits<char16_t>::length(c.missing))
+                                      : std::string("none missing"));
+    for (uint32_t bit : {10419u, 10420u, 10421u, 10423u, 10424u, 10426u}) ItemSetValue(&inst_, bit, 1);
+    SetLe32(u"LockTrayData", 7);
+    SetLe32(u"LockMediaData", 4);
+    SetLe32(u"LockPrnMethodData", 2);
+    SetLe32(u"LockColorData", 1);
+    SetLe32(u"LockNUPPOSTKindData", 3);
+    SetLe32(u"LockNUPTypeData", 2);
+    SetLe32(u"LockDuplexTypeData", 1);
+    if (c.missing != nullptr) {
+      ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", c.missing));
+    }
+    for (uint32_t id : {13u, 54u, 91u, 92u, 94u, 209u, 689u, 15u}) ItemSetValue(&inst_, id, 0);
+    ItemSetValue(&inst_, 10434, 5);
+    MarkSnapshotItems();
+
+    EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), c.result);
+    // Every lock whose value exists is applied either way.
+    const struct { const char16_t* name; uint32_t item; uint64_t value; } applied[] = {
+        {u"LockTrayData", 13, 7},       {u"LockMediaData", 54, 4},      {u"LockPrnMethodData", 209, 2},
+        {u"LockPrnMethodData", 689, 2}, {u"LockColorData", 15, 1},      {u"LockNUPPOSTKindData", 91, 3},
+        {u"LockNUPTypeData", 92, 2},    {u"LockDuplexTypeData", 94, 1}};
+    for (const auto& a : applied) {
+      const bool present = c.missing == nullptr || std::u16string_view(c.missing) != a.name;
+      EXPECT_EQ(ItemGetValue(&inst_, a.item), present ? a.value : 0u) << a.item;
+    }
+    EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
+    if (c.result == 1) {
+      EXPECT_EQ(ItemGetValue(&inst_, 1202), 7u);
+      EXPECT_EQ(ItemGetValue(&inst_, 1203), 4u);
+      EXPECT_EQ(ItemGetValue(&inst_, 1204), 3u);
+      EXPECT_EQ(ItemGetValue(&inst_, 1207), 2u);
+      EXPECT_EQ(ItemGetValue(&inst_, 1208), 5u);
+      EXPECT_EQ(ItemGetValue(&inst_, 1209), 1u);
+    } else {
+      for (uint32_t id : kSnapshotItems) EXPECT_EQ(ItemGetValue(&inst_, id), kUntouched) << id;
+    }
+  }
+}
+
+TEST_F(LockSnapshotTest, ResolutionLockSnapshotsTheLockedId) {
+  FixedImage image(StoredImage(ReadFixture("numeric_features.zmd")));
+  ASSERT_TRUE(image.ok);
+  inst_.image = image.image();
+  ItemSetValue(&inst_, 10425, 1);
+  ItemSetValue(&inst_, 10434, 3);
+  ItemSetValue(&inst_, 38, 300);
+  MarkSnapshotItems();
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 152), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, 1208), 3u);
+  // The resolution lock refused: no snapshot.
+  ItemSetValue(&inst_, 38, 0);
+  MarkSnapshotItems();
+  EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
+  EXPECT_EQ(ItemGetValue(&inst_, 1208), kUntouched);
+  inst_.image = nullptr;
+}
+
+TEST_F(LockSnapshotTest, WorkingClassLoadSnapshotsOnceAtItem1201) {
+  struct Case {
+    int itemClass;
+    bool snapshot;
+  };
+  const Case cases[] = {{kPrnClassWorking, true}, {kPrnClassAll, true}, {kPrnClassPrinter, false},
+                        {kPrnClassDevmode, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.itemClass);
+    ItemSetValue(&inst_, 13, 9);
+    ItemSetValue(&inst_, 54, 6);
+    ItemSetValue(&inst_, 15, 2);
+    MarkSnapshotItems();
+    ASSERT_EQ(PrnLoadItems(printer_, &inst_, c.itemClass, 0, nullptr), 1);
+    EXPECT_EQ(ItemGetValue(&inst_, 1202), c.snapshot ? 9u : kUntouched);
+    EXPECT_EQ(ItemGetValue(&inst_, 1203), c.snapshot ? 6u : kUntouched);
+    EXPECT_EQ(ItemGetValue(&inst_, 1209), c.snapshot ? 2u : kUntouched);
+  }
+}
+
+TEST_F(LockSnapshotTest, LockDefaultsTakeOnlyAValueOfExactlyOneBuffer) {
+  const size_t sizes[] = {0, 1, 100, kSettingsBufferSize - 1, kSettingsBufferSize + 1, 2 * kSettingsBufferSize};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::memset(lockDefault_.data(), 0x44, kSettingsBufferSize);
+    SetData(u"LockDefaultData", std::vector<BYTE>(size, 0x11));
+    EXPECT_EQ(PrnReadLockDefaults(printer_, &inst_), 0);
+    EXPECT_TRUE(std::all_of(lockDefault_.begin(), lockDefault_.end(), [](uint8_t b) { return b == 0x44; }));
+  }
+  ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"LockDefaultData"));
+  EXPECT_EQ(PrnReadLockDefaults(printer_, &inst_), 0);
+  SetData(u"LockDefaultData", std::vector<BYTE>(kSettingsBufferSize, 0x11));
+  EXPECT_EQ(PrnReadLockDefaults(printer_, &inst_), 1);
+  EXPECT_EQ(lockDefault_[kSettingsBufferSize - 1], 0x11);
 }
 
 }  // namespace

@@ -78,6 +78,37 @@ TEST_F(FontTableTest, UnterminatedNamesAreCutInsideTheirField) {
   EXPECT_EQ(ItemGetValue(&inst_, 10008), 0u);
 }
 
+TEST_F(FontTableTest, UnterminatedPairNamesAreCutInsideTheirField) {
+  struct Case {
+    uint32_t flags;
+    const char16_t* face;
+    const char16_t* device;
+  };
+  const Case cases[] = {{0, u"TTFontTable1", u"DevFontTable1"}, {kFontFlagDefaults, u"TTFontDefTable1", u"DevFontDefTable1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    SetData(c.face, std::vector<BYTE>(64, 0x41));
+    SetData(c.device, std::vector<BYTE>(64, 0x42));
+    FontSubstitutionPair pair{};
+    std::memset(&pair, 0x7F, sizeof(pair));
+    ASSERT_EQ(PrnReadFontPairs(printer_, &pair, 1, c.flags), 0u);
+    EXPECT_EQ(pair.trueType[30], static_cast<WCHAR>(0x4141));
+    EXPECT_EQ(pair.trueType[31], 0);
+    EXPECT_EQ(pair.device[30], static_cast<WCHAR>(0x4242));
+    EXPECT_EQ(pair.device[31], 0);
+  }
+  // Device-font records as well, through the whole list load.
+  SetData(u"DeviceFontNum", {2, 0});
+  SetData(u"DeviceFont", std::vector<BYTE>(2 * 68, 0x43));
+  ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
+  const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
+  ASSERT_NE(loaded, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(loaded[i].name[30], static_cast<WCHAR>(0x4343)) << i;
+    EXPECT_EQ(loaded[i].name[31], 0) << i;
+  }
+}
+
 TEST_F(FontTableTest, NoListInPrinterDataAndNoneInTheModel) {
   EXPECT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
   EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
