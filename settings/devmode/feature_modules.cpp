@@ -51,8 +51,10 @@ uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
   return copies < cycle ? 1 : 0;
 }
 
-// The number after the '-' of a range text, or the text's number.
-int32_t RangeEnd(const WCHAR* text) {
+}  // namespace
+
+int32_t UcfRangeEnd(const WCHAR* text) {
+  if (text == nullptr) return 0;
   const WCHAR* p = text;
   while (*p != 0 && *p != u'-') ++p;
   if (*p == u'-') ++p; else p = text;
@@ -61,7 +63,14 @@ int32_t RangeEnd(const WCHAR* text) {
   return static_cast<int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
 }
 
-}  // namespace
+void UcfFormatPageRange(WCHAR* out, uint32_t chars, int32_t first, int32_t last) {
+  if (out == nullptr || chars == 0) return;
+  if (last != 0 && last != first) {
+    StrFormatW(out, chars, u"%d-%d", first, last);
+  } else {
+    StrFormatW(out, chars, u"%d", first);
+  }
+}
 
 const UcfModule* UcfGetModuleTable(int* count) {
   if (count != nullptr) *count = kUcfModuleCount;
@@ -123,11 +132,7 @@ int UcfListOperation(SettingsInstance* inst, int op, void* args) {
       DialogDescriptor* page = DialogFindById(inst, kDialogChapter);
       if (page == nullptr) return 0;
       WCHAR range[16] = {};
-      if (a->a[2] != 0 && a->a[2] != a->a[0]) {
-        StrFormatW(range, 16, u"%d-%d", a->a[0], a->a[2]);
-      } else {
-        StrFormatW(range, 16, u"%d", a->a[0]);
-      }
+      UcfFormatPageRange(range, 16, a->a[0], a->a[2]);
       const uint32_t pages[2] = {static_cast<uint32_t>(a->a[0]), 0};
       a->a[3] = UcfChapterApplyPages(inst, page, pages, 0, range) == 0 ? 0 : 1;
       return 1;
@@ -155,7 +160,7 @@ int UcfListOperation(SettingsInstance* inst, int op, void* args) {
         WCHAR text[261] = {};
         UcfChapterReadText(inst, nullptr, index, 5, 0, text, 261);
         text[260] = 0;
-        a->a[5] = text[0] != 0 ? RangeEnd(text) : a->a[1];
+        a->a[5] = text[0] != 0 ? UcfRangeEnd(text) : a->a[1];
       }
       return 1;
     }

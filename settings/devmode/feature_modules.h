@@ -66,6 +66,13 @@ struct UcfListCompareArgs {
   int32_t differ;  // out: 0 equal, 1 differ
 };
 
+// The page text of list operation 2: "first-last" when last is non-zero and
+// differs from first, else "first"; cut to fit chars characters.
+void UcfFormatPageRange(WCHAR* out, uint32_t chars, int32_t first, int32_t last);
+// The range end of list operation 5: the number after the text's '-', or
+// the text's own number when it has none.
+int32_t UcfRangeEnd(const WCHAR* text);
+
 // Colour-matching and chapter list operations 0 to 6: 1 when op is known and
 // its work was done, else 0.
 int UcfListOperation(SettingsInstance* instance, int op, void* args);
