@@ -1,5 +1,8 @@
 #include "settings/storage/user_codes.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
@@ -12,6 +15,10 @@ class UserCodeTest : public PrnStoreTest {
     WCHAR path[MAX_PATH] = {};
     PathBuildSettingsFile(path, MAX_PATH, u"zeltdefs.ini", &inst_);
     return path;
+  }
+  std::string Bytes(const std::u16string& winPath) {
+    std::ifstream in(root_.Host(winPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::u16string Code(uint32_t id) {
     WCHAR out[32] = {};
@@ -51,7 +58,10 @@ TEST_F(UserCodeTest, PrinterCodeIsTakenAsItIs) {
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"UserCode", u"1", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"UserCodeString", u"4711", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"UserCodeFIX", u"257", file.c_str()));
+  const std::string before = Bytes(file);
+  ASSERT_FALSE(before.empty());
   ASSERT_EQ(IniLoadUserCodeDefaults(&inst_), 1);
+  EXPECT_EQ(Bytes(file), before);  // nothing written
   EXPECT_EQ(ItemGetValue(&inst_, 10002), 1u);
   EXPECT_EQ(Code(10003), u"4711");
   EXPECT_EQ(Code(10273), u"4711");
