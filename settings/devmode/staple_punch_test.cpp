@@ -427,7 +427,8 @@ TEST_F(StaplePunch, PunchPositionTable) {
       {FinReader::F1Fin1NE, 806, kA4, 0, false, 50, 0}, {FinReader::F1Fin1NE, 806, kA4, 0, true, 51, 1},
       {FinReader::F2CSlotA, 814, kA4, 0, false, 1, 1},  {FinReader::F2CSlotD, 814, kA3, 0, false, 33, 1},
       {FinReader::D4Fin4NA2, 879, kA4, 0, true, 19, 1},  // crossed fit, no fallback
-      {FinReader::F1Fin1NA, 806, kA4, 0, true, 19, 0},   // F1 needs the fallback here {FinReader::D4Fin4NA2, 879, kA4, 1, false, 17, 0},
+      {FinReader::F1Fin1NA, 806, kA4, 0, true, 19, 0},   // F1 needs the fallback here
+      {FinReader::D4Fin4NA2, 879, kA4, 1, false, 17, 0},
       {FinReader::D4Fin4NA2, 879, kA4, 1, true, 17, 1}, {FinReader::D4Fin4EU, 879, kA4, 1, false, 35, 1},
       {FinReader::D4Fin4EU, 879, kA4, 0, true, 35, 1},  // crossed fit, no fallback needed
       {FinReader::F3Fin3EU, 798, kA3, 0, false, 33, 1}, {FinReader::F4Fin4EU, 733, kA4, 0, false, 33, 0},
