@@ -101,16 +101,26 @@ TEST_F(Conditions, AnswersAreExactlyZeroOrOne) {
   }
 }
 
+// Ids 730 and 731 (group F4, short- and long-edge feed) with every option
+// installed alone: only the five F4 options make them 1.
 TEST_F(Conditions, GroupF4ItemsNeedF4Options) {
-  Paper(kA4);
-  Source(kBinTray1);
-  Load(kTray1Items, kA4, 0);
-  EXPECT_EQ(Cond(730), 0);
-  EXPECT_EQ(Cond(731), 0);
-  Install(FinReader::F4Fin4NE);
-  EXPECT_EQ(Cond(730), 1);
-  Load(kTray1Items, kA4, 1);
-  EXPECT_EQ(Cond(731), 1);
+  const std::set<uint16_t> f4Items = {10102, 10098, 10099, 10100, 10101};
+  for (int r = static_cast<int>(FinReader::SourceLct1); r < kFinReaderCount; ++r) {
+    const auto option = static_cast<FinReader>(r);
+    const int f4 = f4Items.count(FinReaderItemId(option)) ? 1 : 0;
+    SCOPED_TRACE(FinReaderItemId(option));
+    for (int orientation : {0, 1}) {
+      buffer_.assign(buffer_.size(), 0);
+      Paper(kA4);
+      Source(kBinTray1);
+      Load(kTray1Items, kA4, orientation);
+      EXPECT_EQ(Cond(730), 0);
+      EXPECT_EQ(Cond(731), 0);
+      Install(option);
+      EXPECT_EQ(Cond(730), orientation == 0 ? f4 : 0) << orientation;
+      EXPECT_EQ(Cond(731), orientation == 1 ? f4 : 0) << orientation;
+    }
+  }
 }
 
 TEST_F(Conditions, SlotItemsFollowTheirGroup) {
