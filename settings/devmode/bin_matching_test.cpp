@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "settings/devmode/finish_fixture_test.h"
 
 namespace {
@@ -51,32 +53,63 @@ TEST_F(BinMatching, Tray5AndTheLargeCapacityTrayShareTheirItems) {
   EXPECT_EQ(RuleTrayHoldsPaper(I(), kBinTray5, kLegal), 0);
 }
 
-TEST_F(BinMatching, AutomaticSelectionUnitesTheUnlockedTrays) {
-  Source(kBinAuto);
-  Load(kTray1Items, kA4, 0);
-  Load(kTray2Items, kA4, 1);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), kFeedShortEdge | kFeedLongEdge);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 0), 1);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 1), 1);
-  Load(kTray2Items, kA4, 1, /*locked=*/true);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), kFeedShortEdge);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 1), 0);
-}
-
-TEST_F(BinMatching, PaperOnlyInALockedTrayIsNotAvailableAutomatically) {
-  Source(kBinAuto);
-  Load(kTray2Items, kA4, 1, /*locked=*/true);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 1), 0);
-  EXPECT_EQ(RuleTrayHoldsPaper(I(), kBinAuto, kA4), 0);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), 0);
-  // Unlocked, the answers follow its orientation item.
-  Load(kTray2Items, kA4, 1);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 1), 1);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinAuto, kA4, 0), 0);
-  EXPECT_EQ(RuleTrayHoldsPaper(I(), kBinAuto, kA4), 1);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), kFeedLongEdge);
-  Load(kTray2Items, kA4, 0);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), kFeedShortEdge);
+// The automatic and bypass bins: the trays behind them, their locks and
+// source options decide all four questions.
+TEST_F(BinMatching, AutomaticAndBypassBins) {
+  struct Loaded {
+    TrayItems tray;
+    int32_t paper;
+    int orientation;
+    bool locked;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Loaded> loads;
+    std::vector<FinReader> options;
+    int32_t bin;
+    int32_t paper;
+    int match0;  // IsBinPaperMatching, orientation 0
+    int match1;  // orientation 1
+    int holds;   // RuleTrayHoldsPaper
+    int flags;   // RuleBinFeedFlags with the bin as dmDefaultSource
+  };
+  const Case cases[] = {
+      {"short-edge tray 1, long-edge tray 2", {{kTray1Items, kA4, 0, false}, {kTray2Items, kA4, 1, false}}, {},
+       kBinAuto, kA4, 1, 1, 1, kFeedShortEdge | kFeedLongEdge},
+      {"tray 2 locked", {{kTray1Items, kA4, 0, false}, {kTray2Items, kA4, 1, true}}, {}, kBinAuto, kA4, 1, 0, 1,
+       kFeedShortEdge},
+      {"only in the locked tray 2", {{kTray2Items, kA4, 1, true}}, {}, kBinAuto, kA4, 0, 0, 0, 0},
+      {"tray 2 unlocked, long-edge", {{kTray2Items, kA4, 1, false}}, {}, kBinAuto, kA4, 0, 1, 1, kFeedLongEdge},
+      {"tray 2 unlocked, short-edge", {{kTray2Items, kA4, 0, false}}, {}, kBinAuto, kA4, 1, 0, 1, kFeedShortEdge},
+      {"other paper", {{kTray1Items, kA4, 0, false}, {kTray2Items, kA4, 1, false}}, {}, kBinAuto, kA3, 0, 0, 0, 0},
+      {"bypass without a bypass tray", {{kManualItems, kA4, 0, false}, {kMultiItems, kA4, 0, false}}, {}, kBinBypass,
+       kA4, 0, 0, 0, 0},
+      {"bypass, multi-purpose tray", {{kMultiItems, kA4, 0, true}}, {FinReader::SourceMulti}, kBinBypass, kA4, 1, 0,
+       1, kFeedShortEdge},  // a lock counts for automatic selection only
+      {"bypass, manual tray first", {{kManualItems, kA3, 1, false}, {kMultiItems, kA4, 0, false}},
+       {FinReader::SourceMulti, FinReader::SourceManual}, kBinBypass, kA4, 0, 0, 0, 0},
+      {"bypass, manual tray paper", {{kManualItems, kA3, 1, false}, {kMultiItems, kA4, 0, false}},
+       {FinReader::SourceMulti, FinReader::SourceManual}, kBinBypass, kA3, 0, 1, 1, kFeedLongEdge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    buffer_.assign(buffer_.size(), 0);
+    for (const Loaded& l : c.loads) Load(l.tray, l.paper, l.orientation, l.locked);
+    for (FinReader option : c.options) Install(option);
+    Source(c.bin);
+    EXPECT_EQ(IsBinPaperMatching(I(), c.bin, c.paper, 0), c.match0);
+    EXPECT_EQ(IsBinPaperMatching(I(), c.bin, c.paper, 1), c.match1);
+    EXPECT_EQ(RuleTrayHoldsPaper(I(), c.bin, c.paper), c.holds);
+    EXPECT_EQ(RuleBinFeedFlags(I(), c.paper), c.flags);
+    if (c.bin == kBinBypass && c.options.empty()) {
+      // No tray behind the bin: the outputs stay as they were.
+      int32_t paper = 1234;
+      int32_t orientation = 5678;
+      RuleTrayRead(I(), kBinBypass, &paper, &orientation);
+      EXPECT_EQ(paper, 1234);
+      EXPECT_EQ(orientation, 5678);
+    }
+  }
 }
 
 TEST_F(BinMatching, AutomaticSelectionConsidersBypassTraysOnlyWhenInstalled) {
@@ -91,20 +124,6 @@ TEST_F(BinMatching, AutomaticSelectionConsidersBypassTraysOnlyWhenInstalled) {
   EXPECT_EQ(RuleBinFeedFlags(I(), kB5), kFeedLongEdge);
   Set(FinReader::TrayLock27, 1);
   EXPECT_EQ(RuleBinFeedFlags(I(), kB5), 0);
-}
-
-TEST_F(BinMatching, BypassBinWithoutABypassTrayAnswersNothing) {
-  Source(kBinBypass);
-  Load(kManualItems, kA4, 0);
-  Load(kMultiItems, kA4, 0);
-  EXPECT_EQ(IsBinPaperMatching(I(), kBinBypass, kA4, 0), 0);
-  EXPECT_EQ(RuleTrayHoldsPaper(I(), kBinBypass, kA4), 0);
-  EXPECT_EQ(RuleBinFeedFlags(I(), kA4), 0);
-  int32_t paper = 1234;
-  int32_t orientation = 5678;
-  RuleTrayRead(I(), kBinBypass, &paper, &orientation);
-  EXPECT_EQ(paper, 1234);
-  EXPECT_EQ(orientation, 5678);
 }
 
 TEST_F(BinMatching, BypassBinPrefersTheManualTray) {

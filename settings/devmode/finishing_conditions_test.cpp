@@ -101,16 +101,26 @@ TEST_F(Conditions, AnswersAreExactlyZeroOrOne) {
   }
 }
 
+// Ids 730 and 731 (group F4, short- and long-edge feed) with every option
+// installed alone: only the five F4 options make them 1.
 TEST_F(Conditions, GroupF4ItemsNeedF4Options) {
-  Paper(kA4);
-  Source(kBinTray1);
-  Load(kTray1Items, kA4, 0);
-  EXPECT_EQ(Cond(730), 0);
-  EXPECT_EQ(Cond(731), 0);
-  Install(FinReader::F4Fin4NE);
-  EXPECT_EQ(Cond(730), 1);
-  Load(kTray1Items, kA4, 1);
-  EXPECT_EQ(Cond(731), 1);
+  const std::set<uint16_t> f4Items = {10102, 10098, 10099, 10100, 10101};
+  for (int r = static_cast<int>(FinReader::SourceLct1); r < kFinReaderCount; ++r) {
+    const auto option = static_cast<FinReader>(r);
+    const int f4 = f4Items.count(FinReaderItemId(option)) ? 1 : 0;
+    SCOPED_TRACE(FinReaderItemId(option));
+    for (int orientation : {0, 1}) {
+      buffer_.assign(buffer_.size(), 0);
+      Paper(kA4);
+      Source(kBinTray1);
+      Load(kTray1Items, kA4, orientation);
+      EXPECT_EQ(Cond(730), 0);
+      EXPECT_EQ(Cond(731), 0);
+      Install(option);
+      EXPECT_EQ(Cond(730), orientation == 0 ? f4 : 0) << orientation;
+      EXPECT_EQ(Cond(731), orientation == 1 ? f4 : 0) << orientation;
+    }
+  }
 }
 
 TEST_F(Conditions, SlotItemsFollowTheirGroup) {
@@ -162,6 +172,59 @@ TEST_F(Conditions, BinItemsTestTheirTray) {
     Paper(kB4);
     Load(c.tray, kB4, 1, /*locked=*/c.tray.paper == FinReader::TrayMultiPaper);
     for (uint16_t id : binIds) EXPECT_EQ(Cond(id), c.ids.count(id) ? 1 : 0) << id;
+  }
+}
+
+// Items 820 (automatic selection), 822 (tray 2) and 826 (bypass) with the
+// paper in one source tray only, locked or not, with and without a bypass
+// tray installed.
+TEST_F(Conditions, TrayItemsPerSourceTray) {
+  constexpr FinReader kNone = FinReader::Count;
+  struct Case {
+    TrayItems tray;
+    FinReader option;  // kNone: no source option installed
+    bool locked;
+    int auto820;
+    int tray822;
+    int bypass826;
+  };
+  const Case cases[] = {
+      {kTray1Items, kNone, false, 1, 0, 0},  {kTray1Items, kNone, true, 0, 0, 0},
+      {kTray2Items, kNone, false, 1, 1, 0},  {kTray2Items, kNone, true, 0, 1, 0},  // the lock only hides it from 820
+      {kTray3Items, kNone, false, 1, 0, 0},  {kTray3Items, kNone, true, 0, 0, 0},
+      {kTray4Items, kNone, false, 1, 0, 0},  {kTray4Items, kNone, true, 0, 0, 0},
+      {kTray6Items, kNone, false, 1, 0, 0},  {kTray6Items, kNone, true, 0, 0, 0},
+      {kTray7Items, kNone, false, 1, 0, 0},  {kTray7Items, kNone, true, 0, 0, 0},
+      // The large-capacity items are tray 5 as well, which automatic
+      // selection always considers.
+      {kLctItems, kNone, false, 1, 0, 0},    {kLctItems, kNone, true, 0, 0, 0},
+      {kLctItems, FinReader::SourceLct1, true, 0, 0, 0},
+      // Bypass trays without their source option are no tray at all.
+      {kMultiItems, kNone, false, 0, 0, 0},  {kManualItems, kNone, false, 0, 0, 0},
+      {kMultiItems, FinReader::SourceManual, false, 0, 0, 0},  // bin 4 is the (empty) manual tray
+      {kMultiItems, FinReader::SourceMulti, false, 1, 0, 1},
+      {kMultiItems, FinReader::SourceMulti, true, 0, 0, 1},
+      {kManualItems, FinReader::SourceManual, false, 1, 0, 1},
+      {kManualItems, FinReader::SourceManual, true, 0, 0, 1},
+      {kManualItems, FinReader::SourceMulti, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tray item " << FinReaderItemId(c.tray.paper) << " option "
+                                    << (c.option == kNone ? 0 : FinReaderItemId(c.option)) << " locked "
+                                    << c.locked);
+    buffer_.assign(buffer_.size(), 0);
+    if (c.option != kNone) Install(c.option);
+    Paper(kB5);
+    Load(c.tray, kB5, 0, c.locked);
+    for (int32_t source : {kBinAuto, kBinTray2, kBinBypass}) {
+      Source(source);  // the items do not depend on the selected source
+      EXPECT_EQ(Cond(820), c.auto820) << source;
+      EXPECT_EQ(Cond(822), c.tray822) << source;
+      EXPECT_EQ(Cond(826), c.bypass826) << source;
+    }
+    // Another paper is in no tray.
+    Paper(kA3);
+    EXPECT_EQ(Cond(820) + Cond(822) + Cond(826), 0);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "settings/devmode/finish_fixture_test.h"
 
 namespace {
@@ -64,16 +66,22 @@ class F1ShortEdgeA4 : public StaplePunch {
 };
 
 TEST_F(F1ShortEdgeA4, StapleAOnPortraitBOnLandscape) {
-  Sheet(false);
-  Staple(kStapleNatural2);
-  EXPECT_EQ(Cond(807), 1);
-  Staple(kStapleCrossed2);
-  EXPECT_EQ(Cond(807), 0);
-  Sheet(true);
-  Staple(kStapleNatural2);
-  EXPECT_EQ(Cond(807), 0);
-  Staple(kStapleCrossed2);
-  EXPECT_EQ(Cond(807), 1);
+  struct Case {
+    bool landscape;
+    uint16_t staple;
+    int expected;
+  };
+  const Case cases[] = {
+      {false, kStapleNatural2, 1}, {false, kStapleCrossed2, 0}, {true, kStapleNatural2, 0},
+      {true, kStapleCrossed2, 1},  {false, kStapleNatural1, 1}, {true, kStapleCrossed1, 1},
+      {true, kStapleNatural1, 0},  {false, kStapleCrossed3, 0}, {true, kStapleCrossed3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "staple " << c.staple << " landscape " << c.landscape);
+    Sheet(c.landscape);
+    Staple(c.staple);
+    EXPECT_EQ(Cond(807), c.expected);
+  }
 }
 
 TEST_F(F1ShortEdgeA4, StaplePositionNeedsTheGroupThePaperAndAFeed) {
@@ -427,7 +435,8 @@ TEST_F(StaplePunch, PunchPositionTable) {
       {FinReader::F1Fin1NE, 806, kA4, 0, false, 50, 0}, {FinReader::F1Fin1NE, 806, kA4, 0, true, 51, 1},
       {FinReader::F2CSlotA, 814, kA4, 0, false, 1, 1},  {FinReader::F2CSlotD, 814, kA3, 0, false, 33, 1},
       {FinReader::D4Fin4NA2, 879, kA4, 0, true, 19, 1},  // crossed fit, no fallback
-      {FinReader::F1Fin1NA, 806, kA4, 0, true, 19, 0},   // F1 needs the fallback here {FinReader::D4Fin4NA2, 879, kA4, 1, false, 17, 0},
+      {FinReader::F1Fin1NA, 806, kA4, 0, true, 19, 0},   // F1 needs the fallback here
+      {FinReader::D4Fin4NA2, 879, kA4, 1, false, 17, 0},
       {FinReader::D4Fin4NA2, 879, kA4, 1, true, 17, 1}, {FinReader::D4Fin4EU, 879, kA4, 1, false, 35, 1},
       {FinReader::D4Fin4EU, 879, kA4, 0, true, 35, 1},  // crossed fit, no fallback needed
       {FinReader::F3Fin3EU, 798, kA3, 0, false, 33, 1}, {FinReader::F4Fin4EU, 733, kA4, 0, false, 33, 0},
@@ -470,32 +479,40 @@ TEST_F(StaplePunch, PunchPositionTable) {
 // ---------------------------------------------------------------------------
 // Feed class
 
+// Group F1 against no finisher at all, A4 and papers outside F1's list.
 TEST_F(StaplePunch, FeedClassWithGroupF1) {
-  Install(FinReader::F1FinMF);
-  Paper(kA4);
-  Sheet(false);
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassEither);
-  EXPECT_EQ(Cond(827), 0);
-  EXPECT_EQ(Cond(828), 0);
-  Staple(kStapleFixed);
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassShortEdge);
-  EXPECT_EQ(Cond(827), 1);
-  Paper(kA6);
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassNone);
-  Paper(kA5);  // the extended list
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassShortEdge);
-}
-
-TEST_F(StaplePunch, FeedClassWithoutAFinisherIsNone) {
-  Paper(kA4);
-  Sheet(false);
-  Staple(kStapleNatural2);
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassNone);
-  // Groups outside the feed-class order do not decide either (every F4
-  // option also installs F4D, which does).
-  Install(FinReader::D4Fin4Dom);
-  Install(FinReader::D3Fin3Dom);
-  EXPECT_EQ(RuleFinishingFeedClass(I()), kFeedClassNone);
+  struct Case {
+    std::vector<FinReader> options;
+    int32_t paper;
+    int staple;  // -1: staple and punch off
+    int expected;
+  };
+  const Case cases[] = {
+      {{FinReader::F1FinMF}, kA4, -1, kFeedClassEither},
+      {{FinReader::F1FinMF}, kA4, kStapleFixed, kFeedClassShortEdge},
+      {{FinReader::F1FinMF}, kA6, kStapleFixed, kFeedClassNone},  // not in F1's list
+      {{FinReader::F1FinMF}, kA6, -1, kFeedClassNone},
+      {{FinReader::F1FinMF}, kA5, kStapleFixed, kFeedClassShortEdge},  // the extended list
+      {{FinReader::F1FinMF}, kHlt, kStapleFixed, kFeedClassShortEdge},  // HLT while F1 is installed
+      {{}, kA4, -1, kFeedClassNone},
+      {{}, kA4, kStapleNatural2, kFeedClassNone},
+      // Groups outside the feed-class order do not decide either (every F4
+      // option also installs F4D, which does).
+      {{FinReader::D4Fin4Dom, FinReader::D3Fin3Dom}, kA4, kStapleNatural2, kFeedClassNone},
+      {{FinReader::D4Fin4Dom, FinReader::D3Fin3Dom}, kA4, -1, kFeedClassNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "options " << c.options.size() << " paper " << c.paper << " staple "
+                                    << c.staple);
+    buffer_.assign(buffer_.size(), 0);
+    for (FinReader option : c.options) Install(option);
+    Paper(c.paper);
+    Sheet(false);
+    if (c.staple >= 0) Staple(static_cast<uint16_t>(c.staple));
+    EXPECT_EQ(RuleFinishingFeedClass(I()), c.expected);
+    EXPECT_EQ(Cond(827), c.expected == kFeedClassShortEdge ? 1 : 0);
+    EXPECT_EQ(Cond(828), c.expected == kFeedClassLongEdge ? 1 : 0);
+  }
 }
 
 TEST_F(StaplePunch, FeedClassStapleStep) {

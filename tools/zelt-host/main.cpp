@@ -21,6 +21,7 @@ int HostShowModel(const std::string& hostFile);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
+int HostShowFinishing(const char* paper, const char* tray);
 
 namespace {
 
@@ -143,8 +144,11 @@ int main(int argc, char** argv) {
   } else if (argc >= 3 && std::string(argv[1]) == "merge") {
     // zelt-host merge FILE: merge a devmode file into the default settings.
     rc = ShowSettings(argv[2]);
+  } else if (argc >= 2 && std::string(argv[1]) == "finishing") {
+    // zelt-host finishing [PAPER [TRAY]]: the staple and punch types allowed.
+    rc = HostShowFinishing(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
   } else if (argc >= 2) {
-    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE]\n");
+    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
