@@ -68,7 +68,7 @@ TEST_F(ModelFixtures, SampleModel) {
   FeatureNode* paper = ModelFindCompiledFeature(Kw("KVD_IDC_PRESET_CHOICE_PAPERSIZE"), c.get());
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper->type, kUiPickPage);
-  EXPECT_EQ(CountOptions(paper), 5);
+  EXPECT_EQ(CountOptions(paper), 7);
   EXPECT_EQ(paper->defaultValue, 0);
   EXPECT_EQ(h->items1[8 - 1], paper);
   auto* a4 = reinterpret_cast<PaperOption*>(paper->options);
