@@ -82,10 +82,13 @@ void SetDriverVersionText(SettingsInstance* inst) {
   if (SettingItem* item = ItemFind(inst, kItemDriverVersion)) ItemSetString(inst, item, text != nullptr ? text : u"");
 }
 
+constexpr uint32_t kItemLanguage = 169;
+constexpr uint32_t kItemDspLanguage = 170;
+
 void SetHelpLanguage(SettingsInstance* inst) {
   const uint16_t lang = LangIdFromHelpFile(inst);
-  ItemSetValue(inst, 169, lang);
-  ItemSetValue(inst, 170, lang);
+  ItemSetValue(inst, kItemLanguage, lang);
+  ItemSetValue(inst, kItemDspLanguage, lang);
 }
 
 // The item's model default, written as an option code or, for a text item,
@@ -200,12 +203,17 @@ void DevmodeBuildDefaults(SettingsInstance* inst) {
 void DevmodeApplyModelDefaults(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   DevmodeWritePrivateHeader(inst->buffer, inst);
+  // The first resource string a text default loads fixes the instance's
+  // resource module, and with it the language: the help language is in
+  // place before the pass, and the pass leaves the two language items alone.
+  SetHelpLanguage(inst);
   // The printer-interface DLL's pass does not spare the locked items.
   const bool spareLocked = SettingsGetFlavour() != SettingsFlavour::Interface;
   for (uint32_t row = 0; row < inst->itemCount; ++row) {
     SettingItem* item = &inst->items[row];
     const uint32_t id = static_cast<uint32_t>(item->id);
     if (id >= 10004 && id <= 10009) continue;  // the font lists
+    if (id == kItemLanguage || id == kItemDspLanguage) continue;
     if (id == kItemPointerArray) continue;     // owns an allocated array
     if (spareLocked) {
       bool locked = false;

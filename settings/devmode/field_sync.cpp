@@ -143,11 +143,7 @@ void SourcePaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* inst
     SetItem(inst, 43, m.rect.right - m.rect.left);
     SetItem(inst, 44, x0);
     SetItem(inst, 45, y0);
-    int32_t extent[2] = {0, 0};
-    if (ModelGetPaperExtent(inst, extent, 0)) {
-      Put16(dm, kPaperLength, extent[1]);
-      Put16(dm, kPaperWidth, extent[0]);
-    }
+    DevmodeTakeModelPaperExtent(dm, inst);
     SetFieldBits(dm, DM_PAPERLENGTH | DM_PAPERWIDTH, false);
   }
   SetFieldBits(dm, DM_PAPERSIZE, true);
@@ -243,6 +239,14 @@ bool IsCustomInDevmode(const uint8_t* dm) {
 }
 
 }  // namespace
+
+int DevmodeTakeModelPaperExtent(uint8_t* dm, SettingsInstance* inst) {
+  int32_t extent[2] = {0, 0};  // width, length in millimetres
+  if (dm == nullptr || !ModelGetPaperExtent(inst, extent, 0)) return 0;
+  Put16(dm, kPaperLength, int64_t{extent[1]} * 10);
+  Put16(dm, kPaperWidth, int64_t{extent[0]} * 10);
+  return 1;
+}
 
 void DevmodeSetPaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* instance, uint8_t* devmode) {
   SourcePaperGeometry(paper, mapItem, instance, devmode, false);

@@ -44,6 +44,10 @@ void DevmodeSyncResolutionFromItem38(uint8_t* devmode, SettingsInstance* instanc
 void DevmodeSetCustomPaperGeometry(uint8_t* devmode, SettingsInstance* instance);
 void DevmodeSetPaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* instance, uint8_t* devmode);
 void DevmodeSetPaperGeometrySwapped(int32_t paper, uint16_t mapItem, SettingsInstance* instance, uint8_t* devmode);
+// dmPaperLength and dmPaperWidth := the model's extent of the current paper
+// (millimetres, swapped in landscape) in 0.1 mm: 1, or 0 when the model has
+// none and the devmode is left alone.
+int DevmodeTakeModelPaperExtent(uint8_t* devmode, SettingsInstance* instance);
 // Output paper geometry (items 47-52, 596, 597).
 void DevmodeSetOutputPaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* instance, uint8_t* devmode);
 void DevmodeSetOutputPaperGeometrySwapped(int32_t paper, uint16_t mapItem, SettingsInstance* instance,

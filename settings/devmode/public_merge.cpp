@@ -7,6 +7,7 @@
 #include "platform/types.h"
 #include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/field_sync.h"
 #include "settings/devmode/item_defaults.h"
 #include "settings/devmode/resolution_limit.h"
 #include "settings/model/api_services.h"
@@ -136,15 +137,6 @@ void RangedField(uint8_t* dest, SettingsInstance* inst, uint32_t id, size_t off,
   if (v < lo || v > hi) Put16(dest, off, RecordSlot(inst, defSlot));
 }
 
-// The model's extent of the destination's paper (swapped for landscape)
-// into its length and width.
-void TakePaperExtent(uint8_t* dest, SettingsInstance* inst) {
-  int32_t extent[2] = {0, 0};
-  if (!ModelGetPaperExtent(inst, extent, 0)) return;
-  Put16(dest, kPaperLength, extent[1]);
-  Put16(dest, kPaperWidth, extent[0]);
-}
-
 // Items 340 and 341 from the destination's custom width and length, in
 // 1200-dpi dots. The graphics DLL keeps them in the landscape direction.
 void WriteCustomSizeItems(uint8_t* dest, SettingsInstance* inst) {
@@ -190,7 +182,7 @@ void MergePaper(uint8_t* dest, const uint8_t* source, SettingsInstance* inst) {
   } else if (DevmodeIsValidPaperSize(paper, inst)) {
     Put16(dest, kPaperSize, paper);
     SetBits(dest, kCustomFields, false);
-    if (!tooLarge) TakePaperExtent(dest, inst);
+    if (!tooLarge) DevmodeTakeModelPaperExtent(dest, inst);
   } else {
     SetDefault(dest, inst, kItemPaper, kPaperSize, 2, kRecPaperSize);
     SetBits(dest, kCustomFields, false);
@@ -204,7 +196,7 @@ void MergeOrientationAlone(uint8_t* dest, SettingsInstance* inst) {
       Get16(dest, kPaperWidth) > 0) {
     WriteCustomSizeItems(dest, inst);
   }
-  if ((f & DM_PAPERSIZE) != 0 && !DevmodeHasCustomSlot(Get16(dest, kPaperSize))) TakePaperExtent(dest, inst);
+  if ((f & DM_PAPERSIZE) != 0 && !DevmodeHasCustomSlot(Get16(dest, kPaperSize))) DevmodeTakeModelPaperExtent(dest, inst);
 }
 
 void MergeFormName(uint8_t* dest, const uint8_t* source) {

@@ -53,7 +53,7 @@ class ModelCacheTest : public ImageInstanceTest {
 
 TEST_F(ModelCacheTest, FirstLoadWritesTheCacheANewProcessReadsIt) {
   ASSERT_TRUE(LoadSample());
-  EXPECT_EQ(Features(inst_.image), 10);
+  EXPECT_EQ(Features(inst_.image), 11);
   ASSERT_TRUE(Exists(CachePath()));
   EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());  // the stored form, byte for byte
   EXPECT_EQ(ModelCacheCount(), 1u);
@@ -69,7 +69,7 @@ TEST_F(ModelCacheTest, FirstLoadWritesTheCacheANewProcessReadsIt) {
   SetAge(DataPath(), -100);
   ModelImage* again = ModelLoadImage(&inst_);
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(Features(again), 10);
+  EXPECT_EQ(Features(again), 11);
 }
 
 TEST_F(ModelCacheTest, TouchedDataFileIsCompiledAgain) {
@@ -91,7 +91,7 @@ TEST_F(ModelCacheTest, EqualTimesAreAccepted) {
   std::filesystem::last_write_time(HostPath(DataPath()), t);
   ModelImage* image = ModelLoadImage(&inst_);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(Features(image), 10);
+  EXPECT_EQ(Features(image), 11);
 }
 
 // Caches that fail the size tests are not used: the model is compiled.
@@ -118,7 +118,7 @@ TEST_F(ModelCacheTest, CachesOfTheWrongSizeAreNotUsed) {
     EXPECT_EQ(ModelLoadCache(DataPath().c_str(), &size), nullptr);
     ModelImage* image = ModelLoadImage(&inst_);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Features(image), 10);  // compiled from the data file
+    EXPECT_EQ(Features(image), 11);  // compiled from the data file
     EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
   }
 }
@@ -136,7 +136,7 @@ TEST_F(ModelCacheTest, DamagedCacheIsRejectedDeletedAndRebuilt) {
   MemFree(loaded);
   ModelImage* image = ModelLoadImage(&inst_);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(Features(image), 10);
+  EXPECT_EQ(Features(image), 11);
   EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
 }
 
@@ -153,7 +153,7 @@ TEST_F(ModelCacheTest, OtherVersionWritesNoCacheAndDeletesAnExistingOne) {
   SetAge(DataPath(), -100);
   ModelImage* image = ModelLoadImage(&inst_);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(Features(image), 10);
+  EXPECT_EQ(Features(image), 11);
   EXPECT_EQ(std::u16string(ImageFileVersion(image)), u"7.71");
   EXPECT_FALSE(Exists(CachePath()));
   ModelCacheFreeAll();
@@ -223,7 +223,7 @@ TEST_F(ModelCacheTest, CreationStepLoadsTheImage) {
   EXPECT_EQ(made->image, nullptr);  // mode 4 loads no image
   EXPECT_EQ(InstLinkLoadModelImage(made), 1);
   ASSERT_NE(made->image, nullptr);
-  EXPECT_EQ(Features(made->image), 10);
+  EXPECT_EQ(Features(made->image), 11);
   InstDestroy(made, kInstReleaseDestroy);
   EXPECT_EQ(ModelCacheCount(), 1u);
 }

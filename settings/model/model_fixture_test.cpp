@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "settings/model/constant_table.h"
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_compiler.h"
 #include "settings/model/rule_compiler.h"
@@ -63,18 +64,19 @@ TEST_F(ModelFixtures, SampleModel) {
 
   int features = 0;
   for (FeatureNode* f = h->features; f != nullptr; f = f->next) ++features;
-  EXPECT_EQ(features, 10);
+  EXPECT_EQ(features, 11);
   FeatureNode* paper = ModelFindCompiledFeature(Kw("KVD_IDC_PRESET_CHOICE_PAPERSIZE"), c.get());
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper->type, kUiPickPage);
-  EXPECT_EQ(CountOptions(paper), 5);
+  EXPECT_EQ(CountOptions(paper), 7);
   EXPECT_EQ(paper->defaultValue, 0);
   EXPECT_EQ(h->items1[8 - 1], paper);
   auto* a4 = reinterpret_cast<PaperOption*>(paper->options);
   EXPECT_EQ(a4->widthMm, 210);
   EXPECT_EQ(a4->lengthMm, 297);
   ASSERT_NE(a4->rows, nullptr);
-  EXPECT_EQ(a4->rows->resolution, 600);
+  EXPECT_EQ(a4->rows->resolution, ConstantFindByName("IDS_RESOLUTION_600")->code);  // rows name the item codes
+  EXPECT_EQ(a4->rows->orientation, ConstantFindByName("IDC_PRESET_RADIO_PORTRAIT")->code);
   EXPECT_EQ(a4->rows->paperLength, 7014);
   ASSERT_NE(paper->command, nullptr);
   EXPECT_STREQ(paper->command->before, "@PJL SET PAPER=");

@@ -60,7 +60,7 @@ TEST(ModelImageLayout, SampleRecordsAndTexts) {
   ASSERT_FALSE(b.empty());
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(b.data())), u"7.70");
   EXPECT_NE(StoredU64(b, ImgHeader::kExclusive), 0u);
-  // The feature list: ten features, each next pointing backwards.
+  // The feature list: eleven features, each next pointing backwards.
   int count = 0;
   for (uint64_t f = StoredU64(b, ImgHeader::kFeatures); f != 0; f = StoredU64(b, f + ImgFeature::kNext)) {
     const uint64_t next = StoredU64(b, f + ImgFeature::kNext);
@@ -69,7 +69,7 @@ TEST(ModelImageLayout, SampleRecordsAndTexts) {
     }
     ++count;
   }
-  EXPECT_EQ(count, 10);
+  EXPECT_EQ(count, 11);
   // An empty text takes 8 zero bytes, an 8-character text 16.
   const uint64_t stamp = StoredOption(b, StoredFeature(b, Kw("KVD_StampKind")), 0);
   ASSERT_NE(stamp, 0u);

@@ -30,7 +30,7 @@ TEST_F(QueryTest, FeaturesTypesDefaultsAndOptions) {
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper, ModelFindFeatureByKeyword(Kw("KVD_IDC_PRESET_CHOICE_PAPERSIZE"), &inst_));
   EXPECT_EQ(ModelFeatureType(8, &inst_), kUiPickPage);
-  EXPECT_EQ(ModelFeatureOptionCount(8, &inst_), 5);
+  EXPECT_EQ(ModelFeatureOptionCount(8, &inst_), 7);
   EXPECT_EQ(ModelFeatureDefault(8, &inst_), Code("IDS_PAPERSIZE_A4"));
   const uint16_t resolution = ItemOf("KVD_IDC_USER_QUALITY_CHOICE_RESOLUTION");
   EXPECT_EQ(ModelFeatureDefault(resolution, &inst_), Code("IDS_RESOLUTION_600"));  // index 1
