@@ -36,7 +36,3 @@ int UcfMiscEvent(SettingsInstance* instance, uint32_t event, void* data, void* s
 void UcfCmmRestoreSelection(SettingsInstance* instance, const void* page);
 void UcfCmmForgetSelection(SettingsInstance* instance, const void* page);
 
-// 1 when a preset or quality-set file named by the settings INI may be
-// written: an absolute path on a drive, no ".." component and a setting-file
-// extension (yst, ysr, ysd, ysq).
-int UcfIsWritableSettingFile(const WCHAR* path);

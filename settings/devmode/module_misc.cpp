@@ -116,7 +116,7 @@ int PropagateToFiles(SettingsInstance* inst, uint32_t id, bool lockOn, const WCH
     StrFormatW(key, 40, listKey, i);
     WCHAR path[kTextChars] = {};
     IniReadString(section.c_str(), key, u"", path, kTextChars, settingsIni.c_str());
-    if (!UcfIsWritableSettingFile(path)) continue;
+    if (!ListIsSafeSettingPath(path)) continue;
     if (!PropagateOne(inst, section.c_str(), path, id, lockOn, resolution)) return 0;
   }
   return 1;
@@ -125,25 +125,6 @@ int PropagateToFiles(SettingsInstance* inst, uint32_t id, bool lockOn, const WCH
 bool LockOn(SettingsInstance* inst, uint32_t bit) { return ItemGetValue(inst, bit) != 0; }
 
 }  // namespace
-
-int UcfIsWritableSettingFile(const WCHAR* path) {
-  if (path == nullptr) return 0;
-  const size_t n = StrLenW(path, 260);
-  if (n < 4 || path[1] != u':' || path[2] != u'\\') return 0;
-  const std::u16string p(path, n);
-  for (size_t i = 0; (i = p.find(u"..", i)) != std::u16string::npos; i += 2) {
-    const bool startsPart = i == 0 || p[i - 1] == u'\\' || p[i - 1] == u'/';
-    const bool endsPart = i + 2 == n || p[i + 2] == u'\\' || p[i + 2] == u'/';
-    if (startsPart && endsPart) return 0;
-  }
-  const size_t dot = p.rfind(u'.');
-  if (dot == std::u16string::npos || p.find(u'\\', dot) != std::u16string::npos) return 0;
-  const std::u16string ext = p.substr(dot + 1);
-  for (const char16_t* e : {u"yst", u"ysr", u"ysd", u"ysq"}) {
-    if (lstrcmpiW(ext.c_str(), e) == 0) return 1;
-  }
-  return 0;
-}
 
 int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
   if (command != 327) return 0;

@@ -71,21 +71,6 @@ TEST_F(LockModuleTest, LiftingRestoresEvenWhenTheCurrentValueMatches) {
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
 }
 
-TEST(SettingFilePaths, OnlyLocalSettingFilesAreWritten) {
-  struct Case {
-    const char16_t* path;
-    int writable;
-  };
-  const Case cases[] = {
-      {u"C:\\_zelt\\a.yst", 1},         {u"D:\\Users\\me\\preset.YSQ", 1}, {u"C:\\x\\q.ysr", 1},
-      {u"C:\\x\\q.ysd", 1},              {u"C:\\x\\..\\q.yst", 0},          {u"\\\\server\\share\\a.yst", 0},
-      {u"a.yst", 0},                     {u"C:\\x\\win.ini", 0},            {u"C:\\x.yst\\file", 0},
-      {u"C:\\x\\a..b.yst", 1},           {u"", 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(UcfIsWritableSettingFile(c.path), c.writable);
-  EXPECT_EQ(UcfIsWritableSettingFile(nullptr), 0);
-}
-
 TEST_F(LockModuleTest, AdminDefaultsAndSnapshot) {
   ItemSetValue(&inst_, 10418, 1);
   SettingItem* item = nullptr;

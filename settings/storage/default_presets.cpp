@@ -16,6 +16,7 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/model_query.h"
 
@@ -84,18 +85,6 @@ int CopyListedFile(const WCHAR* target, const WCHAR* name, SettingsInstance* ins
                  PathCompareFileTimes(source, target, 0)
              ? 1
              : 0;
-}
-
-bool PassesFilters(const WCHAR* file, SettingsInstance* inst) {
-  return SetFileIsEnabled(file, inst) && SetFileEvalConditions(file, inst) && SetFileAllowsTintBlock(file, inst);
-}
-
-// Registers the local file; with the filter flag it must pass the filters
-// itself. 1 when it was added.
-int AddPreset(const WCHAR* local, const WCHAR* name, const WCHAR* comment, uint32_t flags, SettingsInstance* inst) {
-  if ((flags & kInstallFiltered) != 0 && !PassesFilters(local, inst)) return 0;
-  UcfPresetListAdd(inst, local, name[0] != 0 ? name : u"NoName", comment);
-  return 1;
 }
 
 bool FileNamesEqual(const WCHAR* a, const WCHAR* b) { return StrEqualIW(PathGetFileName(a), PathGetFileName(b)); }
@@ -203,15 +192,15 @@ int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t
         SetFileReadPresetName(listed, section, name, comment);
         bool full = false;
         if ((flags & kInstallFiltered) != 0) {
-          if (PassesFilters(listed, inst)) {
+          if (SetFilePassesFilters(listed, inst)) {
             if ((flags & kInstallSetup) != 0) {
               full = count + 1 > kPresetListMax;
-              if (!full) count += AddPreset(local, name, comment, flags, inst);
+              if (!full) count += ListAddPresetIfAllowed(local, name, comment, flags, inst);
             } else if (!ListFindPresetEntry(local, entryCount, entries, nullptr) && i != 1 &&
                        (flags & kInstallOnlyNew) != 0) {
               full = count + 1 > kPresetListMax;
               if (!full) {
-                count += AddPreset(local, name, comment, flags, inst);
+                count += ListAddPresetIfAllowed(local, name, comment, flags, inst);
                 if (!SetFileCheckHeader(local, printer, 1, inst, nullptr, nullptr, 0, 0)) {
                   SetFileImport(local, listed, 4, inst);
                 }
@@ -220,7 +209,7 @@ int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t
           }
         } else if (SetFileIsEnabled(listed, inst)) {
           full = count + 1 > kPresetListMax;
-          if (!full) count += AddPreset(local, name, comment, flags, inst);
+          if (!full) count += ListAddPresetIfAllowed(local, name, comment, flags, inst);
         }
         if (full) break;
         if ((flags & kInstallImport) != 0) SetFileImport(local, listed, 4, inst);
@@ -296,7 +285,10 @@ int ListRebuildPresets(SettingsInstance* inst) {
     int extLength = 0;
     const WCHAR* ext = PathGetExtension(entry.path, &extLength);
     bool stays = true;
-    if (extLength == 3 && ext[0] == u'y' && ext[1] == u's' && ext[2] == u'r') {
+    if (!ListIsSafeSettingPath(entry.path)) {
+      // A path no reader of the list may use is dropped.
+      stays = false;
+    } else if (extLength == 3 && ext[0] == u'y' && ext[1] == u's' && ext[2] == u'r') {
       bool fromList = false;
       for (uint32_t i = 0; i < listedCount && !fromList; ++i) {
         fromList = FileNamesEqual(entry.dataPath, listed + static_cast<size_t>(i) * MAX_PATH);

@@ -29,3 +29,12 @@ int SetFileIsEnabled(const WCHAR* file, SettingsInstance* instance);
 int SetFileEvalConditions(const WCHAR* file, SettingsInstance* instance);
 int SetFileAllowsTintBlock(const WCHAR* file, SettingsInstance* instance);
 int SetFileHasPrinterVersion(const WCHAR* file, SettingsInstance* instance);
+// 1 when the file passes the three list filters, in this order.
+int SetFilePassesFilters(const WCHAR* file, SettingsInstance* instance);
+
+// Flag of a preset add: only a file that passes the list filters is added.
+constexpr uint32_t kListAddFiltered = 0x40;
+// Adds the file to the preset list (with kListAddFiltered only when it
+// passes the filters); an empty name is stored as "NoName". 1 when added.
+int ListAddPresetIfAllowed(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,
+                           SettingsInstance* instance);

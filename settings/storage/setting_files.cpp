@@ -438,13 +438,18 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
 
   int result = 1;
   for (uint32_t row = 0;; ++row) {
+    // Item 37 is reset when its row is reached, whether or not it is read.
+    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, 37, 255);
     bool stop = false;
     SettingItem* item = SetFileSelectItem(inst, row, flags, &stop);
     if (stop) break;
     if (item == nullptr) continue;
-    const WCHAR* key = ItemKeyName(inst, static_cast<uint32_t>(item->id));
+    // A custom size section holds the keys of items 915 to 919 whichever
+    // paper's items it is read into.
+    uint32_t keyId = static_cast<uint32_t>(item->id);
+    if ((flags & kSetFileSourceFreeSize) != 0 && InRange(keyId, 920, 924)) keyId -= 5;
+    const WCHAR* key = ItemKeyName(inst, keyId);
     if (key == nullptr || key[0] == 0) continue;
-    if (flags == kSetFileRead && item->id == 37) ItemSetValue(inst, 37, 255);
     ItemPlace place(item, section, key);
     if (reading) {
       if (PrnReadItemFromIni(inst, item, file, body, &position)) {
@@ -576,8 +581,9 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
   SharedLockHold hold(inst);
   if (!hold.held()) return 0;
   PrinterSectionSwap keepSection(inst);
+  // A plain load (nothing but 0x1 and 0x8000) keeps the values the file
+  // must not change and makes the settings consistent again afterwards.
   const bool plain = (flags & ~(kSetFileRead | kSetFileNotPlain)) == 0;
-  const bool plainExact = (flags | kSetFileRead) == kSetFileRead;
 
   if ((plain || (flags & kSetFileDriverSection) != 0) && HasDrive(file)) {
     const WCHAR* driver = IniGetDriverSection(inst);
@@ -591,7 +597,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
   }
   uint64_t osKind = 0;
   uint64_t specials[16] = {};
-  if (plainExact) {
+  if (plain) {
     osKind = ItemGetValue(inst, 707);
     for (uint32_t i = 0; i < 16; ++i) specials[i] = ItemGetValue(inst, 1169 + i);
   }
@@ -607,7 +613,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     result = 1;
   }
 
-  if (plainExact && status != 3) {
+  if (plain && status != 3) {
     for (uint32_t i = 0; i < 16; ++i) ItemSetValue(inst, 1169 + i, specials[i]);
     const int outputSlot = DevmodeCustomSlotOfOutputPaper(inst);
     if (outputSlot >= 0 && outputSlot < kFreeSizeUserSlots) {

@@ -274,11 +274,19 @@ TEST_F(SettingFileTest, ListPathsMustBeLocalSettingFiles) {
     const char16_t* path;
     int ok;
   };
-  const Case cases[] = {{u"C:\\_zelt\\a.yst", 1},  {u"c:\\x\\B.YSQ", 1},        {u"C:\\a.ysd", 1},
-                        {u"C:\\a.ysr", 1},         {u"C:\\_zelt\\..\\a.yst", 0}, {u"\\\\server\\s\\a.yst", 0},
-                        {u"C:a.yst", 0},           {u"C:\\_zelt\\a.exe", 0},     {u"", 0},
-                        {u"relative\\a.yst", 0}};
+  const Case cases[] = {
+      {u"C:\\_zelt\\a.yst", 1},        {u"c:\\x\\B.YSQ", 1},           {u"C:\\a.ysd", 1},
+      {u"C:\\a.ysr", 1},               {u"D:\\Users\\me\\preset.YSQ", 1}, {u"C:\\x\\a..b.yst", 1},
+      {u"C:\\_zelt\\..\\a.yst", 0},    {u"C:\\x\\..", 0},              {u"C:\\x/../a.yst", 0},
+      {u"\\\\server\\s\\a.yst", 0},    {u"C:a.yst", 0},                {u"1:\\_zelt\\a.yst", 0},
+      {u"C:\\_zelt\\a.exe", 0},        {u"C:\\x\\win.ini", 0},         {u"C:\\x.yst\\file", 0},
+      {u"", 0},                        {u"relative\\a.yst", 0},         {u"a.yst", 0},
+  };
   for (const Case& c : cases) EXPECT_EQ(ListIsSafeSettingPath(c.path), c.ok) << Narrow(c.path);
+  EXPECT_EQ(ListIsSafeSettingPath(nullptr), 0);
+  // A path of the longest that a list key holds is refused whole.
+  std::u16string longPath = u"C:\\" + std::u16string(300, u'a') + u".yst";
+  EXPECT_EQ(ListIsSafeSettingPath(longPath.c_str()), 0);
   UcfPresetListAdd(&inst_, u"C:\\..\\evil.yst", u"E", u"");
   EXPECT_EQ(IniValue(SettingsIni(), printerSection_.c_str(), u"PresetList0"), u"");
 }

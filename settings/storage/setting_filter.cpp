@@ -164,14 +164,21 @@ int SetFileHasPrinterVersion(const WCHAR* file, SettingsInstance* inst) {
   return IniReadInt(section, u"YstVersion", kSetFileMissing, file) != kSetFileMissing ? 1 : 0;
 }
 
+int SetFilePassesFilters(const WCHAR* file, SettingsInstance* inst) {
+  return SetFileIsEnabled(file, inst) && SetFileEvalConditions(file, inst) && SetFileAllowsTintBlock(file, inst) ? 1
+                                                                                                                 : 0;
+}
+
+int ListAddPresetIfAllowed(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,
+                           SettingsInstance* inst) {
+  if ((flags & kListAddFiltered) != 0 && !SetFilePassesFilters(file, inst)) return 0;
+  UcfPresetListAdd(inst, file, name != nullptr && name[0] != 0 ? name : u"NoName", comment != nullptr ? comment : u"");
+  return 1;
+}
+
 int ListAddPresetFiltered(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,
                           SettingsInstance* inst) {
-  if ((flags & 0x40) != 0) {
-    if (!SetFileIsEnabled(file, inst) || !SetFileEvalConditions(file, inst) || !SetFileAllowsTintBlock(file, inst)) {
-      return 1;
-    }
-  }
-  UcfPresetListAdd(inst, file, name != nullptr && name[0] != 0 ? name : u"NoName", comment != nullptr ? comment : u"");
+  ListAddPresetIfAllowed(file, name, comment, flags, inst);
   return 1;
 }
 
