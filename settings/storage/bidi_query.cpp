@@ -297,6 +297,8 @@ int BidiReadAll(BidiFunctionTable* table, HANDLE handle, void** context, Setting
   auto* saved = static_cast<uint8_t*>(MemAllocZeroed(regionSize));
   if (saved == nullptr) return 0;
   std::memcpy(saved, region, regionSize);
+  // The summary byte lies outside region 2 but is the tray reader's too.
+  const uint8_t func = InstGetBidiFunc(inst);
 
   for (const IdRange& r : kClearedByFullRead)
     for (uint32_t id = r.first; id <= r.last; ++id) ItemSetValue(inst, id, 0);
@@ -309,6 +311,7 @@ int BidiReadAll(BidiFunctionTable* table, HANDLE handle, void** context, Setting
     PrnSaveItems(inst->printer, inst, 2, 1);
   } else {
     std::memcpy(InstGetRegion2(inst), saved, regionSize);
+    InstSetBidiFunc(inst, func);
   }
   MemFree(saved);
   return ok ? 1 : 0;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/text.h"
@@ -13,6 +14,7 @@
 #include "settings/storage/bidi_links.h"
 #include "settings/storage/bidi_query.h"
 #include "settings/storage/ini_files.h"
+#include "settings/storage/path_text.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
@@ -21,6 +23,8 @@ namespace {
 
 constexpr uint32_t kSetFilePrinterItems = 0x100;
 constexpr int kPrnLoadAll = -1;
+// File-load status of a load that did not reach the file.
+constexpr uint32_t kFileLoadNotRead = 2;
 
 // The INI path and the printer's section; false when either is missing.
 struct IniPlace {
@@ -127,18 +131,41 @@ int BidiReadIniFunc(SettingsInstance* inst) {
   return 1;
 }
 
-int BidiLoadIniSection(SettingsInstance* inst) {
+namespace {
+
+// The section's load. *taken is set when the setting-file reader read the
+// section: its load status is 0 and it reached the file. The reader's result
+// does not say so: it is 0 as soon as one key is absent or a text empty, and
+// 1 when it refused a section whose header names another model or language.
+int LoadIniSection(SettingsInstance* inst, bool* taken) {
+  *taken = false;
   IniPlace place;
   if (!place.Find(inst)) return 0;
   uint8_t* buffer = InstGetSettingsBuffer(inst);
   if (buffer == nullptr) return 0;
   // The file can be edited by any user: of what the reader brings in, only
   // the items a device query writes are kept.
-  std::vector<uint8_t> before(buffer, buffer + kSettingsBufferSize);
+  std::vector<uint8_t> before;
+  try {
+    before.assign(buffer, buffer + kSettingsBufferSize);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Stays when the reader gives up before it reads anything.
+  InstSetFileLoadStatus(inst, kFileLoadNotRead);
   const int loaded = SetFileLoad(inst->printer, place.file.data(), kSetFilePrinterItems, inst);
+  *taken = InstGetFileLoadStatus(inst) == 0 && PathHasDrive(place.file.data());
   buffer = InstGetSettingsBuffer(inst);
   if (buffer == nullptr) return 0;
-  std::vector<uint8_t> after(buffer, buffer + kSettingsBufferSize);
+  std::vector<uint8_t> after;
+  try {
+    after.assign(buffer, buffer + kSettingsBufferSize);
+  } catch (const std::bad_alloc&) {
+    // Nothing of the file is kept.
+    std::memcpy(buffer, before.data(), kSettingsBufferSize);
+    *taken = false;
+    return 0;
+  }
   std::memcpy(buffer, before.data(), kSettingsBufferSize);
   for (uint32_t i = 0; i < inst->itemCount; ++i) {
     SettingItem* item = &inst->items[i];
@@ -157,6 +184,13 @@ int BidiLoadIniSection(SettingsInstance* inst) {
   }
   BidiReadIniFunc(inst);
   return loaded ? 1 : 0;
+}
+
+}  // namespace
+
+int BidiLoadIniSection(SettingsInstance* inst) {
+  bool taken = false;
+  return LoadIniSection(inst, &taken);
 }
 
 int BidiSaveIniSection(SettingsInstance* inst) {
@@ -195,11 +229,14 @@ int BidiRestoreSavedResults(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 1;
   PrnLoadSettings(inst->printer, kPrnLoadAll, inst);
   if (IsRemote(inst) || !BidiIniFlagIsSet(inst)) return 1;
-  const int loaded = BidiLoadIniSection(inst);
-  // The section goes only once its results are in printer data.
-  if (loaded && BidiCanWritePrinterFlag(inst)) {
-    PrnSaveItems(inst->printer, inst, kPrnClassPrinter, kPrnFlagForce | kPrnFlagPrinterItems);
-    BidiDeleteIniSection(inst);
-  }
+  bool taken = false;
+  LoadIniSection(inst, &taken);
+  if (!taken || !BidiCanWritePrinterFlag(inst)) return 1;
+  // The moved results count as a query's: the markers go with the items,
+  // and the section goes only once all of them are in printer data.
+  const bool moved = PrnSaveItems(inst->printer, inst, kPrnClassPrinter, kPrnFlagForce | kPrnFlagPrinterItems) &&
+                     BidiWritePrinterFlag(inst->printer, 1, inst) &&
+                     BidiWritePrinterFunc(inst->printer, InstGetBidiFunc(inst), inst);
+  if (moved) BidiDeleteIniSection(inst);
   return 1;
 }
