@@ -46,8 +46,9 @@ uint32_t UcfEvaluateJudgeHook(SettingsInstance* instance, uint16_t itemId);
 // 1 for the two masked text items 524 and 1112.
 int UcfIsMaskedItem(uint16_t itemId);
 
-// Event handler of the chapters row: claims the chapter items 996 to 1009
-// for the settings INI in the per-item load and save (events 4 and 5).
+// Event handler of the chapters row (chapter_module.h): among others it
+// claims the chapter items 996 to 1009 for the settings INI in the per-item
+// load and save (events 4 and 5).
 int UcfChapterEvent(SettingsInstance* instance, uint32_t event, void* data, void* state);
 
 // Argument records of UcfListOperation. Ops 0 and 2 to 5 use UcfListArgs;
