@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
+#include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/module_fixture_test.h"
 
@@ -43,9 +44,9 @@ TEST(FeatureListTexts, RangeEnd) {
   };
   const Case cases[] = {{u"3-7", 7}, {u"12", 12}, {u"4-", 0}, {u"x", 0}, {u"", 0}, {u"1-99999999999", INT_MAX}};
   for (const Case& c : cases) {
-    EXPECT_EQ(UcfRangeEnd(c.text), c.expected) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(UcfChapterRangeEnd(c.text, 261), c.expected) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
   }
-  EXPECT_EQ(UcfRangeEnd(nullptr), 0);
+  EXPECT_EQ(UcfChapterRangeEnd(nullptr, 261), 0);
 }
 
 class FeatureListOpTest : public ModulePrinterTest {};

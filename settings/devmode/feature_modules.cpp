@@ -5,8 +5,9 @@
 #include <cstdlib>
 
 #include "platform/text.h"
-#include "settings/devmode/feature_module_links.h"
+#include "settings/devmode/chapter_module.h"
 #include "settings/devmode/cmm_module.h"
+#include "settings/devmode/feature_module_links.h"
 #include "settings/devmode/free_size_module.h"
 #include "settings/devmode/misc_modules.h"
 #include "settings/model/dialog_table.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kChapterFirstItem = 996;
-constexpr uint32_t kChapterLastItem = 1009;
-
 constexpr uint16_t kDialogCmm = 4011;
 constexpr uint16_t kControlCmmName = 2823;
 constexpr uint16_t kDialogChapter = 1044;
@@ -29,14 +27,13 @@ constexpr uint32_t kItemSeparationCycle = 411;
 
 int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
-// Rows whose handlers belong to modules not yet built carry no handler: a
-// row without one answers 0 to everything.
+// A row without a handler answers 0 to everything.
 const UcfModule kModuleTable[kUcfModuleCount] = {
     {0, nullptr, nullptr, &NoControl, nullptr},            // presets
     {0, nullptr, &UcfWatermarkCommand, &NoControl, nullptr},  // watermark list
     {0, nullptr, &UcfCmmCommand, &NoControl, &UcfCmmEvent},  // colour-matching list
     {0, nullptr, nullptr, &NoControl, &UcfFreeSizeEvent},  // custom paper sizes
-    {8, nullptr, nullptr, &NoControl, &UcfChapterEvent},   // chapters and cover media
+    {8, nullptr, &UcfChapterCommand, &NoControl, &UcfChapterEvent},  // chapters and cover media
     {0, nullptr, nullptr, &NoControl, nullptr},            // device configuration
     {0, nullptr, nullptr, &NoControl, &UcfFontTableEvent},  // font substitution
     {0, nullptr, nullptr, &NoControl, nullptr},            // settings summary
@@ -52,16 +49,6 @@ uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
 }
 
 }  // namespace
-
-int32_t UcfRangeEnd(const WCHAR* text) {
-  if (text == nullptr) return 0;
-  const WCHAR* p = text;
-  while (*p != 0 && *p != u'-') ++p;
-  if (*p == u'-') ++p; else p = text;
-  int64_t v = 0;
-  while (*p >= u'0' && *p <= u'9' && v < 0x7FFFFFFF) v = v * 10 + (*p++ - u'0');
-  return static_cast<int32_t>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
-}
 
 void UcfFormatPageRange(WCHAR* out, uint32_t chars, int32_t first, int32_t last) {
   if (out == nullptr || chars == 0) return;
@@ -86,17 +73,6 @@ uint32_t UcfEvaluateJudgeHook(SettingsInstance* inst, uint16_t itemId) {
   if (itemId >= 1292 && itemId <= 1307) value = UcfCmmJudgeHook(inst, itemId);
   if (itemId >= 1404 && itemId <= 1419) value = MiscJudgeHook(inst, itemId);
   return value;
-}
-
-int UcfChapterEvent(SettingsInstance*, uint32_t event, void* data, void*) {
-  if ((event == kUcfEventSaveItem || event == kUcfEventLoadItem) && data != nullptr) {
-    auto* record = static_cast<UcfItemEventData*>(data);
-    const auto* item = reinterpret_cast<const SettingItem*>(static_cast<uintptr_t>(record->item));
-    const uint64_t id = item != nullptr ? item->id : 0;
-    if (id < kChapterFirstItem || id > kChapterLastItem) record->skip = 1;
-    return 1;
-  }
-  return 0;
 }
 
 int UcfListOperation(SettingsInstance* inst, int op, void* args) {
@@ -160,7 +136,7 @@ int UcfListOperation(SettingsInstance* inst, int op, void* args) {
         WCHAR text[261] = {};
         UcfChapterReadText(inst, nullptr, index, 5, 0, text, 261);
         text[260] = 0;
-        a->a[5] = text[0] != 0 ? UcfRangeEnd(text) : a->a[1];
+        a->a[5] = text[0] != 0 ? UcfChapterRangeEnd(text, 261) : a->a[1];
       }
       return 1;
     }

@@ -46,8 +46,9 @@ uint32_t UcfEvaluateJudgeHook(SettingsInstance* instance, uint16_t itemId);
 // 1 for the two masked text items 524 and 1112.
 int UcfIsMaskedItem(uint16_t itemId);
 
-// Event handler of the chapters row: claims the chapter items 996 to 1009
-// for the settings INI in the per-item load and save (events 4 and 5).
+// Event handler of the chapters row (chapter_module.h): among others it
+// claims the chapter items 996 to 1009 for the settings INI in the per-item
+// load and save (events 4 and 5).
 int UcfChapterEvent(SettingsInstance* instance, uint32_t event, void* data, void* state);
 
 // Argument records of UcfListOperation. Ops 0 and 2 to 5 use UcfListArgs;
@@ -69,9 +70,6 @@ struct UcfListCompareArgs {
 // The page text of list operation 2: "first-last" when last is non-zero and
 // differs from first, else "first"; cut to fit chars characters.
 void UcfFormatPageRange(WCHAR* out, uint32_t chars, int32_t first, int32_t last);
-// The range end of list operation 5: the number after the text's '-', or
-// the text's own number when it has none.
-int32_t UcfRangeEnd(const WCHAR* text);
 
 // Colour-matching and chapter list operations 0 to 6: 1 when op is known and
 // its work was done, else 0.

@@ -48,7 +48,8 @@ TEST_F(FeatureModuleTest, ChaptersRowClaimsOnlyItsItems) {
   const Case cases[] = {{4, 995, 1}, {4, 996, 0}, {4, 1009, 0}, {5, 1010, 1}, {5, 1000, 0}, {5, 207, 1}};
   for (const Case& c : cases) {
     UcfItemEventData data{2, reinterpret_cast<uintptr_t>(Item(c.id)), 0};
-    EXPECT_EQ(rows[4].EventHandler(&inst_, c.event, &data, nullptr), 1);
+    // A chapter item is left to the rows after this one.
+    EXPECT_EQ(rows[4].EventHandler(&inst_, c.event, &data, nullptr), c.skip == 1 ? 1 : 0) << c.id;
     EXPECT_EQ(data.skip, c.skip) << c.id;
   }
   UcfClassEventData end{3, 2};

@@ -11,6 +11,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/bidi_query.h"
@@ -23,6 +24,18 @@
 namespace {
 
 constexpr int kTextChars = 260;
+
+const SettingItem* ItemOf(uint64_t field) { return reinterpret_cast<const SettingItem*>(static_cast<uintptr_t>(field)); }
+
+// The model default of the item's feature, as the stored value when the
+// feature's options carry codes that the item's value map turns into values.
+uint64_t ModelDefaultOfItem(SettingsInstance* inst, const SettingItem* item) {
+  if (item == nullptr) return 0;
+  const auto id = static_cast<uint16_t>(item->id);
+  const uint64_t code = ModelFeatureDefault(id, inst);
+  if ((ModelFeatureType(id, inst) & 1) == 0) return code;
+  return ItemMapFromCode(inst, item, code);
+}
 
 const ControlDescriptor* ControlOf(uint64_t field) {
   return reinterpret_cast<const ControlDescriptor*>(static_cast<uintptr_t>(field));
@@ -253,6 +266,9 @@ int UcfMiscEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       return 1;
     case 30:
       if (words != nullptr) words[0] = 0;
+      return 1;
+    case 32:
+      if (words != nullptr) words[2] = ModelDefaultOfItem(inst, ItemOf(words[1]));
       return 1;
     case 34:
       UcfCmmRestoreSelection(inst, words != nullptr ? reinterpret_cast<const void*>(static_cast<uintptr_t>(words[0])) : nullptr);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "settings/devmode/module_fixture_test.h"
+#include "settings/devmode/public_merge.h"
+#include "settings/model/constant_table.h"
+#include "settings/model/image_fixture_test.h"
+#include "settings/model/model_query.h"
 #include "settings/storage/printer_names.h"
 
 namespace {
@@ -142,6 +146,35 @@ TEST_F(LockModuleTest, WatermarkSaveWithoutStampsIsHandled) {
   ItemSetCodeById(&inst_, 60, 1);
   EXPECT_EQ(UcfWatermarkCommand(&inst_, 327, nullptr), 1);
   EXPECT_EQ(UcfWatermarkCommand(&inst_, 326, nullptr), 0);
+}
+
+// Event 32 answers the model's default of the item's feature as the value
+// the item stores.
+class JobModelDefaultTest : public ImageInstanceTest {};
+
+TEST_F(JobModelDefaultTest, ResolutionEventAnswersTheModelDefault) {
+  ASSERT_TRUE(LoadSample());
+  auto raw = [this](uint32_t id, const char* name) {
+    return ItemMapFromCode(&inst_, ItemFind(&inst_, id), ConstantFindByName(name)->code);
+  };
+  struct Case {
+    uint32_t id;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {8, raw(8, "IDS_PAPERSIZE_A4")},         // a page list: the option's stored value
+      {13, raw(13, "IDS_SOURCE_AUTO")},        // a slot list
+      {38, raw(38, "IDS_RESOLUTION_600")},     // the resolution of the merge
+      {12, ModelFeatureDefault(12, &inst_)},  // a numeric feature: its default as it is
+      {89, 0},                                 // no feature in the model
+  };
+  EXPECT_EQ(raw(8, "IDS_PAPERSIZE_A4"), 9u);
+  EXPECT_NE(raw(38, "IDS_RESOLUTION_600"), ConstantFindByName("IDS_RESOLUTION_600")->code);
+  for (const Case& c : cases) {
+    DevmodeResolutionEvent event{0, reinterpret_cast<uintptr_t>(ItemFind(&inst_, c.id)), 12345};
+    EXPECT_EQ(UcfMiscEvent(&inst_, kUcfEventResolution, &event, nullptr), 1) << c.id;
+    EXPECT_EQ(event.value, c.expected) << c.id;
+  }
 }
 
 }  // namespace

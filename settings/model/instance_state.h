@@ -94,7 +94,7 @@ struct InstanceState {
 
   // A record the caller attaches (the settings API's per-handle state).
   void* callerState = nullptr;
-  // The chapters module's list and its flag.
+  // The chapters module's list and its flag: the entries were loaded once.
   void* chapterList = nullptr;
   uint32_t chapterListFlag = 0;
 
@@ -156,8 +156,6 @@ struct InstanceState {
   // Non-zero while the open custom-size dialog's changes stand; 0 after a
   // cancel (set by the user interface).
   uint32_t dialogResult = 0;
-  // Chapter entries were loaded once; the count before the last delete or
-  // clear.
-  uint32_t chaptersLoaded = 0;
+  // The chapter count before the last delete or clear.
   int32_t chapterPreviousCount = 0;
 };
