@@ -122,6 +122,21 @@ TEST_F(ChapterTest, PageBetweenTwoChaptersAndItsKeys) {
   ASSERT_EQ(UcfListOperation(&inst_, 2, &args), 1);
   EXPECT_EQ(args.a[3], 1);
   EXPECT_EQ(Pages(), (std::vector<int>{12}));
+  // Pages from outside that no entry can hold are refused.
+  Work(0, 3, 1);
+  for (int32_t page : {-3, 32768}) {
+    args = UcfListArgs{{page, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(UcfListOperation(&inst_, 2, &args), 1);
+    EXPECT_EQ(args.a[3], 1) << page;
+  }
+  args = UcfListArgs{{20, 0, 40000, 0, 0, 0}};
+  ASSERT_EQ(UcfListOperation(&inst_, 2, &args), 1);
+  EXPECT_EQ(args.a[3], 0);  // a single page: the last page only names the range
+  Work(kChapterKindRange, 3, 1);
+  args = UcfListArgs{{30, 0, 40000, 0, 0, 0}};
+  ASSERT_EQ(UcfListOperation(&inst_, 2, &args), 1);
+  EXPECT_EQ(args.a[3], 1);
+  EXPECT_EQ(Pages(), (std::vector<int>{12, 20}));
 }
 
 TEST_F(ChapterTest, MergeCases) {
