@@ -241,15 +241,12 @@ TEST_F(LockSnapshotTest, LockLoadSnapshotsTheLockedValuesOnlyWhenEveryValueExist
     }
     EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
     EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
-    if (c.result == 1) {
-      EXPECT_EQ(ItemGetValue(&inst_, 1202), 7u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1203), 4u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1204), 3u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1207), 2u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1208), 5u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1209), 1u);
-    } else {
-      for (uint32_t id : kSnapshotItems) EXPECT_EQ(ItemGetValue(&inst_, id), kUntouched) << id;
+    // The snapshot of trays, media, layout, print method, locked resolution
+    // and colour, or nothing at all.
+    const uint64_t snapshot[] = {7, 4, 3, 2, 5, 1};
+    for (size_t i = 0; i < std::size(kSnapshotItems); ++i) {
+      EXPECT_EQ(ItemGetValue(&inst_, kSnapshotItems[i]), c.result == 1 ? snapshot[i] : kUntouched)
+          << kSnapshotItems[i];
     }
   }
 }
