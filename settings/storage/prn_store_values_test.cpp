@@ -217,6 +217,28 @@ TEST_F(PrnStoreValuesTest, ShortValuesZeroFillTheirItem) {
     EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(c.id), 0, nullptr), 1);
     EXPECT_EQ(ItemGetValue(&inst_, c.id), c.expected);
   }
+  // A value longer than its item is not read, and the item keeps its value.
+  const Case longer[] = {
+      {10012, u"RAM", std::vector<BYTE>(5, 1), 0x11223344},
+      {10013, u"RAMType", {1, 2}, 0x44},
+      {10014, u"Duplex", {0, 0, 0, 0, 1}, 1},  // a bit of 4 bytes
+      {10175, u"Tray1Paper", {1, 2, 3}, 0x3344},
+      {10275, u"Logging", std::vector<BYTE>(8, 0), 0x11223344},
+  };
+  for (const Case& c : longer) {
+    SCOPED_TRACE(Narrow(c.name) + " of " + std::to_string(c.stored.size()));
+    ItemSetValue(&inst_, c.id, c.expected);
+    SetData(c.name, c.stored);
+    EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(c.id), 0, nullptr), 0);
+    EXPECT_EQ(ItemGetValue(&inst_, c.id), c.expected);
+  }
+  ItemSetString(&inst_, Item(1453), u"Upper");
+  SetData(u"Tray1", std::vector<BYTE>(18, 'x'));
+  EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(1453), 0, nullptr), 0);
+  WCHAR tray[20] = {};
+  ItemGetString(&inst_, Item(1453), tray);
+  EXPECT_EQ(std::u16string(tray), u"Upper");
+
   // A shorter text keeps no bytes of the earlier one.
   ItemSetString(&inst_, Item(10274), u"earlier text");
   SetData(u"Other", {'n', 'e', 'w'});
