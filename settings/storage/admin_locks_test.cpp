@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/devmode/driver_devmode.h"
+#include "settings/model/model_query.h"
 #include "settings/model/image_fixture_test.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
@@ -88,13 +89,17 @@ TEST_F(AdminLockTest, ResolutionLockFollowsTheModelsResolutionFeature) {
     int result;
     uint32_t both, w, h;  // items 152, 38, 39 after the load
     int commands;
+    uint16_t featureType;  // of item 38's feature: 8 Numeric, 1 PickOne, 4 Boolean
   };
   const Case cases[] = {
-      {"numeric_features.zmd", 300, 3, 1, 3, 600, 600, 1},
-      {"numeric_features.zmd", 300, 4, 1, 4, 1200, 1200, 1},
-      {"numeric_features.zmd", 0, 3, 0, 0, 0, 0, 0},       // Numeric with item 38 zero: refused
-      {"numeric_features.zmd", 300, 0, 0, 0, 300, 0, 0},   // no row for id 0
-      {"sample.zmd", 300, 3, 1, 0, 600, 600, 1},           // list feature: 152 stays
+      {"numeric_features.zmd", 300, 3, 1, 3, 600, 600, 1, 8},
+      {"numeric_features.zmd", 300, 4, 1, 4, 1200, 1200, 1, 8},
+      {"numeric_features.zmd", 0, 3, 0, 0, 0, 0, 0, 8},       // Numeric with item 38 zero: refused
+      {"numeric_features.zmd", 300, 0, 0, 0, 300, 0, 0, 8},   // no row for id 0
+      {"sample.zmd", 300, 3, 1, 0, 600, 600, 1, 1},           // list feature: 152 stays
+      {"paper_metrics.zmd", 300, 3, 1, 0, 600, 600, 1, 1},
+      {"resolution_no_options.zmd", 300, 3, 0, 0, 300, 0, 0, 1},  // a list without options: refused
+      {"resolution_boolean.zmd", 300, 3, 0, 0, 300, 0, 0, 4},     // neither a list nor a number
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " id " + std::to_string(c.lockedId) + " w " + std::to_string(c.width));
@@ -107,6 +112,7 @@ TEST_F(AdminLockTest, ResolutionLockFollowsTheModelsResolutionFeature) {
     ItemSetValue(&inst_, 10425, 1);
     ItemSetValue(&inst_, 10434, c.lockedId);
     ItemSetValue(&inst_, 38, c.width);
+    EXPECT_EQ(ModelFeatureType(38, &inst_), c.featureType);
     EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), c.result);
     EXPECT_EQ(ItemGetValue(&inst_, 152), c.both);
     EXPECT_EQ(ItemGetValue(&inst_, 38), c.w);
@@ -235,15 +241,12 @@ TEST_F(LockSnapshotTest, LockLoadSnapshotsTheLockedValuesOnlyWhenEveryValueExist
     }
     EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
     EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
-    if (c.result == 1) {
-      EXPECT_EQ(ItemGetValue(&inst_, 1202), 7u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1203), 4u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1204), 3u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1207), 2u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1208), 5u);
-      EXPECT_EQ(ItemGetValue(&inst_, 1209), 1u);
-    } else {
-      for (uint32_t id : kSnapshotItems) EXPECT_EQ(ItemGetValue(&inst_, id), kUntouched) << id;
+    // The snapshot of trays, media, layout, print method, locked resolution
+    // and colour, or nothing at all.
+    const uint64_t snapshot[] = {7, 4, 3, 2, 5, 1};
+    for (size_t i = 0; i < std::size(kSnapshotItems); ++i) {
+      EXPECT_EQ(ItemGetValue(&inst_, kSnapshotItems[i]), c.result == 1 ? snapshot[i] : kUntouched)
+          << kSnapshotItems[i];
     }
   }
 }

@@ -217,6 +217,28 @@ TEST_F(PrnStoreValuesTest, ShortValuesZeroFillTheirItem) {
     EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(c.id), 0, nullptr), 1);
     EXPECT_EQ(ItemGetValue(&inst_, c.id), c.expected);
   }
+  // A value longer than its item is not read, and the item keeps its value.
+  const Case longer[] = {
+      {10012, u"RAM", std::vector<BYTE>(5, 1), 0x11223344},
+      {10013, u"RAMType", {1, 2}, 0x44},
+      {10014, u"Duplex", {0, 0, 0, 0, 1}, 1},  // a bit of 4 bytes
+      {10175, u"Tray1Paper", {1, 2, 3}, 0x3344},
+      {10275, u"Logging", std::vector<BYTE>(8, 0), 0x11223344},
+  };
+  for (const Case& c : longer) {
+    SCOPED_TRACE(Narrow(c.name) + " of " + std::to_string(c.stored.size()));
+    ItemSetValue(&inst_, c.id, c.expected);
+    SetData(c.name, c.stored);
+    EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(c.id), 0, nullptr), 0);
+    EXPECT_EQ(ItemGetValue(&inst_, c.id), c.expected);
+  }
+  ItemSetString(&inst_, Item(1453), u"Upper");
+  SetData(u"Tray1", std::vector<BYTE>(18, 'x'));
+  EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(1453), 0, nullptr), 0);
+  WCHAR tray[20] = {};
+  ItemGetString(&inst_, Item(1453), tray);
+  EXPECT_EQ(std::u16string(tray), u"Upper");
+
   // A shorter text keeps no bytes of the earlier one.
   ItemSetString(&inst_, Item(10274), u"earlier text");
   SetData(u"Other", {'n', 'e', 'w'});
@@ -271,6 +293,87 @@ TEST_F(PrnStoreValuesTest, MaskedItemsTellAnAbsentKeyFromAnEmptyOne) {
     ItemGetString(&inst_, item, out);
     EXPECT_EQ(std::u16string(out), c.after);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct SeenEvent {
+  uint32_t event;
+  uint64_t itemClass;
+  uint64_t mode;
+};
+std::vector<SeenEvent> g_seen;
+// Records the end-of-class events and answers nothing.
+int RecordClassEvents(SettingsInstance*, uint32_t event, void* data, void*) {
+  if ((event == kUcfEventLoadEnd || event == kUcfEventSaveEnd) && data != nullptr) {
+    const auto* d = static_cast<const UcfClassEventData*>(data);
+    g_seen.push_back({event, d->itemClass, d->mode});
+  }
+  return 0;
+}
+
+class PrnStoreEventsTest : public PrnStoreValuesTest {
+ protected:
+  void SetUp() override {
+    PrnStoreValuesTest::SetUp();
+    g_seen.clear();
+    rows_[0].EventHandler = &RecordClassEvents;  // the first row hears every event
+  }
+};
+
+TEST_F(PrnStoreEventsTest, EachClassLoadAndSaveEndsWithItsEvent) {
+  const uint64_t all = static_cast<uint64_t>(-1);
+  struct Case {
+    const char* what;
+    bool save;
+    int itemClass;
+    uint32_t flags;
+    std::vector<SeenEvent> expected;
+  };
+  const Case cases[] = {
+      {"load printer class", false, 2, 0, {{18, 2, 0}}},
+      {"load every class", false, -1, 0, {{18, all, 0}}},
+      {"load module items", false, 3, 2, {{18, 3, 2}}},
+      {"forced printer save", true, 2, kPrnFlagForce, {{23, 2, 0}}},
+      {"printer items, forced", true, 2, kPrnFlagForce | kPrnFlagPrinterItems, {{23, 2, 1}}},
+      {"working save and its module items", true, 3, 0, {{23, 3, 0}, {23, 3, 2}}},
+      {"forced working save", true, 3, kPrnFlagForce, {{23, 3, 0}, {23, 3, 2}}},
+      {"custom functions", true, 3, kPrnFlagCustomFuncs, {{23, 3, 4}}},
+      {"devmode save", true, 1, 0, {{23, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_seen.clear();
+    ASSERT_EQ(c.save ? PrnSaveItems(printer_, &inst_, c.itemClass, c.flags)
+                     : PrnLoadItems(printer_, &inst_, c.itemClass, c.flags, nullptr),
+              1);
+    ASSERT_EQ(g_seen.size(), c.expected.size());
+    for (size_t i = 0; i < g_seen.size(); ++i) {
+      EXPECT_EQ(g_seen[i].event, c.expected[i].event) << i;
+      EXPECT_EQ(g_seen[i].itemClass, c.expected[i].itemClass) << i;
+      EXPECT_EQ(g_seen[i].mode, c.expected[i].mode) << i;
+    }
+  }
+}
+
+TEST_F(PrnStoreEventsTest, PrinterItemAndCustomFunctionSavesKeepToTheirItems) {
+  ClearData();
+  ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce | kPrnFlagPrinterItems), 1);
+  ValueSet expected = ExpectedPrinterValues();
+  for (const char16_t* other : {u"ServerUse", u"UserCodeUse", u"AuthenticationMode", u"AuthenticationSecureMode",
+                                u"Tray1", u"Tray2", u"Tray3", u"Tray4", u"Tray5", u"Tray6", u"Tray7", u"Tray8",
+                                u"Tray9"}) {
+    expected.erase(other);
+  }
+  ExpectSame(AllValues(), expected);
+
+  ClearData();
+  for (int itemClass : {kPrnClassDevmode, kPrnClassPrinter, kPrnClassWorking}) {
+    ASSERT_EQ(PrnSaveItems(printer_, &inst_, itemClass, kPrnFlagForce | kPrnFlagCustomFuncs), 1);
+  }
+  ExpectSame(AllValues(), {});
 }
 
 }  // namespace
