@@ -123,6 +123,30 @@ TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   EXPECT_EQ(ItemGetValue(later, 10012), 4u);
 }
 
+// Instances of mode 0, and of modes 1 to 3 with flag 0x400, move the
+// results; the other modes leave them.
+TEST_F(BidiRestoreTest, CreationModesThatMoveTheResults) {
+  struct Case {
+    uint16_t flags;
+    bool moves;
+  } cases[] = {{0, true}, {1, false}, {2, false}, {1 | kInstFlagRestoreBidi, true}, {3 | kInstFlagRestoreBidi, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    SetPrinterData(u"BidiFlag", {0, 0, 0, 0});
+    Query(false);
+    ASSERT_FALSE(Section().empty());
+    HANDLE printer = OpenSample(true);
+    SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, c.flags, kInstKindApiHandle, 0, nullptr, nullptr);
+    ASSERT_NE(inst, nullptr);
+    made_.push_back(inst);
+    EXPECT_EQ(Section().empty(), c.moves);
+    std::vector<BYTE> flag;
+    ASSERT_TRUE(PrinterData(u"BidiFlag", flag));
+    EXPECT_EQ(flag, (std::vector<BYTE>{static_cast<BYTE>(c.moves ? 1 : 0), 0, 0, 0}));
+    BidiDeleteIniSection(inst);
+  }
+}
+
 // The section moves only when the reader took it; what it refused or could
 // not read stays for a later caller, and the printer stays unqueried in
 // printer data.
