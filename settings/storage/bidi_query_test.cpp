@@ -225,7 +225,9 @@ TEST_P(BidiQueryFailTest, LeavesEverythingButTheVersions) {
   // Apart from the two version texts (region-2 offsets 208 to 239) nothing moved.
   std::vector<uint8_t> now(InstGetRegion2(&inst_), InstGetRegion2(&inst_) + kItemRegionSize[2]);
   for (size_t i = 0; i < now.size(); ++i)
-    if (i < 208 || i >= 240) ASSERT_EQ(now[i], region2[i]) << "region-2 byte " << i;
+    if (i < 208 || i >= 240) {
+      ASSERT_EQ(now[i], region2[i]) << "region-2 byte " << i;
+    }
   std::vector<BYTE> data;
   EXPECT_FALSE(PrinterData(u"BidiFlag", data));
   EXPECT_EQ(GetFileAttributesW(BidiIni().c_str()), INVALID_FILE_ATTRIBUTES);
@@ -244,29 +246,61 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"OversizedTrayAnswer", "Bytes20", "0x7FFFFFFF", -1}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
-// Whichever allocation fails, the query either succeeds or leaves the
-// printer-level items as they were.
+// Whichever allocation fails, the query either succeeds or leaves region 2
+// (but the two version texts), the summary byte and the stored results as
+// they were: for a caller that writes printer data and for one that keeps
+// the results in the INI.
 TEST_F(BidiQueryTest, AnyAllocationFailureRestoresTheItems) {
   FullDevice();
-  int failures = 0;
-  for (int n = 1; n <= 40; ++n) {
-    buffer_.assign(kSettingsBufferSize, 0);
-    Preset();
-    HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"BidiFlag");
-    MemFailAllocation(n);
-    int ok = BidiQueryFull(&inst_);
-    MemFailAllocation(0);
-    if (ok) continue;
-    ++failures;
-    EXPECT_EQ(BiDirect(), 0) << n;
-    EXPECT_EQ(Get(10012), 77u) << n;
-    EXPECT_EQ(Get(10111), 1u) << n;
-    EXPECT_EQ(Get(10276), 11u) << n;
-    EXPECT_EQ(Text(10271), "") << n;
-    std::vector<BYTE> data;
-    EXPECT_FALSE(PrinterData(u"BidiFlag", data)) << n;
+  SetPrinterData(u"BidiFlag", {0, 0, 0, 0});
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "writable" : "read-only");
+    if (!writable) {
+      ClosePrinter(inst_.printer);
+      opened_.erase(opened_.begin());
+      inst_.printer = OpenSample(false);
+    }
+    // Up to six queries in a row that no failure reached.
+    int failures = 0, successes = 0, failedReads = 0;
+    for (int n = 1; n <= 60 && successes < 6; ++n) {
+      HostSetFact("zeltlink.beginflags", "");
+      buffer_.assign(kSettingsBufferSize, 0);
+      Preset();
+      SetPrinterData(u"BidiFlag", {0, 0, 0, 0});
+      HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"BidiFunc");
+      DeleteFileW(BidiIni().c_str());
+      std::vector<uint8_t> region2(InstGetRegion2(&inst_), InstGetRegion2(&inst_) + kItemRegionSize[2]);
+      MemFailAllocation(n);
+      const int ok = BidiQueryFull(&inst_);
+      MemFailAllocation(0);
+      if (ok) {
+        ++successes;
+        continue;
+      }
+      ++failures;
+      successes = 0;
+      // Failed after the query started: in the tray reader or a later read.
+      if (!HostGetFact("zeltlink.beginflags").empty()) ++failedReads;
+      EXPECT_EQ(BiDirect(), 0) << n;
+      EXPECT_EQ(InstGetBidiFunc(&inst_), 0x55) << n;
+      EXPECT_EQ(Text(10271), "") << n;
+      EXPECT_EQ(Text(10272), "") << n;
+      std::vector<uint8_t> now(InstGetRegion2(&inst_), InstGetRegion2(&inst_) + kItemRegionSize[2]);
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (i < 208 || i >= 240) {
+          ASSERT_EQ(now[i], region2[i]) << "allocation " << n << ", region-2 byte " << i;
+        }
+      }
+      std::vector<BYTE> data;
+      ASSERT_TRUE(PrinterData(u"BidiFlag", data)) << n;
+      EXPECT_EQ(data, (std::vector<BYTE>{0, 0, 0, 0})) << n;
+      EXPECT_FALSE(PrinterData(u"BidiFunc", data)) << n;
+      EXPECT_EQ(GetFileAttributesW(BidiIni().c_str()), INVALID_FILE_ATTRIBUTES) << n;
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_GT(failedReads, 2);
+    EXPECT_EQ(successes, 6);
   }
-  EXPECT_GT(failures, 3);
 }
 
 TEST_F(BidiQueryTest, NoDriverModelFailsEveryQuery) {
@@ -366,6 +400,55 @@ TEST_F(BidiQueryTest, DefaultTraysGoToTheJob) {
   EXPECT_EQ(Get(123), 256u);
   EXPECT_EQ(Get(408), 2u);
   EXPECT_EQ(Get(1003), 262u);
+}
+
+// On the 9x platform a full query binds "zeltlink32.dll" of the system
+// directory; partial and state queries, and every query elsewhere, the
+// driver folder's "zeltlink64.dll".
+TEST_F(BidiQueryTest, LibraryByPlatformAndQueryKind) {
+  struct Case {
+    const char* name;
+    int platform;
+    uint16_t flags;
+    bool inDriverFolder;  // zeltlink64.dll beside the driver
+    bool inSystem;        // zeltlink32.dll in the system directory
+    int result;
+  } cases[] = {
+      {"NtFull", VER_PLATFORM_WIN32_NT, kBidiQueryFull, true, false, 1},
+      {"NtFullIgnoresSystem", VER_PLATFORM_WIN32_NT, kBidiQueryFull, false, true, 0},
+      {"NtState", VER_PLATFORM_WIN32_NT, kBidiQueryForState, true, false, 1},
+      {"NinexFullSystem", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryFull, false, true, 1},
+      {"NinexFullIgnoresDriverFolder", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryFull, true, false, 0},
+      {"NinexPartialDriverFolder", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryPartial, true, false, 1},
+      {"NinexPartialIgnoresSystem", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryPartial, false, true, 0},
+      {"NinexStateDriverFolder", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryForState, true, false, 1},
+      {"NinexStateIgnoresSystem", VER_PLATFORM_WIN32_WINDOWS, kBidiQueryForState, false, true, 0},
+  };
+  FullDevice();
+  WCHAR system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::u16string driverLib = HostDriverFolder() + u"zeltlink64.dll";
+  const std::u16string systemLib = std::u16string(system) + u"\\zeltlink32.dll";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostSetFact("os.platform", std::to_string(c.platform));
+    EnvResetProcessAnswersForTest();
+    DeleteFileW(driverLib.c_str());
+    DeleteFileW(systemLib.c_str());
+    if (c.inDriverFolder) {
+      ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+    }
+    if (c.inSystem) {
+      ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", system, u"zeltlink32.dll"));
+    }
+    HostSetFact("zeltlink.printer", "");
+    EXPECT_EQ(BidiQueryDevice(&inst_, nullptr, c.flags), c.result);
+    EXPECT_EQ(BiDirect(), c.result);
+    EXPECT_EQ(HostGetFact("zeltlink.printer").empty(), c.result == 0);
+    if (c.result == 1) {
+      EXPECT_EQ(Text(10271), "SYS 1.0");
+    }
+  }
 }
 
 }  // namespace

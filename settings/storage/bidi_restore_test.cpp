@@ -1,6 +1,8 @@
-// Device-query results of a caller that cannot write printer data: kept in
-// "zeltbidi.ini" and moved into printer data by the next instance that can,
-// through instances made as the DLLs make them.
+// The device query through instances made as the DLLs make them, with the
+// model's own feature modules: results of a caller that cannot write
+// printer data are kept in "zeltbidi.ini" and moved into printer data by the
+// next instance that can; the job module asks for tray details and runs a
+// query for a state.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "settings/model/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_fixture_test.h"
+#include "settings/storage/bidi_mapping.h"
 #include "settings/storage/bidi_query.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/shared_lock.h"
@@ -118,6 +121,30 @@ TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   EXPECT_EQ(HostGetFact("zeltlink.printer"), "");
   EXPECT_EQ(PrivGetBiDirect(later->buffer), 1);
   EXPECT_EQ(ItemGetValue(later, 10012), 4u);
+}
+
+// Instances of mode 0, and of modes 1 to 3 with flag 0x400, move the
+// results; the other modes leave them.
+TEST_F(BidiRestoreTest, CreationModesThatMoveTheResults) {
+  struct Case {
+    uint16_t flags;
+    bool moves;
+  } cases[] = {{0, true}, {1, false}, {2, false}, {1 | kInstFlagRestoreBidi, true}, {3 | kInstFlagRestoreBidi, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    SetPrinterData(u"BidiFlag", {0, 0, 0, 0});
+    Query(false);
+    ASSERT_FALSE(Section().empty());
+    HANDLE printer = OpenSample(true);
+    SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, c.flags, kInstKindApiHandle, 0, nullptr, nullptr);
+    ASSERT_NE(inst, nullptr);
+    made_.push_back(inst);
+    EXPECT_EQ(Section().empty(), c.moves);
+    std::vector<BYTE> flag;
+    ASSERT_TRUE(PrinterData(u"BidiFlag", flag));
+    EXPECT_EQ(flag, (std::vector<BYTE>{static_cast<BYTE>(c.moves ? 1 : 0), 0, 0, 0}));
+    BidiDeleteIniSection(inst);
+  }
 }
 
 // The section moves only when the reader took it; what it refused or could
@@ -241,6 +268,36 @@ TEST_F(BidiRestoreTest, HostileSectionTakesOnlyTheQueryItems) {
       ASSERT_EQ(reader->buffer[b], before[b]) << "buffer byte " << b;
     }
   }
+}
+
+// The job module answers the tray reader's question for details with yes,
+// and runs a query when a module asks for one for its state.
+TEST_F(BidiRestoreTest, JobModuleTakesPartInTheQuery) {
+  SettingsInstance* inst = Create(true);
+  ASSERT_NE(inst, nullptr);
+  uint64_t details = 0;
+  UcfSendEvent(inst, kUcfEventBidiDetails, &details);
+  EXPECT_EQ(details, 1u);
+
+  uint64_t words[2] = {0, 7};
+  HostSetFact("zeltlink.beginflags", "");
+  UcfSendEvent(inst, 17, words);
+  EXPECT_EQ(words[1], 1u);
+  EXPECT_EQ(HostGetFact("zeltlink.beginflags"), "131356");
+  // With details: papers, media and locks of the trays.
+  EXPECT_EQ(ItemGetValue(inst, 10111), 1u);
+  EXPECT_EQ(ItemGetValue(inst, 10175), 9u);
+  EXPECT_EQ(ItemGetValue(inst, 10012), 4u);
+  EXPECT_EQ(Text(inst, 10271), "SYS 2.5");
+  EXPECT_EQ(PrivGetBiDirect(inst->buffer), 1);
+
+  // A failed query answers 0.
+  Device("Model", "Another Model");
+  SetSupportKey(u"bIsBIDISupportForZELTModel", u"1");
+  words[1] = 7;
+  UcfSendEvent(inst, 17, words);
+  EXPECT_EQ(words[1], 0u);
+  EXPECT_EQ(PrivGetBiDirect(inst->buffer), 0);
 }
 
 }  // namespace

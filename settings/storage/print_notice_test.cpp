@@ -50,13 +50,39 @@ TEST_F(PrintNoticeTest, CapabilityAndChoice) {
   EXPECT_EQ(HostGetFact("zeltnotice.printer"), "Zelt Sample Printer");
 }
 
-TEST_F(PrintNoticeTest, MissingLibraryClearsTheCapabilities) {
-  Preset(1);
-  BidiLoadNotificationCaps(&inst_, 0);
-  EXPECT_EQ(Get(562), 0u);
-  EXPECT_EQ(Get(563), 0u);
-  EXPECT_EQ(Get(530), 1u);
-  EXPECT_EQ(Get(531), 1u);
+// No library, a library without the two exports, or one installed beside
+// the driver rather than in the system directory: both capabilities are
+// off and the choice is left alone.
+TEST_F(PrintNoticeTest, NoUsableLibraryClearsTheCapabilities) {
+  struct Case {
+    const char* name;
+    const char* built;  // module installed as zeltnotice.dll, or none
+    bool inSystem;
+  } cases[] = {
+      {"Missing", nullptr, true},
+      {"WithoutExports", "zeltlink64.so", true},
+      {"BesideTheDriver", "zeltnotice.so", false},
+  };
+  WCHAR system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::u16string lib = std::u16string(system) + u"\\zeltnotice.dll";
+  HostSetFact("zeltnotice.capability", "3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(lib.c_str());
+    if (c.built != nullptr) {
+      ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/" + c.built,
+                                    c.inSystem ? std::u16string(system) : HostDriverFolder(), u"zeltnotice.dll"));
+    }
+    HostSetFact("zeltnotice.printer", "");
+    Preset(1);
+    BidiLoadNotificationCaps(&inst_, 0);
+    EXPECT_EQ(Get(562), 0u);
+    EXPECT_EQ(Get(563), 0u);
+    EXPECT_EQ(Get(530), 1u);
+    EXPECT_EQ(Get(531), 1u);
+    EXPECT_EQ(HostGetFact("zeltnotice.printer"), "");
+  }
 }
 
 }  // namespace
