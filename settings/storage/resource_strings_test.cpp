@@ -531,4 +531,23 @@ TEST_F(ModelResourceTest, FailedLoadIsRetriedOnTheNextRequest) {
   EXPECT_NE(inst_.resourceModule, nullptr);
 }
 
+TEST_F(ModelResourceTest, StringIdZeroLoadsNeitherAStringNorTheDll) {
+  // A text item whose model default is 0 asks for string 0 while the
+  // defaults are built, before the language is known: that must not fix the
+  // instance's DLL (language 0 would be the Japanese one).
+  Install("ZELTRSJP", u"ZELTRSJP.DLL");
+  Install("ZELTRSUS", u"ZELTRSUS.DLL");
+  ItemSetValue(&inst_, 169, 0);
+  WCHAR text[16] = u"junk";
+  EXPECT_EQ(ResLoadString(&inst_, 0, text, 16, 1), 0);
+  EXPECT_EQ(text[0], 0);
+  ItemSetCodeOrString(&inst_, 915, 0);
+  text[0] = u'x';
+  ItemGetString(&inst_, ItemFind(&inst_, 915), text);
+  EXPECT_EQ(Text(text), u"");
+  EXPECT_EQ(inst_.resourceModule, nullptr);
+  ItemSetValue(&inst_, 169, 1);
+  EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
+}
+
 }  // namespace
