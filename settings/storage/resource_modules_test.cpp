@@ -22,10 +22,9 @@
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/module_fixture_test.h"
 #include "settings/model/image_fixture_test.h"
-#include "settings/model/model_cache.h"
 #include "settings/model/rule_messages.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/shared_lock.h"
+#include "settings/storage/resource_fixture_test.h"
 #include "settings/storage/stamps_free_sizes.h"
 
 namespace {
@@ -47,8 +46,7 @@ std::string Narrow(const std::u16string& s) {
 void InstallResourceModules() {
   for (const char* code : {"US", "GM", "JP"}) {
     const std::string module = std::string("ZELTRS") + code;
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/" + module + ".so", HostDriverFolder(),
-                                  std::u16string(module.begin(), module.end()) + u".DLL"));
+    InstallResourceModule(module, std::u16string(module.begin(), module.end()) + u".DLL");
   }
 }
 
@@ -77,10 +75,7 @@ class ResourceModuleTest : public ModulePrinterTest {
   }
   void SetMetric(bool metric) { ItemSetValue(&inst_, 171, metric ? 0 : 1); }
   std::u16string Load(uint32_t id, int size = 260, int decorate = 1) {
-    std::vector<WCHAR> out(static_cast<size_t>(size) + 1, u'#');
-    const int n = ResLoadString(&inst_, id, out.data(), size, decorate);
-    EXPECT_EQ(static_cast<size_t>(n), std::u16string(out.data()).size());
-    return out.data();
+    return LoadResourceText(&inst_, id, size, decorate);
   }
   // Every cut of the caption is its completed text cut to the buffer.
   void ExpectAtEverySize(uint32_t id, const std::u16string& full) {
@@ -258,25 +253,18 @@ TEST_F(ResourceModuleTest, ColourMatchingCaptionsNameTheStoredEntries) {
 
 // Instances made as the DLLs make them: the help file's language decides the
 // resource DLL, and with it the default font face of the text settings.
-class JapaneseDefaultsTest : public SamplePrinterTest {
+class JapaneseDefaultsTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
+    ImageInstanceTest::SetUp();
     SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    LockTerminate();
-    LockInitialize();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults));
-    std::filesystem::copy_file(ModelsDir() / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
+    InstallModel("sample.zmd");
     InstallResourceModules();
     ASSERT_TRUE(HostSetFact("acp", "932"));  // a Japanese system keeps the face in ANSI items
   }
   void TearDown() override {
-    if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
-    ModelCacheFreeAll();
-    if (printer_ != nullptr) ClosePrinter(printer_);
+    if (created_ != nullptr) InstDestroy(created_, kInstReleaseDestroy);
+    ImageInstanceTest::TearDown();
   }
   void SetHelpFile(const std::u16string& name) {
     std::vector<BYTE> bytes((name.size() + 1) * sizeof(char16_t));
@@ -285,12 +273,11 @@ class JapaneseDefaultsTest : public SamplePrinterTest {
   }
   std::u16string Item(uint32_t id) {
     WCHAR text[64] = {};
-    if (ItemGetString(inst_, ItemFind(inst_, id), text) == nullptr) return u"(none)";
+    if (ItemGetString(created_, ItemFind(created_, id), text) == nullptr) return u"(none)";
     return text;
   }
 
-  HANDLE printer_ = nullptr;
-  SettingsInstance* inst_ = nullptr;
+  SettingsInstance* created_ = nullptr;
 };
 
 TEST_F(JapaneseDefaultsTest, TheHelpFilesLanguagePicksTheFaceAndTheTexts) {
@@ -308,22 +295,22 @@ TEST_F(JapaneseDefaultsTest, TheHelpFilesLanguagePicksTheFaceAndTheTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.helpFile));
     if (c.helpFile[0] != 0) SetHelpFile(c.helpFile);
-    inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindApiHandle, 0, nullptr, nullptr);
-    ASSERT_NE(inst_, nullptr);
-    EXPECT_EQ(ResIsJapanese(inst_), c.japanese);
+    created_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindApiHandle, 0, nullptr, nullptr);
+    ASSERT_NE(created_, nullptr);
+    EXPECT_EQ(ResIsJapanese(created_), c.japanese);
     const std::u16string face = c.japanese ? kJapaneseFace : u"Arial";
     WCHAR buffer[32] = {};
-    FontGetDefaultFace(inst_, buffer);
+    FontGetDefaultFace(created_, buffer);
     EXPECT_EQ(std::u16string(buffer), face);
     EXPECT_EQ(Item(115), face);
     EXPECT_EQ(Item(525), face);
     // Building the defaults did not tie the instance to another language's
     // DLL: its texts are the help file's language.
     WCHAR text[64] = {};
-    ResLoadString(inst_, 752, text, 64, 0);
+    ResLoadString(created_, 752, text, 64, 0);
     EXPECT_EQ(std::u16string(text), c.customPaper);
-    InstDestroy(inst_, kInstReleaseDestroy);
-    inst_ = nullptr;
+    InstDestroy(created_, kInstReleaseDestroy);
+    created_ = nullptr;
   }
 }
 
