@@ -14,6 +14,8 @@
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/image_fixture_test.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -442,6 +444,40 @@ TEST_F(PresetInstallTest, AlertTestPutsTheSettingsBack) {
   EXPECT_EQ(buffer_, before);
   EXPECT_EQ(ListPresetPassesAlert((folder_ + u"\\missing.yst").c_str(), &inst_), 1);
   EXPECT_EQ(buffer_, before);
+}
+
+TEST_F(PresetInstallTest, APresetRaisingThePresetControlsAlertFails) {
+  // The model warns at the preset control when transparencies are chosen.
+  FixedImage image{StoredImage(ReadFixture("preset_alert.zmd"))};
+  ASSERT_TRUE(image.ok);
+  inst_.image = image.image();
+  uint32_t dialogCount = 0;
+  DialogDescriptor* dialogs = DialogTableCopy(&dialogCount);
+  ASSERT_NE(dialogs, nullptr);
+  inst_.dialogs = dialogs;
+  inst_.dialogCount = dialogCount;
+  std::vector<int32_t> stack(kInstCondStackSlots);
+  state_->condStack = stack.data();
+  struct Case {
+    const char16_t* name;
+    uint16_t media;  // option code of item 54
+    int passes;
+  } cases[] = {{u"\\transparent.ysr", 13, 0}, {u"\\plain.ysr", 10, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    const std::u16string file = folder_ + c.name;
+    ItemSetCodeById(&inst_, 54, c.media);
+    ASSERT_EQ(SetFileSave(printer_, file.c_str(), 0x4, &inst_), 1);
+    ItemSetCodeById(&inst_, 54, 10);
+    const std::vector<uint8_t> before = buffer_;
+    EXPECT_EQ(ListPresetPassesAlert(file.c_str(), &inst_), c.passes);
+    EXPECT_EQ(buffer_, before);
+  }
+  state_->condStack = nullptr;
+  inst_.dialogs = nullptr;
+  inst_.dialogCount = 0;
+  DialogTableFree(dialogs);
+  inst_.image = nullptr;
 }
 
 }  // namespace
