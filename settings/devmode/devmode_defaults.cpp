@@ -27,11 +27,11 @@
 #include "settings/settings_flavour.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/env.h"
-#include "settings/storage/font_default_links.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/setting_files.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

@@ -299,7 +299,21 @@ void ResFreeLibrary(SettingsInstance* inst) {
 int ResLoadString(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int size, int decorate) {
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = 0;
-  if (LoadRaw(inst, id, buffer, size) > 0 && decorate) ResDecorateCaption(inst, id, buffer, size);
+  // No string has id 0 (the model default of a text item without one): it
+  // neither loads a string nor the DLL, which would otherwise be tied to
+  // whatever language the settings hold at that moment.
+  if (id == 0) return 0;
+  if (!decorate || FindCaption(id) == nullptr) {
+    LoadRaw(inst, id, buffer, size);
+  } else {
+    // The caption is completed whole and only then cut: cutting the format
+    // first could leave half a placeholder in the text.
+    std::array<WCHAR, kInstTextChars> caption{};
+    if (LoadRaw(inst, id, caption.data(), static_cast<int>(caption.size())) > 0) {
+      ResDecorateCaption(inst, id, caption.data(), static_cast<int>(caption.size()));
+      StrCopyW(buffer, static_cast<size_t>(size), caption.data());
+    }
+  }
   return static_cast<int>(StrLenW(buffer, static_cast<size_t>(size)));
 }
 

@@ -64,8 +64,9 @@ HMODULE ResLoadLibrary(SettingsInstance* inst);
 void ResFreeLibrary(SettingsInstance* inst);
 
 // Loads string id into buffer (size characters, terminator included; cut
-// to fit) and, with decorate, completes the caption. A missing DLL or
-// string leaves the buffer empty. Returns the characters stored.
+// to fit) and, with decorate, completes the caption before it is cut. A
+// missing DLL or string leaves the buffer empty; id 0 names no string and
+// does not load the DLL. Returns the characters stored.
 int ResLoadString(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int size, int decorate);
 // Completes a caption whose id is in the caption table; any other text is
 // left as it is. The result is cut to size characters.

@@ -19,6 +19,7 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/resource_fixture_test.h"
 #include "testsupport/sample_printer.h"
 
 namespace {
@@ -58,8 +59,7 @@ class ResourceTest : public SamplePrinterTest {
   void UseLanguage(const std::u16string& code) {
     std::string upper(code.begin(), code.end());
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::u16string name = u"ZELTRS" + code + u".DLL";
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRS" + upper + ".so", HostDriverFolder(), name));
+    InstallResourceModule("ZELTRS" + upper, u"ZELTRS" + code + u".DLL");
     WCHAR path[MAX_PATH];
     ASSERT_EQ(PathGetDriverDir(&inst_) > 0, true);
     ASSERT_EQ(ResBuildLibraryPath(state_->driverDir, u"ZELTRSEN.DLL", code.c_str(), path), 1);
@@ -71,10 +71,7 @@ class ResourceTest : public SamplePrinterTest {
   // 4 is a language written with a decimal comma, 1 one with a point.
   void SetCommaLanguage(bool comma) { ItemSetValue(&inst_, 169, comma ? 4 : 1); }
   std::u16string Load(uint32_t id, int size = 260, int decorate = 1) {
-    std::vector<WCHAR> out(static_cast<size_t>(size) + 1, u'#');
-    const int n = ResLoadString(&inst_, id, out.data(), size, decorate);
-    EXPECT_EQ(static_cast<size_t>(n), std::u16string(out.data()).size());
-    return out.data();
+    return LoadResourceText(&inst_, id, size, decorate);
   }
   void SetSlot(int slot, const char* name, int32_t widthUnits, int32_t lengthUnits) {
     FreeSizeSlot& s = state_->freeSizeSlots[slot];
@@ -485,9 +482,7 @@ class ModelResourceTest : public ResourceTest {
     inst_.image = nullptr;
   }
   // Puts the project's module of a language into the driver folder under name.
-  void Install(const char* module, const std::u16string& name) {
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/" + module + ".so", HostDriverFolder(), name));
-  }
+  void Install(const char* module, const std::u16string& name) { InstallResourceModule(module, name); }
   FixedImage image_{StoredImage(ReadFixture("sample.zmd"))};
 };
 
@@ -529,6 +524,25 @@ TEST_F(ModelResourceTest, FailedLoadIsRetriedOnTheNextRequest) {
   Install("ZELTRSUS", u"ZELTRSUS.DLL");
   EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
   EXPECT_NE(inst_.resourceModule, nullptr);
+}
+
+TEST_F(ModelResourceTest, StringIdZeroLoadsNeitherAStringNorTheDll) {
+  // A text item whose model default is 0 asks for string 0 while the
+  // defaults are built, before the language is known: that must not fix the
+  // instance's DLL (language 0 would be the Japanese one).
+  Install("ZELTRSJP", u"ZELTRSJP.DLL");
+  Install("ZELTRSUS", u"ZELTRSUS.DLL");
+  ItemSetValue(&inst_, 169, 0);
+  WCHAR text[16] = u"junk";
+  EXPECT_EQ(ResLoadString(&inst_, 0, text, 16, 1), 0);
+  EXPECT_EQ(text[0], 0);
+  ItemSetCodeOrString(&inst_, 915, 0);
+  text[0] = u'x';
+  ItemGetString(&inst_, ItemFind(&inst_, 915), text);
+  EXPECT_EQ(Text(text), u"");
+  EXPECT_EQ(inst_.resourceModule, nullptr);
+  ItemSetValue(&inst_, 169, 1);
+  EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
 }
 
 }  // namespace
