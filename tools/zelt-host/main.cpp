@@ -21,6 +21,7 @@ int HostShowModel(const std::string& hostFile);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
+int HostSettingFileCommand(bool save, const std::string& hostFile);
 
 namespace {
 
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
   } else if (argc >= 3 && std::string(argv[1]) == "merge") {
     // zelt-host merge FILE: merge a devmode file into the default settings.
     rc = ShowSettings(argv[2]);
+  } else if (argc >= 3 && (std::string(argv[1]) == "save" || std::string(argv[1]) == "load")) {
+    // zelt-host save FILE / load FILE: the settings into or from a setting file.
+    rc = HostSettingFileCommand(std::string(argv[1]) == "save", argv[2]);
   } else if (argc >= 2) {
     std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE]\n");
     rc = 2;
