@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/modules.h"
 #include "settings/storage/ini_files.h"
+#include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_file_fixture_test.h"
 #include "settings/storage/setting_files.h"
 #include "settings/storage/stamps_free_sizes.h"
@@ -227,6 +229,38 @@ TEST_F(SettingListTest, StandardCustomSizesAreCapturedIntoTheirSlots) {
   const FreeSizeSlot before = state_->freeSizeSlots[11];
   ListCaptureStandardFreeSize(&inst_, 999, 11);
   EXPECT_EQ(std::memcmp(&before, &state_->freeSizeSlots[11], sizeof before), 0) << "another paper: nothing";
+}
+
+TEST_F(SettingListTest, SlotNamesAreAnsiForUserSlotsAndWideForTheStandardSizes) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+  WCHAR path[MAX_PATH];
+  ASSERT_GT(PathGetDriverDir(&inst_), 0);
+  ASSERT_EQ(ResBuildLibraryPath(state_->driverDir, u"ZELTRSEN.DLL", u"US", path), 1);
+  inst_.resourceModule = LoadLibraryW(path);
+  ASSERT_NE(inst_.resourceModule, nullptr);
+  SetFreeSize(&inst_, 915, u"Card", 5000, 7000, 2, 1);
+  ListCaptureFreeSize(&inst_, 0);
+  ListCaptureStandardFreeSize(&inst_, 256, 10);
+  ListCaptureStandardFreeSize(&inst_, 448, 11);
+  const FreeSizeSlot* slots = state_->freeSizeSlots;
+  // A user slot's caption names the slot's own paper.
+  WCHAR caption[260] = {};
+  ASSERT_GT(ResLoadString(&inst_, 109, caption, 260, 1), 0);
+  ASSERT_EQ(Narrow(caption).rfind("Card(", 0), 0u) << Narrow(caption);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(slots[0].displayName)), Narrow(caption));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(slots[0].displayName2)), Narrow(caption));
+  EXPECT_STREQ(slots[0].userName, "Card");
+  struct Case {
+    int slot;
+    const char16_t* caption;
+  };
+  for (const Case c : {Case{10, u"Custom paper size"}, Case{11, u"Custom print size"}}) {
+    char16_t wide[32] = {};
+    std::memcpy(wide, slots[c.slot].displayName, sizeof wide);
+    wide[31] = 0;
+    EXPECT_EQ(std::u16string(wide).rfind(c.caption, 0), 0u) << c.slot;
+  }
+  ResFreeLibrary(&inst_);
 }
 
 }  // namespace
