@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "settings/storage/default_presets.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/setting_file_fixture_test.h"
@@ -185,6 +186,26 @@ TEST_F(SettingFilterTest, OlderFilesAreConvertedAfterTheirValuesAreRead) {
     EXPECT_EQ(ItemGetValue(&inst_, 351), 1u) << "the file's values are loaded";
     EXPECT_EQ(ItemGetValue(&inst_, 352), c.converted) << "the rule runs on the loaded values";
   }
+}
+
+TEST_F(SettingFileTest, PresetRebuildDropsEntriesNoReaderMayUse) {
+  const std::u16string ini = SettingsIni();
+  const std::u16string listFile = folder_ + u"\\deflist.ini";
+  Put(ini, printerSection_, u"DefaultYst", listFile);
+  Put(listFile, u"us", u"NumDeficonfiles", u"1");
+  Put(listFile, u"us", u"Deficonfiles1", u"first.ysd");
+  const std::u16string own = folder_ + u"\\usera.ysr";
+  const std::u16string entries[] = {own, folder_ + u"\\..\\evil.yst", u"C:\\x\\win.ini", own};
+  Put(ini, printerSection_, u"Count", u"4");
+  for (uint32_t n = 0; n < 4; ++n) {
+    WCHAR key[40];
+    ListFormatPresetKey(key, 40, n, 0);
+    Put(ini, printerSection_, key, entries[n]);
+  }
+  EXPECT_EQ(ListRebuildPresets(&inst_), 1);
+  EXPECT_EQ(ListGetPresetCount(&inst_), 2u);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0"), own);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList1"), own);
 }
 
 }  // namespace
