@@ -700,7 +700,10 @@ TEST_F(SettingFileTest, AFailedSectionWriteFailsTheSave) {
     HostFaultSet("WritePrivateProfileSectionW", 1, ERROR_DISK_FULL);
     EXPECT_EQ(SetFileSave(printer_, file_.c_str(), f, &inst_), 0);
     HostFaultClear();
+    // The section is written by one call: a second one would fail here.
+    HostFaultSet("WritePrivateProfileSectionW", 2, ERROR_DISK_FULL, true);
     EXPECT_EQ(SetFileSave(printer_, file_.c_str(), f, &inst_), 1);
+    HostFaultClear();
   }
 }
 
