@@ -13,78 +13,17 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
-#include "settings/storage/prn_store_fixture_test.h"
+#include "settings/storage/shared_lock.h"
+#include "settings/storage/setting_file_fixture_test.h"
 #include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/stamps_free_sizes.h"
 
 namespace {
-
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out.push_back(static_cast<char>(c));
-  return out;
-}
-
-class SettingFileTest : public PrnStoreTest {
- protected:
-  void SetUp() override {
-    PrnStoreTest::SetUp();
-    for (int i = 0; i < kInstUndoCopies; ++i) state_->undo[i] = undo_[i].data();
-    ItemSetValue(&inst_, 169, 1);  // language "us"
-    ItemSetValue(&inst_, 707, 2);
-    WCHAR folder[MAX_PATH];
-    ASSERT_GT(PathGetSettingsFolder(&inst_, folder, MAX_PATH), 0);
-    folder_ = folder;
-    file_ = folder_ + u"\\user.yst";
-    driver_ = IniGetDriverSection(&inst_);
-    printerSection_ = IniGetPrinterSection(&inst_);
-  }
-  std::string FileText(const std::u16string& path) {
-    char* text = IniReadWholeFile(0, path.c_str());
-    std::string out = text != nullptr ? text : "";
-    IniTextFree(text);
-    return out;
-  }
-  // The body of a section as it is in the file.
-  std::string SectionBody(const std::u16string& path, const std::u16string& section) {
-    const std::string all = FileText(path);
-    const std::string header = "[" + Narrow(section) + "]\r\n";
-    const size_t at = all.find(header);
-    if (at == std::string::npos) return "";
-    const size_t start = at + header.size();
-    const size_t end = all.find("\r\n[", start);
-    return all.substr(start, end == std::string::npos ? std::string::npos : end + 2 - start);
-  }
-  const WCHAR* Key(uint32_t id) { return ItemKeyName(&inst_, id); }
-  void Put(const std::u16string& file, const std::u16string& section, const std::u16string& key,
-           const std::u16string& value) {
-    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()));
-  }
-  // A section with a header for this model, and one key.
-  void WriteHeadedSection(const std::u16string& section, int version, int language, const std::u16string& key,
-                          const std::u16string& value) {
-    Put(file_, section, u"YstVersion", std::u16string(u"") + Digits(version));
-    Put(file_, section, u"YstMachine", u"18");
-    Put(file_, section, u"YstLanguage", Digits(language));
-    Put(file_, section, u"YstOSKind", u"2");
-    Put(file_, section, key, value);
-  }
-  static std::u16string Digits(int v) {
-    std::u16string s;
-    std::string n = std::to_string(v);
-    for (char c : n) s.push_back(static_cast<char16_t>(c));
-    return s;
-  }
-
-  std::u16string folder_, file_, driver_, printerSection_;
-  std::vector<uint8_t> undo_[kInstUndoCopies] = {std::vector<uint8_t>(kSettingsBufferSize),
-                                                 std::vector<uint8_t>(kSettingsBufferSize),
-                                                 std::vector<uint8_t>(kSettingsBufferSize)};
-};
 
 TEST_F(SettingFileTest, PlainSaveWritesTheDriverSectionWithItsHeaderFirst) {
   ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
@@ -559,6 +498,213 @@ TEST_F(SettingFileTest, ImportOfAnOversizedConditionSectionFailsBeforeTouchingTh
   Put(target, u"condition", u"ConditionOption0_0", u"Keep");
   EXPECT_EQ(SetFileImport(target.c_str(), source.c_str(), kSetFilePreset, &inst_), 0);
   EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption0_0"), u"Keep");
+}
+
+// ---------------------------------------------------------------------------
+// Plain transfers
+
+// The rows a plain save writes and a plain load reads, with their keys.
+std::vector<SettingItem*> PlainRoundTripItems(SettingsInstance* inst) {
+  std::vector<SettingItem*> out;
+  for (uint32_t row = 0; row < inst->itemCount; ++row) {
+    bool stop = false;
+    SettingItem* written = SetFileSelectItem(inst, row, kSetFileWrite, &stop);
+    if (stop) break;
+    SettingItem* read = SetFileSelectItem(inst, row, kSetFileRead, &stop);
+    const WCHAR* key = written != nullptr ? ItemKeyName(inst, static_cast<uint32_t>(written->id)) : nullptr;
+    if (written != nullptr && written == read && key != nullptr && key[0] != 0) out.push_back(written);
+  }
+  return out;
+}
+
+bool IsText(const SettingItem* item) {
+  const uint32_t type = ItemType(item);
+  return type == kItemTypeAnsiText || type == kItemTypeWideText || type == kItemTypeAnsiTextAlt ||
+         type == kItemTypeWideTextAlt;
+}
+
+std::u16string TextOf(SettingsInstance* inst, const SettingItem* item) {
+  std::vector<WCHAR> out(ItemLength(item) + 2, 0);
+  ItemGetString(inst, item, out.data());
+  return out.data();
+}
+
+TEST_F(SettingFileTest, PlainTransferRestoresEveryItemItWrites) {
+  const std::vector<SettingItem*> items = PlainRoundTripItems(&inst_);
+  ASSERT_GT(items.size(), 100u);
+  // A value of its own for every item: bits set, numbers from 1 up, texts
+  // named after the item.
+  for (size_t i = 0; i < items.size(); ++i) {
+    SettingItem* item = items[i];
+    if (item->id == 169) continue;  // the language the header must match
+    if (IsText(item)) {
+      const std::u16string text = u"t" + Digits(static_cast<int>(item->id));
+      if (ItemLength(item) > text.size() + 1) ItemSetString(&inst_, item, text.c_str());
+    } else if (ItemTypeIsBit(ItemType(item))) {
+      ItemWriteCurrent(&inst_, item, 1);
+    } else {
+      ItemWriteCurrent(&inst_, item, 1 + i % 100);
+    }
+  }
+  std::vector<uint8_t> saved(buffer_);
+  {
+    // The section of a plain save, written and read by the transfer alone.
+    std::u16string kept(state_->printerName);
+    ASSERT_TRUE(StrCopyW(state_->printerName, kInstNameChars, driver_.c_str()));
+    ASSERT_EQ(SetFileTransferSection(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
+    for (SettingItem* item : items) {
+      if (item->id == 169) continue;
+      if (IsText(item)) {
+        ItemSetString(&inst_, item, u"z");
+      } else {
+        ItemWriteCurrent(&inst_, item, 0);
+      }
+    }
+    SetFileTransferSection(printer_, file_.c_str(), kSetFileRead, &inst_);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u) << SectionBody(file_, driver_).substr(0, 300);
+    StrCopyW(state_->printerName, kInstNameChars, kept.c_str());
+  }
+  std::vector<uint8_t> loaded(buffer_);
+  buffer_ = saved;
+  for (SettingItem* item : items) {
+    const uint32_t id = static_cast<uint32_t>(item->id);
+    if (id == 37) continue;  // reset by the plain load's walk
+    if (IsText(item)) {
+      const std::u16string want = TextOf(&inst_, item);
+      buffer_ = loaded;
+      EXPECT_EQ(Narrow(TextOf(&inst_, item)), Narrow(want)) << id;
+    } else {
+      const uint64_t want = ItemReadCurrent(&inst_, item);
+      buffer_ = loaded;
+      EXPECT_EQ(ItemReadCurrent(&inst_, item), want) << id;
+    }
+    buffer_ = saved;
+  }
+  // Keys follow the item order, and the items a plain save leaves out never appear.
+  const std::string body = SectionBody(file_, driver_);
+  size_t last = 0;
+  for (SettingItem* item : items) {
+    const size_t at = body.find("\n" + Narrow(Key(static_cast<uint32_t>(item->id))) + "=");
+    ASSERT_NE(at, std::string::npos) << item->id;
+    EXPECT_GT(at, last) << item->id;
+    last = at;
+  }
+  for (uint32_t id : {207u, 208u, 610u, 682u, 608u, 609u, 681u, 683u}) {
+    if (Key(id) != nullptr) EXPECT_EQ(body.find("\n" + Narrow(Key(id)) + "="), std::string::npos) << id;
+  }
+}
+
+TEST_F(SettingFileTest, PlainLoadLeavesOutTheDocumentItemsAndPasswords) {
+  const uint32_t ids[] = {207, 208, 608, 609, 610, 681, 682, 683};
+  WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
+  for (uint32_t id : ids) {
+    ASSERT_NE(Key(id), nullptr) << id;
+    Put(file_, driver_, Key(id), IsText(Item(id)) ? u"fromfile" : u"7");
+  }
+  for (uint32_t id : ids) {
+    if (IsText(Item(id))) ItemSetString(&inst_, Item(id), u"kept");
+    else ItemWriteCurrent(&inst_, Item(id), 2);
+  }
+  ItemSetValue(&inst_, 13, 1);
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  ASSERT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "the file was loaded";
+  for (uint32_t id : ids) {
+    if (IsText(Item(id))) EXPECT_EQ(Narrow(TextOf(&inst_, Item(id))), "kept") << id;
+    else EXPECT_EQ(ItemReadCurrent(&inst_, Item(id)), 2u) << id;
+  }
+  // A load that is not plain reads what its file holds.
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead | kSetFileDriverSection, &inst_);
+  EXPECT_EQ(Narrow(TextOf(&inst_, Item(608))), "fromfile");
+}
+
+TEST_F(SettingFileTest, PlainLoadsKeepTheSpecialItemsAndOsKind) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"plain load", kSetFileRead, true},
+      {"plain load not sending the plain rules", kSetFileRead | kSetFileNotPlain, true},
+      {"driver-section load", kSetFileRead | kSetFileDriverSection, false},
+  };
+  ASSERT_NE(Key(1169), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(file_.c_str());
+    WriteHeadedSection(driver_, 322, 1, Key(1169), u"5");
+    Put(file_, driver_, Key(13), u"3");
+    Put(file_, driver_, Key(37), u"4");
+    ItemSetValue(&inst_, 1169, 9);
+    ItemSetValue(&inst_, 13, 1);
+    ItemSetValue(&inst_, 37, 1);
+    SetFileLoad(printer_, file_.c_str(), c.flags, &inst_);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+    EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+    EXPECT_EQ(ItemGetValue(&inst_, 1169), c.plain ? 9u : 5u);
+    EXPECT_EQ(ItemGetValue(&inst_, 707), 2u);
+    if (c.plain) {
+      EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u) << "the consistency pass ran";
+    } else {
+      EXPECT_EQ(ItemGetValue(&inst_, 37), 4u);
+    }
+  }
+}
+
+int VetoPresetNumber(SettingsInstance*, uint32_t event, void* data, void*) {
+  if (event != 6 || data == nullptr) return 0;
+  auto* record = static_cast<uint64_t*>(data);
+  const auto* item = reinterpret_cast<const SettingItem*>(static_cast<uintptr_t>(record[0]));
+  if (item != nullptr && item->id == 37) record[1] = 1;
+  return 0;
+}
+
+TEST_F(SettingFileTest, PresetNumberIsResetWhenItsRowIsReachedEvenWhenVetoed) {
+  static const UcfModule kVeto[] = {{0, nullptr, nullptr, nullptr, &VetoPresetNumber}};
+  table_ = {const_cast<UcfModule*>(kVeto), 1};
+  WriteHeadedSection(printerSection_, 322, 1, Key(37), u"4");
+  Put(file_, printerSection_, Key(13), u"3");
+  ItemSetValue(&inst_, 37, 1);
+  SetFileTransferSection(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u);
+  // Only a plain walk resets it.
+  ItemSetValue(&inst_, 37, 1);
+  SetFileTransferSection(printer_, file_.c_str(), kSetFileRead | kSetFileNotPlain, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, 37), 1u);
+}
+
+TEST_F(SettingFileTest, LoadAndSaveWithoutTheMutexChangeNothing) {
+  WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
+  ItemSetValue(&inst_, 13, 1);
+  const std::u16string other = folder_ + u"\\other.yst";
+  LockTerminate();
+  LockInitialize();
+  HostFaultSet("OpenMutexW", 1, ERROR_ACCESS_DENIED, true);
+  HostFaultSet("CreateMutexW", 1, ERROR_ACCESS_DENIED, true);
+  EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
+  EXPECT_EQ(SetFileSave(printer_, other.c_str(), kSetFileWrite, &inst_), 0);
+  HostFaultClear();
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u);
+  EXPECT_FALSE(PathFileExists(other.c_str()));
+  EXPECT_EQ(printerSection_, std::u16string(IniGetPrinterSection(&inst_)));
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "the next load takes the mutex";
+}
+
+TEST_F(SettingFileTest, AFailedSectionWriteFailsTheSave) {
+  const uint32_t flags[] = {kSetFileWrite, kSetFileQuality};
+  for (uint32_t f : flags) {
+    SCOPED_TRACE(f);
+    HostFaultSet("WritePrivateProfileSectionW", 1, ERROR_DISK_FULL);
+    EXPECT_EQ(SetFileSave(printer_, file_.c_str(), f, &inst_), 0);
+    HostFaultClear();
+    // The section is written by one call: a second one would fail here.
+    HostFaultSet("WritePrivateProfileSectionW", 2, ERROR_DISK_FULL, true);
+    EXPECT_EQ(SetFileSave(printer_, file_.c_str(), f, &inst_), 1);
+    HostFaultClear();
+  }
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ void FreeSnapshots(SettingsInstance* inst) {
   }
 }
 
+// Bytes before the values of a snapshot block: their count.
+constexpr size_t kSnapshotHeader = 8;
+size_t SnapshotBytes(const uint8_t* block) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, block, kSnapshotHeader);
+  return static_cast<size_t>(bytes);
+}
+
 bool PresetRelevant(const SettingItem& item) { return (item.stateBits & 0x0c) != 0 || (item.stateBits & 0xc0) != 0; }
 
 // Slot of a preset key P(0) to P(15), or -1.
@@ -157,16 +165,27 @@ int ListPresetSnapshot(SettingsInstance* inst, const WCHAR* presetKey, int mode)
   }
   const int n = SnapshotSlot(presetKey);
   if (n < 0 || inst->items == nullptr || InstGetSettingsBuffer(inst) == nullptr) return 0;
+  // A block starts with the byte count of the values that follow it: the
+  // set of preset-relevant items can grow after a capture (a stamp load
+  // marks the stamp items), so neither an overwrite nor an apply may trust
+  // the current item set to fit the block.
+  size_t total = 0;
+  for (uint32_t r = 0; r < inst->itemCount; ++r) {
+    if (PresetRelevant(inst->items[r])) total += ItemLength(&inst->items[r]);
+  }
   if (mode == kPresetSnapshotCapture) {
-    if (st.presetSnapshots[n] == nullptr) {
-      size_t total = 0;
-      for (uint32_t r = 0; r < inst->itemCount; ++r) {
-        if (PresetRelevant(inst->items[r])) total += ItemLength(&inst->items[r]);
-      }
-      st.presetSnapshots[n] = static_cast<uint8_t*>(MemAllocZeroed(total > 0 ? total : 1));
-      if (st.presetSnapshots[n] == nullptr) return 0;
+    uint8_t*& slot = st.presetSnapshots[n];
+    if (slot != nullptr && SnapshotBytes(slot) != total) {
+      MemFree(slot);
+      slot = nullptr;
     }
-    uint8_t* out = st.presetSnapshots[n];
+    if (slot == nullptr) {
+      slot = static_cast<uint8_t*>(MemAllocZeroed(kSnapshotHeader + total));
+      if (slot == nullptr) return 0;
+      const uint64_t bytes = total;
+      std::memcpy(slot, &bytes, kSnapshotHeader);
+    }
+    uint8_t* out = slot + kSnapshotHeader;
     for (uint32_t r = 0; r < inst->itemCount; ++r) {
       const SettingItem& item = inst->items[r];
       if (!PresetRelevant(item)) continue;
@@ -178,7 +197,9 @@ int ListPresetSnapshot(SettingsInstance* inst, const WCHAR* presetKey, int mode)
     return 0;
   }
   if (mode != kPresetSnapshotApply || st.presetSnapshots[n] == nullptr) return 0;
-  const uint8_t* in = st.presetSnapshots[n];
+  // A block of another item set no longer lines up with the items.
+  if (SnapshotBytes(st.presetSnapshots[n]) != total) return 0;
+  const uint8_t* in = st.presetSnapshots[n] + kSnapshotHeader;
   for (uint32_t r = 0; r < inst->itemCount; ++r) {
     SettingItem& item = inst->items[r];
     if (!PresetRelevant(item)) continue;

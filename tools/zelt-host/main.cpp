@@ -22,6 +22,7 @@ void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
 int HostShowFinishing(const char* paper, const char* tray);
+int HostSettingFileCommand(bool save, const std::string& hostFile);
 
 namespace {
 
@@ -147,8 +148,11 @@ int main(int argc, char** argv) {
   } else if (argc >= 2 && std::string(argv[1]) == "finishing") {
     // zelt-host finishing [PAPER [TRAY]]: the staple and punch types allowed.
     rc = HostShowFinishing(argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr);
+  } else if (argc >= 3 && (std::string(argv[1]) == "save" || std::string(argv[1]) == "load")) {
+    // zelt-host save FILE / load FILE: the settings into or from a setting file.
+    rc = HostSettingFileCommand(std::string(argv[1]) == "save", argv[2]);
   } else if (argc >= 2) {
-    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]]]\n");
+    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -1,0 +1,104 @@
+// The host program's setting files: the sample printer's settings saved
+// into a setting file of the host, and a setting file of the host loaded
+// into them. The driver works on a copy in the printer's settings folder.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
+
+void HostShowSettings(SettingsInstance* inst, const char* title);
+
+namespace {
+
+// The Windows path of the working copy and its host path.
+bool WorkingCopy(SettingsInstance* inst, std::u16string& winPath, std::string& hostPath) {
+  WCHAR folder[MAX_PATH] = {};
+  if (PathGetSettingsFolder(inst, folder, MAX_PATH) <= 0) return false;
+  winPath = std::u16string(folder) + u"\\zelt-host.yst";
+  return HostMapPath(winPath, hostPath);
+}
+
+const char* StatusText(uint32_t status) {
+  switch (status) {
+    case 0: return "loaded";
+    case 1: return "the header does not match this printer, nothing loaded";
+    case 2: return "the file cannot be read";
+    case 3: return "locked values differ, nothing loaded";
+    default: return "unknown";
+  }
+}
+
+// A plain save of the settings into FILE.
+int SaveSettingFile(SettingsInstance* inst, const std::string& hostFile) {
+  std::u16string winPath;
+  std::string copy;
+  if (!WorkingCopy(inst, winPath, copy)) {
+    std::fprintf(stderr, "zelt-host: the printer has no settings folder\n");
+    return 0;
+  }
+  std::error_code ec;
+  std::filesystem::remove(copy, ec);
+  const int saved = SetFileSave(inst->printer, winPath.c_str(), kSetFileWrite, inst);
+  if (saved) std::filesystem::copy_file(copy, hostFile, std::filesystem::copy_options::overwrite_existing, ec);
+  const WCHAR* section = IniGetDriverSection(inst);
+  std::printf("saved the settings into %s (section \"%s\"): %s\n", hostFile.c_str(),
+              section != nullptr ? HostToUtf8(section).c_str() : "", saved && !ec ? "yes" : "failed");
+  return saved && !ec ? 1 : 0;
+}
+
+// A plain load of FILE into the settings.
+int LoadSettingFile(SettingsInstance* inst, const std::string& hostFile) {
+  std::u16string winPath;
+  std::string copy;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(hostFile, ec)) {
+    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    return 0;
+  }
+  if (!WorkingCopy(inst, winPath, copy) ||
+      !std::filesystem::copy_file(hostFile, copy, std::filesystem::copy_options::overwrite_existing, ec)) {
+    std::fprintf(stderr, "zelt-host: cannot copy %s into the settings folder\n", hostFile.c_str());
+    return 0;
+  }
+  const int loaded = SetFileLoad(inst->printer, winPath.c_str(), kSetFileRead, inst);
+  const uint32_t status = InstGetFileLoadStatus(inst);
+  // The result is 0 also when the file lacks the key of an item the load
+  // asks for; the status tells whether the file was taken.
+  std::printf("loaded %s: status %u (%s)%s\n", hostFile.c_str(), status, StatusText(status),
+              status == 0 && !loaded ? ", some items without a key kept their values" : "");
+  return status == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// zelt-host save FILE and zelt-host load FILE on the sample printer's
+// settings instance; 0 when the file was saved or loaded.
+int HostSettingFileCommand(bool save, const std::string& hostFile) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) return 1;
+  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+  if (inst == nullptr) {
+    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
+    ClosePrinter(printer);
+    return 1;
+  }
+  int ok = 0;
+  if (save) {
+    ok = SaveSettingFile(inst, hostFile);
+  } else {
+    ok = LoadSettingFile(inst, hostFile);
+    if (ok) HostShowSettings(inst, "settings after the load");
+  }
+  InstDestroy(inst, 5);
+  ClosePrinter(printer);
+  return ok ? 0 : 1;
+}
