@@ -590,7 +590,9 @@ TEST_F(SettingFileTest, PlainTransferRestoresEveryItemItWrites) {
     last = at;
   }
   for (uint32_t id : {207u, 208u, 610u, 682u, 608u, 609u, 681u, 683u}) {
-    if (Key(id) != nullptr) EXPECT_EQ(body.find("\n" + Narrow(Key(id)) + "="), std::string::npos) << id;
+    if (Key(id) != nullptr) {
+      EXPECT_EQ(body.find("\n" + Narrow(Key(id)) + "="), std::string::npos) << id;
+    }
   }
 }
 

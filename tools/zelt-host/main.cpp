@@ -15,6 +15,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
+#include "tools/zelt-host/sample_instance.h"
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
@@ -104,25 +105,16 @@ int ShowEnvironment() {
 // The sample printer's settings instance with its default settings, and
 // the devmode of a file merged into it when one is given.
 int ShowSettings(const char* devmodeFile) {
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) return 1;
-  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
-  if (inst == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
-    ClosePrinter(printer);
-    return 1;
-  }
-  int rc = 0;
-  if (devmodeFile == nullptr) {
-    HostShowSettings(inst, "default settings");
-  } else if (HostMergeDevmodeFile(inst, devmodeFile)) {
-    HostShowSettings(inst, "settings after the merge");
-  } else {
-    rc = 1;
-  }
-  InstDestroy(inst, 5);
-  ClosePrinter(printer);
-  return rc;
+  return HostWithSampleInstance([devmodeFile](SettingsInstance* inst) {
+    if (devmodeFile == nullptr) {
+      HostShowSettings(inst, "default settings");
+    } else if (HostMergeDevmodeFile(inst, devmodeFile)) {
+      HostShowSettings(inst, "settings after the merge");
+    } else {
+      return 1;
+    }
+    return 0;
+  });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
+#include "tools/zelt-host/sample_instance.h"
 
 namespace {
 
@@ -257,19 +258,6 @@ int HostShowFinishingFor(SettingsInstance* inst, const char* paperName, const ch
 }
 
 int HostShowFinishing(const char* paper, const char* tray) {
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
-    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
-    return 1;
-  }
-  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
-  if (inst == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
-    ClosePrinter(printer);
-    return 1;
-  }
-  const int rc = HostShowFinishingFor(inst, paper, tray);
-  InstDestroy(inst, kInstReleaseDestroy);
-  ClosePrinter(printer);
-  return rc;
+  return HostWithSampleInstance(
+      [paper, tray](SettingsInstance* inst) { return HostShowFinishingFor(inst, paper, tray); });
 }

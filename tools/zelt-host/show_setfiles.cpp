@@ -14,6 +14,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
+#include "tools/zelt-host/sample_instance.h"
 
 void HostShowSettings(SettingsInstance* inst, const char* title);
 
@@ -83,22 +84,10 @@ int LoadSettingFile(SettingsInstance* inst, const std::string& hostFile) {
 // zelt-host save FILE and zelt-host load FILE on the sample printer's
 // settings instance; 0 when the file was saved or loaded.
 int HostSettingFileCommand(bool save, const std::string& hostFile) {
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) return 1;
-  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
-  if (inst == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
-    ClosePrinter(printer);
-    return 1;
-  }
-  int ok = 0;
-  if (save) {
-    ok = SaveSettingFile(inst, hostFile);
-  } else {
-    ok = LoadSettingFile(inst, hostFile);
-    if (ok) HostShowSettings(inst, "settings after the load");
-  }
-  InstDestroy(inst, 5);
-  ClosePrinter(printer);
-  return ok ? 0 : 1;
+  return HostWithSampleInstance([save, &hostFile](SettingsInstance* inst) {
+    if (save) return SaveSettingFile(inst, hostFile) ? 0 : 1;
+    if (!LoadSettingFile(inst, hostFile)) return 1;
+    HostShowSettings(inst, "settings after the load");
+    return 0;
+  });
 }

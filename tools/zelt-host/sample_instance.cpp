@@ -1,0 +1,25 @@
+#include "tools/zelt-host/sample_instance.h"
+
+#include <cstdio>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings/model/settings_instance.h"
+
+int HostWithSampleInstance(const std::function<int(SettingsInstance*)>& job) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
+    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
+    return 1;
+  }
+  SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+  if (inst == nullptr) {
+    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
+    ClosePrinter(printer);
+    return 1;
+  }
+  const int rc = job(inst);
+  InstDestroy(inst, kInstReleaseDestroy);
+  ClosePrinter(printer);
+  return rc;
+}
