@@ -569,6 +569,9 @@ TEST_F(SettingFileTest, PlainTransferRestoresEveryItemItWrites) {
   for (SettingItem* item : items) {
     const uint32_t id = static_cast<uint32_t>(item->id);
     if (id == 37) continue;  // reset by the plain load's walk
+    // The chapter count follows the entries the chapter module read back,
+    // and this file holds none.
+    if (id == 996) continue;
     if (IsText(item)) {
       const std::u16string want = TextOf(&inst_, item);
       buffer_ = loaded;
