@@ -73,7 +73,7 @@ class DevmodeDefaultsTest : public SamplePrinterTest {
     return dm;
   }
   // The machine id and driver type that a full model description gives the
-  // built devmode (the sample model describes neither).
+  // built devmode (the sample model gives both; a bare model neither).
   void BecomeFamily() {
     ItemSetValue(inst_, 35, ModelGetRecord()->modelClass);
     ItemSetValue(inst_, 242, ModelGetRecord()->driverType);

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/field_sync.h"
@@ -19,6 +22,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
+#include "settings/storage/resource_strings.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "settings/model/image_fixture_test.h"
@@ -251,6 +255,25 @@ TEST_F(SampleSyncTest, PaperChangeOfALandscapeCustomSize) {
     EXPECT_EQ(Cur().dmPaperWidth, c.width);
     EXPECT_EQ(Cur().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
   }
+}
+
+// The first resource string an instance loads fixes its resource module:
+// the text defaults of a new instance already load in the language of the
+// printer's help file, not in the language of an unset language item.
+TEST_F(SampleSyncTest, TextDefaultsLoadInTheHelpFilesLanguage) {
+  const std::string modules = TestBuildDir() + "/modules/";
+  ASSERT_TRUE(HostInstallModule(modules + "ZELTRSGM.so", HostDriverFolder(), u"ZELTRSGM.DLL"));
+  ASSERT_TRUE(HostInstallModule(modules + "ZELTRSUS.so", HostDriverFolder(), u"ZELTRSJP.DLL"));
+  const std::u16string help = u"ZELTHLPgm.CHM";
+  std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(help.c_str()),
+                          reinterpret_cast<const BYTE*>(help.c_str() + help.size() + 1));
+  ASSERT_TRUE(HostSetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"HelpFileName", REG_SZ, bytes));
+  Make();
+  EXPECT_EQ(Get(169), 4);
+  EXPECT_EQ(Get(170), 4);
+  WCHAR text[260] = {};
+  ResLoadString(inst_, 752, text, 260, 0);
+  EXPECT_EQ(std::u16string(text), u"Eigenes Papierformat");
 }
 
 }  // namespace
