@@ -22,7 +22,11 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
+#include "platform/profile.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "settings/model/image_fixture_test.h"
@@ -274,6 +278,71 @@ TEST_F(SampleSyncTest, TextDefaultsLoadInTheHelpFilesLanguage) {
   WCHAR text[260] = {};
   ResLoadString(inst_, 752, text, 260, 0);
   EXPECT_EQ(std::u16string(text), u"Eigenes Papierformat");
+}
+
+// User quality sets: items 176 and 179 name the "QualityList%d" key of the
+// printer's section, whose settings file the push loads; set 160 is read
+// from "QualityList128" by the printer-interface and graphics DLLs only, and
+// under merge flag 0x80000 the set's name comes along, except in the
+// graphics DLL.
+TEST_F(SampleSyncTest, UserQualitySetByFlavour) {
+  // A region-3 item of the quality sets: the load (flags 0x1010) reads only those.
+  constexpr uint32_t kQualityItem = 928;
+  Make();
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(PathGetSettingsFolder(inst_, folder, MAX_PATH), 0);
+  const std::u16string ini = PathGetSettingsIni(inst_);
+  const std::u16string section = IniGetPrinterSection(inst_);
+  for (const char16_t* key : {u"QualityList128", u"QualityList1"}) {
+    const std::u16string path = std::u16string(folder) + u"\\" + key + u".yst";
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, path.c_str(), ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), (std::u16string(key) + u"Name").c_str(),
+                                           key, ini.c_str()));
+    Set(kQualityItem, 7);
+    ListSaveQualityByKey(inst_, key);
+  }
+  struct Case {
+    SettingsFlavour flavour;
+    int32_t macro;
+    bool loads;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {SettingsFlavour::Api, 160, false, u""},
+      {SettingsFlavour::Interface, 160, true, u"QualityList128"},
+      {SettingsFlavour::Graphics, 160, true, u""},
+      {SettingsFlavour::Api, 33, true, u"QualityList1"},
+      {SettingsFlavour::Graphics, 33, true, u""},
+      {SettingsFlavour::Interface, 40, false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.flavour)) + " macro " + std::to_string(c.macro));
+    SettingsSetFlavour(c.flavour);
+    Set(kQualityItem, 0);
+    ItemSetString(inst_, ItemFind(inst_, 927), u"");
+    Set(176, 1);
+    Set(179, c.macro);
+    inst_->state->mergeFlags = 0x80000;
+    DevmodeLoadUserQualitySet(inst_);
+    EXPECT_EQ(Get(kQualityItem), c.loads ? 7 : 0);
+    WCHAR name[80] = {};
+    ItemGetString(inst_, ItemFind(inst_, 927), name);
+    EXPECT_EQ(std::u16string(name), c.name);
+  }
+  // Without merge flag 0x80000 the name stays; with item 176 off nothing loads.
+  SettingsSetFlavour(SettingsFlavour::Interface);
+  Set(kQualityItem, 0);
+  Set(179, 160);
+  inst_->state->mergeFlags = 0;
+  DevmodeLoadUserQualitySet(inst_);
+  EXPECT_EQ(Get(kQualityItem), 7);
+  WCHAR name[80] = {};
+  ItemGetString(inst_, ItemFind(inst_, 927), name);
+  EXPECT_EQ(std::u16string(name), u"");
+  Set(kQualityItem, 0);
+  Set(176, 0);
+  DevmodeLoadUserQualitySet(inst_);
+  EXPECT_EQ(Get(kQualityItem), 0);
 }
 
 }  // namespace
