@@ -138,4 +138,34 @@ TEST_F(ModelZoomTest, ThePassClampsOrDefaultsTheZoom) {
   EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
 }
 
+// zdmPresetNo (item 37, one signed byte) against a model that offers two
+// preset keys: the pass keeps the byte 255 (read as -1) and replaces 200
+// (read as -56), in both modes.
+class ModelPresetTest : public ImageInstanceTest {
+ protected:
+  FixedImage model_{StoredImage(
+      "*OpenUI *KVD_IDC_PRESET_ICONLIST: PickOne\n"
+      "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1: \"1\"\n"
+      "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY2: \"2\"\n"
+      "*DefaultKVD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY2\n"
+      "*CloseUI: *KVD_IDC_PRESET_ICONLIST\n")};
+};
+
+TEST_F(ModelPresetTest, PresetByte255StaysAnd200IsReplaced) {
+  ASSERT_TRUE(model_.ok);
+  inst_.image = model_.image();
+  uint8_t* byte = ItemAddrIn(buffer_.data(), ItemFind(&inst_, 37));
+  ASSERT_NE(byte, nullptr);
+  const struct { uint8_t stored, expected; } cases[] = {{255, 255}, {200, 0}, {1, 1}, {127, 127}};
+  for (int mode : {kDefaultModeWrite, kDefaultModeKeep}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.stored) + " mode " + std::to_string(mode));
+      *byte = c.stored;
+      DevmodeApplyDefaultTable(nullptr, &inst_, mode);
+      EXPECT_EQ(*byte, c.expected);
+    }
+  }
+  inst_.image = nullptr;
+}
+
 }  // namespace
