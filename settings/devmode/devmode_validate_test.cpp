@@ -93,12 +93,9 @@ TEST_F(ValidateTest, PresetNumberRepair) {
 
 // The checks against the sample model: its tray rule hides tray 1 for A3,
 // and transparencies are disabled outside the bypass tray.
-class ModelValidateTest : public ImageInstanceTest {
+// A compiled model on the sample printer, with option codes by name.
+class ModelCheckTest : public ImageInstanceTest {
  protected:
-  void SetUp() override {
-    ImageInstanceTest::SetUp();
-    ASSERT_TRUE(LoadSample());
-  }
   void TearDown() override {
     SettingsSetFlavour(SettingsFlavour::Api);
     ImageInstanceTest::TearDown();
@@ -109,6 +106,14 @@ class ModelValidateTest : public ImageInstanceTest {
     return static_cast<int64_t>(ItemMapFromCode(&inst_, ItemFind(&inst_, id), Code(code)));
   }
   void Choose(uint16_t id, const char* code) { ItemSetCodeById(&inst_, id, Code(code)); }
+};
+
+class ModelValidateTest : public ModelCheckTest {
+ protected:
+  void SetUp() override {
+    ModelCheckTest::SetUp();
+    ASSERT_TRUE(LoadSample());
+  }
 };
 
 constexpr uint16_t kPaper = 8, kTray = 13, kColor = 15, kMedia = 54, kDuplexSwitch = 58, kZoom = 89;
@@ -205,10 +210,7 @@ class NumericValidateTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("numeric_features.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("numeric_features.zmd"));
   }
 };
 
@@ -228,15 +230,21 @@ TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
   EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
 }
 
+// The answer to quality set 160 and colour mode 255 by flavour: the
+// printer-interface DLL's check has no exception for them.
+constexpr struct {
+  SettingsFlavour flavour;
+  int answer;
+} kExceptionByFlavour[] = {
+    {SettingsFlavour::Interface, kCheckRefused},
+    {SettingsFlavour::Graphics, kCheckAllowed},
+    {SettingsFlavour::Api, kCheckAllowed},
+};
+
 // Quality set 160 is accepted against the model's quality-set choice,
 // except in the printer-interface DLL.
 TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
-  const struct { SettingsFlavour flavour; int answer; } cases[] = {
-      {SettingsFlavour::Interface, kCheckRefused},
-      {SettingsFlavour::Graphics, kCheckAllowed},
-      {SettingsFlavour::Api, kCheckAllowed},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kExceptionByFlavour) {
     SCOPED_TRACE(static_cast<int>(c.flavour));
     SettingsSetFlavour(c.flavour);
     EXPECT_EQ(DevmodeValidateItemValue(nullptr, 179, 160, &inst_), c.answer);
@@ -249,24 +257,13 @@ TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
 // Finishing types with a switch item, and the N-up kind that follows an
 // accepted layout, against a model whose rules hide the booklet binding and
 // layout 2B on thick media and disable the duplex switch for transparencies.
-class SwitchRulesTest : public ImageInstanceTest {
+class SwitchRulesTest : public ModelCheckTest {
  protected:
   void SetUp() override {
-    ImageInstanceTest::SetUp();
-    InstallModel("switch_rules.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ModelCheckTest::SetUp();
+    ASSERT_TRUE(LoadModel("switch_rules.zmd"));
   }
-  void TearDown() override {
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ImageInstanceTest::TearDown();
-  }
-  static uint16_t Code(const char* name) { return ConstantFindByName(name)->code; }
-  int64_t Raw(uint16_t id, const char* code) {
-    return static_cast<int64_t>(ItemMapFromCode(&inst_, ItemFind(&inst_, id), Code(code)));
-  }
-  void Media(const char* code) { ItemSetCodeById(&inst_, 54, Code(code)); }
+  void Media(const char* code) { Choose(54, code); }
   int Check(uint16_t id, int64_t value) {
     return DevmodeRuleCheckValue(ItemFind(&inst_, id), id, value, &inst_, ModelFindFeature(id, &inst_));
   }
@@ -343,7 +340,7 @@ TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
     ItemSetValue(&inst_, 56, static_cast<uint64_t>(c.nup));
     ItemSetValue(&inst_, 7, static_cast<uint64_t>(c.orientation));
     Media(c.media);
-    ItemSetCodeById(&inst_, 91, Code(c.kind));
+    Choose(91, c.kind);
     const int64_t before = 0x55;
     ItemSetValue(&inst_, 92, before);
     EXPECT_EQ(Check(92, Raw(92, c.layout)), kCheckAllowed);
@@ -352,7 +349,7 @@ TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
   }
   // A layout the model does not offer is refused and changes nothing.
   ItemSetValue(&inst_, 56, 1);
-  ItemSetCodeById(&inst_, 91, Code("IDS_NUP_2IN1"));
+  Choose(91, "IDS_NUP_2IN1");
   EXPECT_EQ(Check(92, Raw(92, "IDB_E_LAY_9A_P")), kCheckRefused);
   EXPECT_EQ(ItemGetCodeById(&inst_, 91), Code("IDS_NUP_2IN1"));
 }
@@ -362,12 +359,7 @@ TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
 TEST_F(SwitchRulesTest, ColourMode255ByFlavour) {
   const uint8_t* media = ModelFindFeature(54, &inst_);
   ASSERT_NE(media, nullptr);
-  const struct { SettingsFlavour flavour; int answer; } cases[] = {
-      {SettingsFlavour::Interface, kCheckRefused},
-      {SettingsFlavour::Graphics, kCheckAllowed},
-      {SettingsFlavour::Api, kCheckAllowed},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kExceptionByFlavour) {
     SCOPED_TRACE(static_cast<int>(c.flavour));
     SettingsSetFlavour(c.flavour);
     EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, 134), 134, 255, &inst_, media), c.answer);

@@ -29,32 +29,14 @@
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
-#include "settings/model/image_fixture_test.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
 
 namespace {
 
-class SampleSyncTest : public SamplePrinterTest {
+class SampleSyncTest : public SampleInstanceTest {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    LockTerminate();
-    LockInitialize();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults));
-    std::filesystem::copy_file(ModelsDir() / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    if (printer_) ClosePrinter(printer_);
-  }
-  SettingsInstance* Create(uint16_t mode = 0) {
-    return InstCreateEx(printer_, printer_, nullptr, mode, kInstKindApiHandle, 0, nullptr, nullptr);
-  }
+  SettingsInstance* Create() { return SampleInstanceTest::Create(0); }
+  using SampleInstanceTest::Create;
   void Make() {
     inst_ = Create();
     ASSERT_NE(inst_, nullptr);
@@ -64,6 +46,12 @@ class SampleSyncTest : public SamplePrinterTest {
   DEVMODEW& In() { return *reinterpret_cast<DEVMODEW*>(incoming_.data()); }
   int32_t Get(uint32_t id) { return static_cast<int32_t>(ItemGetValue(inst_, id)); }
   void Set(uint32_t id, int64_t v) { ItemSetValue(inst_, id, static_cast<uint64_t>(v)); }
+  // Paper, resolution and orientation of both devmodes.
+  void Page(short paper, short dpi, short orientation) {
+    Cur().dmPaperSize = In().dmPaperSize = paper;
+    Cur().dmPrintQuality = In().dmPrintQuality = dpi;
+    Cur().dmOrientation = In().dmOrientation = orientation;
+  }
   // The current devmode and the incoming one both hold fields.
   void Push(DWORD fields) {
     Cur().dmFields = fields;
@@ -79,8 +67,6 @@ class SampleSyncTest : public SamplePrinterTest {
   static int32_t At(uint32_t dots, uint32_t dpi) { return static_cast<int32_t>(UnitRescale(dots, kUnitDotsDpi, dpi)); }
   static int32_t Tenths(uint32_t dots) { return static_cast<int32_t>(UnitFromDots(kUnitMetric, dots, kUnitDotsDpi)); }
 
-  HANDLE printer_ = nullptr;
-  SettingsInstance* inst_ = nullptr;
   std::vector<uint8_t> incoming_;
 };
 
@@ -122,9 +108,7 @@ TEST_F(SampleSyncTest, PushTakesTheModelsA4Metrics) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dpi) + (c.orientation == 2 ? " landscape" : " portrait"));
-    Cur().dmPaperSize = In().dmPaperSize = 9;
-    Cur().dmPrintQuality = In().dmPrintQuality = c.dpi;
-    Cur().dmOrientation = In().dmOrientation = c.orientation;
+    Page(9, c.dpi, c.orientation);
     Cur().dmPaperLength = Cur().dmPaperWidth = 0;
     for (uint32_t id = 40; id <= 52; ++id) Set(id, 0);
     Set(46, 1024);
@@ -150,9 +134,7 @@ TEST_F(SampleSyncTest, StandardCustomSizesGoThroughTheirSlots) {
   Set(344, 5000);
   Set(345, 8000);
   Set(46, 448);
-  Cur().dmPaperSize = In().dmPaperSize = 256;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(256, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY | DM_ORIENTATION);
   EXPECT_EQ(Get(921), 6000);
   EXPECT_EQ(Get(922), 12000);
@@ -185,9 +167,7 @@ TEST_F(SampleSyncTest, CustomSidesAreClampedToTheModelLimits) {
   Set(340, 1000);
   Set(341, 30000);
   Set(46, 1024);
-  Cur().dmPaperSize = In().dmPaperSize = 256;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(256, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY);
   EXPECT_EQ(Get(922), 30000);
   EXPECT_EQ(Get(921), 1000);
@@ -214,9 +194,7 @@ TEST_F(SampleSyncTest, SavedUserSlotIsLoadedByThePush) {
   Make();
   ASSERT_EQ(Get(921), 0);
   Set(46, 1024);
-  Cur().dmPaperSize = In().dmPaperSize = 386;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(386, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY);
   EXPECT_EQ(Get(921), 5000);
   EXPECT_EQ(Get(922), 9000);

@@ -200,10 +200,7 @@ class ModelGeometryTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("paper_metrics.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("paper_metrics.zmd"));
   }
   void TearDown() override {
     SettingsSetFlavour(SettingsFlavour::Api);

@@ -92,10 +92,7 @@ class ModelZoomTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("numeric_features.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("numeric_features.zmd"));
   }
   int32_t Zoom() { return static_cast<int32_t>(ItemGetValue(&inst_, 89)); }
 };
