@@ -316,6 +316,8 @@ TEST_F(SwitchRulesTest, HiddenBindingIsKeptOnlyUnderMergeFlag80000) {
 // An accepted N-up layout brings the N-up kind (item 91) along; a plain
 // layout that a rule hides is replaced by the plain one of the orientation.
 TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
+  const char* const kPlain = "IDS_MEDIATYPE_NORMAL";
+  const char* const kThick = "IDS_MEDIATYPE_THICK";
   struct Case {
     const char* what;
     int nup;
@@ -327,13 +329,13 @@ TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
     int64_t typeAfter;   // item 92 after (-1: as before)
   };
   const Case cases[] = {
-      {"2-up to 4-up layout", 1, 1, "IDS_MEDIATYPE_NORMAL", "IDS_NUP_2IN1", "IDB_E_LAY_4A_P", "IDS_NUP_4IN1", -1},
-      {"4-up to 2-up layout, portrait", 1, 1, "IDS_MEDIATYPE_NORMAL", "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
-      {"4-up to 2-up layout, landscape", 1, 2, "IDS_MEDIATYPE_NORMAL", "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
-      {"hidden 2-up layout, portrait", 1, 1, "IDS_MEDIATYPE_THICK", "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
-      {"hidden 2-up layout, landscape", 1, 2, "IDS_MEDIATYPE_THICK", "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
-      {"offered 2-up layout", 1, 1, "IDS_MEDIATYPE_NORMAL", "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", -1},
-      {"N-up off", 0, 1, "IDS_MEDIATYPE_THICK", "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_4IN1", -1},
+      {"2-up to 4-up layout", 1, 1, kPlain, "IDS_NUP_2IN1", "IDB_E_LAY_4A_P", "IDS_NUP_4IN1", -1},
+      {"4-up to 2-up layout, portrait", 1, 1, kPlain, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
+      {"4-up to 2-up layout, landscape", 1, 2, kPlain, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
+      {"hidden 2-up layout, portrait", 1, 1, kThick, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
+      {"hidden 2-up layout, landscape", 1, 2, kThick, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
+      {"offered 2-up layout", 1, 1, kPlain, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", -1},
+      {"N-up off", 0, 1, kThick, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_4IN1", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
