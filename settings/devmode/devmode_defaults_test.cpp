@@ -26,13 +26,10 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
 #include "testsupport/sample_printer.h"
 
 namespace {
-
-std::filesystem::path ModelsDirectory() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
-}
 
 // Events the merge sends, in order.
 std::vector<uint32_t> g_events;
@@ -42,30 +39,13 @@ int RecordEvent(SettingsInstance*, uint32_t event, void*, void*) {
 }
 const UcfModule kRecorder[] = {{0, nullptr, nullptr, nullptr, &RecordEvent}};
 
-class DevmodeDefaultsTest : public SamplePrinterTest {
+class DevmodeDefaultsTest : public SampleInstanceTest {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    LockTerminate();
-    LockInitialize();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults));
-    InstallModel("sample.zmd");
-  }
   void TearDown() override {
     if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
+    inst_ = nullptr;
     UcfSetModuleTableForTest(nullptr, 0);
-    ModelCacheFreeAll();
-    if (printer_) ClosePrinter(printer_);
-  }
-  std::filesystem::path DataFile() const { return root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"); }
-  void InstallModel(const char* name) {
-    std::filesystem::copy_file(ModelsDirectory() / name, DataFile(), std::filesystem::copy_options::overwrite_existing);
-  }
-  SettingsInstance* Create(uint16_t mode) {
-    return InstCreateEx(printer_, printer_, nullptr, mode, kInstKindApiHandle, 0, nullptr, nullptr);
+    SampleInstanceTest::TearDown();
   }
   DEVMODEW Public() const {
     DEVMODEW dm;
@@ -73,7 +53,7 @@ class DevmodeDefaultsTest : public SamplePrinterTest {
     return dm;
   }
   // The machine id and driver type that a full model description gives the
-  // built devmode (the sample model describes neither).
+  // built devmode (the sample model gives both; a bare model neither).
   void BecomeFamily() {
     ItemSetValue(inst_, 35, ModelGetRecord()->modelClass);
     ItemSetValue(inst_, 242, ModelGetRecord()->driverType);
@@ -85,8 +65,6 @@ class DevmodeDefaultsTest : public SamplePrinterTest {
     ItemGetString(inst, ItemFind(inst, id), out);
     return out;
   }
-  HANDLE printer_ = nullptr;
-  SettingsInstance* inst_ = nullptr;
 };
 
 TEST_F(DevmodeDefaultsTest, EveryBufferModeBuildsAnInstance) {

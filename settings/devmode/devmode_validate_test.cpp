@@ -93,12 +93,9 @@ TEST_F(ValidateTest, PresetNumberRepair) {
 
 // The checks against the sample model: its tray rule hides tray 1 for A3,
 // and transparencies are disabled outside the bypass tray.
-class ModelValidateTest : public ImageInstanceTest {
+// A compiled model on the sample printer, with option codes by name.
+class ModelCheckTest : public ImageInstanceTest {
  protected:
-  void SetUp() override {
-    ImageInstanceTest::SetUp();
-    ASSERT_TRUE(LoadSample());
-  }
   void TearDown() override {
     SettingsSetFlavour(SettingsFlavour::Api);
     ImageInstanceTest::TearDown();
@@ -109,6 +106,14 @@ class ModelValidateTest : public ImageInstanceTest {
     return static_cast<int64_t>(ItemMapFromCode(&inst_, ItemFind(&inst_, id), Code(code)));
   }
   void Choose(uint16_t id, const char* code) { ItemSetCodeById(&inst_, id, Code(code)); }
+};
+
+class ModelValidateTest : public ModelCheckTest {
+ protected:
+  void SetUp() override {
+    ModelCheckTest::SetUp();
+    ASSERT_TRUE(LoadSample());
+  }
 };
 
 constexpr uint16_t kPaper = 8, kTray = 13, kColor = 15, kMedia = 54, kDuplexSwitch = 58, kZoom = 89;
@@ -205,10 +210,7 @@ class NumericValidateTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("numeric_features.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("numeric_features.zmd"));
   }
 };
 
@@ -228,15 +230,21 @@ TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
   EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
 }
 
+// The answer to quality set 160 and colour mode 255 by flavour: the
+// printer-interface DLL's check has no exception for them.
+constexpr struct {
+  SettingsFlavour flavour;
+  int answer;
+} kExceptionByFlavour[] = {
+    {SettingsFlavour::Interface, kCheckRefused},
+    {SettingsFlavour::Graphics, kCheckAllowed},
+    {SettingsFlavour::Api, kCheckAllowed},
+};
+
 // Quality set 160 is accepted against the model's quality-set choice,
 // except in the printer-interface DLL.
 TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
-  const struct { SettingsFlavour flavour; int answer; } cases[] = {
-      {SettingsFlavour::Interface, kCheckRefused},
-      {SettingsFlavour::Graphics, kCheckAllowed},
-      {SettingsFlavour::Api, kCheckAllowed},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kExceptionByFlavour) {
     SCOPED_TRACE(static_cast<int>(c.flavour));
     SettingsSetFlavour(c.flavour);
     EXPECT_EQ(DevmodeValidateItemValue(nullptr, 179, 160, &inst_), c.answer);
@@ -244,6 +252,121 @@ TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
     EXPECT_EQ(DevmodeCheckItemValue(179, 38, &inst_), kCheckRefused);  // not offered
   }
   SettingsSetFlavour(SettingsFlavour::Api);
+}
+
+// Finishing types with a switch item, and the N-up kind that follows an
+// accepted layout, against a model whose rules hide the booklet binding and
+// layout 2B on thick media and disable the duplex switch for transparencies.
+class SwitchRulesTest : public ModelCheckTest {
+ protected:
+  void SetUp() override {
+    ModelCheckTest::SetUp();
+    ASSERT_TRUE(LoadModel("switch_rules.zmd"));
+  }
+  void Media(const char* code) { Choose(54, code); }
+  int Check(uint16_t id, int64_t value) {
+    return DevmodeRuleCheckValue(ItemFind(&inst_, id), id, value, &inst_, ModelFindFeature(id, &inst_));
+  }
+  int32_t Get(uint32_t id) { return static_cast<int32_t>(ItemGetValue(&inst_, id)); }
+};
+
+TEST_F(SwitchRulesTest, HiddenBindingCountsOnlyWhileDuplexIsOnAndUsable) {
+  struct Case {
+    const char* media;
+    int duplex;
+    const char* binding;
+    int rule, check;
+  };
+  const Case cases[] = {
+      {"IDS_MEDIATYPE_NORMAL", 1, "IDB_E_BOO_BR_P", kCheckAllowed, 1},
+      {"IDS_MEDIATYPE_THICK", 1, "IDB_E_BOO_BR_P", kCheckHidden, 0},
+      {"IDS_MEDIATYPE_THICK", 0, "IDB_E_BOO_BR_P", kCheckAllowed, 1},         // duplex off
+      {"IDS_MEDIATYPE_TRANSPARENCY", 1, "IDB_E_BOO_BR_P", kCheckAllowed, 1},  // switch disabled
+      {"IDS_MEDIATYPE_THICK", 1, "IDB_E_DUP_L_P", kCheckAllowed, 1},
+      {"IDS_MEDIATYPE_THICK", 1, "IDB_E_BOO_AL_P", kCheckRefused, 0},         // not offered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.media) + " duplex " + std::to_string(c.duplex) + " " + c.binding);
+    Media(c.media);
+    ItemSetValue(&inst_, 58, static_cast<uint64_t>(c.duplex));
+    const int64_t value = Raw(94, c.binding);
+    EXPECT_EQ(Check(94, value), c.rule);
+    EXPECT_EQ(DevmodeCheckItemValue(94, value, &inst_), c.check);
+  }
+  // The same hidden layout on an item without a switch is hidden whatever
+  // the switches say.
+  Media("IDS_MEDIATYPE_THICK");
+  ItemSetValue(&inst_, 58, 0);
+  EXPECT_EQ(DevmodeCheckVisibleValue(94, Raw(94, "IDB_E_BOO_BR_P"), &inst_), 0);
+}
+
+TEST_F(SwitchRulesTest, HiddenBindingIsKeptOnlyUnderMergeFlag80000) {
+  Media("IDS_MEDIATYPE_THICK");
+  ItemSetValue(&inst_, 58, 1);
+  const int64_t booklet = Raw(94, "IDB_E_BOO_BR_P");
+  for (uint32_t flags : {kMergeKeepRuleHidden, 0u}) {
+    SCOPED_TRACE(flags);
+    state_->mergeFlags = flags;
+    ItemSetValue(&inst_, 94, static_cast<uint64_t>(booklet));
+    DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
+    EXPECT_EQ(Get(94), flags != 0 ? booklet : Raw(94, "IDB_E_DUP_L_P"));
+  }
+}
+
+// An accepted N-up layout brings the N-up kind (item 91) along; a plain
+// layout that a rule hides is replaced by the plain one of the orientation.
+TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
+  const char* const kPlain = "IDS_MEDIATYPE_NORMAL";
+  const char* const kThick = "IDS_MEDIATYPE_THICK";
+  struct Case {
+    const char* what;
+    int nup;
+    short orientation;
+    const char* media;
+    const char* kind;    // item 91 before
+    const char* layout;  // the value checked
+    const char* kindAfter;
+    int64_t typeAfter;   // item 92 after (-1: as before)
+  };
+  const Case cases[] = {
+      {"2-up to 4-up layout", 1, 1, kPlain, "IDS_NUP_2IN1", "IDB_E_LAY_4A_P", "IDS_NUP_4IN1", -1},
+      {"4-up to 2-up layout, portrait", 1, 1, kPlain, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
+      {"4-up to 2-up layout, landscape", 1, 2, kPlain, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
+      {"hidden 2-up layout, portrait", 1, 1, kThick, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 1},
+      {"hidden 2-up layout, landscape", 1, 2, kThick, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", 3},
+      {"offered 2-up layout", 1, 1, kPlain, "IDS_NUP_2IN1", "IDB_E_LAY_2B_P", "IDS_NUP_2IN1", -1},
+      {"N-up off", 0, 1, kThick, "IDS_NUP_4IN1", "IDB_E_LAY_2B_P", "IDS_NUP_4IN1", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetValue(&inst_, 56, static_cast<uint64_t>(c.nup));
+    ItemSetValue(&inst_, 7, static_cast<uint64_t>(c.orientation));
+    Media(c.media);
+    Choose(91, c.kind);
+    const int64_t before = 0x55;
+    ItemSetValue(&inst_, 92, before);
+    EXPECT_EQ(Check(92, Raw(92, c.layout)), kCheckAllowed);
+    EXPECT_EQ(ItemGetCodeById(&inst_, 91), Code(c.kindAfter));
+    EXPECT_EQ(Get(92), c.typeAfter < 0 ? before : c.typeAfter);
+  }
+  // A layout the model does not offer is refused and changes nothing.
+  ItemSetValue(&inst_, 56, 1);
+  Choose(91, "IDS_NUP_2IN1");
+  EXPECT_EQ(Check(92, Raw(92, "IDB_E_LAY_9A_P")), kCheckRefused);
+  EXPECT_EQ(ItemGetCodeById(&inst_, 91), Code("IDS_NUP_2IN1"));
+}
+
+// The automatic colour mode (255) of item 134 is accepted against any list
+// feature, except by the printer-interface DLL's check.
+TEST_F(SwitchRulesTest, ColourMode255ByFlavour) {
+  const uint8_t* media = ModelFindFeature(54, &inst_);
+  ASSERT_NE(media, nullptr);
+  for (const auto& c : kExceptionByFlavour) {
+    SCOPED_TRACE(static_cast<int>(c.flavour));
+    SettingsSetFlavour(c.flavour);
+    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, 134), 134, 255, &inst_, media), c.answer);
+    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, 134), 134, 254, &inst_, media), kCheckRefused);
+  }
 }
 
 }  // namespace

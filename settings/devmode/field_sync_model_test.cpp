@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/field_sync.h"
@@ -19,34 +22,21 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
+#include "platform/profile.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
-#include "settings/model/image_fixture_test.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
 
 namespace {
 
-class SampleSyncTest : public SamplePrinterTest {
+class SampleSyncTest : public SampleInstanceTest {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    LockTerminate();
-    LockInitialize();
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults));
-    std::filesystem::copy_file(ModelsDir() / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
-    SettingsSetFlavour(SettingsFlavour::Api);
-    ModelCacheFreeAll();
-    if (printer_) ClosePrinter(printer_);
-  }
-  SettingsInstance* Create(uint16_t mode = 0) {
-    return InstCreateEx(printer_, printer_, nullptr, mode, kInstKindApiHandle, 0, nullptr, nullptr);
-  }
+  SettingsInstance* Create() { return SampleInstanceTest::Create(0); }
+  using SampleInstanceTest::Create;
   void Make() {
     inst_ = Create();
     ASSERT_NE(inst_, nullptr);
@@ -56,6 +46,12 @@ class SampleSyncTest : public SamplePrinterTest {
   DEVMODEW& In() { return *reinterpret_cast<DEVMODEW*>(incoming_.data()); }
   int32_t Get(uint32_t id) { return static_cast<int32_t>(ItemGetValue(inst_, id)); }
   void Set(uint32_t id, int64_t v) { ItemSetValue(inst_, id, static_cast<uint64_t>(v)); }
+  // Paper, resolution and orientation of both devmodes.
+  void Page(short paper, short dpi, short orientation) {
+    Cur().dmPaperSize = In().dmPaperSize = paper;
+    Cur().dmPrintQuality = In().dmPrintQuality = dpi;
+    Cur().dmOrientation = In().dmOrientation = orientation;
+  }
   // The current devmode and the incoming one both hold fields.
   void Push(DWORD fields) {
     Cur().dmFields = fields;
@@ -71,8 +67,6 @@ class SampleSyncTest : public SamplePrinterTest {
   static int32_t At(uint32_t dots, uint32_t dpi) { return static_cast<int32_t>(UnitRescale(dots, kUnitDotsDpi, dpi)); }
   static int32_t Tenths(uint32_t dots) { return static_cast<int32_t>(UnitFromDots(kUnitMetric, dots, kUnitDotsDpi)); }
 
-  HANDLE printer_ = nullptr;
-  SettingsInstance* inst_ = nullptr;
   std::vector<uint8_t> incoming_;
 };
 
@@ -114,9 +108,7 @@ TEST_F(SampleSyncTest, PushTakesTheModelsA4Metrics) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dpi) + (c.orientation == 2 ? " landscape" : " portrait"));
-    Cur().dmPaperSize = In().dmPaperSize = 9;
-    Cur().dmPrintQuality = In().dmPrintQuality = c.dpi;
-    Cur().dmOrientation = In().dmOrientation = c.orientation;
+    Page(9, c.dpi, c.orientation);
     Cur().dmPaperLength = Cur().dmPaperWidth = 0;
     for (uint32_t id = 40; id <= 52; ++id) Set(id, 0);
     Set(46, 1024);
@@ -142,9 +134,7 @@ TEST_F(SampleSyncTest, StandardCustomSizesGoThroughTheirSlots) {
   Set(344, 5000);
   Set(345, 8000);
   Set(46, 448);
-  Cur().dmPaperSize = In().dmPaperSize = 256;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(256, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY | DM_ORIENTATION);
   EXPECT_EQ(Get(921), 6000);
   EXPECT_EQ(Get(922), 12000);
@@ -177,9 +167,7 @@ TEST_F(SampleSyncTest, CustomSidesAreClampedToTheModelLimits) {
   Set(340, 1000);
   Set(341, 30000);
   Set(46, 1024);
-  Cur().dmPaperSize = In().dmPaperSize = 256;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(256, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY);
   EXPECT_EQ(Get(922), 30000);
   EXPECT_EQ(Get(921), 1000);
@@ -206,9 +194,7 @@ TEST_F(SampleSyncTest, SavedUserSlotIsLoadedByThePush) {
   Make();
   ASSERT_EQ(Get(921), 0);
   Set(46, 1024);
-  Cur().dmPaperSize = In().dmPaperSize = 386;
-  Cur().dmPrintQuality = In().dmPrintQuality = 600;
-  Cur().dmOrientation = In().dmOrientation = 1;
+  Page(386, 600, 1);
   Push(DM_PAPERSIZE | DM_PRINTQUALITY);
   EXPECT_EQ(Get(921), 5000);
   EXPECT_EQ(Get(922), 9000);
@@ -251,6 +237,90 @@ TEST_F(SampleSyncTest, PaperChangeOfALandscapeCustomSize) {
     EXPECT_EQ(Cur().dmPaperWidth, c.width);
     EXPECT_EQ(Cur().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), DWORD{DM_PAPERLENGTH | DM_PAPERWIDTH});
   }
+}
+
+// The first resource string an instance loads fixes its resource module:
+// the text defaults of a new instance already load in the language of the
+// printer's help file, not in the language of an unset language item.
+TEST_F(SampleSyncTest, TextDefaultsLoadInTheHelpFilesLanguage) {
+  const std::string modules = TestBuildDir() + "/modules/";
+  ASSERT_TRUE(HostInstallModule(modules + "ZELTRSGM.so", HostDriverFolder(), u"ZELTRSGM.DLL"));
+  ASSERT_TRUE(HostInstallModule(modules + "ZELTRSUS.so", HostDriverFolder(), u"ZELTRSJP.DLL"));
+  const std::u16string help = u"ZELTHLPgm.CHM";
+  std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(help.c_str()),
+                          reinterpret_cast<const BYTE*>(help.c_str() + help.size() + 1));
+  ASSERT_TRUE(HostSetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"HelpFileName", REG_SZ, bytes));
+  Make();
+  EXPECT_EQ(Get(169), 4);
+  EXPECT_EQ(Get(170), 4);
+  WCHAR text[260] = {};
+  ResLoadString(inst_, 752, text, 260, 0);
+  EXPECT_EQ(std::u16string(text), u"Eigenes Papierformat");
+}
+
+// User quality sets: items 176 and 179 name the "QualityList%d" key of the
+// printer's section, whose settings file the push loads; set 160 is read
+// from "QualityList128" by the printer-interface and graphics DLLs only, and
+// under merge flag 0x80000 the set's name comes along, except in the
+// graphics DLL.
+TEST_F(SampleSyncTest, UserQualitySetByFlavour) {
+  // A region-3 item of the quality sets: the load (flags 0x1010) reads only those.
+  constexpr uint32_t kQualityItem = 928;
+  Make();
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(PathGetSettingsFolder(inst_, folder, MAX_PATH), 0);
+  const std::u16string ini = PathGetSettingsIni(inst_);
+  const std::u16string section = IniGetPrinterSection(inst_);
+  for (const char16_t* key : {u"QualityList128", u"QualityList1"}) {
+    const std::u16string path = std::u16string(folder) + u"\\" + key + u".yst";
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, path.c_str(), ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), (std::u16string(key) + u"Name").c_str(),
+                                           key, ini.c_str()));
+    Set(kQualityItem, 7);
+    ListSaveQualityByKey(inst_, key);
+  }
+  struct Case {
+    SettingsFlavour flavour;
+    int32_t macro;
+    bool loads;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {SettingsFlavour::Api, 160, false, u""},
+      {SettingsFlavour::Interface, 160, true, u"QualityList128"},
+      {SettingsFlavour::Graphics, 160, true, u""},
+      {SettingsFlavour::Api, 33, true, u"QualityList1"},
+      {SettingsFlavour::Graphics, 33, true, u""},
+      {SettingsFlavour::Interface, 40, false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.flavour)) + " macro " + std::to_string(c.macro));
+    SettingsSetFlavour(c.flavour);
+    Set(kQualityItem, 0);
+    ItemSetString(inst_, ItemFind(inst_, 927), u"");
+    Set(176, 1);
+    Set(179, c.macro);
+    inst_->state->mergeFlags = 0x80000;
+    DevmodeLoadUserQualitySet(inst_);
+    EXPECT_EQ(Get(kQualityItem), c.loads ? 7 : 0);
+    WCHAR name[80] = {};
+    ItemGetString(inst_, ItemFind(inst_, 927), name);
+    EXPECT_EQ(std::u16string(name), c.name);
+  }
+  // Without merge flag 0x80000 the name stays; with item 176 off nothing loads.
+  SettingsSetFlavour(SettingsFlavour::Interface);
+  Set(kQualityItem, 0);
+  Set(179, 160);
+  inst_->state->mergeFlags = 0;
+  DevmodeLoadUserQualitySet(inst_);
+  EXPECT_EQ(Get(kQualityItem), 7);
+  WCHAR name[80] = {};
+  ItemGetString(inst_, ItemFind(inst_, 927), name);
+  EXPECT_EQ(std::u16string(name), u"");
+  Set(kQualityItem, 0);
+  Set(176, 0);
+  DevmodeLoadUserQualitySet(inst_);
+  EXPECT_EQ(Get(kQualityItem), 0);
 }
 
 }  // namespace

@@ -200,10 +200,7 @@ class ModelGeometryTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("paper_metrics.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("paper_metrics.zmd"));
   }
   void TearDown() override {
     SettingsSetFlavour(SettingsFlavour::Api);
@@ -247,6 +244,28 @@ TEST_F(ModelGeometryTest, OfferedPaperTakesTheModelsMetrics) {
   DevmodeSetPaperGeometry(Raw(8, "IDS_PAPERSIZE_LETTER"), 8, &inst_, buffer_.data());
   EXPECT_EQ(Get(40), 1111);
   EXPECT_EQ(Pub().dmFields, 0u);
+}
+
+// The public length and width are 16-bit tenths of a millimetre: a paper
+// longer than 3276.7 mm is held at the largest value.
+TEST_F(ModelGeometryTest, PublicExtentIsHeldTo16Bits) {
+  FixedImage large(StoredImage(
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\n"
+      "*KVD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\n"
+      "*PageMMValue x IDS_PAPERSIZE_A4: \"3000 4000\"\n"
+      "*PageValue x IDS_PAPERSIZE_A4: IDS_RESOLUTION_600 IDC_PRESET_RADIO_PORTRAIT \"1 2 3 4 5 6\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_PAPERSIZE\n"));
+  ASSERT_TRUE(large.ok);
+  inst_.image = large.image();
+  ItemSetValue(&inst_, 7, 1);
+  ItemSetValue(&inst_, 38, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
+  const int32_t a4 = Raw(8, "IDS_PAPERSIZE_A4");
+  ItemSetValue(&inst_, 8, static_cast<uint32_t>(a4));
+  DevmodeSetPaperGeometry(a4, 8, &inst_, buffer_.data());
+  EXPECT_EQ(Get(40), 6);
+  EXPECT_EQ(Pub().dmPaperLength, 32767);
+  EXPECT_EQ(Pub().dmPaperWidth, 30000);
+  inst_.image = nullptr;
 }
 
 }  // namespace

@@ -92,10 +92,7 @@ class ModelZoomTest : public ImageInstanceTest {
  protected:
   void SetUp() override {
     ImageInstanceTest::SetUp();
-    InstallModel("numeric_features.zmd");
-    SetAge(DataPath(), 100);  // newer than any cached image of another model
-    inst_.image = ModelLoadImage(&inst_);
-    ASSERT_NE(inst_.image, nullptr);
+    ASSERT_TRUE(LoadModel("numeric_features.zmd"));
   }
   int32_t Zoom() { return static_cast<int32_t>(ItemGetValue(&inst_, 89)); }
 };
@@ -136,6 +133,36 @@ TEST_F(ModelZoomTest, ThePassClampsOrDefaultsTheZoom) {
   ItemSetValue(&inst_, 38, 2400);
   DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
   EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
+}
+
+// zdmPresetNo (item 37, one signed byte) against a model that offers two
+// preset keys: the pass keeps the byte 255 (read as -1) and replaces 200
+// (read as -56), in both modes.
+class ModelPresetTest : public ImageInstanceTest {
+ protected:
+  FixedImage model_{StoredImage(
+      "*OpenUI *KVD_IDC_PRESET_ICONLIST: PickOne\n"
+      "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1: \"1\"\n"
+      "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY2: \"2\"\n"
+      "*DefaultKVD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY2\n"
+      "*CloseUI: *KVD_IDC_PRESET_ICONLIST\n")};
+};
+
+TEST_F(ModelPresetTest, PresetByte255StaysAnd200IsReplaced) {
+  ASSERT_TRUE(model_.ok);
+  inst_.image = model_.image();
+  uint8_t* byte = ItemAddrIn(buffer_.data(), ItemFind(&inst_, 37));
+  ASSERT_NE(byte, nullptr);
+  const struct { uint8_t stored, expected; } cases[] = {{255, 255}, {200, 0}, {1, 1}, {127, 127}};
+  for (int mode : {kDefaultModeWrite, kDefaultModeKeep}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.stored) + " mode " + std::to_string(mode));
+      *byte = c.stored;
+      DevmodeApplyDefaultTable(nullptr, &inst_, mode);
+      EXPECT_EQ(*byte, c.expected);
+    }
+  }
+  inst_.image = nullptr;
 }
 
 }  // namespace

@@ -196,7 +196,9 @@ void MergeOrientationAlone(uint8_t* dest, SettingsInstance* inst) {
       Get16(dest, kPaperWidth) > 0) {
     WriteCustomSizeItems(dest, inst);
   }
-  if ((f & DM_PAPERSIZE) != 0 && !DevmodeHasCustomSlot(Get16(dest, kPaperSize))) DevmodeTakeModelPaperExtent(dest, inst);
+  if ((f & DM_PAPERSIZE) != 0 && !DevmodeHasCustomSlot(Get16(dest, kPaperSize))) {
+    DevmodeTakeModelPaperExtent(dest, inst);
+  }
 }
 
 void MergeFormName(uint8_t* dest, const uint8_t* source) {

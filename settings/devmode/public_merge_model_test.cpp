@@ -62,4 +62,30 @@ TEST_F(MergeModelTest, LimitByThePapersMetrics) {
   }
 }
 
+// A standard paper takes the model's extent (millimetres) as 0.1 mm, turned
+// for landscape; so does a change of orientation alone.
+TEST_F(MergeModelTest, PaperExtentIsTakenInTenthsOfAMillimetre) {
+  ASSERT_TRUE(LoadSample());
+  DEVMODEW& src = *reinterpret_cast<DEVMODEW*>(source_.data());
+  const struct { DWORD fields; short paper, orientation, length, width; } cases[] = {
+      {DM_PAPERSIZE | DM_ORIENTATION, 8, 1, 4200, 2970},
+      {DM_PAPERSIZE | DM_ORIENTATION, 9, 2, 2100, 2970},
+      {DM_ORIENTATION, 9, 1, 2970, 2100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.paper * 10 + c.orientation);
+    Set(85, 0);
+    src.dmFields = c.fields;
+    src.dmPaperSize = c.paper;
+    src.dmOrientation = c.orientation;
+    Dm().dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    Dm().dmPaperSize = 9;
+    Dm().dmPaperLength = Dm().dmPaperWidth = 0;
+    DevmodeMergePublicFields(buffer_.data(), source_.data(), &inst_);
+    EXPECT_EQ(Dm().dmPaperSize, c.paper);
+    EXPECT_EQ(Dm().dmPaperLength, c.length);
+    EXPECT_EQ(Dm().dmPaperWidth, c.width);
+  }
+}
+
 }  // namespace

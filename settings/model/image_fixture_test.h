@@ -119,6 +119,14 @@ class ImageInstanceTest : public SamplePrinterTest {
     std::filesystem::last_write_time(HostPath(winPath),
                                      std::filesystem::file_time_type::clock::now() + std::chrono::seconds(seconds));
   }
+  // Loads a model description of testdata/models into the instance; its
+  // data file is made newer than any cached image of another model.
+  bool LoadModel(const char* name) {
+    InstallModel(name);
+    SetAge(DataPath(), 100);
+    inst_.image = ModelLoadImage(&inst_);
+    return inst_.image != nullptr;
+  }
   // Loads the sample model into the instance.
   bool LoadSample() {
     InstallModel("sample.zmd");
