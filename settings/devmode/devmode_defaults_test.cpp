@@ -258,7 +258,9 @@ TEST_F(DevmodeDefaultsTest, RemotePrintersHearOfTheLocks) {
     g_events.clear();
     ASSERT_EQ(DevmodeMergeIncoming(inst_, nullptr, 0, c.flags), 1);
     EXPECT_EQ(g_events, c.events);
-    if ((c.flags & 0x2000008) != 0) EXPECT_EQ(ItemGetValue(inst_, 1010), (c.flags & 0x4) ? 1u : 0u);
+    if ((c.flags & 0x2000008) != 0) {
+      EXPECT_EQ(ItemGetValue(inst_, 1010), (c.flags & 0x4) ? 1u : 0u);
+    }
   }
 }
 
