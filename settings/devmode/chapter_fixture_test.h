@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,21 @@ struct Chapter {
   uint8_t print = 0;
   std::u16string range = u"";
 };
+
+// Deleting the entry at an index of the list {3, 5, 8}: result 0 done, 1 not
+// done (an index outside the list).
+struct ChapterDeleteCase {
+  int32_t index;
+  int result;
+  std::vector<int> after;
+};
+inline const std::vector<ChapterDeleteCase>& ChapterDeleteCases() {
+  static const std::vector<ChapterDeleteCase> cases = {
+      {0, 0, {5, 8}},         {1, 0, {3, 8}},         {2, 0, {3, 5}},         {3, 1, {3, 5, 8}},
+      {-1, 1, {3, 5, 8}},     {INT32_MAX, 1, {3, 5, 8}}, {INT32_MIN, 1, {3, 5, 8}},
+  };
+  return cases;
+}
 
 // The settings API's handle state as the instance sees it.
 struct ApiHandleRecord {

@@ -134,24 +134,15 @@ TEST_F(ChapterListOpTest, StoredEntriesReadBack) {
 // Op 3 puts the index into the caller's record, where the delete reads it;
 // an index outside the list deletes nothing.
 TEST_F(ChapterListOpTest, DeleteAtTheCallersIndex) {
-  struct Case {
-    int32_t index;
-    int32_t notDone;
-    std::vector<int> after;
-  };
-  const Case cases[] = {
-      {0, 0, {5, 8}}, {1, 0, {3, 8}}, {2, 0, {3, 5}}, {3, 1, {3, 5, 8}}, {-1, 1, {3, 5, 8}}, {INT_MAX, 1, {3, 5, 8}},
-      {INT_MIN, 1, {3, 5, 8}},
-  };
   AttachCaller();
   Work(0, 3, 1);
-  for (const Case& c : cases) {
+  for (const ChapterDeleteCase& c : ChapterDeleteCases()) {
     SCOPED_TRACE(c.index);
     SetList({});
     for (int32_t page : {3, 5, 8}) ASSERT_EQ(Add(page, 0), 0);
     caller_.chapterIndex = 99;
     const UcfListArgs args = Op(3, {c.index, 7});
-    EXPECT_EQ(args.a[1], c.notDone);
+    EXPECT_EQ(args.a[1], c.result);
     EXPECT_EQ(caller_.chapterIndex, c.index);
     EXPECT_EQ(Pages(), c.after);
     EXPECT_EQ(Num(), c.after.size());

@@ -382,16 +382,8 @@ TEST_F(ChapterTest, EmptyEntryInTheListCutsTheCountOnSave) {
 }
 
 TEST_F(ChapterTest, DeleteAndClear) {
-  struct Case {
-    int32_t index;
-    int result;
-    std::vector<int> after;
-  };
-  const Case cases[] = {
-      {0, 0, {5, 8}}, {1, 0, {3, 8}}, {2, 0, {3, 5}}, {3, 1, {3, 5, 8}}, {-1, 1, {3, 5, 8}},
-  };
   AttachCaller();
-  for (const Case& c : cases) {
+  for (const ChapterDeleteCase& c : ChapterDeleteCases()) {
     SCOPED_TRACE(c.index);
     SetList({{3}, {5}, {8}});
     state_->chapterPreviousCount = 0;
