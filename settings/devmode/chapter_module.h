@@ -33,6 +33,10 @@ constexpr int kChapterFieldKind = 3;
 constexpr int kChapterFieldPrint = 4;
 constexpr int kChapterFieldRange = 5;
 
+// Where the selected chapter index (signed 32-bit) lies in the caller's
+// record attached to the instance (the settings API's handle state).
+constexpr size_t kCallerStateChapterIndexOffset = 20;
+
 // Flag of a load that reads the language section instead of the printer
 // section (a setting-file transfer of model values).
 constexpr uint32_t kChapterReadLanguage = 8;

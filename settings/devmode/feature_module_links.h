@@ -16,7 +16,12 @@ int UcfCmmLoadEntryToItems(SettingsInstance* instance, int32_t index);
 // Applies the zero-terminated ascending page list: 0 applied, 1 refused.
 int UcfChapterApplyPages(SettingsInstance* instance, DialogDescriptor* page, const uint32_t* pages, int flag,
                          const WCHAR* ranges);
-// Removes the entry at the selected chapter index: 0 done, 1 not done.
+// Stores the chapter index that UcfChapterDelete removes in the caller's
+// record attached to the instance: 1 stored, 0 when none is attached.
+int UcfChapterSelect(SettingsInstance* instance, int32_t index);
+// Removes the entry at the selected chapter index of the caller's record:
+// 0 done, 1 not done (no record, an index outside the list, no chapter list
+// control).
 int UcfChapterDelete(SettingsInstance* instance);
 // Clears every entry: 0.
 int UcfChapterClear(SettingsInstance* instance);

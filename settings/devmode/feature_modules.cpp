@@ -115,8 +115,7 @@ int UcfListOperation(SettingsInstance* inst, int op, void* args) {
     }
     case 3: {
       auto* a = static_cast<UcfListArgs*>(args);
-      if (inst->state == nullptr || inst->state->callerState == nullptr) return 0;
-      inst->state->chapterSelected = a->a[0];
+      if (UcfChapterSelect(inst, a->a[0]) == 0) return 0;
       a->a[1] = UcfChapterDelete(inst);
       return 1;
     }

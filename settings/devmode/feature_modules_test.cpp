@@ -81,10 +81,10 @@ TEST_F(FeatureModuleTest, ListOperationsRefuseWhatTheyLack) {
   EXPECT_EQ(UcfListOperation(&inst_, 0, nullptr), 0);
   args.a[0] = 2;
   EXPECT_EQ(UcfListOperation(&inst_, 3, &args), 0);  // no caller state attached
-  int callerState = 0;
-  state_->callerState = &callerState;
+  int32_t callerState[6] = {};  // a settings-API handle state: chapter index at byte 20
+  state_->callerState = callerState;
   EXPECT_EQ(UcfListOperation(&inst_, 3, &args), 1);
-  EXPECT_EQ(state_->chapterSelected, 2);
+  EXPECT_EQ(callerState[5], 2);
   UcfListCompareArgs compare{nullptr, &args, 0};
   EXPECT_EQ(UcfListOperation(&inst_, 6, &compare), 1);
   EXPECT_EQ(compare.differ, 1);

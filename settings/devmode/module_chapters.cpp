@@ -319,7 +319,9 @@ void UcfChapterKeyName(SettingsInstance*, WCHAR* out, int chars, int32_t index, 
     case kChapterFieldRange: format = u"wdmChapterPageRange%d"; break;
     default: break;
   }
-  StrFormatW(out, static_cast<size_t>(chars), format, index + 1);
+  // The entry number wraps instead of overflowing for an index from outside
+  // (INT32_MAX names no stored entry either way).
+  StrFormatW(out, static_cast<size_t>(chars), format, static_cast<int32_t>(static_cast<uint32_t>(index) + 1u));
 }
 
 int32_t UcfChapterReadInt(SettingsInstance* inst, const WCHAR* iniFile, int32_t index, int field, int flags) {
@@ -459,13 +461,20 @@ int UcfChapterApplyPages(SettingsInstance* inst, DialogDescriptor*, const uint32
   return UcfChapterMergePages(inst, pages, ranges) == 0 ? 0 : 1;
 }
 
+int UcfChapterSelect(SettingsInstance* inst, int32_t index) {
+  if (inst == nullptr || inst->state == nullptr || inst->state->callerState == nullptr) return 0;
+  std::memcpy(static_cast<uint8_t*>(inst->state->callerState) + kCallerStateChapterIndexOffset, &index, sizeof index);
+  return 1;
+}
+
 int UcfChapterDelete(SettingsInstance* inst) {
-  if (inst == nullptr || inst->state == nullptr) return 1;
+  if (inst == nullptr || inst->state == nullptr || inst->state->callerState == nullptr) return 1;
   DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
   if (dialog == nullptr || DialogFindControlById(inst, dialog, kControlChapterList) == nullptr) return 1;
   const ChapterArray a = Array(inst);
   if (a.entries == nullptr) return 1;
-  const int32_t index = inst->state->chapterSelected;
+  int32_t index = 0;
+  std::memcpy(&index, static_cast<const uint8_t*>(inst->state->callerState) + kCallerStateChapterIndexOffset, sizeof index);
   if (index < 0 || static_cast<uint32_t>(index) >= a.count) return 1;
   inst->state->chapterPreviousCount = static_cast<int32_t>(a.count);
   std::memmove(a.entries + index, a.entries + index + 1, (a.max - static_cast<uint32_t>(index)) * sizeof(ChapterEntry));

@@ -92,7 +92,9 @@ struct InstanceState {
   uint8_t* presetSnapshots[kInstPresetSnapshots] = {};
   uint8_t* snapshot = nullptr;
 
-  // A record the caller attaches (the settings API's per-handle state).
+  // A record the caller attaches (the settings API's per-handle state: two
+  // snapshot pointers, then its last error and the selected chapter index,
+  // both signed 32-bit, at bytes 16 and 20).
   void* callerState = nullptr;
   // The chapters module's list and its flag: the entries were loaded once.
   void* chapterList = nullptr;
@@ -134,8 +136,6 @@ struct InstanceState {
   // ---- Printer-data settings store and feature-module list operations ----
   // Scratch buffer for printer-data values of up to 1044 bytes.
   uint8_t prnScratch[1044] = {};
-  // The chapter index a list operation selected for deletion.
-  int32_t chapterSelected = 0;
 
   // ---- Finishing rules: cached item readers -------------------------------
   // The SettingItem of each reader of the finishing predicates, found on the
