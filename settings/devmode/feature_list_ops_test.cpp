@@ -87,7 +87,9 @@ TEST_F(FeatureListOpTest, EntryNameIsCutToTheCallersBuffer) {
     }
     EXPECT_EQ(std::u16string(text).size(), c.length);
     EXPECT_EQ(std::u16string(text), entry.substr(0, c.length));
-    if (c.chars < 299) EXPECT_EQ(text[c.chars], u'#') << "wrote past the buffer";
+    if (c.chars < 299) {
+      EXPECT_EQ(text[c.chars], u'#') << "wrote past the buffer";
+    }
   }
 }
 
