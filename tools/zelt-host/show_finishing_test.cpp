@@ -5,46 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/devmode/bin_matching.h"
 #include "settings/devmode/finisher_tables.h"
 #include "settings/devmode/finishing_conditions.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
 #include "settings/devmode/staple_punch.h"
-#include "settings/model/model_cache.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/shared_lock.h"
-#include "testsupport/sample_printer.h"
 
 namespace {
 
-class HostFinishing : public SamplePrinterTest {
+class HostFinishing : public SampleInstanceTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    ModelCacheFreeAll();
-    LockTerminate();
-    LockInitialize();
-    const std::filesystem::path model =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models" /
-        "sample.zmd";
-    std::filesystem::copy_file(model, root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
+    SampleInstanceTest::SetUp();
+    // The host program runs as the printer-interface DLL does.
+    SettingsSetFlavour(SettingsFlavour::Interface);
     inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
     ASSERT_NE(inst_, nullptr);
     ASSERT_NE(inst_->buffer, nullptr);
     HostSetUpFinishing(inst_);
   }
-  void TearDown() override {
-    if (inst_ != nullptr) InstDestroy(inst_, kInstReleaseDestroy);
-    ModelCacheFreeAll();
-    if (printer_ != nullptr) ClosePrinter(printer_);
-  }
-  HANDLE printer_ = nullptr;
-  SettingsInstance* inst_ = nullptr;
 };
 
 TEST(HostFinishingNames, PapersAndTrays) {
