@@ -3,6 +3,7 @@
 # printer of a default host root (build/host-root) unless ZELT_HOST_ROOT is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 mkdir -p build
 log=build/run-host-build.log
