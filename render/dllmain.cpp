@@ -1,28 +1,19 @@
-// Process attach and detach of zeltgr.
-#include "platform/types.h"
-#include "settings/settings_flavour.h"
-#include "settings/storage/lifecycle.h"
+// Process attach and detach of zeltgr: the loader's constructor and
+// destructor run DllMain with the module handle the host knows this
+// library by.
+#include "platform/modules.h"
+#include "render/src/driver_entry.h"
 
 namespace {
 
-HMODULE g_module = nullptr;
-
-BOOL ProcessAttach(HMODULE module) {
-  g_module = module;
-  SettingsSetFlavour(SettingsFlavour::Graphics);
-  SettingsProcessAttach();
-  return TRUE;
-}
-
-void ProcessDetach() { SettingsProcessDetach(); }
+int g_anchor = 0;
 
 __attribute__((constructor)) void OnLoad() {
-  // The module handle is the address of the module as the loader knows it.
-  ProcessAttach(reinterpret_cast<HMODULE>(&g_module));
+  DllMain(reinterpret_cast<HINSTANCE>(HostModuleFromAddress(&g_anchor)), DLL_PROCESS_ATTACH, nullptr);
 }
 
-__attribute__((destructor)) void OnUnload() { ProcessDetach(); }
+__attribute__((destructor)) void OnUnload() {
+  DllMain(reinterpret_cast<HINSTANCE>(HostModuleFromAddress(&g_anchor)), DLL_PROCESS_DETACH, nullptr);
+}
 
 }  // namespace
-
-HMODULE GrModuleHandle() { return g_module; }

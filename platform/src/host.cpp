@@ -306,6 +306,11 @@ void HostFaultClear() {
   g_faults.clear();
 }
 
+bool HostFaultPending(std::string_view name) {
+  std::lock_guard<std::mutex> hold(g_faultLock);
+  return g_faults.find(name) != g_faults.end();
+}
+
 bool HostFaultHit(std::string_view name, DWORD* error) {
   std::lock_guard<std::mutex> hold(g_faultLock);
   if (g_faults.empty()) return false;

@@ -857,6 +857,11 @@ SIZE_T LocalSize(HLOCAL memory) { return GlobalSize(memory); }
 
 }  // extern "C"
 
+size_t HostHeapBlockCount() {
+  std::lock_guard<std::mutex> hold(TheHeap().lock);
+  return TheHeap().blocks.size();
+}
+
 void HostSetTickCount(DWORD ticks) {
   TickClock& c = Ticks();
   std::lock_guard<std::mutex> hold(c.lock);

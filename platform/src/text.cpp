@@ -931,6 +931,8 @@ extern "C" int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int 
 
 extern "C" UINT GetACP() { return TextAnsiCodePage(); }
 
+extern "C" UINT GetOEMCP() { return ResolveCodePage(CP_OEMCP); }
+
 extern "C" BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
   UINT cp = ResolveCodePage(codePage);
   if (!cp || cp == CP_UTF8) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/model/item_store.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 
 namespace {
@@ -86,4 +87,8 @@ int ItemIsCollateAllowed(SettingsInstance* instance) {
   }
   MemFree(values);
   return allowed;
+}
+
+int CapsIsItemSupported(SettingsInstance* instance, uint32_t unused, uint16_t item) {
+  return ModelGetFeature(item, instance) != nullptr ? 1 : 0;
 }

@@ -51,3 +51,7 @@ int ExcListCommandValues(SettingsInstance* instance, uint16_t command, uint32_t 
 // 1 when the values allowed for command 119 (collate) are more than one or
 // exactly one non-zero value, else 0.
 int ItemIsCollateAllowed(SettingsInstance* instance);
+
+// 1 when the model has a feature for the item, else 0 (the second argument
+// is not read).
+int CapsIsItemSupported(SettingsInstance* instance, uint32_t unused, uint16_t item);

@@ -125,6 +125,9 @@ int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units);
 int ItemIsInchRegion(const SettingsInstance* instance);
 int32_t ItemGetAutoPaperSize(SettingsInstance* instance);
 int ItemAutoFitReplacesPaper(SettingsInstance* instance);
+// Whether the paper is in the automatic-fit list of the current automatic
+// size (the list is empty in this system's data).
+int ItemIsAutoFitPaper(SettingsInstance* instance, int32_t paper);
 int32_t ItemGetEffectivePaperSize(SettingsInstance* instance);
 // After a paper change: kind 1 re-derives the source and output paper
 // geometry (with the landscape exchange) and the zoom items 89 and 90 that

@@ -191,9 +191,21 @@ int ItemAutoFitReplacesPaper(SettingsInstance* instance) {
   if (ItemGetValue(instance, 55) != 0 && ItemGetValue(instance, 87) != 2) return 0;
   const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, 8));
   if (ItemGetAutoPaperSize(instance) == paper) return 0;
-  const uint16_t* list = ModelGetAutoFitPaperList();
-  for (; list != nullptr && *list != 0; ++list) {
-    if (*list != kAutoFitMarker && *list == paper) return 1;
+  return ItemIsAutoFitPaper(instance, paper);
+}
+
+int ItemIsAutoFitPaper(SettingsInstance* instance, int32_t paper) {
+  // The list's part before the marker serves Letter and A4, the part after
+  // it the other automatic sizes.
+  const int32_t autoSize = ItemGetAutoPaperSize(instance);
+  const bool firstPart = autoSize == 1 || autoSize == 9;
+  bool inFirstPart = true;
+  for (const uint16_t* list = ModelGetAutoFitPaperList(); list != nullptr && *list != 0; ++list) {
+    if (*list == kAutoFitMarker) {
+      inFirstPart = false;
+      continue;
+    }
+    if (inFirstPart == firstPart && *list == paper) return 1;
   }
   return 0;
 }

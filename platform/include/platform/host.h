@@ -39,6 +39,8 @@ ZELT_PLATFORM_API bool HostSetFact(std::string_view key, std::string_view value)
 // error; with always = true every call from the n-th on fails.
 ZELT_PLATFORM_API void HostFaultSet(std::string_view name, unsigned nth, DWORD error, bool always = false);
 ZELT_PLATFORM_API void HostFaultClear();
+// Whether a fault set for the name is still waiting for its call.
+ZELT_PLATFORM_API bool HostFaultPending(std::string_view name);
 // Called by a host function at its start: true when it must fail now, with
 // the error to set in *error.
 ZELT_PLATFORM_API bool HostFaultHit(std::string_view name, DWORD* error);

@@ -96,3 +96,7 @@ ZELT_PLATFORM_API SIZE_T LocalSize(HLOCAL memory);
 ZELT_PLATFORM_API void HostSetTickCount(DWORD ticks);
 ZELT_PLATFORM_API void HostAdvanceTickCount(DWORD milliseconds);
 ZELT_PLATFORM_API void HostResumeTickCount();
+
+// Host side, for tests: the Global/Local heap blocks of this process that
+// are allocated and not yet freed.
+ZELT_PLATFORM_API size_t HostHeapBlockCount();

@@ -100,6 +100,8 @@ ZELT_PLATFORM_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src
 ZELT_PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcChars, LPSTR dst,
                                           int dstBytes, LPCSTR defaultChar, LPBOOL usedDefaultChar);
 ZELT_PLATFORM_API UINT GetACP();
+// The OEM code page (the "oemcp" fact, 437 when unset or unknown).
+ZELT_PLATFORM_API UINT GetOEMCP();
 ZELT_PLATFORM_API BOOL IsDBCSLeadByte(BYTE testChar);
 ZELT_PLATFORM_API BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
 // With TCI_SRCCODEPAGE and TCI_SRCCHARSET, src carries the value itself

@@ -1,0 +1,100 @@
+// The part of the graphics engine that loads a printer graphics DLL and
+// keeps its device states, as GDI does behind CreateDC, ResetDC and
+// DeleteDC for a printer. The DLL is loaded with LoadLibraryW from the
+// printer driver's pDriverPath; only DrvEnableDriver and DrvDisableDriver
+// are called by name, every other entry through the table DrvEnableDriver
+// hands back, by its index.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/ddi_types.h"
+#include "platform/types.h"
+
+// One loaded graphics DLL.
+class ZELT_PLATFORM_API GdiDriver {
+ public:
+  // The DLL of the printer's driver (GetPrinterDriverW level 2). Null with
+  // the last error when the driver cannot be read (the spooler's error), the
+  // DLL cannot be loaded (LoadLibraryW's), it has no DrvEnableDriver
+  // (ERROR_PROC_NOT_FOUND), or DrvEnableDriver fails (its error). The engine
+  // version is the one given to DrvEnableDriver.
+  static std::unique_ptr<GdiDriver> Load(HANDLE printer, ULONG engineVersion = DDI_DRIVER_VERSION_NT5_01_SP1);
+  // The same for a DLL given by its Windows path.
+  static std::unique_ptr<GdiDriver> LoadFile(std::u16string_view path,
+                                             ULONG engineVersion = DDI_DRIVER_VERSION_NT5_01_SP1);
+  // DrvDisableDriver, then FreeLibrary.
+  ~GdiDriver();
+  GdiDriver(const GdiDriver&) = delete;
+  GdiDriver& operator=(const GdiDriver&) = delete;
+
+  HMODULE module() const { return module_; }
+  // What DrvEnableDriver filled in.
+  const DRVENABLEDATA& enableData() const { return data_; }
+  // The table's entry for a DDI index; null when the DLL hooks none.
+  PFN Entry(ULONG index) const;
+  template <class Fn>
+  Fn EntryAs(ULONG index) const {
+    return DdiFromPfn<Fn>(Entry(index));
+  }
+
+ private:
+  GdiDriver() = default;
+  HMODULE module_ = nullptr;
+  DRVENABLEDATA data_{};
+  PFN entries_[INDEX_LAST] = {};
+};
+
+// One device state of a loaded DLL: a printer device context.
+class ZELT_PLATFORM_API GdiDevice {
+ public:
+  // DrvEnablePDEV with a copy of the devmode (null: none), the device name
+  // and the printer handle, then DrvCompletePDEV with a new engine device
+  // handle. Null (the DLL's last error) when DrvEnablePDEV answers null.
+  static std::unique_ptr<GdiDevice> Enable(GdiDriver& driver, HANDLE printer, const DEVMODEW* devmode,
+                                           std::u16string_view deviceName = {});
+  // DrvDisablePDEV.
+  ~GdiDevice();
+  GdiDevice(const GdiDevice&) = delete;
+  GdiDevice& operator=(const GdiDevice&) = delete;
+
+  // ResetDC: a new device state for the devmode is enabled and completed,
+  // DrvResetPDEV (old, new) carries the document over, and the old state is
+  // disabled. When the new state cannot be made, or the reset fails (the new
+  // state is then disabled), FALSE and the old state stays.
+  BOOL Reset(const DEVMODEW* devmode);
+
+  DHPDEV dhpdev() const { return dhpdev_; }
+  HDEV hdev() const { return hdev_; }
+  HANDLE printer() const { return printer_; }
+  GdiDriver& driver() const { return *driver_; }
+  const GDIINFO& gdiInfo() const { return gdiInfo_; }
+  const DEVINFO& devInfo() const { return devInfo_; }
+  // The pattern surfaces DrvEnablePDEV filled in (HS_DDI_MAX of them).
+  const HSURF* patterns() const { return patterns_; }
+  // A surface object of this device state: its driver state and engine
+  // device, with the surface handle given.
+  SURFOBJ SurfaceObject(HSURF surface = nullptr) const;
+
+ private:
+  GdiDevice() = default;
+  // Enables and completes one state into the fields; false when enabling fails.
+  bool EnableState(const DEVMODEW* devmode);
+  void DisableState();
+
+  GdiDriver* driver_ = nullptr;
+  HANDLE printer_ = nullptr;
+  std::u16string deviceName_;
+  DHPDEV dhpdev_ = nullptr;
+  HDEV hdev_ = nullptr;
+  GDIINFO gdiInfo_{};
+  DEVINFO devInfo_{};
+  HSURF patterns_[HS_DDI_MAX] = {};
+};
+
+// The driver's device state completed with an engine device handle, as
+// DrvCompletePDEV made it known; null for a handle of no live device state.
+ZELT_PLATFORM_API DHPDEV HostDeviceStateOf(HDEV hdev);

@@ -1,0 +1,204 @@
+// The engine's side of a printer graphics DLL: loading and enabling the
+// driver, and the device states of its device contexts.
+#include "platform/gdi/driver_host.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/modules.h"
+#include "platform/spooler.h"
+
+namespace {
+
+// Engine device handles of live device states, issued once each.
+struct DeviceTable {
+  std::mutex lock;
+  std::map<uintptr_t, DHPDEV> states;
+  uintptr_t next = 0x7E000;
+};
+
+DeviceTable& Devices() {
+  static auto* table = new DeviceTable();
+  return *table;
+}
+
+HDEV NewDeviceHandle() {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  const uintptr_t handle = table.next;
+  table.next += 0x10;
+  return reinterpret_cast<HDEV>(handle);
+}
+
+void RegisterDevice(HDEV hdev, DHPDEV dhpdev) {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  table.states[reinterpret_cast<uintptr_t>(hdev)] = dhpdev;
+}
+
+void ForgetDevice(HDEV hdev) {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  table.states.erase(reinterpret_cast<uintptr_t>(hdev));
+}
+
+// The driver path of the printer's driver; empty (with the spooler's last
+// error) when it cannot be read.
+std::u16string DriverPathOf(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> block(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return {};
+  DRIVER_INFO_2W info;
+  std::memcpy(&info, block.data(), sizeof info);
+  if (info.pDriverPath == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return {};
+  }
+  return std::u16string(info.pDriverPath);
+}
+
+}  // namespace
+
+std::unique_ptr<GdiDriver> GdiDriver::Load(HANDLE printer, ULONG engineVersion) {
+  std::u16string path = DriverPathOf(printer);
+  if (path.empty()) return nullptr;
+  return LoadFile(path, engineVersion);
+}
+
+std::unique_ptr<GdiDriver> GdiDriver::LoadFile(std::u16string_view path, ULONG engineVersion) {
+  std::u16string name(path);
+  HMODULE module = LoadLibraryW(name.c_str());
+  if (module == nullptr) return nullptr;
+  auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));
+  if (enable == nullptr) {
+    FreeLibrary(module);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  std::unique_ptr<GdiDriver> driver(new GdiDriver());
+  driver->module_ = module;
+  if (!enable(engineVersion, sizeof(DRVENABLEDATA), &driver->data_)) {
+    const DWORD error = GetLastError();
+    driver->module_ = nullptr;
+    FreeLibrary(module);
+    SetLastError(error);
+    return nullptr;
+  }
+  for (ULONG i = 0; driver->data_.pdrvfn != nullptr && i < driver->data_.c; ++i) {
+    const DRVFN& row = driver->data_.pdrvfn[i];
+    if (row.iFunc < INDEX_LAST) driver->entries_[row.iFunc] = row.pfn;
+  }
+  return driver;
+}
+
+GdiDriver::~GdiDriver() {
+  if (module_ == nullptr) return;
+  if (auto disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(module_, "DrvDisableDriver"))) disable();
+  FreeLibrary(module_);
+}
+
+PFN GdiDriver::Entry(ULONG index) const { return index < INDEX_LAST ? entries_[index] : nullptr; }
+
+std::unique_ptr<GdiDevice> GdiDevice::Enable(GdiDriver& driver, HANDLE printer, const DEVMODEW* devmode,
+                                             std::u16string_view deviceName) {
+  std::unique_ptr<GdiDevice> device(new GdiDevice());
+  device->driver_ = &driver;
+  device->printer_ = printer;
+  device->deviceName_ = std::u16string(deviceName);
+  if (!device->EnableState(devmode)) return nullptr;
+  return device;
+}
+
+bool GdiDevice::EnableState(const DEVMODEW* devmode) {
+  auto enable = driver_->EntryAs<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+  auto complete = driver_->EntryAs<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
+  if (enable == nullptr || complete == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  // The driver gets the engine's own copy of the devmode.
+  std::vector<uint64_t> copy;
+  DEVMODEW* pdm = nullptr;
+  if (devmode != nullptr) {
+    const size_t bytes = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
+    copy.assign((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t) + 1, 0);
+    std::memcpy(copy.data(), devmode, bytes);
+    pdm = reinterpret_cast<DEVMODEW*>(copy.data());
+  }
+  std::vector<WCHAR> name(deviceName_.begin(), deviceName_.end());
+  name.push_back(0);
+  GDIINFO gdiInfo{};
+  DEVINFO devInfo{};
+  HSURF patterns[HS_DDI_MAX] = {};
+  HDEV hdev = NewDeviceHandle();
+  DHPDEV dhpdev = enable(pdm, nullptr, HS_DDI_MAX, patterns, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
+                         sizeof devInfo, &devInfo, hdev, name.data(), printer_);
+  if (dhpdev == nullptr) return false;
+  complete(dhpdev, hdev);
+  RegisterDevice(hdev, dhpdev);
+  dhpdev_ = dhpdev;
+  hdev_ = hdev;
+  gdiInfo_ = gdiInfo;
+  devInfo_ = devInfo;
+  std::memcpy(patterns_, patterns, sizeof patterns_);
+  return true;
+}
+
+void GdiDevice::DisableState() {
+  if (dhpdev_ == nullptr) return;
+  if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(dhpdev_);
+  ForgetDevice(hdev_);
+  dhpdev_ = nullptr;
+  hdev_ = nullptr;
+}
+
+GdiDevice::~GdiDevice() { DisableState(); }
+
+BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
+  auto reset = driver_->EntryAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+  const DHPDEV oldState = dhpdev_;
+  const HDEV oldDevice = hdev_;
+  const GDIINFO oldGdiInfo = gdiInfo_;
+  const DEVINFO oldDevInfo = devInfo_;
+  HSURF oldPatterns[HS_DDI_MAX];
+  std::memcpy(oldPatterns, patterns_, sizeof oldPatterns);
+  if (!EnableState(devmode)) {
+    dhpdev_ = oldState;
+    hdev_ = oldDevice;
+    return FALSE;
+  }
+  if (reset != nullptr && !reset(oldState, dhpdev_)) {
+    const DWORD error = GetLastError();
+    DisableState();
+    dhpdev_ = oldState;
+    hdev_ = oldDevice;
+    gdiInfo_ = oldGdiInfo;
+    devInfo_ = oldDevInfo;
+    std::memcpy(patterns_, oldPatterns, sizeof patterns_);
+    SetLastError(error);
+    return FALSE;
+  }
+  if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(oldState);
+  ForgetDevice(oldDevice);
+  return TRUE;
+}
+
+SURFOBJ GdiDevice::SurfaceObject(HSURF surface) const {
+  SURFOBJ so{};
+  so.hsurf = surface;
+  so.dhpdev = dhpdev_;
+  so.hdev = hdev_;
+  so.iType = STYPE_DEVICE;
+  return so;
+}
+
+DHPDEV HostDeviceStateOf(HDEV hdev) {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  auto it = table.states.find(reinterpret_cast<uintptr_t>(hdev));
+  return it == table.states.end() ? nullptr : it->second;
+}

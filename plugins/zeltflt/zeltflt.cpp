@@ -1,0 +1,220 @@
+// Stand-in for the spool filter DLLs the graphics DLL writes its jobs to.
+// One source, built as several modules:
+//   - the model's filter "ZELTFLT6.DLL" in exported form (DrvSplStartDocEx,
+//     DrvSplStartDoc, DrvSplWritePrinter, DrvSplStartPage, DrvSplEndPage,
+//     DrvSplEndDoc, DrvSplClose), and variants without DrvSplStartDocEx,
+//     without both start-docs, and without the write;
+//   - a registered filter in interface form (IZELTGetInterface handing out
+//     the table of version 256, IZELTDisposeInterface), and a variant
+//     without IZELTDisposeInterface.
+// Every call is logged with its arguments (zeltflt_log.h) and the bytes
+// written are appended to the job's file. Host facts script failures:
+//   zeltflt.write_fail      the n-th write of a document answers FALSE
+//   zeltflt.write_short     the n-th write reports one byte fewer
+//   zeltflt.open_result     open's answer (1)
+//   zeltflt.endpage_result  endPage's answer (1)
+//   zeltflt.interface_result  IZELTGetInterface's answer for version 256 (1)
+//   zeltflt.interface_table   "null": no table is handed out; "hole": the
+//                             write entry of the table is null
+// It is test equipment: what it receives stays in the host root.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/types.h"
+#include "plugins/zeltflt/zeltflt_log.h"
+
+// The table handed out by the interface form, as the graphics DLL names it.
+struct FilterInterface;
+
+namespace {
+
+int g_anchor = 0;
+
+// The document in progress (one at a time per module).
+struct Document {
+  uint32_t jobId = 0;
+  uint32_t writes = 0;
+};
+Document g_document;
+
+constexpr uint64_t kHandleBase = 0x5A454C5400000000ull;
+
+std::string Num(uint64_t v) { return std::to_string(v); }
+
+std::string Hex(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+uint32_t FactNumber(const std::string& key, uint32_t fallback) {
+  std::string value = HostGetFact(key);
+  if (value.empty()) return fallback;
+  return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+}
+
+// The file name this module was loaded under.
+std::string ModuleName() {
+  WCHAR path[MAX_PATH] = {};
+  HMODULE self = HostModuleFromAddress(&g_anchor);
+  const DWORD length = self != nullptr ? GetModuleFileNameW(self, path, MAX_PATH) : 0;
+  std::u16string text(path, length < MAX_PATH ? length : 0);
+  const size_t slash = text.find_last_of(u'\\');
+  return HostToUtf8(slash == std::u16string::npos ? text : text.substr(slash + 1));
+}
+
+void Log(const std::string& line) { zeltflt::AppendLog(ModuleName() + " " + line); }
+
+[[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
+  g_document = Document{jobId, 0};
+  return kHandleBase | jobId;
+}
+
+[[maybe_unused]] BOOL Write(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
+  const uint32_t n = ++g_document.writes;
+  Log("write " + Hex(handle) + " " + Num(length));
+  if (n == FactNumber("zeltflt.write_fail", 0)) {
+    if (written != nullptr) *written = 0;
+    return FALSE;
+  }
+  uint32_t taken = length;
+  if (n == FactNumber("zeltflt.write_short", 0) && taken > 0) --taken;
+  if (bytes != nullptr && taken > 0) zeltflt::AppendJob(g_document.jobId, bytes, taken);
+  if (written != nullptr) *written = taken;
+  return TRUE;
+}
+
+}  // namespace
+
+#if defined(ZELTFLT_INTERFACE)
+
+namespace {
+
+BOOL Open(uint64_t* handle, char** names) {
+  std::string line = "open";
+  for (size_t i = 0; names != nullptr && i < 64 && names[i] != nullptr; ++i)
+    line += (i == 0 ? " " : "|") + std::string(names[i]);
+  Log(line);
+  g_document = Document{};
+  const BOOL result = FactNumber("zeltflt.open_result", 1) != 0;
+  if (handle != nullptr) *handle = result ? kHandleBase : 0;
+  return result;
+}
+
+BOOL Close(uint64_t handle) {
+  Log("close " + Hex(handle));
+  return TRUE;
+}
+
+BOOL StartDoc(uint64_t handle, HANDLE printer, uint32_t jobId) {
+  Log("startDoc " + Hex(handle) + " " + Num(jobId));
+  g_document.jobId = jobId;
+  g_document.writes = 0;
+  return TRUE;
+}
+
+BOOL EndDoc(uint64_t handle) {
+  Log("endDoc " + Hex(handle));
+  return TRUE;
+}
+
+BOOL StartPage(uint64_t handle) {
+  Log("startPage " + Hex(handle));
+  return TRUE;
+}
+
+BOOL EndPage(uint64_t handle) {
+  Log("endPage " + Hex(handle));
+  return FactNumber("zeltflt.endpage_result", 1) != 0;
+}
+
+// The table as the filter lays it out: a 32-bit word, then seven 8-byte
+// entries at offsets 4, 12, ... 52 (not aligned, so written as bytes).
+uint8_t g_table[60];
+
+template <class Fn>
+void PutEntry(size_t offset, Fn fn) {
+  static_assert(sizeof fn == 8);
+  std::memcpy(g_table + offset, &fn, sizeof fn);
+}
+
+void FillTable(bool hole) {
+  const uint32_t version = 256;
+  std::memcpy(g_table, &version, sizeof version);
+  PutEntry(4, &Open);
+  PutEntry(12, &Close);
+  PutEntry(20, &StartDoc);
+  PutEntry(28, &EndDoc);
+  PutEntry(36, &StartPage);
+  PutEntry(44, &EndPage);
+  if (hole)
+    std::memset(g_table + 52, 0, 8);
+  else
+    PutEntry(52, &Write);
+}
+
+}  // namespace
+
+ZELT_EXPORT uintptr_t IZELTGetInterface(uint32_t version, FilterInterface** out) {
+  Log("IZELTGetInterface " + Num(version));
+  if (out == nullptr || version != 256) return 0;
+  const uintptr_t result = FactNumber("zeltflt.interface_result", 1);
+  const std::string table = HostGetFact("zeltflt.interface_table");
+  FillTable(table == "hole");
+  *out = table == "null" ? nullptr : reinterpret_cast<FilterInterface*>(g_table);
+  return result;
+}
+
+#ifndef ZELTFLT_WITHOUT_DISPOSE
+ZELT_EXPORT void IZELTDisposeInterface(FilterInterface* table) {
+  Log(reinterpret_cast<uint8_t*>(table) == g_table ? "IZELTDisposeInterface" : "IZELTDisposeInterface foreign");
+}
+#endif
+
+#else  // the exported form
+
+#ifndef ZELTFLT_WITHOUT_STARTDOC
+#ifndef ZELTFLT_WITHOUT_STARTDOCEX
+ZELT_EXPORT uint64_t DrvSplStartDocEx(HANDLE printer, DWORD jobId) {
+  Log("DrvSplStartDocEx " + Num(jobId));
+  return StartDocument(printer, jobId);
+}
+#endif
+
+ZELT_EXPORT uint64_t DrvSplStartDoc(HANDLE printer, DWORD jobId) {
+  Log("DrvSplStartDoc " + Num(jobId));
+  return StartDocument(printer, jobId);
+}
+#endif
+
+#ifndef ZELTFLT_WITHOUT_WRITE
+ZELT_EXPORT BOOL DrvSplWritePrinter(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
+  return Write(handle, bytes, length, written);
+}
+#endif
+
+ZELT_EXPORT BOOL DrvSplStartPage(uint64_t handle) {
+  Log("DrvSplStartPage " + Hex(handle));
+  return TRUE;
+}
+
+ZELT_EXPORT BOOL DrvSplEndPage(uint64_t handle) {
+  Log("DrvSplEndPage " + Hex(handle));
+  return TRUE;
+}
+
+ZELT_EXPORT BOOL DrvSplEndDoc(uint64_t handle) {
+  Log("DrvSplEndDoc " + Hex(handle));
+  return TRUE;
+}
+
+ZELT_EXPORT BOOL DrvSplClose(uint64_t handle) {
+  Log("DrvSplClose " + Hex(handle));
+  return TRUE;
+}
+
+#endif

@@ -1,0 +1,433 @@
+#include "render/src/filter_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "render/src/pdev_fixture_test.h"
+#include "settings/storage/plugin_registry.h"
+
+namespace {
+
+constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+constexpr char kModelFilter[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\ZELTFLT6.DLL";
+constexpr char16_t kFilterFolder[] = u"C:\\filters";
+
+class FilterTest : public PdevTest {
+ protected:
+  void SetUp() override {
+    PdevTest::SetUp();
+    HostResetEnvironment();
+  }
+  // A registered spool filter; a null path is left out.
+  static void Register(const std::string& id, const char* installPath, uint32_t forceRaw = 0) {
+    HKEY key = nullptr;
+    const std::string sub = "Software\\VARKO\\ZeltPlugins\\iZELTFilter\\" + id;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    if (installPath != nullptr) {
+      RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(installPath),
+                     static_cast<DWORD>(std::strlen(installPath) + 1));
+    }
+    RegSetValueExA(key, "ForceRAW", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&forceRaw), sizeof forceRaw);
+    RegCloseKey(key);
+  }
+  void InstallFilter(const std::string& built, const std::u16string& winName) {
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/" + built + ".so", kFilterFolder, winName));
+  }
+  static std::u16string Path() {
+    WCHAR value[8192] = {};
+    const DWORD length = GetEnvironmentVariableW(u"PATH", value, 8192);
+    return std::u16string(value, length < 8192 ? length : 0);
+  }
+  static std::vector<std::string> Log() { return zeltflt::ReadLog(); }
+  static bool Logged(const std::string& line) {
+    const std::vector<std::string> log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  static std::string LogText() {
+    std::string text;
+    for (const std::string& line : Log()) text += line + "\n";
+    return text;
+  }
+  // The lengths of the writes the filter logged.
+  static std::vector<uint32_t> Writes() {
+    std::vector<uint32_t> lengths;
+    for (const std::string& line : Log()) {
+      const size_t at = line.find(" write ");
+      if (at != std::string::npos) lengths.push_back(std::stoul(line.substr(line.rfind(' ') + 1)));
+    }
+    return lengths;
+  }
+  // Points the sample driver's DLL at another path.
+  static void SetDriverPath(const std::u16string& path) {
+    HostDriverSpec driver;
+    driver.name = kHostSampleDriverName;
+    driver.driverPath = path;
+    driver.configFile = u"ZELTUI.DLL";
+    driver.dataFile = u"ZELTC770.ZDF";
+    driver.helpFile = u"ZELTHPEN.CHM";
+    ASSERT_TRUE(HostAddPrinterDriver(driver));
+  }
+};
+
+TEST_F(FilterTest, TheChainHoldsTheRegisteredPathsThenTheModelFilter) {
+  Register("A", "C:\\filters\\A.DLL");
+  Register("B", "C:\\filters\\B.DLL");
+  Register("C", nullptr);
+  PluginList* list = PluginEnumerate(kFilterCategory, "C:\\drv");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count, 3u);
+  FilterChain* chain = FilterBuildChain(list, "C:\\drv\\M.DLL");
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->count, 4u);
+  EXPECT_STREQ(chain->names[0], "C:\\filters\\A.DLL");
+  EXPECT_STREQ(chain->names[1], "C:\\filters\\B.DLL");
+  EXPECT_STREQ(chain->names[2], "C:\\drv\\M.DLL");
+  EXPECT_EQ(chain->names[3], nullptr);
+  PluginFreeNameList(chain);
+
+  FilterChain* alone = FilterBuildChain(nullptr, "M");
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(alone->count, 2u);
+  EXPECT_STREQ(alone->names[0], "M");
+  EXPECT_EQ(alone->names[1], nullptr);
+  PluginFreeNameList(alone);
+  EXPECT_EQ(FilterBuildChain(list, nullptr), nullptr);
+
+  // Memory running out at any of its allocations gives no chain and no leak.
+  const size_t blocks = HostHeapBlockCount();
+  for (unsigned n = 1; n <= 5; ++n) {
+    HostFaultSet("GlobalAlloc", n, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(FilterBuildChain(list, "M"), nullptr) << n;
+    EXPECT_EQ(HostHeapBlockCount(), blocks) << n;
+  }
+  HostFaultClear();
+  PluginFreeList(list);
+}
+
+TEST_F(FilterTest, DriverPathsUpTo240CharactersAreAccepted) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  auto pathOf = [](size_t length) {
+    std::u16string path = u"C:\\";
+    path += std::u16string(length - 3 - 11, u'd');
+    return path + u"\\ZELTGR.DLL";
+  };
+  WCHAR buffer[MAX_PATH];
+  SetDriverPath(pathOf(240));
+  ASSERT_TRUE(FilterGetPath(pdev, printer_, buffer, TRUE));
+  EXPECT_EQ(std::u16string(buffer), pathOf(240).substr(0, 229) + u"\\ZELTFLT6.DLL");
+  SetDriverPath(pathOf(241));
+  EXPECT_FALSE(FilterGetPath(pdev, printer_, buffer, FALSE));
+  EXPECT_EQ(buffer[0], 0);
+
+  // Directory, backslash and file name must fit the buffer whole.
+  SetDriverPath(pathOf(240));
+  const WCHAR longName[] = u"A-FILTER-WITH-A-RATHER-LONG-FILE-NAME.DLL";
+  pdev->filterFileName = longName;
+  EXPECT_TRUE(FilterGetPath(pdev, printer_, buffer, FALSE));
+  EXPECT_FALSE(FilterGetPath(pdev, printer_, buffer, TRUE));
+  EXPECT_EQ(buffer[0], 0);
+  pdev->filterFileName = nullptr;
+  EXPECT_FALSE(FilterGetPath(pdev, printer_, buffer, TRUE));
+
+  SetDriverPath(u"ZELTGR.DLL");
+  ASSERT_TRUE(FilterGetPath(pdev, printer_, buffer, FALSE));
+  EXPECT_EQ(std::u16string(buffer), kDriverDir);
+}
+
+TEST_F(FilterTest, ThePathGetsTheDriverDirectoryOnce) {
+  ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", u"C:\\Windows\\System32;C:\\Windows"));
+  ASSERT_NE(Enable(), nullptr);
+  const std::u16string once = std::u16string(u"C:\\Windows\\System32;C:\\Windows;") + kDriverDir;
+  EXPECT_EQ(Path(), once);
+  ASSERT_NE(Enable(), nullptr);
+  EXPECT_EQ(Path(), once);
+
+  struct Case {
+    std::u16string before;
+    std::u16string after;
+  };
+  const std::u16string lower = u"c:\\windows\\system32\\spool\\drivers\\x64\\3\\";
+  const std::u16string longPath = std::u16string(5000, u'x');
+  const Case cases[] = {
+      {lower + u";C:\\Other", lower + u";C:\\Other"},
+      {u"C:\\Other;" + lower, u"C:\\Other;" + lower},
+      // A longer directory that begins with the driver's is another one.
+      {std::u16string(kDriverDir) + u"2", std::u16string(kDriverDir) + u"2;" + kDriverDir},
+      {longPath, longPath + u";" + kDriverDir},
+      {u"", std::u16string(u";") + kDriverDir},
+  };
+  for (const Case& c : cases) {
+    const WCHAR* value = c.before.empty() ? nullptr : c.before.c_str();
+    ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", value));
+    ASSERT_NE(Enable(), nullptr);
+    EXPECT_EQ(Path(), c.after) << HostToUtf8(c.before.substr(0, 60));
+  }
+}
+
+TEST_F(FilterTest, TheModelFilterInExportedForm) {
+  struct Case {
+    const char* built;
+    const char* startCall;  // null: neither start-doc is exported
+    BOOL started;
+  };
+  const Case cases[] = {
+      {"zeltflt6", "DrvSplStartDocEx", TRUE},
+      {"zeltflt6_noex", "DrvSplStartDoc", TRUE},
+      {"zeltflt6_nostart", nullptr, TRUE},
+      {"zeltflt6_nowrite", "DrvSplStartDocEx", FALSE},
+  };
+  for (const Case& c : cases) {
+    zeltflt::ClearLog();
+    InstallModule(c.built, u"ZELTFLT6.DLL");
+    Pdev* pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(FilterStartDocument(pdev, 7), c.started) << c.built;
+    if (!c.started) {
+      // A filter that cannot take the bytes fails the start, before any call.
+      EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+      EXPECT_EQ(pdev->channel.filterModule, nullptr);
+      EXPECT_TRUE(Log().empty()) << LogText();
+      Disable(pdev);
+      continue;
+    }
+    EXPECT_NE(pdev->channel.write, nullptr);
+    EXPECT_EQ(pdev->filterInterface, nullptr);
+    if (c.startCall != nullptr) {
+      EXPECT_EQ(pdev->channel.filterHandle, 0x5A454C5400000007ull) << c.built;
+      EXPECT_EQ(Log(), std::vector<std::string>{std::string("ZELTFLT6.DLL ") + c.startCall + " 7"}) << c.built;
+    } else {
+      EXPECT_EQ(pdev->channel.filterHandle, 0u);
+      EXPECT_TRUE(Log().empty()) << LogText();
+    }
+    const std::string handle = c.startCall != nullptr ? "0x5a454c5400000007" : "0x0";
+    FilterStartPage(pdev);
+    EXPECT_TRUE(FilterEndPage(pdev));
+    FilterEndDocument(pdev);
+    EXPECT_TRUE(Logged("ZELTFLT6.DLL DrvSplStartPage " + handle)) << LogText();
+    EXPECT_TRUE(Logged("ZELTFLT6.DLL DrvSplEndPage " + handle)) << LogText();
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "ZELTFLT6.DLL DrvSplEndDoc " + handle);
+    EXPECT_EQ(log.back(), "ZELTFLT6.DLL DrvSplClose " + handle);
+    EXPECT_EQ(pdev->channel.filterModule, nullptr);
+    EXPECT_EQ(pdev->channel.write, nullptr);
+    Disable(pdev);
+  }
+}
+
+TEST_F(FilterTest, WithoutAnyFilterTheDocumentCannotStart) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  EXPECT_FALSE(FilterStartDocument(pdev, 1));
+  EXPECT_EQ(pdev->channel.filterModule, nullptr);
+}
+
+TEST_F(FilterTest, TheFirstRegisteredFilterGetsTheWholeChain) {
+  InstallFilter("izeltflt", u"A.DLL");
+  InstallFilter("izeltflt", u"B.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Register("A", "C:\\filters\\A.DLL");
+  Register("B", "C:\\filters\\B.DLL");
+  Register("NoPath", nullptr);
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_EQ(pdev->filtersRegistered, 1);
+  ASSERT_TRUE(FilterStartDocument(pdev, 5));
+  ASSERT_NE(pdev->filterChain, nullptr);
+  EXPECT_EQ(pdev->filterChain->count, 4u);
+  EXPECT_NE(pdev->filterInterface, nullptr);
+  EXPECT_NE(pdev->disposeInterface, nullptr);
+  EXPECT_EQ(pdev->channel.filterHandle, 0x5A454C5400000000ull);
+  const std::vector<std::string> started = {
+      "A.DLL IZELTGetInterface 256",
+      std::string("A.DLL open C:\\filters\\A.DLL|C:\\filters\\B.DLL|") + kModelFilter,
+      "A.DLL startDoc 0x5a454c5400000000 5",
+  };
+  EXPECT_EQ(Log(), started);
+
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(StreamWrite(&pdev->channel, bytes, sizeof bytes));
+  FilterStartPage(pdev);
+  EXPECT_TRUE(FilterEndPage(pdev));
+  FilterEndDocument(pdev);
+  std::vector<std::string> all = started;
+  for (const char* line : {"A.DLL write 0x5a454c5400000000 5", "A.DLL startPage 0x5a454c5400000000",
+                           "A.DLL endPage 0x5a454c5400000000", "A.DLL endDoc 0x5a454c5400000000",
+                           "A.DLL close 0x5a454c5400000000", "A.DLL IZELTDisposeInterface"})
+    all.push_back(line);
+  EXPECT_EQ(Log(), all);
+  EXPECT_EQ(zeltflt::ReadJob(5), std::vector<uint8_t>(bytes, bytes + 5));
+  EXPECT_EQ(pdev->channel.filterModule, nullptr);
+  EXPECT_EQ(pdev->filterInterface, nullptr);
+}
+
+TEST_F(FilterTest, WithoutTheDisposeExportTheTableIsJustDropped) {
+  InstallFilter("izeltflt_nodispose", u"A.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Register("A", "C:\\filters\\A.DLL");
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 3));
+  EXPECT_EQ(pdev->disposeInterface, nullptr);
+  FilterEndDocument(pdev);
+  EXPECT_EQ(Log().back(), "A.DLL close 0x5a454c5400000000");
+}
+
+TEST_F(FilterTest, AFilterRegisteredInThePlugInIniIsFound) {
+  InstallModule("izeltflt", u"IFLT.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  const std::string ini = HostToUtf8(kDriverDir) + "\\ZELTPLUG.ini";
+  ASSERT_TRUE(WritePrivateProfileStringA("iZELTFilter", "Count", "1", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("iZELTFilter", "PluginID0", "IniFilter", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("IniFilter", "InstallPath", "IFLT.DLL", ini.c_str()));
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 2));
+  EXPECT_TRUE(Logged(std::string("IFLT.DLL open ") + HostToUtf8(kDriverDir) + "\\IFLT.DLL|" + kModelFilter))
+      << LogText();
+  FilterEndDocument(pdev);
+}
+
+TEST_F(FilterTest, WhenTheRegisteredFilterCannotLoadTheModelFilterServes) {
+  InstallFilter("izeltflt", u"A.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Register("A", "C:\\filters\\A.DLL");
+  struct Case {
+    const char* what;
+    bool failLoad;
+  };
+  for (const Case& c : {Case{"missing file", false}, Case{"refused load", true}}) {
+    zeltflt::ClearLog();
+    if (!c.failLoad) Register("A", "C:\\filters\\GONE.DLL");
+    if (c.failLoad) Register("A", "C:\\filters\\A.DLL");
+    Pdev* pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    ASSERT_EQ(pdev->filtersRegistered, 1);
+    // The registered filter is loaded by its ANSI path.
+    if (c.failLoad) HostFaultSet("LoadLibraryA", 1, ERROR_MOD_NOT_FOUND);
+    ASSERT_TRUE(FilterStartDocument(pdev, 4)) << c.what;
+    HostFaultClear();
+    EXPECT_EQ(pdev->filtersRegistered, 0) << c.what;
+    EXPECT_EQ(pdev->filterList, nullptr) << c.what;
+    EXPECT_EQ(pdev->filterChain, nullptr) << c.what;
+    EXPECT_EQ(pdev->filterInterface, nullptr) << c.what;
+    EXPECT_EQ(Log(), std::vector<std::string>{"ZELTFLT6.DLL DrvSplStartDocEx 4"}) << c.what;
+    FilterEndDocument(pdev);
+    Disable(pdev);
+  }
+}
+
+TEST_F(FilterTest, ARegisteredFilterThatCannotBeBoundFailsTheStart) {
+  InstallFilter("izeltflt", u"A.DLL");
+  InstallFilter("zeltflt6", u"EXPORTS.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* fact;
+    const char* value;
+    bool listKept;
+  };
+  const Case cases[] = {
+      {"no IZELTGetInterface", "C:\\filters\\EXPORTS.DLL", nullptr, nullptr, false},
+      {"IZELTGetInterface answers 0", "C:\\filters\\A.DLL", "zeltflt.interface_result", "0", false},
+      {"no table", "C:\\filters\\A.DLL", "zeltflt.interface_table", "null", false},
+      {"a table with a null entry", "C:\\filters\\A.DLL", "zeltflt.interface_table", "hole", false},
+      {"open refuses", "C:\\filters\\A.DLL", "zeltflt.open_result", "0", true},
+  };
+  for (const Case& c : cases) {
+    Register("A", c.path);
+    if (c.fact != nullptr) {
+      ASSERT_TRUE(HostSetFact(c.fact, c.value));
+    }
+    Pdev* pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    EXPECT_FALSE(FilterStartDocument(pdev, 6)) << c.what;
+    EXPECT_EQ(pdev->filtersRegistered != 0, c.listKept) << c.what;
+    EXPECT_EQ(pdev->channel.filterModule, nullptr) << c.what;
+    EXPECT_EQ(pdev->channel.write, nullptr) << c.what;
+    EXPECT_EQ(pdev->filterInterface, nullptr) << c.what;
+    if (c.fact != nullptr) {
+      ASSERT_TRUE(HostSetFact(c.fact, ""));
+    }
+    Disable(pdev);
+  }
+}
+
+TEST_F(FilterTest, TwoDocumentsBuildTheChainTwiceAndKeepOnlyTheLast) {
+  InstallFilter("izeltflt", u"A.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Register("A", "C:\\filters\\A.DLL");
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 1));
+  FilterEndDocument(pdev);
+  const size_t blocks = HostHeapBlockCount();
+  ASSERT_TRUE(FilterStartDocument(pdev, 2));
+  FilterEndDocument(pdev);
+  EXPECT_EQ(HostHeapBlockCount(), blocks);
+  size_t opens = 0;
+  for (const std::string& line : Log()) opens += line.rfind("A.DLL open ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(opens, 2u);
+  ASSERT_NE(pdev->filterChain, nullptr);
+  EXPECT_EQ(pdev->filterChain->count, 3u);
+}
+
+TEST_F(FilterTest, TheFilterSeesTheRecordsInPiecesOfAtMost4096) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 11));
+  uint8_t* command = StreamAllocCommand(&pdev->channel, 10000);
+  ASSERT_NE(command, nullptr);
+  for (uint32_t i = 0; i < 10000; ++i) command[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(StreamFlushDisplayList(&pdev->channel));
+  EXPECT_EQ(Writes(), (std::vector<uint32_t>{8, 4096, 4096, 1808}));
+  const std::vector<uint8_t> job = zeltflt::ReadJob(11);
+  ASSERT_EQ(job.size(), 10008u);
+  EXPECT_EQ(std::vector<uint8_t>(job.begin(), job.begin() + 8), (std::vector<uint8_t>{0xF5, 0, 0, 0, 0x10, 0x27, 0, 0}));
+  EXPECT_EQ(job[8 + 4095], static_cast<uint8_t>(4095));
+  FilterEndDocument(pdev);
+}
+
+TEST_F(FilterTest, AShortWriteOfTheFilterFailsTheOutput) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  ASSERT_TRUE(HostSetFact("zeltflt.write_short", "2"));
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 12));
+  ASSERT_NE(StreamAllocCommand(&pdev->channel, 10000), nullptr);
+  EXPECT_FALSE(StreamFlushDisplayList(&pdev->channel));
+  EXPECT_TRUE(pdev->flags & kPdevOutputFailed);
+  EXPECT_EQ(Writes(), (std::vector<uint32_t>{8, 4096}));
+  EXPECT_EQ(zeltflt::ReadJob(12).size(), 8u + 4095u);
+  FilterEndDocument(pdev);
+}
+
+TEST_F(FilterTest, AnEndPageRefusedByTheTableFailsThePage) {
+  InstallFilter("izeltflt", u"A.DLL");
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  Register("A", "C:\\filters\\A.DLL");
+  ASSERT_TRUE(HostSetFact("zeltflt.endpage_result", "0"));
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  ASSERT_TRUE(FilterStartDocument(pdev, 8));
+  EXPECT_FALSE(FilterEndPage(pdev));
+  FilterEndDocument(pdev);
+}
+
+}  // namespace

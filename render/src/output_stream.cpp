@@ -1,0 +1,157 @@
+#include "render/src/output_stream.h"
+
+#include <cstring>
+
+#include "render/src/pdev.h"
+#include "render/src/pdev_pool.h"
+#include "render/src/pjl_text.h"
+
+namespace {
+
+PdevPool* PoolOf(const OutputChannel* channel) { return channel->pdev != nullptr ? channel->pdev->pool : nullptr; }
+
+// Page 1 of a job whose first page the application writes itself.
+bool InRawFirstPage(const OutputChannel* channel) {
+  const Pdev* pdev = channel->pdev;
+  return pdev != nullptr && pdev->rawFirstPage != 0 && pdev->pageCount == 1;
+}
+
+void PutHeader(uint8_t* out, uint8_t type, uint32_t length) {
+  out[0] = type;
+  out[1] = out[2] = out[3] = 0;
+  out[4] = static_cast<uint8_t>(length);
+  out[5] = static_cast<uint8_t>(length >> 8);
+  out[6] = static_cast<uint8_t>(length >> 16);
+  out[7] = static_cast<uint8_t>(length >> 24);
+}
+
+}  // namespace
+
+void StreamResetDisplayList(OutputChannel* channel) {
+  DisplayListChunk* first = &channel->first.header;
+  first->next = nullptr;
+  first->writePos = channel->first.data;
+  first->end = channel->first.data + kDisplayListUnit;
+  channel->head = first;
+  channel->current = first;
+  channel->bytesBuffered = 0;
+  channel->commandCount = 0;
+}
+
+uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n) {
+  DisplayListChunk* chunk = channel->current;
+  // A command that would fill the rest of the chunk exactly does not fit.
+  if (static_cast<size_t>(chunk->end - chunk->writePos) <= n) {
+    if (channel->bytesBuffered > kDisplayListFlushThreshold && !StreamFlushDisplayList(channel)) return nullptr;
+    const uint64_t units = n == 0 ? 1 : (uint64_t{n} + kDisplayListUnit - 1) / kDisplayListUnit;
+    const uint64_t dataBytes = units * kDisplayListUnit;
+    if (dataBytes > UINT32_MAX - sizeof(DisplayListChunk)) return nullptr;
+    auto* fresh = static_cast<DisplayListChunk*>(
+        PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(dataBytes + sizeof(DisplayListChunk))));
+    if (fresh == nullptr) return nullptr;
+    fresh->next = nullptr;
+    fresh->writePos = ChunkData(fresh);
+    fresh->end = ChunkData(fresh) + dataBytes;
+    channel->current->next = fresh;
+    channel->current = fresh;
+    chunk = fresh;
+  }
+  uint8_t* reserved = chunk->writePos;
+  chunk->writePos += n;
+  channel->bytesBuffered += n;
+  channel->commandCount += 1;
+  return reserved;
+}
+
+void StreamTrimCommand(OutputChannel* channel, uint8_t* end) {
+  DisplayListChunk* chunk = channel->current;
+  if (end < ChunkData(chunk) || end > chunk->writePos) return;
+  const size_t used = static_cast<size_t>(end - ChunkData(chunk));
+  chunk->writePos = ChunkData(chunk) + ((used + 3) & ~size_t{3});
+}
+
+void StreamFreeChunks(OutputChannel* channel) {
+  DisplayListChunk* chunk = channel->first.header.next;
+  while (chunk != nullptr) {
+    DisplayListChunk* next = chunk->next;
+    PdevPoolFree(PoolOf(channel), chunk);
+    chunk = next;
+  }
+  channel->first.header.next = nullptr;
+}
+
+BOOL StreamWriteDisplayList(OutputChannel* channel) {
+  if (InRawFirstPage(channel)) return TRUE;
+  for (DisplayListChunk* chunk = channel->head; chunk != nullptr; chunk = chunk->next) {
+    const uint32_t used = static_cast<uint32_t>(chunk->writePos - ChunkData(chunk));
+    if (!StreamWriteRecordHeader(channel, STREAM_DISPLAY_LIST, used)) return FALSE;
+    if (!StreamWrite(channel, ChunkData(chunk), used)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL StreamFlushDisplayList(OutputChannel* channel) {
+  if (channel->bytesBuffered == 0) return TRUE;
+  const BOOL written = StreamWriteDisplayList(channel);
+  StreamFreeChunks(channel);
+  StreamResetDisplayList(channel);
+  return written;
+}
+
+BOOL StreamWrite(OutputChannel* channel, const void* bytes, uint32_t length) {
+  Pdev* pdev = channel->pdev;
+  // No record may follow one that was cut.
+  if (pdev != nullptr && (pdev->flags & kPdevOutputFailed)) return FALSE;
+  const auto* at = static_cast<const uint8_t*>(bytes);
+  while (length != 0) {
+    const uint32_t piece = length < kStreamWritePiece ? length : kStreamWritePiece;
+    if (channel->filterModule != nullptr && channel->write != nullptr) {
+      uint32_t written = 0;
+      if (!channel->write(channel->filterHandle, at, piece, &written) || written != piece) {
+        if (pdev != nullptr) pdev->flags |= kPdevOutputFailed;
+        return FALSE;
+      }
+    }
+    at += piece;
+    length -= piece;
+  }
+  return TRUE;
+}
+
+BOOL StreamWritePassthrough(OutputChannel* channel, const void* bytes, uint32_t length) {
+  if (!StreamFlushDisplayList(channel)) return FALSE;
+  return StreamWrite(channel, bytes, length);
+}
+
+BOOL StreamWriteRecordHeader(OutputChannel* channel, uint8_t type, uint32_t length) {
+  uint8_t header[sizeof(StreamRecordHeader)];
+  PutHeader(header, type, length);
+  return StreamWrite(channel, header, sizeof header);
+}
+
+BOOL StreamWriteTemplateRecord(OutputChannel* channel, SettingsInstance* instance, uint8_t type,
+                               StreamTextBuilder builder) {
+  int32_t n = 0;
+  if (builder(instance, 0, nullptr, &n) < 0 || n < 0) return FALSE;
+  auto* block = static_cast<uint8_t*>(PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(n) + 12));
+  if (block == nullptr) return FALSE;
+  PutHeader(block, type, static_cast<uint32_t>(n));
+  int32_t scratch = 0;
+  BOOL ok = builder(instance, n, reinterpret_cast<char*>(block + 8), &scratch) >= 0;
+  if (ok) ok = StreamWrite(channel, block, static_cast<uint32_t>(n) + 8);
+  PdevPoolFree(PoolOf(channel), block);
+  return ok;
+}
+
+BOOL StreamWriteJobHeader(OutputChannel* channel, SettingsInstance* instance) {
+  return StreamWriteTemplateRecord(channel, instance, STREAM_JOB_HEADER, &PjlJobHeaderText);
+}
+
+BOOL StreamWritePageHeader(OutputChannel* channel, SettingsInstance* instance) {
+  if (!StreamWriteTemplateRecord(channel, instance, STREAM_PAGE_HEADER, &PjlPageHeaderText)) return FALSE;
+  return StreamWriteRecordHeader(channel, STREAM_PAGE_MARK, 0);
+}
+
+BOOL StreamWritePageTrailer(OutputChannel* channel, SettingsInstance* instance) {
+  return StreamWriteTemplateRecord(channel, instance, STREAM_PAGE_TRAILER, &PjlPageTrailerText);
+}
