@@ -85,6 +85,12 @@ struct TemplateHolder {
     instance.model = &model;
     instance.state = &state;
   }
+  // A DLL that is unloaded gives its template's dialog copy back.
+  ~TemplateHolder() {
+    if (instance.dialogs != nullptr) DialogTableFree(instance.dialogs);
+  }
+  TemplateHolder(const TemplateHolder&) = delete;
+  TemplateHolder& operator=(const TemplateHolder&) = delete;
 };
 
 template <typename T>

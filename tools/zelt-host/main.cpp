@@ -16,6 +16,7 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/show_device.h"
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
@@ -29,13 +30,16 @@ namespace {
 
 const char* YesNo(int answer) { return answer ? "yes" : "no"; }
 
-// Folder of the stand-in modules built beside this program.
-std::string BuiltModulesDir() {
+// The build folder this program was built in (<build>/tools/zelt-host/).
+std::string BuildDir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "modules";
-  return (exe.parent_path().parent_path().parent_path() / "modules").string();
+  if (ec) return ".";
+  return exe.parent_path().parent_path().parent_path().string();
 }
+
+// Folder of the stand-in modules built beside this program.
+std::string BuiltModulesDir() { return BuildDir() + "/modules"; }
 
 bool PrepareRoot(const std::string& root) {
   if (!HostInitRoot(root)) return false;
@@ -143,8 +147,22 @@ int main(int argc, char** argv) {
   } else if (argc >= 3 && (std::string(argv[1]) == "save" || std::string(argv[1]) == "load")) {
     // zelt-host save FILE / load FILE: the settings into or from a setting file.
     rc = HostSettingFileCommand(std::string(argv[1]) == "save", argv[2]);
+  } else if (argc >= 2 && std::string(argv[1]) == "device") {
+    // zelt-host device [DPI] [--banding] [--mono]: a device state of the
+    // graphics DLL through the driver host.
+    HostDeviceOptions options;
+    if (!HostParseDeviceOptions(argc, argv, 2, &options)) {
+      rc = 2;
+    } else if (!HostInstallGraphicsDriver(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowDevice(options, stdout);
+    }
   } else if (argc >= 2) {
-    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE]\n");
+    std::fprintf(stderr,
+                 "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
+                 " | device [DPI] [--banding] [--mono]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

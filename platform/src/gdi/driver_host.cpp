@@ -202,3 +202,84 @@ DHPDEV HostDeviceStateOf(HDEV hdev) {
   auto it = table.states.find(reinterpret_cast<uintptr_t>(hdev));
   return it == table.states.end() ? nullptr : it->second;
 }
+
+const char* GdiEntryName(ULONG index) {
+  struct Row {
+    ULONG index;
+    const char* name;
+  };
+  static constexpr Row kNames[] = {
+      {INDEX_DrvEnablePDEV, "DrvEnablePDEV"},
+      {INDEX_DrvCompletePDEV, "DrvCompletePDEV"},
+      {INDEX_DrvDisablePDEV, "DrvDisablePDEV"},
+      {INDEX_DrvEnableSurface, "DrvEnableSurface"},
+      {INDEX_DrvDisableSurface, "DrvDisableSurface"},
+      {INDEX_DrvAssertMode, "DrvAssertMode"},
+      {INDEX_DrvOffset, "DrvOffset"},
+      {INDEX_DrvResetPDEV, "DrvResetPDEV"},
+      {INDEX_DrvDisableDriver, "DrvDisableDriver"},
+      {INDEX_DrvCreateDeviceBitmap, "DrvCreateDeviceBitmap"},
+      {INDEX_DrvDeleteDeviceBitmap, "DrvDeleteDeviceBitmap"},
+      {INDEX_DrvRealizeBrush, "DrvRealizeBrush"},
+      {INDEX_DrvDitherColor, "DrvDitherColor"},
+      {INDEX_DrvStrokePath, "DrvStrokePath"},
+      {INDEX_DrvFillPath, "DrvFillPath"},
+      {INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath"},
+      {INDEX_DrvPaint, "DrvPaint"},
+      {INDEX_DrvBitBlt, "DrvBitBlt"},
+      {INDEX_DrvCopyBits, "DrvCopyBits"},
+      {INDEX_DrvStretchBlt, "DrvStretchBlt"},
+      {INDEX_DrvSetPalette, "DrvSetPalette"},
+      {INDEX_DrvTextOut, "DrvTextOut"},
+      {INDEX_DrvEscape, "DrvEscape"},
+      {INDEX_DrvDrawEscape, "DrvDrawEscape"},
+      {INDEX_DrvQueryFont, "DrvQueryFont"},
+      {INDEX_DrvQueryFontTree, "DrvQueryFontTree"},
+      {INDEX_DrvQueryFontData, "DrvQueryFontData"},
+      {INDEX_DrvSetPointerShape, "DrvSetPointerShape"},
+      {INDEX_DrvMovePointer, "DrvMovePointer"},
+      {INDEX_DrvLineTo, "DrvLineTo"},
+      {INDEX_DrvSendPage, "DrvSendPage"},
+      {INDEX_DrvStartPage, "DrvStartPage"},
+      {INDEX_DrvEndDoc, "DrvEndDoc"},
+      {INDEX_DrvStartDoc, "DrvStartDoc"},
+      {INDEX_DrvGetGlyphMode, "DrvGetGlyphMode"},
+      {INDEX_DrvSynchronize, "DrvSynchronize"},
+      {INDEX_DrvSaveScreenBits, "DrvSaveScreenBits"},
+      {INDEX_DrvGetModes, "DrvGetModes"},
+      {INDEX_DrvFree, "DrvFree"},
+      {INDEX_DrvDestroyFont, "DrvDestroyFont"},
+      {INDEX_DrvQueryFontCaps, "DrvQueryFontCaps"},
+      {INDEX_DrvLoadFontFile, "DrvLoadFontFile"},
+      {INDEX_DrvUnloadFontFile, "DrvUnloadFontFile"},
+      {INDEX_DrvFontManagement, "DrvFontManagement"},
+      {INDEX_DrvQueryTrueTypeTable, "DrvQueryTrueTypeTable"},
+      {INDEX_DrvQueryTrueTypeOutline, "DrvQueryTrueTypeOutline"},
+      {INDEX_DrvGetTrueTypeFile, "DrvGetTrueTypeFile"},
+      {INDEX_DrvQueryFontFile, "DrvQueryFontFile"},
+      {INDEX_DrvMovePanning, "DrvMovePanning"},
+      {INDEX_DrvQueryAdvanceWidths, "DrvQueryAdvanceWidths"},
+      {INDEX_DrvSetPixelFormat, "DrvSetPixelFormat"},
+      {INDEX_DrvDescribePixelFormat, "DrvDescribePixelFormat"},
+      {INDEX_DrvSwapBuffers, "DrvSwapBuffers"},
+      {INDEX_DrvStartBanding, "DrvStartBanding"},
+      {INDEX_DrvNextBand, "DrvNextBand"},
+      {INDEX_DrvGetDirectDrawInfo, "DrvGetDirectDrawInfo"},
+      {INDEX_DrvEnableDirectDraw, "DrvEnableDirectDraw"},
+      {INDEX_DrvDisableDirectDraw, "DrvDisableDirectDraw"},
+      {INDEX_DrvQuerySpoolType, "DrvQuerySpoolType"},
+      {INDEX_DrvIcmCreateColorTransform, "DrvIcmCreateColorTransform"},
+      {INDEX_DrvIcmDeleteColorTransform, "DrvIcmDeleteColorTransform"},
+      {INDEX_DrvIcmCheckBitmapBits, "DrvIcmCheckBitmapBits"},
+      {INDEX_DrvIcmSetDeviceGammaRamp, "DrvIcmSetDeviceGammaRamp"},
+      {INDEX_DrvGradientFill, "DrvGradientFill"},
+      {INDEX_DrvStretchBltROP, "DrvStretchBltROP"},
+      {INDEX_DrvPlgBlt, "DrvPlgBlt"},
+      {INDEX_DrvAlphaBlend, "DrvAlphaBlend"},
+      {INDEX_DrvTransparentBlt, "DrvTransparentBlt"},
+  };
+  for (const Row& row : kNames) {
+    if (row.index == index) return row.name;
+  }
+  return nullptr;
+}

@@ -95,6 +95,10 @@ class ZELT_PLATFORM_API GdiDevice {
   HSURF patterns_[HS_DDI_MAX] = {};
 };
 
+// The name of the entry of a DDI index ("DrvEnablePDEV" ...), or null for an
+// index the engine has no entry for.
+ZELT_PLATFORM_API const char* GdiEntryName(ULONG index);
+
 // The driver's device state completed with an engine device handle, as
 // DrvCompletePDEV made it known; null for a handle of no live device state.
 ZELT_PLATFORM_API DHPDEV HostDeviceStateOf(HDEV hdev);

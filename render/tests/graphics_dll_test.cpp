@@ -1,0 +1,340 @@
+// The graphics DLL as the engine sees it: ZELTGR.DLL installed for the
+// sample printer, loaded by the driver host and reached through its exports
+// and the table of entries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/driver_host.h"
+#include "platform/gdi/engine.h"
+#include "platform/modules.h"
+#include "render/src/pdev.h"
+#include "render/src/pdev_fixture_test.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+
+namespace {
+
+class GraphicsDllTest : public PdevTest {
+ protected:
+  void SetUp() override {
+    PdevTest::SetUp();
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/render/libzeltgr.so", HostDriverFolder(), u"ZELTGR.DLL"));
+    driver_ = GdiDriver::Load(printer_);
+    ASSERT_NE(driver_, nullptr) << GetLastError();
+  }
+  void TearDown() override {
+    devices_.clear();
+    driver_.reset();
+    PdevTest::TearDown();
+  }
+  GdiDevice* Device(std::vector<uint8_t>* devmode = nullptr) {
+    auto device = GdiDevice::Enable(*driver_, printer_, devmode != nullptr ? AsDevmode(*devmode) : nullptr,
+                                    kHostSamplePrinterName);
+    if (device == nullptr) return nullptr;
+    devices_.push_back(std::move(device));
+    return devices_.back().get();
+  }
+  template <class Fn>
+  Fn Export(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(driver_->module(), name));
+  }
+
+  std::unique_ptr<GdiDriver> driver_;
+  std::vector<std::unique_ptr<GdiDevice>> devices_;
+};
+
+TEST_F(GraphicsDllTest, TheDriverHandsOverItsTableOf30Entries) {
+  const DRVENABLEDATA& data = driver_->enableData();
+  EXPECT_EQ(data.iDriverVersion, 0x30101u);
+  ASSERT_EQ(data.c, 30u);
+  const ULONG order[] = {0,  2,  1,  7,  3,  4,  33, 32, 35, 34, 57, 58, 18, 20, 14,
+                         15, 16, 12, 24, 37, 13, 19, 26, 28, 27, 64, 65, 69, 53, 23};
+  for (ULONG i = 0; i < 30; ++i) {
+    EXPECT_EQ(data.pdrvfn[i].iFunc, order[i]) << i;
+    EXPECT_NE(data.pdrvfn[i].pfn, nullptr) << i;
+    EXPECT_EQ(driver_->Entry(order[i]), data.pdrvfn[i].pfn);
+  }
+  EXPECT_EQ(driver_->Entry(INDEX_DrvPaint), nullptr);
+  for (const char* name : {"DllMain", "DrvEnableDriver", "DrvDisableDriver", "DrvQueryDriverInfo"})
+    EXPECT_NE(GetProcAddress(driver_->module(), name), nullptr) << name;
+  // The entries themselves are not exported.
+  EXPECT_EQ(GetProcAddress(driver_->module(), "DrvEnablePDEV"), nullptr);
+}
+
+TEST_F(GraphicsDllTest, EnableDriverChecksTheEngineAndTheRecord) {
+  auto enable = Export<PFN_DrvEnableDriver>("DrvEnableDriver");
+  ASSERT_NE(enable, nullptr);
+  struct Case {
+    ULONG engine, cj;
+    BOOL result;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {0x2FFFF, 16, FALSE, ERROR_BAD_DRIVER_LEVEL}, {0x20000, 16, FALSE, ERROR_BAD_DRIVER_LEVEL},
+      {0x30000, 16, TRUE, 0},                       {0x40000, 64, TRUE, 0},
+      {0x30000, 15, FALSE, ERROR_INVALID_PARAMETER}, {0x30000, 0, FALSE, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    DRVENABLEDATA data{};
+    SetLastError(0);
+    EXPECT_EQ(enable(c.engine, c.cj, &data), c.result) << std::hex << c.engine << " " << c.cj;
+    EXPECT_EQ(GetLastError(), c.error) << std::hex << c.engine << " " << c.cj;
+    if (c.result) {
+      EXPECT_EQ(data.iDriverVersion, 0x30101u);
+      EXPECT_EQ(data.c, 30u);
+    }
+  }
+}
+
+TEST_F(GraphicsDllTest, QueryDriverInfoAnswersUserMode) {
+  auto query = Export<PFN_DrvQueryDriverInfo>("DrvQueryDriverInfo");
+  ASSERT_NE(query, nullptr);
+  DWORD value = 0;
+  DWORD needed = 0;
+  ASSERT_TRUE(query(DRVQUERY_USERMODE, &value, sizeof value, &needed));
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(needed, 4u);
+  uint8_t small[3] = {};
+  needed = 0;
+  SetLastError(0);
+  EXPECT_FALSE(query(DRVQUERY_USERMODE, small, sizeof small, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(needed, 4u);
+  EXPECT_FALSE(query(DRVQUERY_USERMODE, nullptr, 4, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  SetLastError(0);
+  EXPECT_FALSE(query(2, &value, sizeof value, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(GraphicsDllTest, ADeviceStateOfTheSamplePrinter) {
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr) << GetLastError();
+  const GDIINFO& g = device->gdiInfo();
+  EXPECT_EQ(g.ulVersion, 0x500u);
+  EXPECT_EQ(g.ulLogPixelsX, 600u);
+  EXPECT_EQ(g.ulAspectXY, 848u);
+  EXPECT_EQ(g.denStyleStep, 24);
+  EXPECT_EQ(g.ulHTPatternSize, 7u);
+  EXPECT_EQ(g.flTextCaps, 0x581Fu);
+  EXPECT_EQ(g.ciDevice.Red.x, 6380);
+  EXPECT_EQ(g.ciDevice.Red.y, 3350);
+  EXPECT_EQ(g.ciDevice.Red.Y, 0);
+  EXPECT_GT(g.ulHorzRes, 0u);
+  EXPECT_TRUE(HostGetPalette(device->devInfo().hpalDefault, nullptr));
+  for (ULONG i = 0; i < HS_DDI_MAX; ++i) EXPECT_EQ(device->patterns()[i], nullptr);
+  // The engine knows the device state by its device handle, and every
+  // surface object it makes carries it.
+  EXPECT_EQ(HostDeviceStateOf(device->hdev()), device->dhpdev());
+  const SURFOBJ so = device->SurfaceObject();
+  EXPECT_EQ(so.dhpdev, device->dhpdev());
+  EXPECT_EQ(so.hdev, device->hdev());
+  const Pdev* pdev = PdevOfHandle(device->dhpdev());
+  EXPECT_TRUE(PdevIsValid(pdev));
+  EXPECT_EQ(pdev->hdev, device->hdev());
+  EXPECT_EQ(pdev->module, driver_->module());
+}
+
+TEST_F(GraphicsDllTest, ResolutionAndBandingFromTheApplicationsDevmode) {
+  std::vector<uint8_t> fine = Devmode([](SettingsInstance* inst) { ItemSetValue(inst, Item::dmPrintQuality, 1200); });
+  GdiDevice* device = Device(&fine);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->gdiInfo().ulLogPixelsX, 1200u);
+  EXPECT_EQ(device->gdiInfo().ulHTPatternSize, 11u);
+
+  std::vector<uint8_t> mono = Devmode([](SettingsInstance* inst) {
+    ItemSetValue(inst, Item::zdmImagePrint, 1);
+    ItemSetValue(inst, Item::zdmColorProcess, 1);
+    ItemSetValue(inst, Item::dmColor, 1);
+  });
+  device = Device(&mono);
+  ASSERT_NE(device, nullptr);
+  const GDIINFO& g = device->gdiInfo();
+  const DEVINFO& d = device->devInfo();
+  EXPECT_EQ(g.cBitsPixel, 1u);
+  EXPECT_EQ(g.cPlanes, 1u);
+  EXPECT_EQ(g.ulNumColors, 2u);
+  EXPECT_EQ(g.ulHTOutputFormat, HT_FORMAT_1BPP);
+  EXPECT_EQ(d.iDitherFormat, BMF_1BPP);
+  EXPECT_EQ(d.cxDither, 8);
+  EXPECT_TRUE(d.flGraphicsCaps & GCAPS_FORCEDITHER);
+  HostPaletteInfo palette;
+  ASSERT_TRUE(HostGetPalette(d.hpalDefault, &palette));
+  EXPECT_EQ(palette.colors, (std::vector<ULONG>{0x000000, 0xFFFFFF}));
+}
+
+TEST_F(GraphicsDllTest, EveryEntryRefusesAStateWithoutItsMagic) {
+  std::vector<uint64_t> junk(sizeof(Pdev) / 8 + 1, 0);
+  std::memcpy(junk.data(), &kPdevMagic, sizeof kPdevMagic);  // the head alone is not enough
+  auto* bad = reinterpret_cast<DHPDEV>(junk.data());
+  SURFOBJ so{};
+  so.dhpdev = bad;
+  constexpr DWORD kUntouched = 0xC0FFEE;
+  struct Case {
+    const char* entry;
+    std::function<bool()> call;  // true when the answer is the failure answer
+    DWORD error;
+  };
+  const GdiDriver& d = *driver_;
+  const Case cases[] = {
+      {"DrvCompletePDEV", [&] { d.EntryAs<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV)(bad, nullptr); return true; },
+       ERROR_INVALID_PARAMETER},
+      {"DrvDisablePDEV", [&] { d.EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(bad); return true; },
+       ERROR_INVALID_PARAMETER},
+      {"DrvResetPDEV", [&] { return !d.EntryAs<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(bad, bad); },
+       ERROR_INVALID_PARAMETER},
+      {"DrvEnableSurface", [&] { return !d.EntryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(bad); },
+       ERROR_INVALID_PARAMETER},
+      {"DrvDisableSurface", [&] { d.EntryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)(bad); return true; },
+       kUntouched},
+      {"DrvStartPage", [&] { return !d.EntryAs<PFN_DrvStartPage>(INDEX_DrvStartPage)(&so); }, ERROR_INVALID_PARAMETER},
+      {"DrvSendPage", [&] { return !d.EntryAs<PFN_DrvSendPage>(INDEX_DrvSendPage)(&so); }, ERROR_INVALID_PARAMETER},
+      {"DrvStartDoc", [&] { return !d.EntryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&so, nullptr, 1); },
+       ERROR_INVALID_PARAMETER},
+      {"DrvEndDoc", [&] { return !d.EntryAs<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&so, 0); }, ERROR_INVALID_PARAMETER},
+      {"DrvStartBanding",
+       [&] {
+         POINTL p{};
+         return !d.EntryAs<PFN_DrvStartBanding>(INDEX_DrvStartBanding)(&so, &p);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvNextBand",
+       [&] {
+         POINTL p{};
+         return !d.EntryAs<PFN_DrvNextBand>(INDEX_DrvNextBand)(&so, &p);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvBitBlt",
+       [&] {
+         return !d.EntryAs<PFN_DrvBitBlt>(INDEX_DrvBitBlt)(&so, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                          nullptr, nullptr, nullptr, 0xCCCC);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvStretchBlt",
+       [&] {
+         return !d.EntryAs<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)(&so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                  nullptr, nullptr, nullptr, nullptr, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvStrokePath",
+       [&] {
+         return !d.EntryAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(&so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                  nullptr, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvFillPath",
+       [&] {
+         return !d.EntryAs<PFN_DrvFillPath>(INDEX_DrvFillPath)(&so, nullptr, nullptr, nullptr, nullptr, 0, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvStrokeAndFillPath",
+       [&] {
+         return !d.EntryAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(&so, nullptr, nullptr, nullptr,
+                                                                                nullptr, nullptr, nullptr, nullptr,
+                                                                                0, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvRealizeBrush",
+       [&] {
+         return !d.EntryAs<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush)(nullptr, &so, nullptr, nullptr, nullptr, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvEscape",
+       [&] { return d.EntryAs<PFN_DrvEscape>(INDEX_DrvEscape)(&so, 8, 0, nullptr, 0, nullptr) == 0; },
+       ERROR_INVALID_PARAMETER},
+      {"DrvGetGlyphMode",
+       [&] { return d.EntryAs<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode)(bad, nullptr) == 0; },
+       ERROR_INVALID_PARAMETER},
+      {"DrvDitherColor",
+       [&] {
+         ULONG out = 0;
+         return d.EntryAs<PFN_DrvDitherColor>(INDEX_DrvDitherColor)(bad, 0, 0, &out) == 0;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvCopyBits",
+       [&] {
+         return !d.EntryAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits)(&so, nullptr, nullptr, nullptr, nullptr, nullptr);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvQueryFont",
+       [&] {
+         ULONG_PTR id = 0;
+         return d.EntryAs<PFN_DrvQueryFont>(INDEX_DrvQueryFont)(bad, 0, 1, &id) == nullptr;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvQueryFontData",
+       [&] {
+         return d.EntryAs<PFN_DrvQueryFontData>(INDEX_DrvQueryFontData)(bad, nullptr, 0, 0, nullptr, nullptr, 0) ==
+                FD_ERROR;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvQueryFontTree",
+       [&] {
+         ULONG_PTR id = 0;
+         return d.EntryAs<PFN_DrvQueryFontTree>(INDEX_DrvQueryFontTree)(bad, 0, 1, 2, &id) == nullptr;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvIcmCreateColorTransform",
+       [&] {
+         return d.EntryAs<PFN_DrvIcmCreateColorTransform>(INDEX_DrvIcmCreateColorTransform)(
+                    bad, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0) == nullptr;
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvIcmDeleteColorTransform",
+       [&] {
+         return !d.EntryAs<PFN_DrvIcmDeleteColorTransform>(INDEX_DrvIcmDeleteColorTransform)(bad, nullptr);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvStretchBltROP",
+       [&] {
+         return !d.EntryAs<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)(&so, nullptr, nullptr, nullptr, nullptr,
+                                                                        nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                        0, nullptr, 0xCCCC);
+       },
+       ERROR_INVALID_PARAMETER},
+      {"DrvQueryAdvanceWidths",
+       [&] {
+         return !d.EntryAs<PFN_DrvQueryAdvanceWidths>(INDEX_DrvQueryAdvanceWidths)(bad, nullptr, 0, nullptr,
+                                                                                  nullptr, 0);
+       },
+       kUntouched},
+      {"DrvTextOut",
+       [&] {
+         return !d.EntryAs<PFN_DrvTextOut>(INDEX_DrvTextOut)(&so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr, nullptr, 0);
+       },
+       ERROR_INVALID_PARAMETER},
+  };
+  EXPECT_EQ(std::size(cases), 29u);
+  for (const Case& c : cases) {
+    SetLastError(kUntouched);
+    EXPECT_TRUE(c.call()) << c.entry;
+    EXPECT_EQ(GetLastError(), c.error) << c.entry;
+  }
+  // A surface object without a device state is refused the same way.
+  SURFOBJ none{};
+  SetLastError(0);
+  EXPECT_FALSE(driver_->EntryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&none, nullptr, 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr);
+  const DHPDEV first = device->dhpdev();
+  const HDEV firstDevice = device->hdev();
+  std::vector<uint8_t> fine = Devmode([](SettingsInstance* inst) { ItemSetValue(inst, Item::dmPrintQuality, 1200); });
+  ASSERT_TRUE(device->Reset(AsDevmode(fine)));
+  EXPECT_NE(device->hdev(), firstDevice);
+  EXPECT_EQ(HostDeviceStateOf(firstDevice), nullptr);
+  EXPECT_EQ(HostDeviceStateOf(device->hdev()), device->dhpdev());
+  EXPECT_TRUE(PdevIsValid(PdevOfHandle(device->dhpdev())));
+  EXPECT_EQ(device->gdiInfo().ulLogPixelsX, 1200u);
+  (void)first;
+}
+
+}  // namespace
