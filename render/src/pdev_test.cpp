@@ -332,3 +332,34 @@ TEST_F(PdevTest, ResetRefusesAnInvalidState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PdevTest, OptionsAreAllowedWhereTheModelHasThem) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  struct Case {
+    uint16_t item, option;
+    BOOL allowed;
+  };
+  // Paper (item 8) and resolution (item 38) are features of the sample
+  // model, the device name (item 1) and the job-complete notice are not.
+  for (const Case& c : {Case{Item::dmPaperSize, 0, TRUE}, Case{38, 87, TRUE}, Case{Item::dmDeviceName, 0, FALSE},
+                        Case{Item::zdmFunc2SelectJobComplete, 0, FALSE}}) {
+    EXPECT_EQ(PdevIsOptionAllowed(pdev->instance, c.item, c.option), c.allowed) << c.item;
+  }
+}
+
+TEST_F(PdevTest, WindowsPathsFitTheirBuffer) {
+  WCHAR out[MAX_PATH];
+  ASSERT_TRUE(PdevBuildWindowsPath(out, MAX_PATH, u"splwow64.exe"));
+  EXPECT_EQ(std::u16string(out), u"C:\\Windows\\splwow64.exe");
+  ASSERT_TRUE(PdevBuildWindowsPath(out, 24, u"splwow64.exe"));
+  EXPECT_FALSE(PdevBuildWindowsPath(out, 23, u"splwow64.exe"));
+  EXPECT_EQ(out[0], 0);
+  EXPECT_FALSE(PdevBuildWindowsPath(out, MAX_PATH, nullptr));
+  EXPECT_EQ(out[0], 0);
+  EXPECT_FALSE(PdevBuildWindowsPath(nullptr, MAX_PATH, u"x"));
+}
+
+}  // namespace
