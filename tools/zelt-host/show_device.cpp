@@ -40,7 +40,9 @@ constexpr Flag kGraphicsCaps[] = {
 std::string FlagNames(FLONG value, const Flag* flags, size_t count) {
   std::string names;
   for (size_t i = 0; i < count; ++i) {
-    if (value & flags[i].bit) names += (names.empty() ? "" : " ") + std::string(flags[i].name);
+    if (!(value & flags[i].bit)) continue;
+    if (!names.empty()) names += ' ';
+    names += flags[i].name;
   }
   return names;
 }
@@ -172,7 +174,10 @@ void ShowFilter(HANDLE printer, FILE* out) {
   if (registered) {
     chain.push_back(modelFilter);
     std::string names;
-    for (const std::string& name : chain) names += (names.empty() ? "" : " | ") + name;
+    for (const std::string& name : chain) {
+      if (!names.empty()) names += " | ";
+      names += name;
+    }
     std::fprintf(out, "  registered filters: %s\n", names.c_str());
     HMODULE first = chain.size() > 1 ? LoadLibraryA(chain[0].c_str()) : nullptr;
     if (first != nullptr) {
@@ -194,7 +199,9 @@ void ShowFilter(HANDLE printer, FILE* out) {
   std::string exports;
   for (const char* name : {"DrvSplStartDocEx", "DrvSplStartDoc", "DrvSplWritePrinter", "DrvSplStartPage",
                            "DrvSplEndPage", "DrvSplEndDoc", "DrvSplClose"}) {
-    if (GetProcAddress(module, name) != nullptr) exports += (exports.empty() ? "" : " ") + std::string(name);
+    if (GetProcAddress(module, name) == nullptr) continue;
+    if (!exports.empty()) exports += ' ';
+    exports += name;
   }
   std::fprintf(out, "  bound: %s (exported form: %s)\n", path.c_str(), exports.c_str());
   FreeLibrary(module);
