@@ -16,6 +16,7 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/show_values.h"
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
@@ -54,6 +55,14 @@ bool PrepareRoot(const std::string& root) {
   }
   std::string link = BuiltModulesDir() + "/zeltlink64.so";
   if (std::filesystem::exists(link)) HostInstallModule(link, HostDriverFolder(), u"zeltlink64.dll");
+  // The user-interface resource modules, one per language.
+  for (const char* code : {"US", "GM", "JP"}) {
+    const std::string module = std::string("ZELTRS") + code;
+    const std::string file = BuiltModulesDir() + "/" + module + ".so";
+    if (std::filesystem::exists(file)) {
+      HostInstallModule(file, HostDriverFolder(), HostToUtf16(module) + u".DLL");
+    }
+  }
   return true;
 }
 
@@ -143,8 +152,14 @@ int main(int argc, char** argv) {
   } else if (argc >= 3 && (std::string(argv[1]) == "save" || std::string(argv[1]) == "load")) {
     // zelt-host save FILE / load FILE: the settings into or from a setting file.
     rc = HostSettingFileCommand(std::string(argv[1]) == "save", argv[2]);
+  } else if (argc >= 2 && std::string(argv[1]) == "values") {
+    // zelt-host values: display texts of the settings and the driver's
+    // printer-data values.
+    rc = HostShowValues();
   } else if (argc >= 2) {
-    std::fprintf(stderr, "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE]\n");
+    std::fprintf(stderr,
+                 "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
+                 " | values]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -119,8 +119,8 @@ TEST_F(FontSubstitutionTest, NoRowsLoadTheDefaultTable) {
   std::memcpy(pair.trueType, u"Arial", 12);
   std::memcpy(pair.device, u"Helvetica", 20);
   SetData(u"DefFontTableNum", Le16(1));
-  SetData(u"TTFontDefTable1", std::vector<BYTE>(reinterpret_cast<BYTE*>(pair.trueType),
-                                                reinterpret_cast<BYTE*>(pair.trueType) + 64));
+  SetData(u"TTFontDefTable1",
+          std::vector<BYTE>(reinterpret_cast<BYTE*>(pair.trueType), reinterpret_cast<BYTE*>(pair.trueType) + 64));
   SetData(u"DevFontDefTable1",
           std::vector<BYTE>(reinterpret_cast<BYTE*>(pair.device), reinterpret_cast<BYTE*>(pair.device) + 64));
   FontSubstitutionPair* old = Table({{u"Symbol", u"Times"}});

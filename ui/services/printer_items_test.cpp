@@ -16,7 +16,8 @@ class PrinterItemsTest : public ServicesTest {
     std::memcpy(bytes.data(), name.c_str(), std::min<size_t>(name.size(), 32) * 2);
     return bytes;
   }
-  static std::vector<FontSubstitutionPair> Pairs(std::initializer_list<std::pair<std::u16string, std::u16string>> list) {
+  static std::vector<FontSubstitutionPair> Pairs(
+      std::initializer_list<std::pair<std::u16string, std::u16string>> list) {
     std::vector<FontSubstitutionPair> pairs;
     for (const auto& [face, device] : list) {
       FontSubstitutionPair pair{};
@@ -62,8 +63,8 @@ TEST_F(PrinterItemsTest, AUserTableReplacesThePairsOfThePreviousOne) {
   EXPECT_EQ(HalfText(u"DevFontTable1"), u"Helvetica");
   EXPECT_EQ(HalfText(u"TTFontTable2"), u"Times New Roman");
   EXPECT_EQ(HalfText(u"DevFontTable2"), u"Times");
-  for (const char16_t* gone : {u"TTFontTable3", u"TTFontTable4", u"TTFontTable5", u"DevFontTable3",
-                               u"DevFontTable4", u"DevFontTable5"}) {
+  for (const char16_t* gone :
+       {u"TTFontTable3", u"TTFontTable4", u"TTFontTable5", u"DevFontTable3", u"DevFontTable4", u"DevFontTable5"}) {
     EXPECT_FALSE(HasData(gone)) << HostToUtf8(gone);
   }
   EXPECT_EQ(Bytes(u"LastFontTableNum"), Le16(2));

@@ -34,7 +34,8 @@ TEST_F(SettingChecksTest, AuthenticationFieldsPresent) {
     ItemSetString(&inst_, Item(Item::wdmAuthenticationUserName), c.user);
     ItemSetString(&inst_, Item(Item::wdmAuthenticationPassword), c.password);
     ItemSetString(&inst_, Item(Item::wdmAuthenticationNetworkKey), c.key);
-    EXPECT_EQ(ItemAuthFieldsPresent(&inst_, c.mask), c.expected) << HostToUtf8(c.user) << "/" << HostToUtf8(c.password) << "/" << HostToUtf8(c.key);
+    EXPECT_EQ(ItemAuthFieldsPresent(&inst_, c.mask), c.expected)
+        << HostToUtf8(c.user) << "/" << HostToUtf8(c.password) << "/" << HostToUtf8(c.key);
   }
   // A text that cannot be read counts as empty.
   MemFailAllocation(1);

@@ -92,8 +92,8 @@ TEST_F(ValueTextTest, LengthsInDotsShowInTheDisplayUnit) {
     int metric;
     std::u16string text;
   };
-  const Case cases[] = {{kEnglish, 1, u"25.4mm"}, {kEnglish, 0, u"1.00in"}, {kGerman, 1, u"25,4mm"},
-                        {kGerman, 0, u"1,00Zoll"}};
+  const Case cases[] = {
+      {kEnglish, 1, u"25.4mm"}, {kEnglish, 0, u"1.00in"}, {kGerman, 1, u"25,4mm"}, {kGerman, 0, u"1,00Zoll"}};
   for (const Case& c : cases) {
     Language(c.language);
     ItemSetValue(&inst_, Item::zdmDspUnit, c.metric ? 0 : 1);
