@@ -17,6 +17,7 @@
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_values.h"
+#include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   LockInitialize();
+  // The host runs the settings as the printer-interface DLL does.
+  UiInstallLibraryHooks();
   int rc = 0;
   if (argc >= 3 && std::string(argv[1]) == "model") {
     // zelt-host model FILE: compile a model description and list it.

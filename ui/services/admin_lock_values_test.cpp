@@ -87,12 +87,15 @@ TEST_F(AdminLockValuesTest, LockGroupsAreReadDirectly) {
   EXPECT_EQ(bits, 0x21);
   EXPECT_EQ(PrnReadLockInfoBit(printer_, &bits, Item::zdmLock001InfoBitColor), 1);
   EXPECT_EQ(bits, 0x01);
-  // Any other item reads nothing; a failing read would show as a fault hit.
+  // Any other item, even one of the two groups, reads nothing.
   bits = 0xEE;
-  HostFaultSet("GetPrinterDataW", 1, ERROR_ACCESS_DENIED, true);
-  EXPECT_EQ(PrnReadLockInfoBit(printer_, &bits, Item::zdmLock000InfoBitResolution), 0);
+  for (ItemId id : {Item::zdmLock000InfoBitResolution, Item::zdmLock000InfoBitTray, Item::zdmLockInfoLockInfo}) {
+    EXPECT_EQ(PrnReadLockInfoBit(printer_, &bits, id), 0) << id;
+  }
   EXPECT_EQ(PrnReadLockInfoBit(printer_, nullptr, Item::zdmLock000InfoBitDefault), 0);
   EXPECT_EQ(bits, 0xEE);
+  // A read that fails leaves the output.
+  HostFaultSet("GetPrinterDataW", 1, ERROR_ACCESS_DENIED);
   EXPECT_EQ(PrnReadLockInfoBit(printer_, &bits, Item::zdmLock000InfoBitDefault), 0);
   HostFaultClear();
   EXPECT_EQ(bits, 0xEE);

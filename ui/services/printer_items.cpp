@@ -81,7 +81,8 @@ int FontEnsureDefaultSubstTable(HANDLE printer, SettingsInstance* instance) {
 }
 
 int FontWriteSubstTable(HANDLE printer, const FontSubstitutionPair* pairs, int32_t count, uint16_t flags) {
-  if (pairs == nullptr || count < 0 || count > 0xFFFF) return 0;
+  // An empty table needs no array: it still removes the previous pairs.
+  if ((pairs == nullptr && count != 0) || count < 0 || count > 0xFFFF) return 0;
   const bool defaults = (flags & kFontFlagDefaults) != 0;
   if (!defaults) FontDeleteSubstPairs(printer);
   const WCHAR* countName = defaults ? kDefaultCount : kUserCount;

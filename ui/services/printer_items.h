@@ -24,8 +24,9 @@ int PrnSavePrinterItemsFromModel(HANDLE printer, SettingsInstance* instance);
 int FontEnsureDefaultSubstTable(HANDLE printer, SettingsInstance* instance);
 // Writes count pairs and their count: under the default names with flag
 // 0x100, else under the user names after the pairs of the previous user
-// table are deleted. 1, or 0 for no pairs, a count outside 0 to 65535, no
-// memory or a failed write (the remaining values are still written).
+// table are deleted. 1, or 0 for a count without pairs, a count outside 0
+// to 65535, no memory or a failed write (the remaining values are still
+// written).
 int FontWriteSubstTable(HANDLE printer, const FontSubstitutionPair* pairs, int32_t count, uint16_t flags);
 // Deletes the user pairs that "LastFontTableNum" counts (failures
 // ignored; the count itself stays for the next write to replace). 1.

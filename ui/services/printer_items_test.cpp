@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "settings/storage/font_tables.h"
+#include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
 
 namespace {
@@ -85,6 +86,37 @@ TEST_F(PrinterItemsTest, TheDefaultTableDeletesNoUserPair) {
   EXPECT_EQ(Bytes(u"LastFontTableNum"), Le16(3));
 }
 
+TEST_F(PrinterItemsTest, TheLibrarysTableWriterGoesThroughThisDllsWriter) {
+  auto* table = static_cast<FontSubstitutionPair*>(MemAllocZeroed(2 * sizeof(FontSubstitutionPair)));
+  const auto pairs = Pairs({{u"Arial", u"Helvetica"}, {u"Symbol", u"Times"}});
+  std::memcpy(table, pairs.data(), 2 * sizeof(FontSubstitutionPair));
+  ItemSetValue(&inst_, Item::zdmFontTableNum, 2);
+  std::memcpy(ItemPointerSlot(buffer_.data(), Item::zdmFontTable), &table, sizeof(table));
+
+  // The graphics DLL's copy of the library leaves the old pairs.
+  StoreUserTable(4);
+  UiInstallLibraryHooks();
+  SettingsSetFlavour(SettingsFlavour::Graphics);
+  EXPECT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  EXPECT_EQ(HalfText(u"TTFontTable3"), u"Old");
+  // This DLL's removes them first.
+  StoreUserTable(4);
+  SettingsSetFlavour(SettingsFlavour::Interface);
+  EXPECT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  EXPECT_EQ(HalfText(u"TTFontTable2"), u"Symbol");
+  EXPECT_FALSE(HasData(u"TTFontTable3"));
+  EXPECT_FALSE(HasData(u"DevFontTable4"));
+  EXPECT_EQ(Bytes(u"FontTableNum"), Le16(2));
+  EXPECT_EQ(Bytes(u"LastFontTableNum"), Le16(2));
+  // An empty table clears the stored pairs.
+  PrnFreeFontItems(&inst_);
+  EXPECT_EQ(PrnWriteFontTable(printer_, &inst_, 0), 1);
+  EXPECT_FALSE(HasData(u"TTFontTable1"));
+  EXPECT_EQ(Bytes(u"FontTableNum"), Le16(0));
+  EXPECT_EQ(Bytes(u"LastFontTableNum"), Le16(0));
+  UiRemoveLibraryHooks();
+}
+
 TEST_F(PrinterItemsTest, EmptyAndRefusedTables) {
   StoreUserTable(2);
   const auto pairs = Pairs({{u"Arial", u"Helvetica"}});
@@ -93,6 +125,10 @@ TEST_F(PrinterItemsTest, EmptyAndRefusedTables) {
   EXPECT_FALSE(HasData(u"TTFontTable1"));
   EXPECT_FALSE(HasData(u"DevFontTable2"));
   EXPECT_EQ(Bytes(u"LastFontTableNum"), Le16(0));
+  // An empty table needs no array.
+  StoreUserTable(1);
+  EXPECT_EQ(FontWriteSubstTable(printer_, nullptr, 0, 0), 1);
+  EXPECT_FALSE(HasData(u"TTFontTable1"));
   // No pairs or a count that has no 16-bit form: nothing is written.
   EXPECT_EQ(FontWriteSubstTable(printer_, nullptr, 1, 0), 0);
   EXPECT_EQ(FontWriteSubstTable(printer_, pairs.data(), -1, 0), 0);

@@ -21,6 +21,7 @@
 #include "settings/storage/prn_store_fixture_test.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/shared_lock.h"
+#include "ui/services/library_hooks.h"
 
 class ServicesTest : public PrnStoreTest {
  protected:
@@ -39,6 +40,7 @@ class ServicesTest : public PrnStoreTest {
     ItemSetValue(&inst_, Item::zdmLanguageID, kEnglish);
   }
   void TearDown() override {
+    UiRemoveLibraryHooks();
     ResFreeLibrary(&inst_);
     inst_.image = nullptr;
     ModelCacheFreeAll();

@@ -69,7 +69,9 @@ TEST_F(StaticTablesTest, DeviceOptionRows) {
     const DeviceOptionRow& row = rows[n];
     EXPECT_TRUE(ids.insert(row.id).second) << row.id;
     EXPECT_NE(ItemFind(&inst_, row.item), nullptr) << row.id;
-    if (row.item2 != 0) EXPECT_NE(ItemFind(&inst_, row.item2), nullptr) << row.id;
+    if (row.item2 != 0) {
+      EXPECT_NE(ItemFind(&inst_, row.item2), nullptr) << row.id;
+    }
     EXPECT_EQ(row.lockList, nullptr);
     EXPECT_EQ(row.requiresList, nullptr);
     EXPECT_EQ(row.repaint, 1u);
