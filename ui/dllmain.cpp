@@ -2,6 +2,7 @@
 #include "platform/types.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/lifecycle.h"
+#include "ui/services/library_hooks.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ BOOL ProcessAttach(HMODULE module) {
   g_module = module;
   SettingsSetFlavour(SettingsFlavour::Interface);
   SettingsProcessAttach();
+  UiInstallLibraryHooks();
   return TRUE;
 }
 

@@ -1,12 +1,22 @@
 // German user-interface texts of the driver's resource module
-// ZELTRSGM.DLL: tray and custom-size captions, unit names, ranges and
-// messages. Range captions carry two "%s" fields (minimum, then maximum)
-// that the caption code fills; unit names stay within 16 characters.
+// ZELTRSGM.DLL: option names, on/off texts, tray and custom-size captions,
+// unit names, ranges and messages. Range captions carry two "%s" fields
+// (minimum, then maximum) that the caption code fills; unit names stay
+// within 16 characters.
 #include "platform/resources.h"
 
 namespace {
 
 const ZeltStringResource kStrings[] = {
+    ZELT_STRING(1, u"Automatisch"),
+    ZELT_STRING(2, u"Fach 1"),
+    ZELT_STRING(3, u"Fach 2"),
+    ZELT_STRING(8, u"Mehrzweckfach"),
+    ZELT_STRING(10, u"Normalpapier"),
+    ZELT_STRING(11, u"Recyclingpapier"),
+    ZELT_STRING(13, u"Folie"),
+    ZELT_STRING(15, u"Dickes Papier"),
+    ZELT_STRING(28, u"Oberes Fach"),
     ZELT_STRING(29, u"Ausgabefach 1"),
     ZELT_STRING(30, u"Ausgabefach 2"),
     ZELT_STRING(31, u"Ausgabefach 3"),
@@ -16,6 +26,19 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(35, u"Ausgabefach 7"),
     ZELT_STRING(36, u"Ausgabefach 8"),
     ZELT_STRING(37, u"Ausgabefach 9"),
+    ZELT_STRING(38, u"Farbe"),
+    ZELT_STRING(39, u"Graustufen"),
+    ZELT_STRING(40, u"A3"),
+    ZELT_STRING(41, u"A4"),
+    ZELT_STRING(48, u"Letter"),
+    ZELT_STRING(49, u"Legal"),
+    ZELT_STRING(64, u"2 Seiten pro Blatt"),
+    ZELT_STRING(65, u"4 Seiten pro Blatt"),
+    ZELT_STRING(66, u"9 Seiten pro Blatt"),
+    ZELT_STRING(84, u"300 dpi"),
+    ZELT_STRING(86, u"600 dpi"),
+    ZELT_STRING(87, u"1200 dpi"),
+    ZELT_STRING(96, u"Nicht festgelegt"),
     ZELT_STRING(109, u"Eigenes Format 1"),
     ZELT_STRING(110, u"Eigenes Format 2"),
     ZELT_STRING(111, u"Eigenes Format 3"),
@@ -29,6 +52,10 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(153, u"mm"),
     ZELT_STRING(154, u"Zoll"),
     ZELT_STRING(235, u"Der Zoomfaktor liegt au\u00DFerhalb des zul\u00E4ssigen Bereichs. Geben Sie einen Wert innerhalb des Bereichs ein."),
+    ZELT_STRING(339, u"Standardausgabefach"),
+    ZELT_STRING(370, u"Ein"),
+    ZELT_STRING(371, u"Aus"),
+    ZELT_STRING(502, u"Folio"),
     ZELT_STRING(565, u"Farbabgleich-Eintrag 1"),
     ZELT_STRING(566, u"Farbabgleich-Eintrag 2"),
     ZELT_STRING(567, u"Farbabgleich-Eintrag 3"),
@@ -45,6 +72,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(578, u"Farbabgleich-Eintrag 14"),
     ZELT_STRING(579, u"Farbabgleich-Eintrag 15"),
     ZELT_STRING(580, u"Farbabgleich-Eintrag 16"),
+    ZELT_STRING(751, u"Benutzerdefiniertes Papier"),
     ZELT_STRING(752, u"Eigenes Papierformat"),
     ZELT_STRING(753, u"Eigenes Druckformat"),
     ZELT_STRING(813, u"Finisherfach 1"),
@@ -119,6 +147,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(50023, u"Oberes Zusatzfach 7"),
     ZELT_STRING(50024, u"Oberes Zusatzfach 8"),
     ZELT_STRING(50025, u"Oberes Zusatzfach 9"),
+    ZELT_STRING(60405, u"Geschwindigkeit zuerst"),
 };
 
 const ZeltResourceTable kTable = {sizeof(ZeltResourceTable), ZELT_RESOURCE_TABLE_VERSION,

@@ -1,12 +1,22 @@
 // Japanese user-interface texts of the driver's resource module
-// ZELTRSJP.DLL: tray and custom-size captions, unit names, ranges and
-// messages. Range captions carry two "%s" fields (minimum, then maximum)
-// that the caption code fills; unit names stay within 16 characters.
+// ZELTRSJP.DLL: option names, on/off texts, tray and custom-size captions,
+// unit names, ranges and messages. Range captions carry two "%s" fields
+// (minimum, then maximum) that the caption code fills; unit names stay
+// within 16 characters.
 #include "platform/resources.h"
 
 namespace {
 
 const ZeltStringResource kStrings[] = {
+    ZELT_STRING(1, u"自動"),
+    ZELT_STRING(2, u"トレイ1"),
+    ZELT_STRING(3, u"トレイ2"),
+    ZELT_STRING(8, u"手差しトレイ"),
+    ZELT_STRING(10, u"普通紙"),
+    ZELT_STRING(11, u"再生紙"),
+    ZELT_STRING(13, u"OHPフィルム"),
+    ZELT_STRING(15, u"厚紙"),
+    ZELT_STRING(28, u"上段トレイ"),
     ZELT_STRING(29, u"排紙トレイ1"),
     ZELT_STRING(30, u"排紙トレイ2"),
     ZELT_STRING(31, u"排紙トレイ3"),
@@ -16,6 +26,19 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(35, u"排紙トレイ7"),
     ZELT_STRING(36, u"排紙トレイ8"),
     ZELT_STRING(37, u"排紙トレイ9"),
+    ZELT_STRING(38, u"カラー"),
+    ZELT_STRING(39, u"グレースケール"),
+    ZELT_STRING(40, u"A3"),
+    ZELT_STRING(41, u"A4"),
+    ZELT_STRING(48, u"レター"),
+    ZELT_STRING(49, u"リーガル"),
+    ZELT_STRING(64, u"2ページ/枚"),
+    ZELT_STRING(65, u"4ページ/枚"),
+    ZELT_STRING(66, u"9ページ/枚"),
+    ZELT_STRING(84, u"300 dpi"),
+    ZELT_STRING(86, u"600 dpi"),
+    ZELT_STRING(87, u"1200 dpi"),
+    ZELT_STRING(96, u"なし"),
     ZELT_STRING(109, u"ユーザー定義サイズ1"),
     ZELT_STRING(110, u"ユーザー定義サイズ2"),
     ZELT_STRING(111, u"ユーザー定義サイズ3"),
@@ -29,6 +52,10 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(153, u"mm"),
     ZELT_STRING(154, u"インチ"),
     ZELT_STRING(235, u"拡大縮小率がこのプリンターで使える範囲を超えています。範囲内の値を入力してください。"),
+    ZELT_STRING(339, u"標準排紙トレイ"),
+    ZELT_STRING(370, u"オン"),
+    ZELT_STRING(371, u"オフ"),
+    ZELT_STRING(502, u"フォリオ"),
     ZELT_STRING(565, u"カラーマッチング設定1"),
     ZELT_STRING(566, u"カラーマッチング設定2"),
     ZELT_STRING(567, u"カラーマッチング設定3"),
@@ -45,6 +72,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(578, u"カラーマッチング設定14"),
     ZELT_STRING(579, u"カラーマッチング設定15"),
     ZELT_STRING(580, u"カラーマッチング設定16"),
+    ZELT_STRING(751, u"ユーザー定義用紙"),
     ZELT_STRING(752, u"ユーザー定義用紙サイズ"),
     ZELT_STRING(753, u"ユーザー定義印刷サイズ"),
     ZELT_STRING(813, u"フィニッシャートレイ1"),
@@ -119,6 +147,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(50023, u"上部ポストトレイ7"),
     ZELT_STRING(50024, u"上部ポストトレイ8"),
     ZELT_STRING(50025, u"上部ポストトレイ9"),
+    ZELT_STRING(60405, u"速度優先"),
 };
 
 const ZeltResourceTable kTable = {sizeof(ZeltResourceTable), ZELT_RESOURCE_TABLE_VERSION,

@@ -1,12 +1,22 @@
 // English user-interface texts of the driver's resource module
-// ZELTRSUS.DLL: tray and custom-size captions, unit names, ranges and
-// messages. Range captions carry two "%s" fields (minimum, then maximum)
-// that the caption code fills; unit names stay within 16 characters.
+// ZELTRSUS.DLL: option names, on/off texts, tray and custom-size captions,
+// unit names, ranges and messages. Range captions carry two "%s" fields
+// (minimum, then maximum) that the caption code fills; unit names stay
+// within 16 characters.
 #include "platform/resources.h"
 
 namespace {
 
 const ZeltStringResource kStrings[] = {
+    ZELT_STRING(1, u"Auto"),
+    ZELT_STRING(2, u"Tray 1"),
+    ZELT_STRING(3, u"Tray 2"),
+    ZELT_STRING(8, u"Bypass tray"),
+    ZELT_STRING(10, u"Plain paper"),
+    ZELT_STRING(11, u"Recycled paper"),
+    ZELT_STRING(13, u"Transparency"),
+    ZELT_STRING(15, u"Thick paper"),
+    ZELT_STRING(28, u"Upper bin"),
     ZELT_STRING(29, u"Output tray 1"),
     ZELT_STRING(30, u"Output tray 2"),
     ZELT_STRING(31, u"Output tray 3"),
@@ -16,6 +26,19 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(35, u"Output tray 7"),
     ZELT_STRING(36, u"Output tray 8"),
     ZELT_STRING(37, u"Output tray 9"),
+    ZELT_STRING(38, u"Colour"),
+    ZELT_STRING(39, u"Greyscale"),
+    ZELT_STRING(40, u"A3"),
+    ZELT_STRING(41, u"A4"),
+    ZELT_STRING(48, u"Letter"),
+    ZELT_STRING(49, u"Legal"),
+    ZELT_STRING(64, u"2 pages per sheet"),
+    ZELT_STRING(65, u"4 pages per sheet"),
+    ZELT_STRING(66, u"9 pages per sheet"),
+    ZELT_STRING(84, u"300 dpi"),
+    ZELT_STRING(86, u"600 dpi"),
+    ZELT_STRING(87, u"1200 dpi"),
+    ZELT_STRING(96, u"Not set"),
     ZELT_STRING(109, u"Custom size 1"),
     ZELT_STRING(110, u"Custom size 2"),
     ZELT_STRING(111, u"Custom size 3"),
@@ -29,6 +52,10 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(153, u"mm"),
     ZELT_STRING(154, u"in"),
     ZELT_STRING(235, u"The zoom ratio is outside the range this printer allows. Enter a value within the range."),
+    ZELT_STRING(339, u"Standard output tray"),
+    ZELT_STRING(370, u"On"),
+    ZELT_STRING(371, u"Off"),
+    ZELT_STRING(502, u"Folio"),
     ZELT_STRING(565, u"Colour-matching entry 1"),
     ZELT_STRING(566, u"Colour-matching entry 2"),
     ZELT_STRING(567, u"Colour-matching entry 3"),
@@ -45,6 +72,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(578, u"Colour-matching entry 14"),
     ZELT_STRING(579, u"Colour-matching entry 15"),
     ZELT_STRING(580, u"Colour-matching entry 16"),
+    ZELT_STRING(751, u"Custom paper"),
     ZELT_STRING(752, u"Custom paper size"),
     ZELT_STRING(753, u"Custom print size"),
     ZELT_STRING(813, u"Finisher tray 1"),
@@ -119,6 +147,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(50023, u"Upper post tray 7"),
     ZELT_STRING(50024, u"Upper post tray 8"),
     ZELT_STRING(50025, u"Upper post tray 9"),
+    ZELT_STRING(60405, u"Speed priority"),
 };
 
 const ZeltResourceTable kTable = {sizeof(ZeltResourceTable), ZELT_RESOURCE_TABLE_VERSION,

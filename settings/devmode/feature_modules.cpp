@@ -29,14 +29,14 @@ int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WP
 
 // A row without a handler answers 0 to everything.
 const UcfModule kModuleTable[kUcfModuleCount] = {
-    {0, nullptr, nullptr, &NoControl, nullptr},            // presets
+    {0, nullptr, &UcfNoCommand, &NoControl, nullptr},      // presets
     {0, nullptr, &UcfWatermarkCommand, &NoControl, nullptr},  // watermark list
     {0, nullptr, &UcfCmmCommand, &NoControl, &UcfCmmEvent},  // colour-matching list
     {0, nullptr, nullptr, &NoControl, &UcfFreeSizeEvent},  // custom paper sizes
     {8, nullptr, &UcfChapterCommand, &NoControl, &UcfChapterEvent},  // chapters and cover media
-    {0, nullptr, nullptr, &NoControl, nullptr},            // device configuration
-    {0, nullptr, nullptr, &NoControl, &UcfFontTableEvent},  // font substitution
-    {0, nullptr, nullptr, &NoControl, nullptr},            // settings summary
+    {0, nullptr, &UcfNoCommand, &NoControl, &UcfNoEvent2},  // device configuration
+    {0, nullptr, &UcfNoCommand, &NoControl, &UcfFontTableEvent},  // font substitution
+    {0, nullptr, &UcfNoCommand, &NoControl, &UcfNoEvent2},  // settings summary
     {0, nullptr, &UcfLockCommand, &NoControl, &UcfLockEvent},  // administrator locks
     {0, nullptr, &UcfMiscCommand, &NoControl, &UcfMiscEvent},  // job settings
 };
@@ -49,6 +49,9 @@ uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
 }
 
 }  // namespace
+
+int UcfNoCommand(SettingsInstance*, uint16_t, void*) { return 0; }
+int UcfNoEvent2(SettingsInstance*, uint32_t, void*, void*) { return 0; }
 
 void UcfFormatPageRange(WCHAR* out, uint32_t chars, int32_t first, int32_t last) {
   if (out == nullptr || chars == 0) return;

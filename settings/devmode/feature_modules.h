@@ -34,6 +34,11 @@ struct UcfClassEventData {
 };
 static_assert(sizeof(UcfClassEventData) == 16);
 
+// The do-nothing command handler (rows 0, 5, 6 and 7) and event handler
+// (rows 5 and 7): 0.
+int UcfNoCommand(SettingsInstance* instance, uint16_t command, void* state);
+int UcfNoEvent2(SettingsInstance* instance, uint32_t event, void* data, void* state);
+
 // The first of the ten rows; *count := 10.
 const UcfModule* UcfGetModuleTable(int* count);
 

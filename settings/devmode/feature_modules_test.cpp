@@ -23,6 +23,17 @@ TEST(FeatureModuleTable, TenRowsWithTheChaptersState) {
   EXPECT_EQ(linked, 10);
 }
 
+TEST(FeatureModuleTable, DoNothingHandlersOfTheirRows) {
+  int count = 0;
+  const UcfModule* rows = UcfGetModuleTable(&count);
+  for (int row : {0, 5, 6, 7}) EXPECT_EQ(rows[row].CommandHandler, &UcfNoCommand) << row;
+  for (int row : {5, 7}) EXPECT_EQ(rows[row].EventHandler, &UcfNoEvent2) << row;
+  EXPECT_EQ(UcfNoCommand(nullptr, 901, nullptr), 0);
+  int data = 7;
+  EXPECT_EQ(UcfNoEvent2(nullptr, 1, &data, nullptr), 0);
+  EXPECT_EQ(data, 7);
+}
+
 TEST(FeatureModuleTable, FeatureGate) {
   EXPECT_EQ(UcfIsFeatureEnabled(nullptr, 0, 0), 1);
   EXPECT_EQ(UcfIsFeatureEnabled(nullptr, 5, 0), 1);

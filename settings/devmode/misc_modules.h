@@ -32,6 +32,8 @@ void UcfPropagateLocksToPresets(SettingsInstance* instance);
 void UcfPropagateLocksToQualitySets(SettingsInstance* instance);
 
 int UcfMiscCommand(SettingsInstance* instance, uint16_t command, void* state);
+// The separation-sheet cycle (item 411) := dmCopies, when that is above 0.
+void UcfCopiesToSeparationCycle(SettingsInstance* instance);
 int UcfMiscEvent(SettingsInstance* instance, uint32_t event, void* data, void* state);
 void UcfCmmRestoreSelection(SettingsInstance* instance, const void* page);
 void UcfCmmForgetSelection(SettingsInstance* instance, const void* page);

@@ -9,6 +9,7 @@
 #include "settings/devmode/misc_modules.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
@@ -224,10 +225,14 @@ int UcfLockEvent(SettingsInstance* inst, uint32_t event, void*, void*) {
   return 0;
 }
 
+void UcfCopiesToSeparationCycle(SettingsInstance* inst) {
+  const auto copies = static_cast<int16_t>(ItemGetValue(inst, Item::dmCopies));
+  if (copies > 0) ItemSetValue(inst, Item::zdmSeparationSheetCycle, static_cast<uint64_t>(static_cast<int64_t>(copies)));
+}
+
 int UcfMiscCommand(SettingsInstance* inst, uint16_t command, void*) {
   if (command != 901) return 0;
-  const auto copies = static_cast<int16_t>(ItemGetValue(inst, 12));
-  if (copies > 0) ItemSetValue(inst, 411, static_cast<uint64_t>(static_cast<int64_t>(copies)));
+  UcfCopiesToSeparationCycle(inst);
   return 1;
 }
 

@@ -101,6 +101,15 @@ TEST_F(LockModuleTest, JobCommandsAndEvents) {
   EXPECT_EQ(UcfMiscCommand(&inst_, 901, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, 411), 5u);
   EXPECT_EQ(UcfMiscCommand(&inst_, 902, nullptr), 0);
+  // No copies, or a negative count, leave the cycle.
+  for (int16_t copies : {0, -3}) {
+    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(copies)));
+    UcfCopiesToSeparationCycle(&inst_);
+    EXPECT_EQ(ItemGetValue(&inst_, 411), 5u) << copies;
+  }
+  ItemSetValue(&inst_, 12, 9);
+  UcfCopiesToSeparationCycle(&inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, 411), 9u);
   uint64_t result[2] = {7, 7};
   EXPECT_EQ(UcfMiscEvent(&inst_, 54, result, nullptr), 1);
   EXPECT_EQ(result[0], 1u);

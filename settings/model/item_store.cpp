@@ -612,6 +612,7 @@ uint8_t InstGetOsKind(const SettingsInstance* instance) { return PrivGetOsKind(B
 void InstSetBatchInst(SettingsInstance* instance, uint8_t v) { PrivSetBatchInst(Buffer(instance), v); }
 void InstSetPrintLog(SettingsInstance* instance, uint8_t v) { PrivSetPrintLog(Buffer(instance), v); }
 void InstSetBiDirect(SettingsInstance* instance, uint8_t v) { PrivSetBiDirect(Buffer(instance), v); }
+uint8_t InstGetBiDirect(const SettingsInstance* instance) { return PrivGetBiDirect(Buffer(instance)); }
 void InstSetNoPermission(SettingsInstance* instance, uint8_t v) { PrivSetNoPermission(Buffer(instance), v); }
 void InstSetPresentUiMode(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 712, v); }
 void InstSetBidiSupport(SettingsInstance* instance, uint8_t v) { SetFlag(Buffer(instance), 713, v); }

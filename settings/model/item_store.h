@@ -204,6 +204,8 @@ uint8_t InstGetOsKind(const SettingsInstance* instance);
 void InstSetBatchInst(SettingsInstance* instance, uint8_t v);
 void InstSetPrintLog(SettingsInstance* instance, uint8_t v);
 void InstSetBiDirect(SettingsInstance* instance, uint8_t v);
+// Item 710: the device's answers to the bidirectional query are in use.
+uint8_t InstGetBiDirect(const SettingsInstance* instance);
 void InstSetNoPermission(SettingsInstance* instance, uint8_t v);
 void InstSetPresentUiMode(SettingsInstance* instance, uint8_t v);
 void InstSetBidiSupport(SettingsInstance* instance, uint8_t v);

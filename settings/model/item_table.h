@@ -59,6 +59,9 @@ constexpr uint32_t kItemStateQuality = 0x10;       // transferred by quality-set
 constexpr uint32_t kItemStateQualityMask = 0x30;
 constexpr uint32_t kItemStateSnapshot = 0x40;      // kept in preset snapshots only
 constexpr uint32_t kItemStateSnapshotMask = 0xC0;
+// The item's numeric values are 1200-dpi dots, shown in the display unit.
+// No row of the static table carries it; only the run time sets it.
+constexpr uint32_t kItemStateDots = 0x80000000u;
 
 // Attributes word: bits 0-15 byte length, 24-29 type code, 30-31 region.
 constexpr uint64_t ItemMakeAttributes(uint32_t type, uint32_t length, uint32_t region) {

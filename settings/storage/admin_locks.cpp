@@ -144,14 +144,14 @@ int PrnWriteLockDefaults(HANDLE printer, SettingsInstance* inst) {
 
 int PrnResolutionKindOf(uint16_t featureType, int32_t optionCount, int32_t resolutionW) {
   if (featureType == kFeatureTypePickOne) return optionCount > 0 ? 0 : -1;
-  if (featureType == kFeatureTypeNumeric) return resolutionW != 0 ? 1 : -1;
+  if (featureType == kFeatureTypeNumeric) return resolutionW == 0 ? -1 : (optionCount > 0 ? 0 : 1);
   return -1;
 }
 
-int PrnResolutionFeatureKind(SettingsInstance* inst) {
+int CapsResolutionIsFreeValue(SettingsInstance* inst) {
   const uint16_t type = ModelFeatureType(kItemResolutionW, inst);
   if (type == 0) return -1;
-  const int32_t options = type == kFeatureTypePickOne ? ModelFeatureOptionCount(kItemResolutionW, inst) : 0;
+  const int32_t options = ModelFeatureOptionCount(kItemResolutionW, inst);
   return PrnResolutionKindOf(type, options, static_cast<int32_t>(ItemGetValue(inst, kItemResolutionW)));
 }
 
@@ -181,7 +181,7 @@ int PrnLoadAdminLocks(HANDLE printer, SettingsInstance* inst) {
     apply(u"LockDuplexTypeData", 94, 0);
   }
   if (LockIsResolution(inst)) {
-    const int kind = PrnResolutionFeatureKind(inst);
+    const int kind = CapsResolutionIsFreeValue(inst);
     if (kind < 0) return 0;
     const uint16_t id = static_cast<uint16_t>(ItemGetValue(inst, kItemLockedResolution));
     if (kind == 1) ItemSetValue(inst, kItemResolutionBoth, id);

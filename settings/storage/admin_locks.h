@@ -31,7 +31,10 @@ void PrnBlankStoredSecrets(SettingsInstance* instance, uint8_t* buffer);
 // Applies every active lock whose value exists, then sends command 312: 1;
 // 0 when a value was missing (command 312 not sent).
 int PrnLoadAdminLocks(HANDLE printer, SettingsInstance* instance);
-// -1, 0 or 1: what the model's resolution feature allows the lock to set.
-int PrnResolutionFeatureKind(SettingsInstance* instance);
+// What the model's resolution feature (item 38) allows the resolution lock
+// to set: 0 for a pick-one feature with options; 1 for a numeric feature
+// without options while item 38 is non-zero (a free value), 0 with options;
+// -1 otherwise (no feature, another type, no options, or item 38 at 0).
+int CapsResolutionIsFreeValue(SettingsInstance* instance);
 // The same from the feature's type, option count and item 38.
 int PrnResolutionKindOf(uint16_t featureType, int32_t optionCount, int32_t resolutionW);

@@ -130,7 +130,7 @@ TEST(ResolutionKind, ByFeatureTypeOptionsAndItem) {
     int expected;
   };
   const Case cases[] = {{0, -1, 600, -1}, {1, 0, 600, -1}, {1, 3, 600, 0}, {8, 0, 0, -1},
-                        {8, 0, 600, 1},   {4, 0, 600, -1}, {0x10, 0, 600, -1}};
+                        {8, 0, 600, 1},   {8, 2, 600, 0},  {4, 0, 600, -1}, {0x10, 0, 600, -1}};
   for (const Case& c : cases) EXPECT_EQ(PrnResolutionKindOf(c.type, c.options, c.resolution), c.expected);
   const ResolutionEntry* row = CapsFindResolution(3);
   ASSERT_NE(row, nullptr);

@@ -10,6 +10,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
+#include "settings/settings_flavour.h"
 #include "settings/storage/registry_helpers.h"
 
 namespace {
@@ -27,6 +28,17 @@ struct FontListKind {
   const WCHAR* blockName;
   ModelDeviceFont* (*model)(const SettingsInstance*, int32_t*);
 };
+FontPairWriter g_pairWriter = nullptr;
+
+// The pairs of a table write: in the printer-interface DLL through its own
+// writer when it has handed one over.
+int WritePairs(HANDLE printer, const FontSubstitutionPair* table, int32_t count, uint32_t flags) {
+  if (SettingsGetFlavour() == SettingsFlavour::Interface && g_pairWriter != nullptr) {
+    return g_pairWriter(printer, table, count, static_cast<uint16_t>(flags));
+  }
+  return PrnWriteFontPairs(printer, table, count, flags);
+}
+
 const FontListKind kDeviceFonts{kItemDeviceFontCount, kItemFontList1, u"DeviceFontNum", u"DeviceFont",
                                 &ModelGetDeviceFonts};
 const FontListKind kOptionFonts{kItemOptionFontCount, kItemFontList2, u"OptionFontNum", u"OptionFont",
@@ -188,6 +200,8 @@ DWORD PrnReadFontPairs(HANDLE printer, FontSubstitutionPair* table, int32_t coun
   return error;
 }
 
+void PrnSetFontPairWriter(FontPairWriter writer) { g_pairWriter = writer; }
+
 int PrnWriteFontPairs(HANDLE printer, const FontSubstitutionPair* table, int32_t count, uint32_t flags) {
   if (count < 0 || count > 0xFFFF || (count > 0 && table == nullptr)) return 0;
   const bool defaults = (flags & kFontFlagDefaults) != 0;
@@ -247,7 +261,7 @@ int PrnWriteFontTable(HANDLE printer, SettingsInstance* inst, uint32_t flags) {
   int result = 1;
   if (flags & kFontFlagDefaults) {
     if (!WriteCount(printer, u"DefFontTableNum", count)) result = 0;
-    if (!PrnWriteFontPairs(printer, table, static_cast<int32_t>(count), kFontFlagDefaults)) result = 0;
+    if (!WritePairs(printer, table, static_cast<int32_t>(count), kFontFlagDefaults)) result = 0;
   } else {
     bool unchanged = false;
     if (inst->state->mode == 0 && (flags & kFontFlagChanged) && inst->state->snapshot != nullptr) {
@@ -259,7 +273,7 @@ int PrnWriteFontTable(HANDLE printer, SettingsInstance* inst, uint32_t flags) {
     }
     if (!unchanged) {
       if (!WriteCount(printer, u"FontTableNum", count)) result = 0;
-      if (!PrnWriteFontPairs(printer, table, static_cast<int32_t>(count), 0)) result = 0;
+      if (!WritePairs(printer, table, static_cast<int32_t>(count), 0)) result = 0;
     }
   }
   MemFree(modelTable);

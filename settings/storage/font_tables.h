@@ -38,6 +38,11 @@ int PrnWriteDeviceFonts(HANDLE printer, SettingsInstance* instance, uint32_t fla
 int PrnWriteOptionFonts(HANDLE printer, SettingsInstance* instance, uint32_t flags);
 int PrnWriteFontTable(HANDLE printer, SettingsInstance* instance, uint32_t flags);
 // The pair values and the closing count: 1, or 0 when a write failed.
+// The printer-interface DLL writes them with a writer of its own, which
+// first deletes the pairs of the previous user table; it hands the writer
+// to the library at process attach (none: this one).
+using FontPairWriter = int (*)(HANDLE printer, const FontSubstitutionPair* table, int32_t count, uint16_t flags);
+void PrnSetFontPairWriter(FontPairWriter writer);
 int PrnWriteFontPairs(HANDLE printer, const FontSubstitutionPair* table, int32_t count, uint32_t flags);
 // 0 on success; else the spooler error of the last pair that failed (its
 // device-name read when both failed; that pair comes back empty); 8 when

@@ -337,7 +337,7 @@ SettingItem* SetFileSelectItem(SettingsInstance* inst, uint32_t row, uint32_t fl
   return item;
 }
 
-int SetFileCheckLockedValues(SettingsInstance* inst, const WCHAR* file, const WCHAR* section, uint32_t) {
+int SetFileMatchesLocks(SettingsInstance* inst, const WCHAR* file, const WCHAR* section, uint32_t) {
   if (!Usable(inst) || section == nullptr) return 0;
   struct Check {
     uint32_t id;
@@ -431,7 +431,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     }
     return 0;
   }
-  if (flags == kSetFileRead && LockIsAnyActive(inst) && !SetFileCheckLockedValues(inst, file, section, flags)) {
+  if (flags == kSetFileRead && LockIsAnyActive(inst) && !SetFileMatchesLocks(inst, file, section, flags)) {
     InstSetFileLoadStatus(inst, 3);
     return 0;
   }

@@ -55,7 +55,7 @@ int SetFileWriteHeader(const WCHAR* file, SetFileText* text, SettingsInstance* i
 // "YstOSKind" of the printer section; 0xFFFF when absent.
 uint32_t SetFileReadOsKind(const WCHAR* file, SettingsInstance* instance);
 int SetFileSameMajor(uint16_t a, uint16_t b);
-int SetFileCheckLockedValues(SettingsInstance* instance, const WCHAR* file, const WCHAR* section, uint32_t flags);
+int SetFileMatchesLocks(SettingsInstance* instance, const WCHAR* file, const WCHAR* section, uint32_t flags);
 int SetFileIsPrinterItem(const SettingItem* item);
 // The selection rules of a transfer for one row: the item that takes part,
 // or none. *stop is set when the walk ends here.

@@ -17,6 +17,8 @@
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_values.h"
+#include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
 int HostShowModel(const std::string& hostFile);
@@ -58,6 +60,14 @@ bool PrepareRoot(const std::string& root) {
   }
   std::string link = BuiltModulesDir() + "/zeltlink64.so";
   if (std::filesystem::exists(link)) HostInstallModule(link, HostDriverFolder(), u"zeltlink64.dll");
+  // The user-interface resource modules, one per language.
+  for (const char* code : {"US", "GM", "JP"}) {
+    const std::string module = std::string("ZELTRS") + code;
+    const std::string file = BuiltModulesDir() + "/" + module + ".so";
+    if (std::filesystem::exists(file)) {
+      HostInstallModule(file, HostDriverFolder(), HostToUtf16(module) + u".DLL");
+    }
+  }
   return true;
 }
 
@@ -134,6 +144,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   LockInitialize();
+  // The host runs the settings as the printer-interface DLL does.
+  UiInstallLibraryHooks();
   int rc = 0;
   if (argc >= 3 && std::string(argv[1]) == "model") {
     // zelt-host model FILE: compile a model description and list it.
@@ -147,6 +159,10 @@ int main(int argc, char** argv) {
   } else if (argc >= 3 && (std::string(argv[1]) == "save" || std::string(argv[1]) == "load")) {
     // zelt-host save FILE / load FILE: the settings into or from a setting file.
     rc = HostSettingFileCommand(std::string(argv[1]) == "save", argv[2]);
+  } else if (argc >= 2 && std::string(argv[1]) == "values") {
+    // zelt-host values: display texts of the settings and the driver's
+    // printer-data values.
+    rc = HostShowValues();
   } else if (argc >= 2 && std::string(argv[1]) == "device") {
     // zelt-host device [DPI] [--banding] [--mono]: a device state of the
     // graphics DLL through the driver host.
@@ -162,7 +178,7 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | device [DPI] [--banding] [--mono]]\n");
+                 " | values | device [DPI] [--banding] [--mono]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
