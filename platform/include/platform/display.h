@@ -597,6 +597,12 @@ ZELT_PLATFORM_API bool HostWritePngPixels(const uint32_t* pixels, int width, int
 ZELT_PLATFORM_API bool HostReadPng(const std::string& hostPath, int* width, int* height,
                                    std::vector<uint32_t>* pixels);
 
+// A DC over part of a bitmap, for the window system's window DCs: logical
+// (0, 0) lies at `origin` of the bitmap and nothing is drawn outside
+// `bounds` (device coordinates, relative to the origin). It holds the
+// bitmap until DeleteDC; selecting another bitmap into it fails.
+ZELT_PLATFORM_API HDC HostCreateSurfaceDc(HBITMAP surface, POINT origin, RECT bounds);
+
 // Pixels of a bitmap as 0x00RRGGBB, top row first; false for a bad handle.
 ZELT_PLATFORM_API bool HostBitmapPixels(HBITMAP bitmap, int* width, int* height, std::vector<uint32_t>* pixels);
 // The bitmap selected into a DC (null for a bad handle).

@@ -47,6 +47,7 @@ void BlitImage(Dc* dc, int x, int y, int w, int h, const SourceImage* src, int s
   bool direct = false;
   int srcW = 0;
   uint32_t textPx = 0, bkPx = 0;
+  int colFirst = 0, colEnd = 0;
   if (withSource) {
     if (sw == 0 || sh == 0) return;
     const bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
@@ -60,6 +61,11 @@ void BlitImage(Dc* dc, int x, int y, int w, int h, const SourceImage* src, int s
     }
     const bool convert = (src->mono && t.bmp->bpp != 1) || (!src->mono && t.bmp->bpp == 1);
     direct = !convert && !mirrorX && std::abs(sw) == dw;
+    // Sample maps are monotonic: the columns inside the source are one run.
+    colFirst = 0;
+    while (colFirst < dw && cols[static_cast<size_t>(colFirst)] < 0) ++colFirst;
+    colEnd = colFirst;
+    while (colEnd < dw && cols[static_cast<size_t>(colEnd)] >= 0) ++colEnd;
     textPx = Store(*t.bmp, ResolveColor(*dc, dc->s.text));
     bkPx = Store(*t.bmp, ResolveColor(*dc, dc->s.bk));
   }
@@ -79,13 +85,10 @@ void BlitImage(Dc* dc, int x, int y, int w, int h, const SourceImage* src, int s
       const int sr = rows[static_cast<size_t>(yy - dest.top)];
       if (sr < 0) continue;
       const uint32_t* s = srcPx + static_cast<size_t>(sr) * static_cast<size_t>(srcW);
-      // Runs of target columns whose samples lie inside the source.
-      int xx = q.left;
-      while (xx < q.right) {
-        while (xx < q.right && cols[static_cast<size_t>(xx - dest.left)] < 0) ++xx;
-        int end = xx;
-        while (end < q.right && cols[static_cast<size_t>(end - dest.left)] >= 0) ++end;
-        if (end <= xx) break;
+      // The samples inside the source form one run of target columns.
+      const int xx = std::max<int>(q.left, dest.left + colFirst), end = std::min<int>(q.right, dest.left + colEnd);
+      if (end <= xx) continue;
+      {
         const size_t n = static_cast<size_t>(end - xx);
         const uint32_t* srow;
         if (direct) {
@@ -105,7 +108,6 @@ void BlitImage(Dc* dc, int x, int y, int w, int h, const SourceImage* src, int s
         }
         row(d + xx, srow, pattern, n);
         StoreRow(*t.bmp, d + xx, n);
-        xx = end;
       }
     }
   }

@@ -452,6 +452,23 @@ extern "C" BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt) {
   return TRUE;
 }
 
+HDC HostCreateSurfaceDc(HBITMAP surface, POINT origin, RECT bounds) {
+  Guard hold(GdiLock());
+  auto o = Find(surface);
+  if (!o || o->kind != Kind::Bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HDC hdc = NewDc(true);
+  Dc* dc = hdc ? GetDc(hdc) : nullptr;
+  if (!dc) return nullptr;
+  SetSlot(dc->s.bitmap, o);  // held, so it cannot be deleted under the DC
+  dc->surface = std::static_pointer_cast<Bitmap>(o);
+  dc->surfaceOrigin = origin;
+  dc->bounds = bounds;
+  return hdc;
+}
+
 HBITMAP HostDcBitmap(HDC hdc) {
   Guard hold(GdiLock());
   Dc* dc = GetDc(hdc);

@@ -2,6 +2,7 @@
 // A picture is written to a temporary file beside the target and renamed
 // into place, so a failed write leaves nothing behind.
 #include <png.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -35,6 +36,8 @@ bool WriteRows(FILE* file, const uint32_t* pixels, int width, int height, size_t
   png_init_io(png, file);
   png_set_compression_level(png, kPngCompressionLevel);
   png_set_filter(png, 0, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  png_set_compression_buffer_size(png, 1 << 16);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
