@@ -1,6 +1,7 @@
 // Reuse of parked instances of the sample printer across creation modes.
 #include <gtest/gtest.h>
 
+#include "platform/kernel.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "settings/model/instance_cache.h"
 #include "settings/model/item_names.h"
@@ -8,10 +9,22 @@
 
 namespace {
 
-using InstanceReuseTest = SampleInstanceTest;
+// The host clock stands still, so parked instances stay within 500 ms.
+class InstanceReuseTest : public SampleInstanceTest {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    HostSetTickCount(100000);
+    InstCachePurge(1);
+  }
+  void TearDown() override {
+    InstCachePurge(1);
+    HostResumeTickCount();
+    SampleInstanceTest::TearDown();
+  }
+};
 
 TEST_F(InstanceReuseTest, ModeZeroNeverTakesABufferlessInstance) {
-  InstCachePurge(1);
   SettingsInstance* bare = Create(4);
   ASSERT_NE(bare, nullptr);
   ASSERT_EQ(bare->buffer, nullptr);
@@ -34,7 +47,6 @@ TEST_F(InstanceReuseTest, ModeZeroNeverTakesABufferlessInstance) {
   SettingsInstance* bareAgain = Create(kInstFlagReuse | 4);
   EXPECT_EQ(bareAgain, bare);
   InstDestroy(bareAgain, kInstReleaseDestroy);
-  InstCachePurge(1);
 }
 
 }  // namespace
