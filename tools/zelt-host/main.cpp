@@ -15,19 +15,20 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
+#include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
+#include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
-int HostShowModel(const std::string& hostFile);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
 int HostShowFinishing(const char* paper, const char* tray);
-int HostSettingFileCommand(bool save, const std::string& hostFile);
 
 namespace {
 
@@ -135,6 +136,10 @@ int ShowSettings(const char* devmodeFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // zelt-host decode FILE [--png DIR] [--dpi N]: a job file's records, the
+  // commands of each page and, with a folder, a picture of each page. It
+  // reads a host file and needs no machine.
+  if (argc >= 2 && std::string(argv[1]) == "decode") return HostDecodeCommand(argc, argv, 2, stdout);
   std::string root = HostRootDir();
   if (root.empty()) {
     root = std::filesystem::absolute("build/host-root").string();
@@ -149,7 +154,8 @@ int main(int argc, char** argv) {
   UiInstallLibraryHooks();
   int rc = 0;
   if (argc >= 3 && std::string(argv[1]) == "model") {
-    // zelt-host model FILE: compile a model description and list it.
+    // zelt-host model FILE: compile a model description, list it and report
+    // its errors (exit 1 when it has any).
     rc = HostShowModel(argv[2]);
   } else if (argc >= 3 && std::string(argv[1]) == "merge") {
     // zelt-host merge FILE: merge a devmode file into the default settings.
@@ -183,7 +189,8 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | picture ID|FILE.bmp OUT.png]\n");
+                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N]"
+                 " | picture ID|FILE.bmp OUT.png]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
