@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/condition_program.h"
 #include "settings/model/instance_state.h"

@@ -13,7 +13,6 @@
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/module_fixture_test.h"
-#include "settings/model/instance_links.h"
 #include "settings/storage/printer_names.h"
 
 struct Chapter {
@@ -58,7 +57,7 @@ class ChapterTest : public ModulePrinterTest {
   }
   void TearDown() override {
     MemFailAllocation(0);
-    InstLinkFreeChapterList(&inst_);
+    UcfChapterFreeList(&inst_);
     ModulePrinterTest::TearDown();
   }
   void SetLimits(uint32_t max, uint32_t trays) {

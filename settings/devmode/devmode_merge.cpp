@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "settings/devmode/devmode_convert.h"
+#include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
-#include "settings/devmode/public_merge_links.h"
-#include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/public_merge.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -20,10 +20,12 @@
 #include "settings/settings_flavour.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/env.h"
-#include "settings/storage/pending_free_size_links.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/registry_helpers.h"
-#include "settings/storage/setting_lists_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "settings/storage/user_codes.h"
 
 namespace {

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
-#include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/item_defaults.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/settings_flavour.h"
 

@@ -7,7 +7,6 @@
 #include "platform/text.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/cmm_module.h"
-#include "settings/devmode/feature_module_links.h"
 #include "settings/devmode/free_size_module.h"
 #include "settings/devmode/misc_modules.h"
 #include "settings/model/dialog_table.h"

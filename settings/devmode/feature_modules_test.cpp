@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/model/instance_links.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -18,9 +18,25 @@ TEST(FeatureModuleTable, TenRowsWithTheChaptersState) {
     EXPECT_EQ(rows[i].state, nullptr);
     EXPECT_NE(rows[i].ControlHandler, nullptr);
   }
-  int linked = 0;
-  EXPECT_EQ(InstLinkModuleTable(&linked), rows);
-  EXPECT_EQ(linked, 10);
+}
+
+// An instance's module table is a copy of the DLL's rows, with state blocks
+// of its own.
+TEST_F(StoreTest, InstanceModulesCopyTheDllTable) {
+  int count = 0;
+  const UcfModule* rows = UcfGetModuleTable(&count);
+  ASSERT_EQ(UcfInitModules(&inst_), 1);
+  const UcfModuleTable* table = state_->modules;
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->count, static_cast<uint32_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(table->rows[i].CommandHandler, rows[i].CommandHandler) << i;
+    EXPECT_EQ(table->rows[i].ControlHandler, rows[i].ControlHandler) << i;
+    EXPECT_EQ(table->rows[i].EventHandler, rows[i].EventHandler) << i;
+    EXPECT_EQ(table->rows[i].state != nullptr, rows[i].stateSize != 0) << i;
+  }
+  UcfTermModules(&inst_);
+  EXPECT_EQ(state_->modules, nullptr);
 }
 
 TEST(FeatureModuleTable, DoNothingHandlersOfTheirRows) {

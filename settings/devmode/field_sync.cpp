@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/devmode_model_links.h"
+#include "settings/devmode/devmode_bytes.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/item_defaults.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
@@ -19,9 +22,10 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
-#include "settings/storage/setting_lists_links.h"
-#include "settings/devmode/devmode_bytes.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

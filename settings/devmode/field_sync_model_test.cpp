@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"

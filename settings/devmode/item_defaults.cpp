@@ -3,11 +3,13 @@
 #include <array>
 #include <cstring>
 
-#include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/devmode_validate.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 

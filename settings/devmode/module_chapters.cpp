@@ -303,6 +303,13 @@ int CheckTrays(SettingsInstance* inst, const ChapterEntry* list, uint32_t count)
 
 int UcfIsChapterItem(uint64_t id) { return (id >= kItemChapterNum && id <= kItemChapterLast) ? 1 : 0; }
 
+void UcfChapterFreeList(SettingsInstance* inst) {
+  if (inst == nullptr || inst->state == nullptr) return;
+  MemFree(inst->state->chapterList);
+  inst->state->chapterList = nullptr;
+  inst->state->chapterListFlag = 0;
+}
+
 ChapterEntry* UcfChapterEntry(SettingsInstance* inst, int32_t index) {
   const ChapterArray a = Array(inst);
   if (a.entries == nullptr || index < 0 || static_cast<uint32_t>(index) >= a.count) return nullptr;

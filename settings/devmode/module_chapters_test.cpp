@@ -242,7 +242,7 @@ TEST_F(ChapterTest, NoMemoryRefusesTheMerge) {
   EXPECT_EQ(Merge({5}, {u"5"}), 1);
   EXPECT_EQ(Pages(), (std::vector<int>{3, 8}));
   // Without an array there is no entry.
-  InstLinkFreeChapterList(&inst_);
+  UcfChapterFreeList(&inst_);
   MemFailAllocation(1);
   EXPECT_EQ(UcfChapterEntry(&inst_, 0), nullptr);
   MemFailAllocation(1);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/devmode/language_codes.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -13,10 +14,11 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/module_list_links.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr uint32_t kSelectionBits[4] = {1, 2, 4, 8};
 constexpr int kTextChars = 261;
 
 const WCHAR* Language(SettingsInstance* inst) {
-  const WCHAR* code = InstGetLanguageCode(inst);
+  const WCHAR* code = LangCodeOfSetting(inst);
   return code != nullptr ? code : u"";
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"

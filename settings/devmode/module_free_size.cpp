@@ -11,7 +11,8 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/env.h"
-#include "settings/storage/module_list_links.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

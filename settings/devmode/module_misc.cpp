@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/text.h"
-#include "settings/settings_flavour.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/misc_modules.h"
@@ -15,12 +14,14 @@
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/settings_flavour.h"
 #include "settings/storage/bidi_query.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/module_list_links.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

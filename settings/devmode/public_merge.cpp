@@ -5,22 +5,26 @@
 #include <cstring>
 
 #include "platform/types.h"
-#include "settings/devmode/devmode_model_links.h"
+#include "settings/devmode/devmode_bytes.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/item_defaults.h"
 #include "settings/devmode/resolution_limit.h"
 #include "settings/model/api_services.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/pending_free_size_links.h"
-#include "settings/storage/setting_lists_links.h"
-#include "settings/devmode/devmode_bytes.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/model_cache.h"
 #include "settings/model/settings_instance.h"

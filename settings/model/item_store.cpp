@@ -11,7 +11,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
-#include "settings/storage/pending_free_size_links.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

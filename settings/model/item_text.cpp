@@ -6,7 +6,6 @@
 #include "settings/devmode/free_size_module.h"
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
-#include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -17,6 +16,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/resource_strings.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value
   if (IsAnsiText(type) || IsWideText(type)) {
     if (instance->state == nullptr) return;
     WCHAR* text = instance->state->text;
-    InstLinkLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars);
+    ResLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars, 1);
     ItemSetString(instance, item, text);
     return;
   }

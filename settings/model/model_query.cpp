@@ -16,7 +16,7 @@
 #include "settings/model/text_convert.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/pending_free_size_links.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

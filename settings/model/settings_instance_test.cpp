@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/instance_test_support_test.h"

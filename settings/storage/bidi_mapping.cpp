@@ -7,8 +7,11 @@
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/bidi_links.h"
 #include "settings/storage/bidi_query.h"
+#include "settings/storage/default_presets.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/instance/instance_create.h"
 #include "settings/model/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_fixture_test.h"

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
@@ -15,10 +17,9 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
-#include "settings/model/condition_eval.h"
-#include "settings/model/model_query.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
-#include "settings/model/instance_state.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/instance_state.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -24,7 +24,8 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "testsupport/sample_printer.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/module_fixture_test.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/image_fixture_test.h"
 #include "settings/model/rule_messages.h"
 #include "settings/settings_flavour.h"

@@ -11,8 +11,8 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/image_fixture_test.h"
-#include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -228,7 +228,7 @@ TEST_F(ResourceTest, StringsComeFromTheResourceModuleAndAreCut) {
   EXPECT_EQ(Load(10023), Load(10023, 260, 0));
   // The item store's rule actions load through the same path.
   WCHAR text[64];
-  EXPECT_EQ(InstLinkLoadString(&inst_, 153, text, 64), 2);
+  EXPECT_EQ(ResLoadString(&inst_, 153, text, 64, 1), 2);
   EXPECT_EQ(Text(text), u"mm");
 }
 

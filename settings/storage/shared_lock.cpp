@@ -4,7 +4,7 @@
 
 #include "platform/kernel.h"
 #include "platform/security.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 

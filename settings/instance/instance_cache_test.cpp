@@ -1,8 +1,9 @@
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/instance_test_support_test.h"
 #include "settings/model/item_store.h"

@@ -1,6 +1,6 @@
-#include "settings/storage/lifecycle.h"
+#include "settings/instance/lifecycle.h"
 
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/model/model_cache.h"
 #include "settings/storage/shared_lock.h"
 
