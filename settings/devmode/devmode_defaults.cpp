@@ -15,7 +15,7 @@
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/item_defaults.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 #include "settings/devmode/public_merge.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
@@ -33,6 +33,7 @@
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/setting_files.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "settings/storage/stored_items.h"
 
 namespace {
 

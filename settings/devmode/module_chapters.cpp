@@ -21,6 +21,7 @@
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stored_items.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"

@@ -2,15 +2,13 @@
 #include "settings/model/condition_eval.h"
 
 #include "platform/text.h"
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/feature_modules.h"
-#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
 
 namespace {
@@ -32,9 +30,9 @@ int32_t ItemStepValue(SettingsInstance* instance, uint16_t id, bool* known) {
   SettingItem* item = ItemFind(instance, id);
   *known = item != nullptr;
   if (item == nullptr) return 0;
-  if (id >= kCondFinishingFirst && id <= kCondFinishingLast) return RuleEvaluateCondition(instance, id);
+  if (id >= kCondFinishingFirst && id <= kCondFinishingLast) return kSettingsUpcalls.RuleEvaluateCondition(instance, id);
   if (id >= kCondModuleHookFirst && id <= kCondModuleHookLast) {
-    return static_cast<int32_t>(UcfEvaluateJudgeHook(instance, id));
+    return static_cast<int32_t>(kSettingsUpcalls.UcfEvaluateJudgeHook(instance, id));
   }
   if (id >= kCondCoreHookFirst && id <= kCondCoreHookLast) return CondCoreJudgeHook(instance, id);
   if (IsTextType(ItemType(item))) {

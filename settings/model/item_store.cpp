@@ -5,13 +5,12 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/driver_devmode.h"
-#include "settings/devmode/field_sync.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
-#include "settings/storage/stamps_free_sizes.h"
+#include "settings/model/upcalls.h"
 
 namespace {
 
@@ -423,7 +422,7 @@ int32_t CodeOf(const SettingsInstance* instance, uint32_t id) {
 
 void LoadCustomSlotOf(SettingsInstance* instance, int32_t paper) {
   if (paper >= kPaperCustomSlotFirst && paper <= kPaperCustomSlotLast) {
-    ListLoadFreeSize(instance, paper - kPaperCustomSlotFirst);
+    kSettingsUpcalls.ListLoadFreeSize(instance, paper - kPaperCustomSlotFirst);
   }
 }
 
@@ -443,9 +442,9 @@ void ItemAfterPaperChange(SettingsInstance* instance, int kind) {
   // instance without one has no geometry to derive.
   if (kind != 1 || instance->buffer == nullptr) return;
   const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize));
-  DevmodeSetPaperGeometrySwapped(paper, kItemPaperSize, instance, instance->buffer);
+  kSettingsUpcalls.DevmodeSetPaperGeometrySwapped(paper, kItemPaperSize, instance, instance->buffer);
   const int32_t output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
-  DevmodeSetOutputPaperGeometrySwapped(IsAutoOutput(output) ? ItemGetAutoPaperSize(instance) : output,
+  kSettingsUpcalls.DevmodeSetOutputPaperGeometrySwapped(IsAutoOutput(output) ? ItemGetAutoPaperSize(instance) : output,
                                        kItemOutPaperSize, instance, instance->buffer);
 
   const bool scaling = ItemGetValue(instance, kItemSelectScale) != 0;

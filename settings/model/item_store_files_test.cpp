@@ -17,6 +17,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/stored_items.h"
 #include "testsupport/sample_printer.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/free_size_module.h"
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -12,11 +11,7 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
-#include "settings/storage/ini_files.h"
-#include "settings/storage/paths.h"
-#include "settings/storage/printer_data_store.h"
-#include "settings/storage/printer_names.h"
-#include "settings/storage/resource_strings.h"
+#include "settings/model/upcalls.h"
 
 namespace {
 
@@ -103,7 +98,7 @@ void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value
   if (IsAnsiText(type) || IsWideText(type)) {
     if (instance->state == nullptr) return;
     WCHAR* text = instance->state->text;
-    ResLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars, 1);
+    kSettingsUpcalls.ResLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars, 1);
     ItemSetString(instance, item, text);
     return;
   }
@@ -143,7 +138,7 @@ int ItemControlRangeLimits(SettingsInstance* instance, const ControlDescriptor* 
   if (control == nullptr) return 0;
   int32_t dotMax = 0;
   int32_t dotMin = 0;
-  if (!UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
+  if (!kSettingsUpcalls.UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
     const FeatureNode* node = control->node;
     if (node == nullptr || (node->type & 0xFFu) != kUiNumeric || node->options == nullptr) return 0;
     NumericValueRecord record;
@@ -208,56 +203,4 @@ int ItemIsAutoFitPaper(SettingsInstance* instance, int32_t paper) {
     if (inFirstPart == firstPart && *list == paper) return 1;
   }
   return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Items read from and saved to the settings store
-
-namespace {
-
-constexpr uint32_t kItemDriverId = 684;
-constexpr uint32_t kItemChapterMax = 994;
-constexpr uint32_t kItemChapterTrayMax = 995;
-constexpr int kItemClassWorking = 3;
-constexpr uint32_t kSaveModuleItems = 2;
-
-bool HasDrive(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
-
-// The key under which an item stands in an INI section: its value name, or
-// its key name when the table gives none.
-const WCHAR* IniKeyOf(const SettingsInstance* instance, const SettingItem* item) {
-  if (item == nullptr) return nullptr;
-  if (item->valueName != nullptr && item->valueName[0] != 0) return item->valueName;
-  return ItemKeyName(instance, static_cast<uint32_t>(item->id));
-}
-
-}  // namespace
-
-void ItemLoadDriverId(SettingsInstance* instance) {
-  if (instance == nullptr) return;
-  uint32_t id = 0;
-  const WCHAR* ini = PathGetModelInfoIni(instance);
-  if (HasDrive(ini)) {
-    const WCHAR* section = IniGetDriverSection(instance);
-    if (section != nullptr && section[0] != 0) id = IniReadInt(section, u"DriverID", 0, ini);
-  }
-  ItemSetValue(instance, kItemDriverId, id);
-}
-
-void ItemLoadChapterLimits(SettingsInstance* instance) {
-  if (instance == nullptr) return;
-  const WCHAR* ini = PathGetSettingsIni(instance);
-  const WCHAR* section = IniGetPrinterSection(instance);
-  const bool known = ini != nullptr && ini[0] != 0 && section != nullptr && section[0] != 0;
-  for (uint32_t id : {kItemChapterMax, kItemChapterTrayMax}) {
-    SettingItem* item = ItemFind(instance, id);
-    const WCHAR* key = IniKeyOf(instance, item);
-    const uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
-    ItemWriteCurrent(instance, item, value);
-  }
-}
-
-int ItemSaveLockItems(SettingsInstance* instance) {
-  if (instance == nullptr) return 0;
-  return PrnSaveItems(instance->printer, instance, kItemClassWorking, kSaveModuleItems);
 }

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/feature_modules.h"
-#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -15,8 +12,8 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/text_convert.h"
 #include "settings/model/units.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -345,14 +342,14 @@ int ModelGetCurrentPaperExtent(SettingsInstance* instance, int32_t out[2]) {
   if (paper == nullptr) return 0;
   const SettingItem* item = ItemFindByKeyword(instance, ImageRef(paper).U16(ImgFeature::kKeywordId));
   const auto value = static_cast<int32_t>(ItemReadCurrent(instance, item));
-  if (item != nullptr && DevmodeIsCustomPaperId(value)) return ModelCustomPaperExtent(instance, out, value, 1);
+  if (item != nullptr && kSettingsUpcalls.DevmodeIsCustomPaperId(value)) return ModelCustomPaperExtent(instance, out, value, 1);
   return ModelGetPaperExtent(instance, out, 0);
 }
 
 int ModelGetOutputPaperExtent(SettingsInstance* instance, int32_t out[2]) {
   const auto output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
   if (output == kPaperAutomatic) return ModelGetCurrentPaperExtent(instance, out);
-  if (DevmodeIsCustomPaperId(output)) return ModelCustomPaperExtent(instance, out, output, 0);
+  if (kSettingsUpcalls.DevmodeIsCustomPaperId(output)) return ModelCustomPaperExtent(instance, out, output, 0);
   TemporarySetting paper(instance, kItemDmPaperSize, static_cast<uint64_t>(static_cast<uint32_t>(output)));
   return ModelGetCurrentPaperExtent(instance, out);
 }
@@ -363,7 +360,7 @@ int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t p
   const auto fromCache = [&](int slot) {
     uint32_t w = 0;
     uint32_t l = 0;
-    ListFreeSizeCachedExtent(instance, slot, &w, &l);
+    kSettingsUpcalls.ListFreeSizeCachedExtent(instance, slot, &w, &l);
     width = DotsToTenthMm(w);
     length = DotsToTenthMm(l);
   };
@@ -371,23 +368,23 @@ int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t p
     width = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeWidth));
     length = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeLength));
   };
-  const int slot = ListFreeSizeSlotOfPaper(paper, instance);
+  const int slot = kSettingsUpcalls.ListFreeSizeSlotOfPaper(paper, instance);
   if (!fromDevmode) {
     if (paper == 448) {
-      ListCaptureStandardFreeSize(instance, paper, slot);
+      kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
       fromCache(slot);
     } else {
-      ListLoadFreeSize(instance, slot);
+      kSettingsUpcalls.ListLoadFreeSize(instance, slot);
       fromItems();
     }
   } else if ((ItemGetValue(instance, kItemDmFields) & kDmPaperSizeField) != 0 &&
              static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperSize)) != kPaperUser) {
-    ListCaptureStandardFreeSize(instance, paper, slot);
-    ListLoadFreeSize(instance, slot);
+    kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
+    kSettingsUpcalls.ListLoadFreeSize(instance, slot);
     fromItems();
     if (Landscape(instance)) std::swap(width, length);
   } else if (ItemGetValue(instance, kItemFreeShortOver) == 1) {
-    ListCaptureStandardFreeSize(instance, paper, slot);
+    kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
     fromCache(slot);
     if (Landscape(instance)) std::swap(width, length);
   } else {
@@ -420,7 +417,7 @@ int32_t ModelFindPaperBySize(SettingsInstance* instance, int32_t width, int32_t 
     const int32_t ol = o.I32(ImgOption::kPaperLength);
     if (!((within(width, ow) && within(length, ol)) || (within(length, ow) && within(width, ol)))) continue;
     const auto value = static_cast<int32_t>(ItemMapFromCode(instance, paperItem, o.U64(ImgOption::kCode)));
-    if (DevmodeCheckItemValue(kItemOutPaperSize, value, instance) != 1) continue;
+    if (kSettingsUpcalls.DevmodeCheckItemValue(kItemOutPaperSize, value, instance) != 1) continue;
     if (value == kPaperUser || (value >= 384 && value <= 393)) continue;
     return value;
   }

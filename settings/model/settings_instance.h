@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/module_codes.h"
 
 struct SettingItem;
 struct DialogDescriptor;
@@ -118,11 +119,6 @@ struct UcfModuleTable {
   UcfModule* rows;
   uint32_t count;
 };
-
-constexpr uint32_t kUcfEventStart = 1;
-constexpr uint32_t kUcfEventEnd = 2;
-constexpr uint32_t kUcfEventPushUndo = 26;
-constexpr uint32_t kUcfEventPopUndo = 27;
 
 // Offers the code to each row's command handler until one answers non-zero.
 void UcfSendCommand(SettingsInstance* instance, uint16_t code);

@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/driver_devmode.h"
-#include "settings/devmode/feature_modules.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/registry_helpers.h"
@@ -123,7 +124,7 @@ int PrnReadLockDefaults(HANDLE printer, SettingsInstance* inst) {
   DWORD got = 0;
   const int ok = PrnReadData(printer, blob, kSettingsBufferSize, kLockDefaultValue, &got) && got == kSettingsBufferSize;
   if (ok) {
-    DevmodeSetRegionBases(blob);
+    kSettingsUpcalls.DevmodeSetRegionBases(blob);
     ClearPointerSlots(blob);
     std::memcpy(inst->state->lockDefault, blob, kSettingsBufferSize);
   }

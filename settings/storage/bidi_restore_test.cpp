@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "settings/instance/instance_create.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_fixture_test.h"
 #include "settings/storage/bidi_mapping.h"

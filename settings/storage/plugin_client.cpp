@@ -11,7 +11,7 @@
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/text.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/model_query.h"
 #include "settings/model/api_services.h"
 #include "settings/model/instance_state.h"

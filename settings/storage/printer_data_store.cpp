@@ -7,11 +7,12 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/env.h"
 #include "settings/storage/font_tables.h"
@@ -270,7 +271,7 @@ int PrnReadItemFromIni(SettingsInstance* inst, SettingItem* item, const WCHAR* i
     if (n > 0) {
       ItemSetString(inst, item, value);
       result = 1;
-    } else if (UcfIsMaskedItem(static_cast<uint16_t>(item->id))) {
+    } else if (kSettingsUpcalls.UcfIsMaskedItem(static_cast<uint16_t>(item->id))) {
       // An empty value and an absent key differ for the masked items: ask
       // again with a default that a present empty key never returns.
       WCHAR probe[2] = {};

@@ -9,8 +9,8 @@
 #include "platform/modules.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "settings/devmode/free_size_limits.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/model/upcalls.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -92,7 +92,7 @@ void AppendItemText(SettingsInstance* inst, uint32_t itemId, WCHAR* buffer, int 
 int32_t ClampToLimits(SettingsInstance* inst, int tray, int orientation, int dimension, int32_t value) {
   int32_t upper = 0;
   int32_t lower = 0;
-  if (!UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension)) return value;
+  if (!kSettingsUpcalls.UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension)) return value;
   if (value > upper) return upper;
   if (value < lower) return lower;
   return value;
@@ -207,7 +207,7 @@ void DecorateRange(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int size)
   int32_t upper = 0;
   int32_t lower = 0;
   const int dimension = id <= 13274 ? 1 : 0;
-  UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension);
+  kSettingsUpcalls.UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension);
   WCHAR low[32];
   WCHAR high[32];
   FormatLimit(inst, lower, low, 32);

@@ -15,7 +15,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/storage/ini_text.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"

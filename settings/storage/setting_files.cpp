@@ -8,10 +8,6 @@
 
 #include "platform/profile.h"
 #include "platform/text.h"
-#include "settings/devmode/devmode_defaults.h"
-#include "settings/devmode/devmode_merge.h"
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/field_sync.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -20,6 +16,7 @@
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
@@ -144,7 +141,7 @@ int CheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, Setting
   } else if (version == kSetFileMissing) {
     return 1;
   }
-  if (version >= 300 && RecordOf(inst)->dataVersion >= 300 && DevmodeCompareVersions(version, modelVersion) == 1 &&
+  if (version >= 300 && RecordOf(inst)->dataVersion >= 300 && kSettingsUpcalls.DevmodeCompareVersions(version, modelVersion) == 1 &&
       convertFrom != nullptr) {
     *convertFrom = version;
   }
@@ -466,7 +463,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     }
   }
   // The conversion rule runs on the values just loaded.
-  if (reading && convertFrom != 0) DevmodeRunConvertRule(convertFrom, SetFileModelVersion(inst), inst);
+  if (reading && convertFrom != 0) kSettingsUpcalls.DevmodeRunConvertRule(convertFrom, SetFileModelVersion(inst), inst);
 
   if (flags == kSetFileWrite) SetFileWriteDefaults(file, flags | kSetFileModel, inst);
   if (writing) {
@@ -618,18 +615,18 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
 
   if (plain && status != 3) {
     for (uint32_t i = 0; i < 16; ++i) ItemSetValue(inst, 1169 + i, specials[i]);
-    const int outputSlot = DevmodeCustomSlotOfOutputPaper(inst);
+    const int outputSlot = kSettingsUpcalls.DevmodeCustomSlotOfOutputPaper(inst);
     if (outputSlot >= 0 && outputSlot < kFreeSizeUserSlots) {
       ListSaveFreeSize(inst, outputSlot);
       ListCaptureFreeSize(inst, outputSlot);
     }
-    const int paperSlot = DevmodeCustomSlotOfPaper(inst);
+    const int paperSlot = kSettingsUpcalls.DevmodeCustomSlotOfPaper(inst);
     if (paperSlot >= 0 && paperSlot < kFreeSizeUserSlots) {
       ListCaptureSourceFreeSize(inst, paperSlot);
       ListApplyFreeSize(inst, paperSlot);
       ListSaveFreeSize(inst, paperSlot);
     }
-    const int32_t stamp = DevmodeWatermarkIdOrNone(inst);
+    const int32_t stamp = kSettingsUpcalls.DevmodeWatermarkIdOrNone(inst);
     if (stamp >= 0) {
       int32_t n = stamp;
       const int32_t count = static_cast<int32_t>(ListGetStampCount(inst));
@@ -660,18 +657,18 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     {
       PrinterSectionSwap own(inst);
       own.Use(keepSection.Saved());
-      const int32_t quality = DevmodeUserMacroIndex(inst);
+      const int32_t quality = kSettingsUpcalls.DevmodeUserMacroIndex(inst);
       if (quality >= 0) ListSaveQuality(inst, quality);
     }
     ItemSetValue(inst, 37, 255);
     const bool uiMode = ItemGetValue(inst, 36) == 1;
     if (uiMode) ItemSetValue(inst, 36, 0);
-    DevmodeApplyRegionDefaults(inst);
+    kSettingsUpcalls.DevmodeApplyRegionDefaults(inst);
     const bool adjust = ItemGetValue(inst, 128) == 1;
     if (adjust) ItemSetValue(inst, 128, 0);
-    DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
+    kSettingsUpcalls.DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
     if (adjust) ItemSetValue(inst, 128, 1);
-    UcfRevalidateChapters(inst);
+    kSettingsUpcalls.UcfRevalidateChapters(inst);
     if (uiMode) ItemSetValue(inst, 36, 1);
   }
   InstSetFileLoadStatus(inst, status);
@@ -698,19 +695,19 @@ int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     } catch (const std::bad_alloc&) {
       return 0;
     }
-    const int paperSlot = DevmodeCustomSlotOfPaper(inst);
+    const int paperSlot = kSettingsUpcalls.DevmodeCustomSlotOfPaper(inst);
     if (paperSlot >= 0 && paperSlot < kFreeSizeUserSlots) ListLoadSourceFreeSize(inst, paperSlot);
-    const int outputSlot = DevmodeCustomSlotOfOutputPaper(inst);
+    const int outputSlot = kSettingsUpcalls.DevmodeCustomSlotOfOutputPaper(inst);
     if (outputSlot >= 0 && outputSlot < kFreeSizeUserSlots) ListLoadFreeSize(inst, outputSlot);
     ListReloadCurrentStamp(inst);
     {
       PrinterSectionSwap own(inst);
       own.Use(keepSection.Saved());
-      const int32_t quality = DevmodeUserMacroIndex(inst);
+      const int32_t quality = kSettingsUpcalls.DevmodeUserMacroIndex(inst);
       if (quality >= 0) ListLoadQuality(inst, quality);
     }
     UcfNotifyRecalc(inst);
-    DevmodeSyncPublicFromItems(buffer, inst, 0);
+    kSettingsUpcalls.DevmodeSyncPublicFromItems(buffer, inst, 0);
   }
   const int section = SetFileTransferSection(printer, file, flags | kSetFileWrite, inst);
   const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, 10001, 10434);

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
-#include "settings/devmode/field_sync.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/path_text.h"
 #include "settings/storage/paths.h"
@@ -247,7 +247,7 @@ int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
   }
   ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
   // Event 11 carries no answer record: the chapter module revalidates.
-  UcfRevalidateChapters(inst);
+  kSettingsUpcalls.UcfRevalidateChapters(inst);
   return 1;
 }
 

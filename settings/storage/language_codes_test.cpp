@@ -1,4 +1,4 @@
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The cache file beside the model description and the process's image list.
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 
 #include <gtest/gtest.h>
 

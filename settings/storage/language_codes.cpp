@@ -1,4 +1,4 @@
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 
 #include "platform/text.h"
 #include "settings/model/item_store.h"
