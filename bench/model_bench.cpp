@@ -20,7 +20,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"

@@ -23,7 +23,7 @@
 #include "settings/instance/instance_cache.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/item_store.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/shared_lock.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/instance/instance_create.h"
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -57,9 +58,9 @@ TEST(FeatureModuleTable, FeatureGate) {
 }
 
 TEST(FeatureModuleTable, MaskedItems) {
-  EXPECT_EQ(UcfIsMaskedItem(524), 1);
-  EXPECT_EQ(UcfIsMaskedItem(1112), 1);
-  EXPECT_EQ(UcfIsMaskedItem(525), 0);
+  EXPECT_EQ(UcfIsMaskedItem(Item::zdmCopyProtectChar), 1);
+  EXPECT_EQ(UcfIsMaskedItem(Item::wdmAuthenticationUserName), 1);
+  EXPECT_EQ(UcfIsMaskedItem(Item::zdmCopyProtectFontName), 0);
 }
 
 class FeatureModuleTest : public StoreTest {};
@@ -92,13 +93,13 @@ TEST_F(FeatureModuleTest, JudgeHooks) {
   };
   const Case cases[] = {{3, 3, 0}, {3, 4, 1}, {-1, 0, 1}, {5, -2, 0}};
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
-    ItemSetValue(&inst_, 411, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
-    EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1404), c.expected) << c.copies << " " << c.cycle;
+    ItemSetValue(&inst_, Item::dmCopies, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
+    ItemSetValue(&inst_, Item::zdmSeparationSheetCycle, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
+    EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf90), c.expected) << c.copies << " " << c.cycle;
   }
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1295), 0u);
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1405), 0u);
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1260), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf23), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf91), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf00), 0u);
 }
 
 TEST_F(FeatureModuleTest, ListOperationsRefuseWhatTheyLack) {

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
@@ -73,7 +74,7 @@ void InstCachePurge(int all) {
 int InstPark(SettingsInstance* inst, int releaseType) {
   if (inst == nullptr || inst->state == nullptr) return 0;
   if (releaseType != kInstReleasePark && releaseType != kInstReleaseParkCaps) return 0;
-  if (ItemGetValue(inst, 704) & 1u) return 0;
+  if (ItemGetValue(inst, Item::zdmPlyfold) & 1u) return 0;
   const int half = releaseType == kInstReleaseParkCaps ? 1 : 2;
   const uint32_t now = GetTickCount();
   SettingsInstance* evicted = nullptr;

@@ -6,6 +6,7 @@
 #include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/instance_test_support_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -150,7 +151,7 @@ TEST_F(CacheTest, TickWrapNeitherKeepsNorDropsWrongly) {
 TEST_F(CacheTest, PlyfoldHandOffAndOtherTypesAreNeverParked) {
   SettingsInstance* inst = Make(Handle(1), kInstKindApiHandle);
   inst->buffer = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
-  ItemSetValue(inst, 704, 3);
+  ItemSetValue(inst, Item::zdmPlyfold, 3);
   InstRelease(inst);
   EXPECT_TRUE(Destroyed(inst));
   EXPECT_EQ(InstCacheHalf(2)[0].instance, nullptr);

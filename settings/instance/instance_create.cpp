@@ -14,6 +14,7 @@
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/devmode_defaults.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/language_codes.h"
 #include "settings/instance/instance_cache.h"
 #include "settings/model/condition_eval.h"
@@ -36,11 +37,9 @@
 // ---------------------------------------------------------------------------
 // The template
 
-
 namespace {
 
 constexpr uint64_t kItemCopiedStateBits = 0x3FF;
-constexpr uint32_t kItemPlyfold = 704;
 
 // Items and their definitions in one block.
 struct InstItemBlock {

@@ -179,6 +179,39 @@ TEST(SettingsLibraryShape, EveryFunctionIsDeclaredInOneHeader) {
   }
 }
 
+// Ids that have a name in settings/model/item_names.def.
+std::set<int> NamedItemIds() {
+  std::set<int> ids;
+#define ZELT_ITEM_NAME(name, itemId, fromKeyword) ids.insert(itemId);
+#include "settings/model/item_names.def"
+#undef ZELT_ITEM_NAME
+  return ids;
+}
+
+TEST(SettingsLibraryShape, TheLibraryCallsTheItemStoreWithNames) {
+  // An item argument written as a number, where the item has a name.
+  static const std::regex kNumberedCall(
+      R"(\b(ItemGetValue|ItemSetValue|ItemGetCodeById|ItemSetCodeById|ItemFind|ItemGetSnapshotValue|)"
+      R"(ItemSetSnapshotValue|ItemGetLockDefaultById|ItemSetCodeOrString|ItemKeyName)\s*\(\s*[^,()]+,\s*(\d+)\s*[,)])");
+  static const std::regex kNumberedFeature(
+      R"(\b(ModelFeatureDefault|ModelFindFeature|ModelFeatureType|ModelFeatureOptions|ModelFeatureOptionCount)\s*\(\s*(\d+)\s*,)");
+  const std::set<int> named = NamedItemIds();
+  ASSERT_GT(named.size(), 1000u);
+  int files = 0;
+  for (const SourceFile& file : SourceFiles()) {
+    if (file.path.extension() != ".cpp" || IsTestFile(file.path)) continue;
+    ++files;
+    const std::string text = StripComments(ReadFile(file.path));
+    for (const std::regex* pattern : {&kNumberedCall, &kNumberedFeature}) {
+      for (std::sregex_iterator it(text.begin(), text.end(), *pattern), end; it != end; ++it) {
+        const int id = std::stoi((*it)[2]);
+        EXPECT_EQ(named.count(id), 0u) << fs::relative(file.path, SettingsRoot()) << ": " << (*it)[0];
+      }
+    }
+  }
+  EXPECT_GT(files, 50);
+}
+
 // The reader of declarations itself, on a small header.
 TEST(SettingsLibraryShape, DeclarationReaderFindsFunctionsOnly) {
   const std::string header = R"(

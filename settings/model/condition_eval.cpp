@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
@@ -166,11 +167,11 @@ int32_t CondEvaluate(const ConditionStep* program, SettingsInstance* instance) {
 
 int32_t CondCoreJudgeHook(SettingsInstance* instance, uint16_t id) {
   if (id != kCondCoreHookFirst) return 0;
-  const bool front = (ItemGetValue(instance, 348) & 0x100) != 0;
-  const bool apiUnused = ItemGetValue(instance, 243) == 0;
-  const bool noPlyfold = (ItemGetValue(instance, 704) & 1) == 0;
-  const bool preview = (ItemGetValue(instance, 601) & 0xFF) != 0;
-  const bool keInstalled = (ItemGetValue(instance, 705) & 0xFF) != 0;
+  const bool front = (ItemGetValue(instance, Item::zdmFrontFunc) & 0x100) != 0;
+  const bool apiUnused = ItemGetValue(instance, Item::zdmAPIUseFlag) == 0;
+  const bool noPlyfold = (ItemGetValue(instance, Item::zdmPlyfold) & 1) == 0;
+  const bool preview = (ItemGetValue(instance, Item::zdmPreviewPrint) & 0xFF) != 0;
+  const bool keInstalled = (ItemGetValue(instance, Item::zdmKEInstalled) & 0xFF) != 0;
   return front && apiUnused && noPlyfold && preview && keInstalled ? 1 : 0;
 }
 

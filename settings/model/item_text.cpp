@@ -6,6 +6,7 @@
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
@@ -162,14 +163,14 @@ void ItemSetCharsetFromAcp(SettingsInstance* instance, uint32_t id) {
 }
 
 void ItemSetAuthCharsets(SettingsInstance* instance, uint32_t flags) {
-  if (flags & 1u) ItemSetCharsetFromAcp(instance, 613);
-  if (flags & 2u) ItemSetCharsetFromAcp(instance, 614);
+  if (flags & 1u) ItemSetCharsetFromAcp(instance, Item::zdmAuthUserNameCharSet);
+  if (flags & 2u) ItemSetCharsetFromAcp(instance, Item::zdmAuthPasswordCharSet);
 }
 
 void ItemWriteIdentString(SettingsInstance* instance) {
-  SettingItem* item = ItemFind(instance, 10274);
+  SettingItem* item = ItemFind(instance, Item::zdmOther);
   if (item == nullptr) return;
-  const int driverType = ItemGetValue(instance, 242) != 0 ? 1 : 0;
+  const int driverType = ItemGetValue(instance, Item::zdmDriverType) != 0 ? 1 : 0;
   const char* ident = ModelGetIdentString(driverType);
   char field[kMaxTextBytes] = {};
   const uint32_t length = ItemLength(item) < kMaxTextBytes ? ItemLength(item) : kMaxTextBytes;
@@ -178,13 +179,13 @@ void ItemWriteIdentString(SettingsInstance* instance) {
 }
 
 int ItemAutoFitReplacesPaper(SettingsInstance* instance) {
-  if (!(ItemGetValue(instance, 348) & 0x8u) || ItemGetValue(instance, 383) == 0) return 0;
-  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, 46));
+  if (!(ItemGetValue(instance, Item::zdmFrontFunc) & 0x8u) || ItemGetValue(instance, Item::zdmExtOutput2A4Fit) == 0) return 0;
+  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   if (out < 1024 || out > 1028) return 0;
-  const uint64_t method = ItemGetValue(instance, 209);
+  const uint64_t method = ItemGetValue(instance, Item::zdmPrnMethod);
   if (method == 5 || method == 7) return 0;
-  if (ItemGetValue(instance, 55) != 0 && ItemGetValue(instance, 87) != 2) return 0;
-  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, 8));
+  if (ItemGetValue(instance, Item::zdmFuncSelectScale) != 0 && ItemGetValue(instance, Item::zdmScaleType) != 2) return 0;
+  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize));
   if (ItemGetAutoPaperSize(instance) == paper) return 0;
   return ItemIsAutoFitPaper(instance, paper);
 }

@@ -6,6 +6,7 @@
 
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
@@ -17,19 +18,6 @@
 
 namespace {
 
-constexpr uint16_t kItemDmFields = 6;
-constexpr uint16_t kItemDmOrientation = 7;
-constexpr uint16_t kItemDmPaperSize = 8;
-constexpr uint16_t kItemDmPaperLength = 9;
-constexpr uint16_t kItemDmPaperWidth = 10;
-constexpr uint16_t kItemResolution = 38;
-constexpr uint16_t kItemOutPaperSize = 46;
-constexpr uint16_t kItemFreeShortOver = 85;
-constexpr uint16_t kItemFreeSizeWidth = 916;
-constexpr uint16_t kItemFreeSizeLength = 917;
-constexpr uint16_t kItemInputFreeSizeType = 1019;
-constexpr uint16_t kItemFreeWidthStandard = 340;
-constexpr uint16_t kItemFreeLengthStandard = 341;
 constexpr uint64_t kDmPaperSizeField = 2;
 constexpr int32_t kPaperUser = 256;
 constexpr int32_t kPaperAutomatic = 1024;
@@ -86,10 +74,10 @@ class TemporarySetting {
   bool active_ = false;
 };
 
-const uint8_t* PaperFeature(const SettingsInstance* instance) { return ModelFindFeature(kItemDmPaperSize, instance); }
+const uint8_t* PaperFeature(const SettingsInstance* instance) { return ModelFindFeature(Item::dmPaperSize, instance); }
 
 bool Landscape(const SettingsInstance* instance) {
-  return static_cast<int32_t>(ItemGetValue(instance, kItemDmOrientation)) == kOrientationLandscape;
+  return static_cast<int32_t>(ItemGetValue(instance, Item::dmOrientation)) == kOrientationLandscape;
 }
 
 // 1200-dpi dots as 0.1 mm.
@@ -217,8 +205,8 @@ const uint8_t* ModelFindFeatureVariant(uint16_t id, SettingsInstance* instance, 
 }
 
 const uint8_t* ModelGetFeature(uint16_t id, SettingsInstance* instance) {
-  if (id != kItemFreeWidthStandard && id != kItemFreeLengthStandard) return ModelFindFeature(id, instance);
-  TemporarySetting freeSizeType(instance, kItemInputFreeSizeType, 1);
+  if (id != Item::zdmPaperFreeSizeWidth && id != Item::zdmPaperFreeSizeLength) return ModelFindFeature(id, instance);
+  TemporarySetting freeSizeType(instance, Item::wdmInputFreeSizeType, 1);
   return ModelFindFeatureVariant(id, instance, 1);
 }
 
@@ -288,8 +276,8 @@ const WCHAR* ModelUiResDllName(const SettingsInstance* instance) {
 int ModelPaperMetrics(SettingsInstance* instance, ModelRect* rect, int32_t out[2], uint16_t paperCode) {
   const uint8_t* paper = PaperFeature(instance);
   if (paper == nullptr) return 0;
-  const auto resolution = static_cast<uint16_t>(ItemGetCodeById(instance, kItemResolution));
-  const auto orientation = static_cast<uint16_t>(ItemGetCodeById(instance, kItemDmOrientation));
+  const auto resolution = static_cast<uint16_t>(ItemGetCodeById(instance, Item::zdmDstResolutionW));
+  const auto orientation = static_cast<uint16_t>(ItemGetCodeById(instance, Item::dmOrientation));
   const ImageRef option(ModelFindOption(paper, paperCode));
   if (!option || ModelBaseType(ImageRef(paper).U16(ImgFeature::kType)) != kUiPickPage) return 0;
   const auto holds = [&](ImageRef row) {
@@ -347,10 +335,10 @@ int ModelGetCurrentPaperExtent(SettingsInstance* instance, int32_t out[2]) {
 }
 
 int ModelGetOutputPaperExtent(SettingsInstance* instance, int32_t out[2]) {
-  const auto output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
+  const auto output = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   if (output == kPaperAutomatic) return ModelGetCurrentPaperExtent(instance, out);
   if (kSettingsUpcalls.DevmodeIsCustomPaperId(output)) return ModelCustomPaperExtent(instance, out, output, 0);
-  TemporarySetting paper(instance, kItemDmPaperSize, static_cast<uint64_t>(static_cast<uint32_t>(output)));
+  TemporarySetting paper(instance, Item::dmPaperSize, static_cast<uint64_t>(static_cast<uint32_t>(output)));
   return ModelGetCurrentPaperExtent(instance, out);
 }
 
@@ -365,8 +353,8 @@ int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t p
     length = DotsToTenthMm(l);
   };
   const auto fromItems = [&]() {
-    width = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeWidth));
-    length = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeLength));
+    width = DotsToTenthMm(ItemGetValue(instance, Item::wdmFreeSizeWidth));
+    length = DotsToTenthMm(ItemGetValue(instance, Item::wdmFreeSizeLength));
   };
   const int slot = kSettingsUpcalls.ListFreeSizeSlotOfPaper(paper, instance);
   if (!fromDevmode) {
@@ -377,19 +365,19 @@ int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t p
       kSettingsUpcalls.ListLoadFreeSize(instance, slot);
       fromItems();
     }
-  } else if ((ItemGetValue(instance, kItemDmFields) & kDmPaperSizeField) != 0 &&
-             static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperSize)) != kPaperUser) {
+  } else if ((ItemGetValue(instance, Item::dmFields) & kDmPaperSizeField) != 0 &&
+             static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize)) != kPaperUser) {
     kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
     kSettingsUpcalls.ListLoadFreeSize(instance, slot);
     fromItems();
     if (Landscape(instance)) std::swap(width, length);
-  } else if (ItemGetValue(instance, kItemFreeShortOver) == 1) {
+  } else if (ItemGetValue(instance, Item::zdmFuncSelectFreeShortOver) == 1) {
     kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
     fromCache(slot);
     if (Landscape(instance)) std::swap(width, length);
   } else {
-    width = static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperWidth));
-    length = static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperLength));
+    width = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperWidth));
+    length = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperLength));
     // The printer-interface DLL turns the devmode's size for landscape too.
     if (SettingsGetFlavour() == SettingsFlavour::Interface && Landscape(instance)) std::swap(width, length);
   }
@@ -417,7 +405,7 @@ int32_t ModelFindPaperBySize(SettingsInstance* instance, int32_t width, int32_t 
     const int32_t ol = o.I32(ImgOption::kPaperLength);
     if (!((within(width, ow) && within(length, ol)) || (within(length, ow) && within(width, ol)))) continue;
     const auto value = static_cast<int32_t>(ItemMapFromCode(instance, paperItem, o.U64(ImgOption::kCode)));
-    if (kSettingsUpcalls.DevmodeCheckItemValue(kItemOutPaperSize, value, instance) != 1) continue;
+    if (kSettingsUpcalls.DevmodeCheckItemValue(Item::zdmOutPaperSize, value, instance) != 1) continue;
     if (value == kPaperUser || (value >= 384 && value <= 393)) continue;
     return value;
   }

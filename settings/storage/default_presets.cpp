@@ -7,6 +7,7 @@
 #include "settings/model/condition_eval.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
@@ -146,7 +147,7 @@ int ListPresetPassesAlert(const WCHAR* path, SettingsInstance* inst) {
   SetFileLoad(inst->printer, path, 0x8004, inst);
   const uint32_t status = InstGetFileLoadStatus(inst);
   if (status != 1 && status != 3) {
-    if (const ControlMapEntry* map = ModelFindControlMap(37)) {
+    if (const ControlMapEntry* map = ModelFindControlMap(Item::zdmPresetNo)) {
       DialogDescriptor* dialog = DialogFindById(inst, map->dialogId);
       ControlDescriptor* control = dialog != nullptr ? DialogFindControlById(inst, dialog, map->controlId) : nullptr;
       const uint8_t* feature = control != nullptr ? ModelFindFeatureByKeyword(control->keywordId, inst) : nullptr;

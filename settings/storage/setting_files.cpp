@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
@@ -133,7 +134,7 @@ int CheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, Setting
     const uint32_t language = ReadHeaderKey(file, section, u"YstLanguage", body, position);
     if (version == kSetFileMissing || machine == kSetFileMissing || language == kSetFileMissing) return 0;
     if (machine != SetFileModelClass(inst)) return 0;
-    if (language != (ItemGetValue(inst, 169) & 0xFFFF)) return 0;
+    if (language != (ItemGetValue(inst, Item::zdmLanguageID) & 0xFFFF)) return 0;
     const bool same = sameMajor != 0 ? SetFileSameMajor(static_cast<uint16_t>(version),
                                                          static_cast<uint16_t>(modelVersion)) != 0
                                      : version == modelVersion;
@@ -257,8 +258,8 @@ int SetFileWriteHeader(const WCHAR* file, SetFileText* text, SettingsInstance* i
   static constexpr const WCHAR* kKeys[4] = {u"YstVersion", u"YstMachine", u"YstLanguage", u"YstOSKind"};
   StrFormatW(values[0], 16, u"%d", static_cast<int>(SetFileModelVersion(inst)));
   StrFormatW(values[1], 16, u"%d", static_cast<int>(SetFileModelClass(inst)));
-  StrFormatW(values[2], 16, u"%d", static_cast<int>(ItemGetValue(inst, 169) & 0xFFFF));
-  StrFormatW(values[3], 16, u"%d", static_cast<int>(ItemGetValue(inst, 707)));
+  StrFormatW(values[2], 16, u"%d", static_cast<int>(ItemGetValue(inst, Item::zdmLanguageID) & 0xFFFF));
+  StrFormatW(values[3], 16, u"%d", static_cast<int>(ItemGetValue(inst, Item::zdmOSKind)));
   const int count = versionOnly != 0 ? 1 : 4;
   for (int k = 0; k < count; ++k) {
     const int ok = text != nullptr ? text->Append(kKeys[k], values[k]) : IniWriteString(section, kKeys[k], values[k], file);
@@ -353,17 +354,17 @@ int SetFileMatchesLocks(SettingsInstance* inst, const WCHAR* file, const WCHAR* 
     const WCHAR* key = item != nullptr ? ItemKeyName(inst, check.id) : nullptr;
     if (key == nullptr) return 0;
     if (check.id == 152) {
-      const uint8_t* feature = ModelFindFeature(38, inst);
+      const uint8_t* feature = ModelFindFeature(Item::zdmDstResolutionW, inst);
       if (feature == nullptr) return 0;
-      const uint16_t type = ModelFeatureType(38, inst);
-      const int32_t options = ModelFeatureOptionCount(38, inst);
+      const uint16_t type = ModelFeatureType(Item::zdmDstResolutionW, inst);
+      const int32_t options = ModelFeatureOptionCount(Item::zdmDstResolutionW, inst);
       if (type == kFeaturePickOne) {
         if (options > 0) continue;
         return 0;
       }
       if (type != kFeatureNumeric) return 0;
       if (options > 0) continue;
-      if (ItemGetValue(inst, 152) == 0) return 0;
+      if (ItemGetValue(inst, Item::zdmDstResolutionBoth) == 0) return 0;
     }
     WCHAR text[20] = {};
     if (IniReadString(section, key, u"", text, 20, file) == 0) return 0;
@@ -439,7 +440,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
   int result = 1;
   for (uint32_t row = 0;; ++row) {
     // Item 37 is reset when its row is reached, whether or not it is read.
-    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, 37, 255);
+    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, Item::zdmPresetNo, 255);
     bool stop = false;
     SettingItem* item = SetFileSelectItem(inst, row, flags, &stop);
     if (stop) break;
@@ -493,7 +494,7 @@ int SetFileTransferItemRange(const WCHAR* file, uint32_t flags, SettingsInstance
       uint8_t* slot = ItemAddrCurrent(inst, item);
       if (InRange(id, 10004, 10009) && slot != nullptr) ItemWriteIn(InstGetSettingsBuffer(inst), item, 0);
       if (id == 10386) {
-        const uint64_t kept = ItemGetValue(inst, 10386);
+        const uint64_t kept = ItemGetValue(inst, Item::zdmLockInfoLockInfo);
         ItemWriteIn(InstGetSettingsBuffer(inst), item, LockInfoValue(inst));
         if (!PrnWriteItemToIni(inst->printer, inst, item, file, nullptr, 0, nullptr)) result = 0;
         ItemWriteIn(InstGetSettingsBuffer(inst), item, kept);
@@ -520,8 +521,8 @@ int SetFileWriteDefaults(const WCHAR* file, uint32_t flags, SettingsInstance* in
     return 0;
   }
   if (!HasDrive(path)) return 0;
-  const int a = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", 10001, 10434);
-  const int b = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", 1453, 1543);
+  const int a = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
+  const int b = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", Item::wdmPrintPostTray1Name, Item::wdmMedia16NameCharSet);
   return a != 0 && b != 0 ? 1 : 0;
 }
 
@@ -559,7 +560,7 @@ int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInsta
       if (key == nullptr) return;
       ItemPlace place(item, section, key);
       if (id == 10386) {
-        const uint64_t kept = ItemGetValue(inst, 10386);
+        const uint64_t kept = ItemGetValue(inst, Item::zdmLockInfoLockInfo);
         ItemWriteIn(InstGetSettingsBuffer(inst), item, LockInfoValue(inst));
         if (!PrnWriteItemToIni(inst->printer, inst, item, file, nullptr, 0, nullptr)) ok = 0;
         ItemWriteIn(InstGetSettingsBuffer(inst), item, kept);
@@ -598,14 +599,14 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
   uint64_t osKind = 0;
   uint64_t specials[16] = {};
   if (plain) {
-    osKind = ItemGetValue(inst, 707);
+    osKind = ItemGetValue(inst, Item::zdmOSKind);
     for (uint32_t i = 0; i < 16; ++i) specials[i] = ItemGetValue(inst, 1169 + i);
   }
 
   int result = SetFileTransferSection(printer, file, flags | kSetFileRead, inst);
   const uint32_t status = InstGetFileLoadStatus(inst);
   if (status != 3) {
-    if (!SetFileTransferPrinterItems(file, flags | kSetFileRead, inst, 10001, 10434)) result = 0;
+    if (!SetFileTransferPrinterItems(file, flags | kSetFileRead, inst, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth)) result = 0;
   }
   if (status == 1 && (flags & kSetFileQuality) != 0) {
     WCHAR shared[MAX_PATH] = {};
@@ -632,13 +633,13 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
       const int32_t count = static_cast<int32_t>(ListGetStampCount(inst));
       if (n >= count) {
         n = count;
-        ItemSetCodeById(inst, 118, static_cast<uint64_t>(n));
+        ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(n));
       }
       ListSaveStamp(inst, n);
     }
     if (osKind == 0 || osKind == 1) {
-      ItemSetValue(inst, 27, 1);
-      ItemSetValue(inst, 28, 1);
+      ItemSetValue(inst, Item::dmICMMethod, 1);
+      ItemSetValue(inst, Item::dmICMIntent, 1);
       uint8_t* buffer = InstGetSettingsBuffer(inst);
       if (buffer != nullptr) {
         uint32_t fields = 0;
@@ -646,30 +647,30 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
         fields &= ~(0x800000u | 0x1000000u);
         std::memcpy(buffer + 72, &fields, 4);
       }
-      ItemSetValue(inst, 130, 0);
-      ItemSetCodeById(inst, 131, ModelFeatureDefault(131, inst));
-      ItemSetCodeById(inst, 132, ModelFeatureDefault(132, inst));
+      ItemSetValue(inst, Item::zdmColorMatching, 0);
+      ItemSetCodeById(inst, Item::zdmICMType, ModelFeatureDefault(Item::zdmICMType, inst));
+      ItemSetCodeById(inst, Item::zdmICMIntent, ModelFeatureDefault(Item::zdmICMIntent, inst));
     }
-    uint64_t fields = ItemGetValue(inst, 6);
+    uint64_t fields = ItemGetValue(inst, Item::dmFields);
     fields = (osKind == 0 || osKind == 3) ? (fields | 0x2000000u) : (fields & ~uint64_t{0x2000000u});
-    ItemSetValue(inst, 6, fields);
-    ItemSetValue(inst, 707, osKind);
+    ItemSetValue(inst, Item::dmFields, fields);
+    ItemSetValue(inst, Item::zdmOSKind, osKind);
     {
       PrinterSectionSwap own(inst);
       own.Use(keepSection.Saved());
       const int32_t quality = kSettingsUpcalls.DevmodeUserMacroIndex(inst);
       if (quality >= 0) ListSaveQuality(inst, quality);
     }
-    ItemSetValue(inst, 37, 255);
-    const bool uiMode = ItemGetValue(inst, 36) == 1;
-    if (uiMode) ItemSetValue(inst, 36, 0);
+    ItemSetValue(inst, Item::zdmPresetNo, 255);
+    const bool uiMode = ItemGetValue(inst, Item::zdmUIModeChange) == 1;
+    if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 0);
     kSettingsUpcalls.DevmodeApplyRegionDefaults(inst);
-    const bool adjust = ItemGetValue(inst, 128) == 1;
-    if (adjust) ItemSetValue(inst, 128, 0);
+    const bool adjust = ItemGetValue(inst, Item::zdmAdjustMode) == 1;
+    if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 0);
     kSettingsUpcalls.DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
-    if (adjust) ItemSetValue(inst, 128, 1);
+    if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 1);
     kSettingsUpcalls.UcfRevalidateChapters(inst);
-    if (uiMode) ItemSetValue(inst, 36, 1);
+    if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 1);
   }
   InstSetFileLoadStatus(inst, status);
   return result;
@@ -710,7 +711,7 @@ int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     kSettingsUpcalls.DevmodeSyncPublicFromItems(buffer, inst, 0);
   }
   const int section = SetFileTransferSection(printer, file, flags | kSetFileWrite, inst);
-  const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, 10001, 10434);
+  const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
   if (!kept.empty()) std::memcpy(buffer, kept.data(), kept.size());
   // A failed section write is not hidden behind the printer-level lines.
   return section != 0 && printerItems != 0 ? 1 : 0;

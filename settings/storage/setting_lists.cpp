@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/item_names.h"
 #include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
@@ -234,16 +235,16 @@ int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
     ReadListPath(inst, first, path);
   }
   if (path[0] != 0) SetFileLoad(inst->printer, path, kSetFileNotPlain | kSetFilePreset, inst);
-  const uint64_t w = ItemGetCodeById(inst, 118);
-  if (ItemGetValue(inst, 60) != 0 && w < ListGetStampCount(inst)) {
-    const uint64_t kind = ItemGetValue(inst, 117);
+  const uint64_t w = ItemGetCodeById(inst, Item::zdmWmID);
+  if (ItemGetValue(inst, Item::zdmFuncSelectWaterMark) != 0 && w < ListGetStampCount(inst)) {
+    const uint64_t kind = ItemGetValue(inst, Item::zdmWmKind);
     if (kind >= 1 && kind <= 3) {
       ListLoadStamp(inst, static_cast<int>(w));
-      ItemSetCodeById(inst, 118, w);
+      ItemSetCodeById(inst, Item::zdmWmID, w);
     }
   } else {
-    ItemSetValue(inst, 60, 0);
-    ItemSetValue(inst, 118, 0);
+    ItemSetValue(inst, Item::zdmFuncSelectWaterMark, 0);
+    ItemSetValue(inst, Item::zdmWmID, 0);
   }
   ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
   // Event 11 carries no answer record: the chapter module revalidates.
@@ -282,7 +283,7 @@ void ListLoadQualityName(SettingsInstance* inst, const WCHAR* key) {
   if (!StrCopyW(nameKey, 48, key) || !StrCatW(nameKey, 48, u"Name")) return;
   WCHAR name[kPathChars] = {};
   IniReadString(section, nameKey, u"", name, kPathChars, ini);
-  SettingItem* item = ItemFind(inst, 927);
+  SettingItem* item = ItemFind(inst, Item::wdmUserSetName);
   if (item != nullptr) ItemSetString(inst, item, name);
 }
 

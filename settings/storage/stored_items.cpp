@@ -3,6 +3,7 @@
 #include "settings/storage/stored_items.h"
 
 #include "platform/types.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kItemDriverId = 684;
-constexpr uint32_t kItemChapterMax = 994;
-constexpr uint32_t kItemChapterTrayMax = 995;
 constexpr int kItemClassWorking = 3;
 constexpr uint32_t kSaveModuleItems = 2;
 
@@ -39,7 +37,7 @@ void ItemLoadDriverId(SettingsInstance* instance) {
     const WCHAR* section = IniGetDriverSection(instance);
     if (section != nullptr && section[0] != 0) id = IniReadInt(section, u"DriverID", 0, ini);
   }
-  ItemSetValue(instance, kItemDriverId, id);
+  ItemSetValue(instance, Item::zdmDriverID, id);
 }
 
 void ItemLoadChapterLimits(SettingsInstance* instance) {
@@ -47,7 +45,7 @@ void ItemLoadChapterLimits(SettingsInstance* instance) {
   const WCHAR* ini = PathGetSettingsIni(instance);
   const WCHAR* section = IniGetPrinterSection(instance);
   const bool known = ini != nullptr && ini[0] != 0 && section != nullptr && section[0] != 0;
-  for (uint32_t id : {kItemChapterMax, kItemChapterTrayMax}) {
+  for (uint32_t id : {Item::wdmChapterMax, Item::wdmChapterTrayMax}) {
     SettingItem* item = ItemFind(instance, id);
     const WCHAR* key = IniKeyOf(instance, item);
     const uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
