@@ -8,6 +8,7 @@
 #include "settings/devmode/bin_matching.h"
 #include "settings/devmode/staple_punch.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr uint16_t kFinReaderItems[] = {
 #define ZELT_FIN_READER(name, itemId) itemId,
 #include "settings/devmode/finish_readers.def"
-#include "settings/model/item_names.h"
 #undef ZELT_FIN_READER
 };
 static_assert(std::size(kFinReaderItems) == kFinReaderCount);

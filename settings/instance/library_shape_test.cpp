@@ -58,8 +58,7 @@ int LayerOf(const std::string& folder) {
   return it == kLayers.end() ? -1 : static_cast<int>(it - kLayers.begin());
 }
 
-// The text without comments and string literals' contents, so that a
-// declaration is not found inside either.
+// The text without comments, so that no declaration is found inside one.
 std::string StripComments(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -72,11 +71,12 @@ std::string StripComments(const std::string& text) {
       i = end == std::string::npos ? text.size() : end + 1;
       out += ' ';
     } else if (text[i] == '"') {
-      out += '"';
+      // A literal is copied whole, so that no comment starts inside it.
+      const size_t from = i;
       for (++i; i < text.size() && text[i] != '"'; ++i) {
         if (text[i] == '\\') ++i;
       }
-      out += '"';
+      out.append(text, from, i - from + 1);
     } else {
       out += text[i];
     }
@@ -98,7 +98,8 @@ std::set<std::string> DeclaredFunctions(const std::string& header) {
     if (c == '{') {
       const size_t from = top.size() > 64 ? top.size() - 64 : 0;
       open.push_back(atTop && std::regex_search(top.substr(from), kScope));
-      if (atTop && !open.back()) top += "{}";
+      // A namespace or extern "C" block starts a statement of its own.
+      if (atTop) top += open.back() ? ";" : "{}";
     } else if (c == '}') {
       if (!open.empty()) open.pop_back();
       if (std::all_of(open.begin(), open.end(), [](bool b) { return b; })) top += ';';
@@ -107,7 +108,7 @@ std::set<std::string> DeclaredFunctions(const std::string& header) {
     }
   }
   std::set<std::string> names;
-  static const std::regex kDeclaration(R"(^\s*(?:(?:inline|extern|static|constexpr|\[\[\w+\]\])\s+)*)"
+  static const std::regex kDeclaration(R"(^\s*(?:(?:inline|extern\s+"C"|extern|static|constexpr|\[\[\w+\]\])\s+)*)"
                                        R"([A-Za-z_][\w:<>,\s\*&]*?[\s\*&]([A-Za-z_]\w*)\s*\((?!\s*\*))");
   std::istringstream statements(top);
   for (std::string statement; std::getline(statements, statement, ';');) {
