@@ -31,6 +31,7 @@
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/env.h"
+#include "settings/storage/install_mark.h"
 #include "settings/storage/preset_lists.h"
 #include "settings/storage/printer_names.h"
 
@@ -210,6 +211,9 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
     inst->buffer = DevmodeCreateDefault(inst, mode);
     if (inst->buffer == nullptr) return fail();
     if (mode == 0 || (flags & kInstFlagRestoreBidi)) BidiRestoreSavedResults(inst);
+    // The printer-interface DLL's mode-0 creation also consumes the batch
+    // install's one-time mark, handing the job codes to the plug-in.
+    if (mode == 0 && SettingsGetFlavour() == SettingsFlavour::Interface) InstallConsumeMark(inst);
     InstCommitSnapshot(inst);
   }
   return inst;
