@@ -59,7 +59,7 @@ struct SettingsUpcalls {
   void (*DevmodeApplyRegionDefaults)(SettingsInstance* instance);
   int (*DevmodeMergeIncoming)(SettingsInstance* instance, const uint8_t* devmode, size_t length, uint32_t flags);
   void (*DevmodeSyncPublicFromItems)(uint8_t* devmode, SettingsInstance* instance, int kind);
-  void (*UcfRevalidateChapters)(SettingsInstance* instance);
+  int (*UcfRevalidateChapters)(SettingsInstance* instance);
   // Feature-module answers about items and custom-size limits.
   int (*UcfIsMaskedItem)(uint16_t itemId);
   int (*UcfFreeSizeLimits)(SettingsInstance* instance, int tray, int orientation, int32_t* upper, int32_t* lower,
