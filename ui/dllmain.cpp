@@ -1,7 +1,7 @@
 // Process attach and detach of zeltui.
 #include "platform/types.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/lifecycle.h"
+#include "settings/instance/lifecycle.h"
 #include "ui/services/library_hooks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/modules.h"
 #include "render/src/driver_table.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/lifecycle.h"
+#include "settings/instance/lifecycle.h"
 
 namespace {
 

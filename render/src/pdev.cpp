@@ -12,6 +12,7 @@
 #include "render/src/pdev_caps.h"
 #include "render/src/pdev_options.h"
 #include "render/src/pdev_pool.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/plugin_registry.h"
 

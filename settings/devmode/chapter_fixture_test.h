@@ -13,7 +13,7 @@
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/module_fixture_test.h"
-#include "settings/model/instance_links.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/printer_names.h"
 
 struct Chapter {
@@ -58,16 +58,16 @@ class ChapterTest : public ModulePrinterTest {
   }
   void TearDown() override {
     MemFailAllocation(0);
-    InstLinkFreeChapterList(&inst_);
+    UcfChapterFreeList(&inst_);
     ModulePrinterTest::TearDown();
   }
   void SetLimits(uint32_t max, uint32_t trays) {
-    ItemSetValue(&inst_, 994, max);
-    ItemSetValue(&inst_, 995, trays);
+    ItemSetValue(&inst_, Item::wdmChapterMax, max);
+    ItemSetValue(&inst_, Item::wdmChapterTrayMax, trays);
   }
   void SetList(const std::vector<Chapter>& list) {
     UcfChapterClear(&inst_);
-    ItemSetValue(&inst_, 996, list.size());
+    ItemSetValue(&inst_, Item::wdmChapterNum, list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       ChapterEntry* e = UcfChapterEntry(&inst_, static_cast<int32_t>(i));
       ASSERT_NE(e, nullptr) << i;
@@ -78,16 +78,16 @@ class ChapterTest : public ModulePrinterTest {
       for (size_t k = 0; k < list[i].range.size() && k < 15; ++k) e->range[k] = list[i].range[k];
     }
   }
-  uint64_t Num() { return ItemGetValue(&inst_, 996); }
+  uint64_t Num() { return ItemGetValue(&inst_, Item::wdmChapterNum); }
   std::vector<int> Pages() {
     std::vector<int> pages;
     for (int32_t i = 0; ChapterEntry* e = UcfChapterEntry(&inst_, i); ++i) pages.push_back(e->page);
     return pages;
   }
   void Work(uint8_t kind, int16_t tray, uint8_t print) {
-    ItemSetValue(&inst_, 1002, kind);
-    ItemSetValue(&inst_, 1003, static_cast<uint16_t>(tray));
-    ItemSetValue(&inst_, 1004, print);
+    ItemSetValue(&inst_, Item::wdmChapterKind, kind);
+    ItemSetValue(&inst_, Item::wdmChapterTray, static_cast<uint16_t>(tray));
+    ItemSetValue(&inst_, Item::wdmChapterPrint, print);
   }
   int Merge(std::vector<uint32_t> pages, const std::vector<std::u16string>& ranges = {}) {
     pages.push_back(0);

@@ -10,6 +10,8 @@
 
 #include "settings/devmode/chapter_fixture_test.h"
 
+#include "settings/model/item_names.h"
+
 namespace {
 
 class ChapterListOpTest : public ChapterTest {
@@ -31,7 +33,7 @@ class ChapterListOpTest : public ChapterTest {
   }
   // The list's entries as the settings API copies them for a later compare.
   std::vector<ChapterEntry> Copy() {
-    std::vector<ChapterEntry> copy(ItemGetValue(&inst_, 994) + 1, ChapterEntry{});
+    std::vector<ChapterEntry> copy(ItemGetValue(&inst_, Item::wdmChapterMax) + 1, ChapterEntry{});
     for (int32_t i = 0; ChapterEntry* e = UcfChapterEntry(&inst_, i); ++i) copy[static_cast<size_t>(i)] = *e;
     return copy;
   }

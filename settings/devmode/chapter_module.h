@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "settings/devmode/feature_module_links.h"
 
 struct SettingsInstance;
+struct DialogDescriptor;
 
 // One chapter: page 0 marks an empty entry, which ends the list.
 struct ChapterEntry {
@@ -82,6 +82,28 @@ int32_t UcfChapterLoad(SettingsInstance* instance, const WCHAR* iniFile, uint32_
 // settings mutex; an empty entry cuts wdmChapterNum to its index. 0 written,
 // 1 when the mutex or the INI could not be had (nothing written).
 int UcfChapterSave(SettingsInstance* instance, const WCHAR* iniFile);
+
+// Applies the zero-terminated ascending page list: 0 applied, 1 refused.
+int UcfChapterApplyPages(SettingsInstance* instance, DialogDescriptor* page, const uint32_t* pages, int flag,
+                         const WCHAR* ranges);
+// Stores the chapter index that UcfChapterDelete removes in the caller's
+// record attached to the instance: 1 stored, 0 when none is attached.
+int UcfChapterSelect(SettingsInstance* instance, int32_t index);
+// Removes the entry at the selected chapter index of the caller's record:
+// 0 done, 1 not done (no record, an index outside the list, no chapter list
+// control).
+int UcfChapterDelete(SettingsInstance* instance);
+// Clears every entry: 0.
+int UcfChapterClear(SettingsInstance* instance);
+// One field of chapter entry index (field 1 page, 2 tray, 3 kind, 5 range,
+// any other print) from the INI file (none: the printer's settings INI).
+int32_t UcfChapterReadInt(SettingsInstance* instance, const WCHAR* iniFile, int32_t index, int field, int flags);
+int UcfChapterReadText(SettingsInstance* instance, const WCHAR* iniFile, int32_t index, int field, int flags,
+                       WCHAR* out, int chars);
+// 0 when the entries agree, 1 when one differs or an array is missing.
+int UcfChapterCompare(SettingsInstance* instance, const void* a, const void* b);
+// Frees the instance's chapter list (the array behind UcfChapterEntry).
+void UcfChapterFreeList(SettingsInstance* instance);
 
 // The merge behind UcfChapterApplyPages: 0 applied; 1 refused (a bad page
 // list, an overlap with a range, a range from page 1 under a printed cover,

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "settings/devmode/feature_module_links.h"
 
 struct SettingsInstance;
 
@@ -27,6 +26,12 @@ struct UcfDensityScrollData {
   uint64_t flag;
 };
 
+// "CmmCount" of the colour-matching list.
+int32_t UcfCmmCount(SettingsInstance* instance);
+// Loads entry index into the items behind the colour-matching controls: 1/0.
+int UcfCmmLoadEntryToItems(SettingsInstance* instance, int32_t index);
+// The hook answers of the colour-matching module (1292 to 1307).
+uint32_t UcfCmmJudgeHook(SettingsInstance* instance, uint16_t itemId);
 int32_t UcfCmmDefault(SettingsInstance* instance);
 int32_t UcfCmmMax(SettingsInstance* instance);
 void UcfSetCmmCount(SettingsInstance* instance, int32_t count);

@@ -7,7 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/devmode/devmode_version.h"
+#include "platform/types.h"
+
+// The dmSpecVersion of a devmode, told by its size: 188 bytes: 0x320, 212:
+// 0x400, 220: 0x401; any other size keeps the devmode's own dmSpecVersion.
+// 0 for no devmode.
+WORD DevmodeSpecVersion(const DEVMODEW* devmode);
 
 // The end of dmFields: no devmode is shorter.
 constexpr uint32_t kDevmodeMinPublicSize = 76;

@@ -12,15 +12,17 @@
 #include "platform/text.h"
 #include "platform/types.h"
 #include "settings/devmode/devmode_merge.h"
-#include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/item_defaults.h"
-#include "settings/devmode/language_codes.h"
-#include "settings/devmode/public_merge_links.h"
+#include "settings/model/item_names.h"
+#include "settings/storage/language_codes.h"
+#include "settings/devmode/public_merge.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -32,12 +34,10 @@
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/setting_files.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "settings/storage/stored_items.h"
 
 namespace {
 
-constexpr uint32_t kItemPresetNo = 37;
-constexpr uint32_t kItemDriverVersion = 1250;
-constexpr uint32_t kItemLocaleId = 172;
 constexpr uint32_t kFirstWorkItem = 723;
 // Job passwords: they travel only in a job's devmode.
 constexpr uint32_t kJobPasswordItems[] = {207, 208, 610, 682};
@@ -79,16 +79,13 @@ void ClearJobPasswords(SettingsInstance* inst, uint8_t* buffer) {
 
 void SetDriverVersionText(SettingsInstance* inst) {
   const WCHAR* text = Record(inst).modelDescVersion;
-  if (SettingItem* item = ItemFind(inst, kItemDriverVersion)) ItemSetString(inst, item, text != nullptr ? text : u"");
+  if (SettingItem* item = ItemFind(inst, Item::wdmDriverVersion)) ItemSetString(inst, item, text != nullptr ? text : u"");
 }
-
-constexpr uint32_t kItemLanguage = 169;
-constexpr uint32_t kItemDspLanguage = 170;
 
 void SetHelpLanguage(SettingsInstance* inst) {
   const uint16_t lang = LangIdFromHelpFile(inst);
-  ItemSetValue(inst, kItemLanguage, lang);
-  ItemSetValue(inst, kItemDspLanguage, lang);
+  ItemSetValue(inst, Item::zdmLanguageID, lang);
+  ItemSetValue(inst, Item::zdmDspLanguageID, lang);
 }
 
 // The item's model default, written as an option code or, for a text item,
@@ -154,8 +151,8 @@ void TransferDefaultSection(SettingsInstance* inst, const WCHAR* section, uint32
   StrCopyW(st.printerName, kInstNameChars, section);
   SetFileTransferSection(inst->printer, ini, flags, inst);
   StrCopyW(st.printerName, kInstNameChars, saved);
-  SetFileTransferItemRange(ini, flags, inst, section, 10001, 10434);
-  SetFileTransferItemRange(ini, flags, inst, section, 1453, 1543);
+  SetFileTransferItemRange(ini, flags, inst, section, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
+  SetFileTransferItemRange(ini, flags, inst, section, Item::wdmPrintPostTray1Name, Item::wdmMedia16NameCharSet);
 }
 
 void ClearPointerSlots(uint8_t* buffer) {
@@ -213,14 +210,14 @@ void DevmodeApplyModelDefaults(SettingsInstance* inst) {
     SettingItem* item = &inst->items[row];
     const uint32_t id = static_cast<uint32_t>(item->id);
     if (id >= 10004 && id <= 10009) continue;  // the font lists
-    if (id == kItemLanguage || id == kItemDspLanguage) continue;
+    if (id == Item::zdmLanguageID || id == Item::zdmDspLanguageID) continue;
     if (id == kItemPointerArray) continue;     // owns an allocated array
     if (spareLocked) {
       bool locked = false;
       for (const LockedItem& l : kLockedItems) locked = locked || (l.item == id && l.isLocked(inst));
       if (locked) continue;
     }
-    if (id == kItemPresetNo) {
+    if (id == Item::zdmPresetNo) {
       const int64_t def = static_cast<int64_t>(ModelFeatureDefault(static_cast<uint16_t>(id), inst));
       ItemWriteCode(inst, item, static_cast<uint64_t>(def - 119));
       continue;
@@ -230,11 +227,11 @@ void DevmodeApplyModelDefaults(SettingsInstance* inst) {
   SetHelpLanguage(inst);
   WCHAR face[64] = {};
   FontGetDefaultFace(inst, face);
-  if (SettingItem* item = ItemFind(inst, 115)) ItemSetString(inst, item, face);
-  if (SettingItem* item = ItemFind(inst, 525)) ItemSetString(inst, item, face);
+  if (SettingItem* item = ItemFind(inst, Item::zdmHFFontName)) ItemSetString(inst, item, face);
+  if (SettingItem* item = ItemFind(inst, Item::zdmCopyProtectFontName)) ItemSetString(inst, item, face);
   ItemSetAuthCharsets(inst, 3);
   ItemLoadDriverId(inst);
-  ItemSetCharsetFromAcp(inst, 686);
+  ItemSetCharsetFromAcp(inst, Item::zdmCharSet);
 }
 
 void DevmodeResetWorkItems(SettingsInstance* inst) {
@@ -287,10 +284,10 @@ void InstInitContextFlags(SettingsInstance* inst) {
   InstSetPrintLog(inst, 0);
   InstSetBiDirect(inst, 0);
   InstSetNoPermission(inst, 0);
-  InstSetPresentUiMode(inst, ItemGetValue(inst, 36) != 0 ? 1 : 0);
+  InstSetPresentUiMode(inst, ItemGetValue(inst, Item::zdmUIModeChange) != 0 ? 1 : 0);
   InstSetBidiSupport(inst, PrnIsBidiEnabled(inst) ? 1 : 0);
   InstSetServerClientMode(inst, PrnIsRemote(inst) ? 1 : 0);
-  InstSetUserCodeFix(inst, ItemGetValue(inst, 10002) != 0 ? 1 : 0);
+  InstSetUserCodeFix(inst, ItemGetValue(inst, Item::zdmLogCodeUse) != 0 ? 1 : 0);
   InstSetUserCodeGet(inst, 0);
   InstSetPropertyType(inst, 0);
   InstSetUserCodeDll(inst, 0);
@@ -446,7 +443,7 @@ void DevmodeDefaultFieldChain(SettingsInstance* inst) {
 
   if (DevmodeIsCollateSupported(inst)) {
     if ((dm.dmFields & DM_COLLATE) == 0) {
-      dm.dmCollate = ItemGetValue(inst, 61) != 0 ? 1 : 0;
+      dm.dmCollate = ItemGetValue(inst, Item::zdmFuncSelectSort) != 0 ? 1 : 0;
       SetFlag(dm, DM_COLLATE);
     }
   } else {
@@ -520,7 +517,7 @@ int DevmodeReadDefaultSection(SettingsInstance* inst) {
   if (!Ready(inst)) return 0;
   WCHAR section[kSectionChars] = {};
   if (!DefaultSectionName(inst, section)) return 0;
-  const WCHAR* key = ItemKeyName(inst, 35);
+  const WCHAR* key = ItemKeyName(inst, Item::zdmMachineID);
   const WCHAR* ini = PathGetSettingsIni(inst);
   if (key == nullptr || ini == nullptr) return 0;
   WCHAR value[kSectionChars] = {};
@@ -566,5 +563,5 @@ void DevmodeApplyRegionDefaults(SettingsInstance* inst) {
   st.localeRegion = region;
   st.localeInchUnits = region != 0 ? 1 : 0;
   st.localeDefaultPaper = region != 0 ? 1 : 9;
-  ItemSetValue(inst, kItemLocaleId, region);
+  ItemSetValue(inst, Item::zdmLocaleID, region);
 }

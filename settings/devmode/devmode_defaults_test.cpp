@@ -14,10 +14,12 @@
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/driver_devmode.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
@@ -55,8 +57,8 @@ class DevmodeDefaultsTest : public SampleInstanceTest {
   // The machine id and driver type that a full model description gives the
   // built devmode (the sample model gives both; a bare model neither).
   void BecomeFamily() {
-    ItemSetValue(inst_, 35, ModelGetRecord()->modelClass);
-    ItemSetValue(inst_, 242, ModelGetRecord()->driverType);
+    ItemSetValue(inst_, Item::zdmMachineID, ModelGetRecord()->modelClass);
+    ItemSetValue(inst_, Item::zdmDriverType, ModelGetRecord()->driverType);
     ASSERT_EQ(DevmodeIsPrivateValid(inst_->buffer), 1);
   }
   std::vector<uint8_t> Buffer() const { return {inst_->buffer, inst_->buffer + kSettingsBufferSize}; }
@@ -119,7 +121,7 @@ TEST_F(DevmodeDefaultsTest, StoredDevmodeOfTheFamilyIsTakenWithoutJobPasswords) 
   std::memcpy(&pub, stored.data(), sizeof pub);
   pub.dmCopies = 7;
   std::memcpy(stored.data(), &pub, sizeof pub);
-  const SettingItem* password = ItemFind(inst_, 207);
+  const SettingItem* password = ItemFind(inst_, Item::zdmJOBPassword);
   ASSERT_NE(password, nullptr);
   ASSERT_EQ(ItemRegion(password), 1u);
   const uint64_t passwordAt = password->offset;
@@ -156,7 +158,7 @@ TEST_F(DevmodeDefaultsTest, LocaleGivesRegionPaperAndUnits) {
     SCOPED_TRACE(c.country);
     ASSERT_TRUE(HostSetFact("user.country", c.country));
     DevmodeApplyRegionDefaults(inst_);
-    EXPECT_EQ(ItemGetValue(inst_, 172), c.region);
+    EXPECT_EQ(ItemGetValue(inst_, Item::zdmLocaleID), c.region);
     EXPECT_EQ(inst_->state->localeRegion, c.region);
     EXPECT_EQ(inst_->state->localeInchUnits, c.inches);
     EXPECT_EQ(inst_->state->localeDefaultPaper, c.paper);
@@ -169,10 +171,10 @@ TEST_F(DevmodeDefaultsTest, TrayLockSparesTheDefaultSource) {
   DEVMODEW dm = Public();
   dm.dmDefaultSource = 4;
   std::memcpy(inst_->buffer, &dm, sizeof dm);
-  ItemSetValue(inst_, 10419, 1);
+  ItemSetValue(inst_, Item::zdmLock000InfoBitTray, 1);
   DevmodeApplyModelDefaults(inst_);
   EXPECT_EQ(Public().dmDefaultSource, 4);
-  ItemSetValue(inst_, 10419, 0);
+  ItemSetValue(inst_, Item::zdmLock000InfoBitTray, 0);
   DevmodeApplyModelDefaults(inst_);
   EXPECT_NE(Public().dmDefaultSource, 4);
 }
@@ -225,7 +227,7 @@ TEST_F(DevmodeDefaultsTest, DataVersionDecidesThePrivatePart) {
     ASSERT_EQ(DevmodeMergeIncoming(inst_, incoming.data(), incoming.size(), 0x8), 1);
     EXPECT_EQ(PrivGetDataVersion(inst_->buffer), c.after);
     EXPECT_EQ(inst_->buffer[kMark] == 0xA5, c.keptMark);
-    EXPECT_EQ(ItemGetValue(inst_, 1010), 0u);
+    EXPECT_EQ(ItemGetValue(inst_, Item::wdmCtrlWorkPrompt), 0u);
   }
 }
 
@@ -259,7 +261,7 @@ TEST_F(DevmodeDefaultsTest, RemotePrintersHearOfTheLocks) {
     ASSERT_EQ(DevmodeMergeIncoming(inst_, nullptr, 0, c.flags), 1);
     EXPECT_EQ(g_events, c.events);
     if ((c.flags & 0x2000008) != 0) {
-      EXPECT_EQ(ItemGetValue(inst_, 1010), (c.flags & 0x4) ? 1u : 0u);
+      EXPECT_EQ(ItemGetValue(inst_, Item::wdmCtrlWorkPrompt), (c.flags & 0x4) ? 1u : 0u);
     }
   }
 }
@@ -314,7 +316,7 @@ TEST_F(DevmodeDefaultsTest, DefaultSectionCountsOnlyWithAMachineId) {
   ASSERT_NE(inst_, nullptr);
   std::u16string section = std::u16string(IniGetPrinterSection(inst_)) + u".DefaultSection";
   const std::u16string ini = PathGetSettingsIni(inst_);
-  const WCHAR* key = ItemKeyName(inst_, 35);
+  const WCHAR* key = ItemKeyName(inst_, Item::zdmMachineID);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(DevmodeReadDefaultSection(inst_), 0);  // no section
   ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, u"", ini.c_str()));
@@ -326,7 +328,7 @@ TEST_F(DevmodeDefaultsTest, DefaultSectionCountsOnlyWithAMachineId) {
 TEST_F(DevmodeDefaultsTest, AdminDefaultsKeepTheSettingsAndStoreNoSecrets) {
   inst_ = Create(0);
   ASSERT_NE(inst_, nullptr);
-  const SettingItem* password = ItemFind(inst_, 207);
+  const SettingItem* password = ItemFind(inst_, Item::zdmJOBPassword);
   ASSERT_NE(password, nullptr);
   std::memset(inst_->buffer + password->offset, 'p', ItemLength(password) - 1);
   const std::vector<uint8_t> before = Buffer();

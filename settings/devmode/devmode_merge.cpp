@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "settings/devmode/devmode_convert.h"
+#include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
-#include "settings/devmode/public_merge_links.h"
-#include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/public_merge.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/keyword_table.h"
@@ -20,15 +21,16 @@
 #include "settings/settings_flavour.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/env.h"
-#include "settings/storage/pending_free_size_links.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/registry_helpers.h"
-#include "settings/storage/setting_lists_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "settings/storage/user_codes.h"
 
 namespace {
 
-constexpr uint16_t kItemConvertVersion = 1020;
 constexpr char kConvertRuleName[] = "KVD_ConvertDevmode";
 
 // The model-id, machine-id and driver-type tests shared by every check.
@@ -69,11 +71,11 @@ void WriteKept(SettingsInstance* inst, uint8_t* dm, const KeptMembers& k, uint32
     PrivSetJobCompleteBit(dm, k.supportFunc2 & 1u);
     PrivSetJobErrBit(dm, (k.supportFunc2 >> 1) & 1u);
   }
-  if (LockIsPrintType(inst) && ItemGetValue(inst, 561) == 0 && (flags & kMergeKeepPrintMethod) == 0) {
+  if (LockIsPrintType(inst) && ItemGetValue(inst, Item::zdmFunc2SelectPreviewFlag) == 0 && (flags & kMergeKeepPrintMethod) == 0) {
     PrivSetLockPrnMethod(dm, k.lockPrnMethod);
   }
-  ItemSetValue(inst, 166, ModelFeatureDefault(166, inst) != 0 ? 1 : 0);
-  if (ModelFeatureDefault(1463, inst) != 0) ItemSetValue(inst, 454, 1);
+  ItemSetValue(inst, Item::zdmQualityFuncTextBitmapSupport, ModelFeatureDefault(Item::zdmQualityFuncTextBitmapSupport, inst) != 0 ? 1 : 0);
+  if (ModelFeatureDefault(Item::wdmCustomFunc1, inst) != 0) ItemSetValue(inst, Item::zdmHidden2Func7, 1);
 }
 
 // RAII holder of a zero-filled block.
@@ -137,9 +139,9 @@ int DevmodeRunConvertRule(uint32_t storedVersion, uint32_t modelVersion, Setting
   const uint16_t keywordId = keyword->keywordId;
   if (ModelFindRule(keywordId, inst) == nullptr) return 0;
   for (uint64_t v = static_cast<uint64_t>(storedVersion) + 1; v <= modelVersion; ++v) {
-    ItemSetValue(inst, kItemConvertVersion, v);
+    ItemSetValue(inst, Item::wdmConvertVersion, v);
     ModelRunRuleActions(keywordId, inst);
-    if (static_cast<uint32_t>(ItemGetValue(inst, kItemConvertVersion)) >= modelVersion) break;
+    if (static_cast<uint32_t>(ItemGetValue(inst, Item::wdmConvertVersion)) >= modelVersion) break;
   }
   return 1;
 }
@@ -161,7 +163,7 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
 
   // 1. The flags and the prompt item.
   inst->state->mergeFlags = flags;
-  if ((flags & kMergeNoPrinterData) == 0) ItemSetValue(inst, 1010, (flags & kMergePrompt) ? 1 : 0);
+  if ((flags & kMergeNoPrinterData) == 0) ItemSetValue(inst, Item::wdmCtrlWorkPrompt, (flags & kMergePrompt) ? 1 : 0);
 
   // 2. The work devmode starts as the instance's own.
   Block work(kDriverDevmodeSize);
@@ -198,10 +200,10 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
   WriteKept(inst, current, kept, flags);
 
   // 5. Image-form jobs follow the input paper.
-  if ((flags & kMergeImageFormJob) != 0 && ItemGetValue(inst, 1159) != 0) {
-    ItemSetValue(inst, 55, 0);
-    ItemSetValue(inst, 46, 1024);
-    ItemSetValue(inst, 383, 0);
+  if ((flags & kMergeImageFormJob) != 0 && ItemGetValue(inst, Item::wdmImageFormJob) != 0) {
+    ItemSetValue(inst, Item::zdmFuncSelectScale, 0);
+    ItemSetValue(inst, Item::zdmOutPaperSize, 1024);
+    ItemSetValue(inst, Item::zdmExtOutput2A4Fit, 0);
   }
 
   // 6. The administrator's locks; a remote printer's modules hear of them.
@@ -231,8 +233,8 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
   DevmodePushPublicToItems(current, work.data, inst);
   uint64_t flagRecord[1] = {flags};
   UcfSendEvent(inst, kUcfEventAfterPush, flagRecord);
-  ItemSetValue(inst, 193, 1);
-  ItemSetValue(inst, 989, 0);
+  ItemSetValue(inst, Item::zdmExtOutputEMFSpool, 1);
+  ItemSetValue(inst, Item::wdmUIStart, 0);
   if ((flags & kMergeAllRules) != 0) DevmodeRunAllItemRules(inst);
 
   // 11. The final refresh of the public fields or of the output paper.
@@ -248,7 +250,7 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
       if (paper == 256 || paper == 448) ListCaptureStandardFreeSize(inst, paper, slot);
       ListApplySourceFreeSize(inst, slot);
     }
-    DevmodeSetOutputPaperGeometry(static_cast<int32_t>(ItemGetValue(inst, 46)), 46, inst, current);
+    DevmodeSetOutputPaperGeometry(static_cast<int32_t>(ItemGetValue(inst, Item::zdmOutPaperSize)), Item::zdmOutPaperSize, inst, current);
   }
   return 1;
 }

@@ -2,35 +2,17 @@
 
 #include <cstring>
 
-#include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/item_defaults.h"
+#include "settings/model/condition_eval.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/settings_flavour.h"
 
 namespace {
-
-
-constexpr uint16_t kItemPaperSize = 8;
-constexpr uint16_t kItemDefaultSource = 13;
-constexpr uint16_t kItemPrintQuality = 14;
-constexpr uint16_t kItemColor = 15;
-constexpr uint16_t kItemDuplex = 16;
-constexpr uint16_t kItemTTOption = 18;
-constexpr uint16_t kItemFormName = 20;
-constexpr uint16_t kItemICMMethod = 27;
-constexpr uint16_t kItemICMIntent = 28;
-constexpr uint16_t kItemMediaType = 29;
-constexpr uint16_t kItemDitherType = 30;
-constexpr uint16_t kItemPresetNo = 37;
-constexpr uint16_t kItemOutPaperSize = 46;
-constexpr uint16_t kItemNupSwitch = 56;
-constexpr uint16_t kItemNupKind = 91;
-constexpr uint16_t kItemNupType = 92;
-constexpr uint16_t kItemColorMatchingMode = 133;
-constexpr uint16_t kItemColorMode = 134;
-constexpr uint16_t kItemUserPrintMacro = 179;
 
 // Pointer field of an image record.
 const uint8_t* RefAt(const uint8_t* record, uint32_t offset) {
@@ -87,24 +69,24 @@ uint32_t NupKindOfType(int32_t type) {
 
 // Brings the N-up kind (item 91) in line with an accepted N-up type value.
 void SyncNupKind(int64_t value, uint16_t code, const uint8_t* feature, SettingsInstance* instance) {
-  if (!FeatureUsable(kItemNupSwitch, instance) || !IsOn(instance, kItemNupSwitch)) return;
+  if (!FeatureUsable(Item::zdmFuncSelectNup, instance) || !IsOn(instance, Item::zdmFuncSelectNup)) return;
   const uint32_t k = NupKindOfType(static_cast<int32_t>(value));
-  const uint32_t m = static_cast<uint32_t>(ItemGetValue(instance, kItemNupKind));
+  const uint32_t m = static_cast<uint32_t>(ItemGetValue(instance, Item::zdmNUPPOSTKind));
   const bool portrait = static_cast<int32_t>(ItemGetValue(instance, kItemOrientation)) == 1;
   const uint32_t r = portrait ? 1 : 3;
   const auto hidden = [&] { return CondIsOptionHidden(feature, code, instance) != 0; };
   // A kind that differs from m becomes the new kind; kind 1 also resets
   // the type to the plain one of the orientation.
   const auto follow = [&] {
-    if (k != 0) ItemSetValue(instance, kItemNupKind, k);
-    if (k == 1) ItemSetValue(instance, kItemNupType, r);
+    if (k != 0) ItemSetValue(instance, Item::zdmNUPPOSTKind, k);
+    if (k == 1) ItemSetValue(instance, Item::zdmNUPType, r);
   };
   switch (m) {
     case 1:
       if (k != 1) {
-        if (k != 0) ItemSetValue(instance, kItemNupKind, k);
+        if (k != 0) ItemSetValue(instance, Item::zdmNUPPOSTKind, k);
       } else if (hidden()) {
-        ItemSetValue(instance, kItemNupType, r);
+        ItemSetValue(instance, Item::zdmNUPType, r);
       }
       break;
     case 2: case 3: case 4: case 9:
@@ -112,11 +94,11 @@ void SyncNupKind(int64_t value, uint16_t code, const uint8_t* feature, SettingsI
       break;
     case 10:
       if (k != 10) follow();
-      else if (hidden()) ItemSetValue(instance, kItemNupType, portrait ? 161 : 163);
+      else if (hidden()) ItemSetValue(instance, Item::zdmNUPType, portrait ? 161 : 163);
       break;
     case 11:
       if (k != 11) follow();
-      else if (hidden()) ItemSetValue(instance, kItemNupType, portrait ? 129 : 130);
+      else if (hidden()) ItemSetValue(instance, Item::zdmNUPType, portrait ? 129 : 130);
       break;
     default:
       break;
@@ -149,7 +131,7 @@ int ListCheck(const SettingItem* item, uint16_t id, int64_t value, SettingsInsta
   }
   const uint16_t code16 = static_cast<uint16_t>(code);
   if (ModelFindOption(feature, code16) == nullptr) return kCheckRefused;
-  if (id == kItemNupType) {
+  if (id == Item::zdmNUPType) {
     SyncNupKind(value, code16, feature, instance);
     return kCheckAllowed;
   }
@@ -159,7 +141,7 @@ int ListCheck(const SettingItem* item, uint16_t id, int64_t value, SettingsInsta
     }
     return kCheckAllowed;
   }
-  if ((id == kItemColorMatchingMode || (id >= 961 && id <= 963)) && static_cast<int32_t>(value) >= 200 &&
+  if ((id == Item::zdmColorMatchingMode || (id >= 961 && id <= 963)) && static_cast<int32_t>(value) >= 200 &&
       static_cast<int32_t>(value) <= 215) {
     return kCheckAllowed;
   }
@@ -208,7 +190,7 @@ int DevmodeRuleCheckValue(const SettingItem* item, uint16_t id, int64_t value, S
   // allowed, except in the printer-interface DLL.
   if (SettingsGetFlavour() != SettingsFlavour::Interface) {
     const int32_t v = static_cast<int32_t>(value);
-    if ((id == kItemUserPrintMacro && v == 160) || (id == kItemColorMode && v == 255)) {
+    if ((id == Item::zdmUserPrintMacro && v == 160) || (id == Item::zdmColorMode && v == 255)) {
       result = kCheckAllowed;
     }
   }
@@ -269,7 +251,7 @@ int DevmodeValidateVisibleOrDefault(uint16_t id, int64_t value, SettingsInstance
   if (HasValueMap(item) && (type & 3) != 0) {
     return ItemHasCode(instance, item, static_cast<uint32_t>(value)) ? 1 : 0;
   }
-  if (id == kItemPresetNo) {
+  if (id == Item::zdmPresetNo) {
     DevmodeRepairPresetNo(instance, item, value);
     return 1;
   }
@@ -286,60 +268,60 @@ void DevmodeRepairPresetNo(SettingsInstance* instance, SettingItem* item, int64_
 }
 
 int DevmodeIsValidDefaultSource(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemDefaultSource, v, inst),
-                  [&] { return InRange(v, 1, 15) || InDomain(kItemDefaultSource, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmDefaultSource, v, inst),
+                  [&] { return InRange(v, 1, 15) || InDomain(Item::dmDefaultSource, v); });
 }
 int DevmodeIsValidOrientation(int64_t v, SettingsInstance* inst) {
   return Validate(DevmodeValidateVisibleOrDefault(kItemOrientation, v, inst), [&] { return InRange(v, 1, 2); });
 }
 int DevmodeIsValidPaperSize(int64_t v, SettingsInstance* inst) {
-  return DevmodeCheckVisibleValue(kItemPaperSize, v, inst) == 1 ? 1 : 0;
+  return DevmodeCheckVisibleValue(Item::dmPaperSize, v, inst) == 1 ? 1 : 0;
 }
 int DevmodeIsValidFormName(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemFormName, v, inst), [] { return true; });
+  return Validate(DevmodeCheckVisibleValue(Item::dmFormName, v, inst), [] { return true; });
 }
 int DevmodeIsValidPrintQuality(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemPrintQuality, v, inst),
-                  [&] { return InDomain(kItemPrintQuality, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmPrintQuality, v, inst),
+                  [&] { return InDomain(Item::dmPrintQuality, v); });
 }
 int DevmodeIsValidColor(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemColor, v, inst), [&] { return InRange(v, 1, 2); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmColor, v, inst), [&] { return InRange(v, 1, 2); });
 }
 int DevmodeIsValidDuplex(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemDuplex, v, inst), [&] { return InRange(v, 1, 3); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmDuplex, v, inst), [&] { return InRange(v, 1, 3); });
 }
 int DevmodeIsValidTTOption(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemTTOption, v, inst), [&] { return InRange(v, 1, 4); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmTTOption, v, inst), [&] { return InRange(v, 1, 4); });
 }
 int DevmodeIsValidICMMethod(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemICMMethod, v, inst),
-                  [&] { return InRange(v, 1, 4) || InDomain(kItemICMMethod, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmICMMethod, v, inst),
+                  [&] { return InRange(v, 1, 4) || InDomain(Item::dmICMMethod, v); });
 }
 int DevmodeIsValidICMIntent(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemICMIntent, v, inst),
-                  [&] { return InRange(v, 1, 2) || InDomain(kItemICMIntent, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmICMIntent, v, inst),
+                  [&] { return InRange(v, 1, 2) || InDomain(Item::dmICMIntent, v); });
 }
 int DevmodeIsValidMediaType(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemMediaType, v, inst),
-                  [&] { return InRange(v, 1, 3) || InDomain(kItemMediaType, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmMediaType, v, inst),
+                  [&] { return InRange(v, 1, 3) || InDomain(Item::dmMediaType, v); });
 }
 int DevmodeIsValidDitherType(int64_t v, SettingsInstance* inst) {
-  return Validate(DevmodeCheckVisibleValue(kItemDitherType, v, inst),
-                  [&] { return InRange(v, 1, 4) || v == 10 || InDomain(kItemDitherType, v); });
+  return Validate(DevmodeCheckVisibleValue(Item::dmDitherType, v, inst),
+                  [&] { return InRange(v, 1, 4) || v == 10 || InDomain(Item::dmDitherType, v); });
 }
 
 int DevmodeIsPrintQualityLevel(int64_t v) { return InRange(v, -4, -1) ? 1 : 0; }
-int DevmodeIsKnownPaperSize(int64_t v) { return (InRange(v, 1, 118) || InDomain(kItemPaperSize, v)) ? 1 : 0; }
+int DevmodeIsKnownPaperSize(int64_t v) { return (InRange(v, 1, 118) || InDomain(Item::dmPaperSize, v)) ? 1 : 0; }
 
 int DevmodeIsCustomPaperId(int32_t paper) { return paper == 256 || (paper >= 384 && paper <= 393) || paper == 448; }
 int DevmodeIsAutoPaper(int32_t paper) { return paper == 1024 ? 1 : 0; }
 int DevmodeHasCustomSlot(int32_t paper) { return paper != 0 && DevmodeIsCustomPaperId(paper) ? 1 : 0; }
 
 int DevmodeCustomSlotOfPaper(const SettingsInstance* instance) {
-  const int32_t p = static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize));
+  const int32_t p = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize));
   return (p >= 384 && p <= 393) ? p - 384 : -1;
 }
 int DevmodeCustomSlotOfOutputPaper(const SettingsInstance* instance) {
-  const int32_t p = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
+  const int32_t p = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   return (p >= 384 && p <= 393) ? p - 384 : -1;
 }

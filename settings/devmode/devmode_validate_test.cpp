@@ -5,6 +5,7 @@
 #include "settings/devmode/item_defaults.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_query.h"
 #include "settings/model/store_fixture_test.h"
@@ -20,21 +21,21 @@ class ValidateTest : public StoreTest {
 // Without a model every keyword item is "no feature" and every item without
 // a keyword "no keyword"; the checks never refuse those.
 TEST_F(ValidateTest, ItemsTheModelCannotDescribe) {
-  EXPECT_EQ(DevmodeCheckItemValue(611, 5, &inst_), kCheckNoKeyword);  // zdmPaperFitType: no keyword
+  EXPECT_EQ(DevmodeCheckItemValue(Item::zdmPaperFitType, 5, &inst_), kCheckNoKeyword);  // zdmPaperFitType: no keyword
   EXPECT_EQ(DevmodeCheckItemValue(1600, 5, &inst_), kCheckNoKeyword); // no such item
-  EXPECT_EQ(DevmodeCheckItemValue(8, 9, &inst_), kCheckNoFeature);    // dmPaperSize: no feature
-  EXPECT_EQ(DevmodeCheckVisibleValue(611, 5, &inst_), kCheckNoKeyword);
-  EXPECT_EQ(DevmodeCheckVisibleValue(8, 9, &inst_), kCheckNoFeature);
-  EXPECT_EQ(DevmodeValidateVisibleOrDefault(8, 9, &inst_), kCheckNoFeature);
+  EXPECT_EQ(DevmodeCheckItemValue(Item::dmPaperSize, 9, &inst_), kCheckNoFeature);    // dmPaperSize: no feature
+  EXPECT_EQ(DevmodeCheckVisibleValue(Item::zdmPaperFitType, 5, &inst_), kCheckNoKeyword);
+  EXPECT_EQ(DevmodeCheckVisibleValue(Item::dmPaperSize, 9, &inst_), kCheckNoFeature);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(Item::dmPaperSize, 9, &inst_), kCheckNoFeature);
 }
 
 TEST_F(ValidateTest, RuleCheckWithoutFeatureByTypeAndExceptions) {
   // No feature: any other type answers 1.
-  EXPECT_EQ(DevmodeRuleCheckValue(Item(134), 134, 3, &inst_, nullptr), kCheckAllowed);
+  EXPECT_EQ(DevmodeRuleCheckValue(Item(134), Item::zdmColorMode, 3, &inst_, nullptr), kCheckAllowed);
   for (SettingsFlavour f : {SettingsFlavour::Interface, SettingsFlavour::Graphics, SettingsFlavour::Api}) {
     SettingsSetFlavour(f);
-    EXPECT_EQ(DevmodeRuleCheckValue(Item(179), 179, 160, &inst_, nullptr), kCheckAllowed);
-    EXPECT_EQ(DevmodeRuleCheckValue(Item(134), 134, 255, &inst_, nullptr), kCheckAllowed);
+    EXPECT_EQ(DevmodeRuleCheckValue(Item(179), Item::zdmUserPrintMacro, 160, &inst_, nullptr), kCheckAllowed);
+    EXPECT_EQ(DevmodeRuleCheckValue(Item(134), Item::zdmColorMode, 255, &inst_, nullptr), kCheckAllowed);
   }
 }
 
@@ -68,11 +69,11 @@ TEST_F(ValidateTest, Predicates) {
   }
   EXPECT_EQ(DevmodeIsAutoPaper(1024), 1);
   EXPECT_EQ(DevmodeIsAutoPaper(1023), 0);
-  ItemSetValue(&inst_, 8, 389);
-  ItemSetValue(&inst_, 46, 256);
+  ItemSetValue(&inst_, Item::dmPaperSize, 389);
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, 256);
   EXPECT_EQ(DevmodeCustomSlotOfPaper(&inst_), 5);
   EXPECT_EQ(DevmodeCustomSlotOfOutputPaper(&inst_), -1);
-  ItemSetValue(&inst_, 46, 384);
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, 384);
   EXPECT_EQ(DevmodeCustomSlotOfOutputPaper(&inst_), 0);
 }
 
@@ -81,12 +82,12 @@ TEST_F(ValidateTest, PresetNumberRepair) {
       {0, true}, {127, true}, {0xFF, true}, {0xFFFFFFFF, true}, {118, true}, {119, true}, {134, true},
       {128, true}, {135, false}, {200, false}, {static_cast<uint32_t>(-56), false}};
   for (const auto& c : cases) {
-    ItemSetValue(&inst_, 37, 0x55);
+    ItemSetValue(&inst_, Item::zdmPresetNo, 0x55);
     DevmodeRepairPresetNo(&inst_, Item(37), c.value);
     if (c.kept) {
-      EXPECT_EQ(ItemGetValue(&inst_, 37), 0x55u) << c.value;
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo), 0x55u) << c.value;
     } else {
-      EXPECT_EQ(ItemGetValue(&inst_, 37), 0u) << c.value;  // the value of option code 0
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo), 0u) << c.value;  // the value of option code 0
     }
   }
 }
@@ -119,7 +120,7 @@ class ModelValidateTest : public ModelCheckTest {
 constexpr uint16_t kPaper = 8, kTray = 13, kColor = 15, kMedia = 54, kDuplexSwitch = 58, kZoom = 89;
 
 TEST_F(ModelValidateTest, NoKeywordAndNoFeatureWithAModel) {
-  EXPECT_EQ(DevmodeCheckItemValue(611, 5, &inst_), kCheckNoKeyword);   // zdmPaperFitType has no keyword
+  EXPECT_EQ(DevmodeCheckItemValue(Item::zdmPaperFitType, 5, &inst_), kCheckNoKeyword);   // zdmPaperFitType has no keyword
   EXPECT_EQ(DevmodeCheckItemValue(1600, 5, &inst_), kCheckNoKeyword);  // no such item
   EXPECT_EQ(DevmodeCheckItemValue(kZoom, 100, &inst_), kCheckNoFeature);  // the sample has no zoom
   EXPECT_EQ(DevmodeValidateItemValue(nullptr, kZoom, 100, &inst_), kCheckNoFeature);
@@ -224,9 +225,9 @@ TEST_F(NumericValidateTest, RangesOfNumericFeatures) {
     EXPECT_EQ(DevmodeCheckItemValue(c.id, c.value, &inst_), c.check);
     EXPECT_EQ(DevmodeCheckVisibleValue(c.id, c.value, &inst_), c.check);
   }
-  ItemSetValue(&inst_, 89, 500);
-  EXPECT_EQ(DevmodeValidateVisibleOrDefault(89, 500, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 89), 100u);
+  ItemSetValue(&inst_, Item::zdmScaleH, 500);
+  EXPECT_EQ(DevmodeValidateVisibleOrDefault(Item::zdmScaleH, 500, &inst_), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleH), 100u);
   EXPECT_EQ(DevmodeCheckItemValue(kTray, 7, &inst_), kCheckNoFeature);
 }
 
@@ -247,9 +248,9 @@ TEST_F(NumericValidateTest, QualitySet160ByFlavour) {
   for (const auto& c : kExceptionByFlavour) {
     SCOPED_TRACE(static_cast<int>(c.flavour));
     SettingsSetFlavour(c.flavour);
-    EXPECT_EQ(DevmodeValidateItemValue(nullptr, 179, 160, &inst_), c.answer);
-    EXPECT_EQ(DevmodeCheckItemValue(179, 33, &inst_), kCheckAllowed);  // IDS_QUALITY_KEY2
-    EXPECT_EQ(DevmodeCheckItemValue(179, 38, &inst_), kCheckRefused);  // not offered
+    EXPECT_EQ(DevmodeValidateItemValue(nullptr, Item::zdmUserPrintMacro, 160, &inst_), c.answer);
+    EXPECT_EQ(DevmodeCheckItemValue(Item::zdmUserPrintMacro, 33, &inst_), kCheckAllowed);  // IDS_QUALITY_KEY2
+    EXPECT_EQ(DevmodeCheckItemValue(Item::zdmUserPrintMacro, 38, &inst_), kCheckRefused);  // not offered
   }
   SettingsSetFlavour(SettingsFlavour::Api);
 }
@@ -288,26 +289,26 @@ TEST_F(SwitchRulesTest, HiddenBindingCountsOnlyWhileDuplexIsOnAndUsable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.media) + " duplex " + std::to_string(c.duplex) + " " + c.binding);
     Media(c.media);
-    ItemSetValue(&inst_, 58, static_cast<uint64_t>(c.duplex));
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, static_cast<uint64_t>(c.duplex));
     const int64_t value = Raw(94, c.binding);
     EXPECT_EQ(Check(94, value), c.rule);
-    EXPECT_EQ(DevmodeCheckItemValue(94, value, &inst_), c.check);
+    EXPECT_EQ(DevmodeCheckItemValue(Item::zdmDuplexType, value, &inst_), c.check);
   }
   // The same hidden layout on an item without a switch is hidden whatever
   // the switches say.
   Media("IDS_MEDIATYPE_THICK");
-  ItemSetValue(&inst_, 58, 0);
-  EXPECT_EQ(DevmodeCheckVisibleValue(94, Raw(94, "IDB_E_BOO_BR_P"), &inst_), 0);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
+  EXPECT_EQ(DevmodeCheckVisibleValue(Item::zdmDuplexType, Raw(94, "IDB_E_BOO_BR_P"), &inst_), 0);
 }
 
 TEST_F(SwitchRulesTest, HiddenBindingIsKeptOnlyUnderMergeFlag80000) {
   Media("IDS_MEDIATYPE_THICK");
-  ItemSetValue(&inst_, 58, 1);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
   const int64_t booklet = Raw(94, "IDB_E_BOO_BR_P");
   for (uint32_t flags : {kMergeKeepRuleHidden, 0u}) {
     SCOPED_TRACE(flags);
     state_->mergeFlags = flags;
-    ItemSetValue(&inst_, 94, static_cast<uint64_t>(booklet));
+    ItemSetValue(&inst_, Item::zdmDuplexType, static_cast<uint64_t>(booklet));
     DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
     EXPECT_EQ(Get(94), flags != 0 ? booklet : Raw(94, "IDB_E_DUP_L_P"));
   }
@@ -339,33 +340,33 @@ TEST_F(SwitchRulesTest, NupKindFollowsTheLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ItemSetValue(&inst_, 56, static_cast<uint64_t>(c.nup));
-    ItemSetValue(&inst_, 7, static_cast<uint64_t>(c.orientation));
+    ItemSetValue(&inst_, Item::zdmFuncSelectNup, static_cast<uint64_t>(c.nup));
+    ItemSetValue(&inst_, Item::dmOrientation, static_cast<uint64_t>(c.orientation));
     Media(c.media);
     Choose(91, c.kind);
     const int64_t before = 0x55;
-    ItemSetValue(&inst_, 92, before);
+    ItemSetValue(&inst_, Item::zdmNUPType, before);
     EXPECT_EQ(Check(92, Raw(92, c.layout)), kCheckAllowed);
-    EXPECT_EQ(ItemGetCodeById(&inst_, 91), Code(c.kindAfter));
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmNUPPOSTKind), Code(c.kindAfter));
     EXPECT_EQ(Get(92), c.typeAfter < 0 ? before : c.typeAfter);
   }
   // A layout the model does not offer is refused and changes nothing.
-  ItemSetValue(&inst_, 56, 1);
+  ItemSetValue(&inst_, Item::zdmFuncSelectNup, 1);
   Choose(91, "IDS_NUP_2IN1");
   EXPECT_EQ(Check(92, Raw(92, "IDB_E_LAY_9A_P")), kCheckRefused);
-  EXPECT_EQ(ItemGetCodeById(&inst_, 91), Code("IDS_NUP_2IN1"));
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmNUPPOSTKind), Code("IDS_NUP_2IN1"));
 }
 
 // The automatic colour mode (255) of item 134 is accepted against any list
 // feature, except by the printer-interface DLL's check.
 TEST_F(SwitchRulesTest, ColourMode255ByFlavour) {
-  const uint8_t* media = ModelFindFeature(54, &inst_);
+  const uint8_t* media = ModelFindFeature(Item::zdmMediaType, &inst_);
   ASSERT_NE(media, nullptr);
   for (const auto& c : kExceptionByFlavour) {
     SCOPED_TRACE(static_cast<int>(c.flavour));
     SettingsSetFlavour(c.flavour);
-    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, 134), 134, 255, &inst_, media), c.answer);
-    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, 134), 134, 254, &inst_, media), kCheckRefused);
+    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, Item::zdmColorMode), Item::zdmColorMode, 255, &inst_, media), c.answer);
+    EXPECT_EQ(DevmodeRuleCheckValue(ItemFind(&inst_, Item::zdmColorMode), Item::zdmColorMode, 254, &inst_, media), kCheckRefused);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/store_fixture_test.h"
 
@@ -92,7 +93,7 @@ TEST_F(StoreTest, FlagSettersWriteTheirBytes) {
     EXPECT_EQ(buffer_[DevmodeFlagOffset(c.id)], c.value);
   }
   DevmodeSetPropertyTypeDocument(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 718), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPropertyType), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 
 namespace {
@@ -27,10 +28,10 @@ TEST_F(JudgeHookEvalTest, ConditionsAskTheModulesForTheJudgementItems) {
   const Case cases[] = {{3, 3, 0}, {3, 4, 1}, {1, 0, 0}, {-2, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.copies) + " " + std::to_string(c.cycle));
-    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
-    ItemSetValue(&inst_, 411, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
+    ItemSetValue(&inst_, Item::dmCopies, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
+    ItemSetValue(&inst_, Item::zdmSeparationSheetCycle, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
     // The item's own bytes say otherwise; the evaluator must not read them.
-    ItemSetValue(&inst_, 1404, c.hook1404 == 1 ? 0 : 1);
+    ItemSetValue(&inst_, Item::wdmJudgeHookUcf90, c.hook1404 == 1 ? 0 : 1);
     EXPECT_EQ(ItemValue(1404), c.hook1404);
     // The same judgement in a comparison.
     std::vector<ConditionStep> program = {{kStepItem, 1404}, {kStepConstant, 1}, {kStepOperator, 1},

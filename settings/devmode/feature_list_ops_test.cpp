@@ -8,6 +8,7 @@
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/module_fixture_test.h"
+#include "settings/model/item_names.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(FeatureListOpTest, EntryNameIsCutToTheCallersBuffer) {
   // copied within the caller's size.
   ControlDescriptor* name = DialogFindControlById(&inst_, DialogFindById(&inst_, 4011), 2823);
   ASSERT_NE(name, nullptr);
-  SettingItem* item = ItemFind(&inst_, 953);  // a narrow text of 521 bytes
+  SettingItem* item = ItemFind(&inst_, Item::wdmOvlPath);  // a narrow text of 521 bytes
   item->keywordId = name->keywordId;
   WCHAR section[261] = {};
   UcfCmmSectionName(&inst_, 0, section, 261);

@@ -7,11 +7,11 @@
 #include "platform/text.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/cmm_module.h"
-#include "settings/devmode/feature_module_links.h"
 #include "settings/devmode/free_size_module.h"
 #include "settings/devmode/misc_modules.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -21,9 +21,6 @@ namespace {
 constexpr uint16_t kDialogCmm = 4011;
 constexpr uint16_t kControlCmmName = 2823;
 constexpr uint16_t kDialogChapter = 1044;
-
-constexpr uint32_t kItemCopies = 12;
-constexpr uint32_t kItemSeparationCycle = 411;
 
 int NoControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
@@ -43,8 +40,8 @@ const UcfModule kModuleTable[kUcfModuleCount] = {
 
 uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
   if (id != 1404) return 0;
-  const int16_t copies = static_cast<int16_t>(ItemGetValue(inst, kItemCopies));
-  const int16_t cycle = static_cast<int16_t>(ItemGetValue(inst, kItemSeparationCycle));
+  const int16_t copies = static_cast<int16_t>(ItemGetValue(inst, Item::dmCopies));
+  const int16_t cycle = static_cast<int16_t>(ItemGetValue(inst, Item::zdmSeparationSheetCycle));
   return copies < cycle ? 1 : 0;
 }
 

@@ -6,33 +6,13 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 struct UcfModule;
 
 constexpr int kUcfModuleCount = 10;
 constexpr int kUcfRowChapters = 4;
-
-// Commands and events of the settings store.
-constexpr uint16_t kUcfCommandLockSnapshot = 312;
-constexpr uint32_t kUcfEventSaveItem = 4;
-constexpr uint32_t kUcfEventLoadItem = 5;
-constexpr uint32_t kUcfEventLoadEnd = 18;
-constexpr uint32_t kUcfEventSaveEnd = 23;
-
-// Data of events 4 and 5: the sender presets skip to 0.
-struct UcfItemEventData {
-  uint64_t mode;
-  uint64_t item;  // the SettingItem
-  uint64_t skip;
-};
-static_assert(sizeof(UcfItemEventData) == 24);
-// Data of events 18 and 23.
-struct UcfClassEventData {
-  uint64_t itemClass;
-  uint64_t mode;
-};
-static_assert(sizeof(UcfClassEventData) == 16);
 
 // The do-nothing command handler (rows 0, 5, 6 and 7) and event handler
 // (rows 5 and 7): 0.

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/model/instance_links.h"
+#include "settings/instance/instance_create.h"
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -18,9 +19,25 @@ TEST(FeatureModuleTable, TenRowsWithTheChaptersState) {
     EXPECT_EQ(rows[i].state, nullptr);
     EXPECT_NE(rows[i].ControlHandler, nullptr);
   }
-  int linked = 0;
-  EXPECT_EQ(InstLinkModuleTable(&linked), rows);
-  EXPECT_EQ(linked, 10);
+}
+
+// An instance's module table is a copy of the DLL's rows, with state blocks
+// of its own.
+TEST_F(StoreTest, InstanceModulesCopyTheDllTable) {
+  int count = 0;
+  const UcfModule* rows = UcfGetModuleTable(&count);
+  ASSERT_EQ(UcfInitModules(&inst_), 1);
+  const UcfModuleTable* table = state_->modules;
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->count, static_cast<uint32_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(table->rows[i].CommandHandler, rows[i].CommandHandler) << i;
+    EXPECT_EQ(table->rows[i].ControlHandler, rows[i].ControlHandler) << i;
+    EXPECT_EQ(table->rows[i].EventHandler, rows[i].EventHandler) << i;
+    EXPECT_EQ(table->rows[i].state != nullptr, rows[i].stateSize != 0) << i;
+  }
+  UcfTermModules(&inst_);
+  EXPECT_EQ(state_->modules, nullptr);
 }
 
 TEST(FeatureModuleTable, DoNothingHandlersOfTheirRows) {
@@ -41,9 +58,9 @@ TEST(FeatureModuleTable, FeatureGate) {
 }
 
 TEST(FeatureModuleTable, MaskedItems) {
-  EXPECT_EQ(UcfIsMaskedItem(524), 1);
-  EXPECT_EQ(UcfIsMaskedItem(1112), 1);
-  EXPECT_EQ(UcfIsMaskedItem(525), 0);
+  EXPECT_EQ(UcfIsMaskedItem(Item::zdmCopyProtectChar), 1);
+  EXPECT_EQ(UcfIsMaskedItem(Item::wdmAuthenticationUserName), 1);
+  EXPECT_EQ(UcfIsMaskedItem(Item::zdmCopyProtectFontName), 0);
 }
 
 class FeatureModuleTest : public StoreTest {};
@@ -76,13 +93,13 @@ TEST_F(FeatureModuleTest, JudgeHooks) {
   };
   const Case cases[] = {{3, 3, 0}, {3, 4, 1}, {-1, 0, 1}, {5, -2, 0}};
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
-    ItemSetValue(&inst_, 411, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
-    EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1404), c.expected) << c.copies << " " << c.cycle;
+    ItemSetValue(&inst_, Item::dmCopies, static_cast<uint64_t>(static_cast<int64_t>(c.copies)));
+    ItemSetValue(&inst_, Item::zdmSeparationSheetCycle, static_cast<uint64_t>(static_cast<int64_t>(c.cycle)));
+    EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf90), c.expected) << c.copies << " " << c.cycle;
   }
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1295), 0u);
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1405), 0u);
-  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, 1260), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf23), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf91), 0u);
+  EXPECT_EQ(UcfEvaluateJudgeHook(&inst_, Item::wdmJudgeHookUcf00), 0u);
 }
 
 TEST_F(FeatureModuleTest, ListOperationsRefuseWhatTheyLack) {

@@ -5,12 +5,16 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/devmode_model_links.h"
+#include "settings/devmode/devmode_bytes.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/item_defaults.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
@@ -19,9 +23,10 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
-#include "settings/storage/setting_lists_links.h"
-#include "settings/devmode/devmode_bytes.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -50,12 +55,6 @@ void SetItem(SettingsInstance* inst, uint32_t id, int32_t v) { ItemSetValue(inst
 bool InList(int n, int32_t v) { return ItemIsValueInDomainByIndex(n, v) != 0; }
 bool Landscape(const uint8_t* dm) { return Get16(dm, kOrientation) == 2; }
 uint32_t MergeFlags(const SettingsInstance* inst) { return inst->state != nullptr ? inst->state->mergeFlags : 0; }
-
-constexpr uint32_t kItemDuplexOn = 58;
-constexpr uint32_t kItemCustomFunc0 = 1462;
-constexpr uint32_t kItemFreeShortOver = 85;
-constexpr uint32_t kItemResX = 38;
-constexpr uint32_t kItemResY = 39;
 
 // Paper metrics of a paper id mapped through an item's value map; offsets 0
 // and no extent when the model has no row.
@@ -98,19 +97,19 @@ uint32_t Dpi(int32_t r) { return r > 0 ? static_cast<uint32_t>(r) : 0; }
 void SourcePaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* inst, uint8_t* dm, bool swap) {
   if (inst == nullptr || dm == nullptr) return;
   const Metrics m = MetricsOf(inst, mapItem, paper);
-  SetItem(inst, kItemFreeShortOver, 0);
+  SetItem(inst, Item::zdmFuncSelectFreeShortOver, 0);
   const int32_t x0 = m.rect.left, y0 = m.rect.top;
   if (DevmodeHasCustomSlot(paper)) {
     ApplySlot(inst, paper, true);
-    uint32_t L = static_cast<uint32_t>(ItemGetValue(inst, 922));
-    uint32_t W = static_cast<uint32_t>(ItemGetValue(inst, 921));
+    uint32_t L = static_cast<uint32_t>(ItemGetValue(inst, Item::wdmSrcFreeSizeLength));
+    uint32_t W = static_cast<uint32_t>(ItemGetValue(inst, Item::wdmSrcFreeSizeWidth));
     W = ClampSide(inst, 916, W);
     L = ClampSide(inst, 917, L);
     const bool exchange = swap && Landscape(dm);
     if (exchange) std::swap(L, W);
     const bool tooLarge = L > kCustomSizeLimitDots || W > kCustomSizeLimitDots;
-    SetItem(inst, kItemFreeShortOver, tooLarge ? 1 : 0);
-    const uint32_t r = Dpi(Value(inst, kItemResX));
+    SetItem(inst, Item::zdmFuncSelectFreeShortOver, tooLarge ? 1 : 0);
+    const uint32_t r = Dpi(Value(inst, Item::zdmDstResolutionW));
     const int32_t l = static_cast<int32_t>(UnitRescale(L, kUnitDotsDpi, r));
     const int32_t w = static_cast<int32_t>(UnitRescale(W, kUnitDotsDpi, r));
     SetItem(inst, 40, l);
@@ -178,11 +177,11 @@ void OutputPaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* inst
   const Metrics m = MetricsOf(inst, via, p);
   if (DevmodeHasCustomSlot(p)) {
     ApplySlot(inst, p, false);
-    uint32_t L = static_cast<uint32_t>(ItemGetValue(inst, 917));
-    uint32_t W = static_cast<uint32_t>(ItemGetValue(inst, 916));
+    uint32_t L = static_cast<uint32_t>(ItemGetValue(inst, Item::wdmFreeSizeLength));
+    uint32_t W = static_cast<uint32_t>(ItemGetValue(inst, Item::wdmFreeSizeWidth));
     if (swap && Landscape(dm)) std::swap(L, W);
-    const int32_t l = static_cast<int32_t>(UnitRescale(L, kUnitDotsDpi, Dpi(Value(inst, kItemResY))));
-    const int32_t w = static_cast<int32_t>(UnitRescale(W, kUnitDotsDpi, Dpi(Value(inst, kItemResX))));
+    const int32_t l = static_cast<int32_t>(UnitRescale(L, kUnitDotsDpi, Dpi(Value(inst, Item::zdmDstResolutionH))));
+    const int32_t w = static_cast<int32_t>(UnitRescale(W, kUnitDotsDpi, Dpi(Value(inst, Item::zdmDstResolutionW))));
     SetItem(inst, 47, l);
     SetItem(inst, 48, w);
     SetItem(inst, 49, Value(inst, 47) - 2 * m.rect.top);
@@ -201,7 +200,7 @@ void OutputPaperGeometry(int32_t paper, uint16_t mapItem, SettingsInstance* inst
 void PushDuplex(const uint8_t* dm, SettingsInstance* inst) {
   const int32_t d = Get16(dm, kDuplex);
   const bool landscape = Landscape(dm);
-  if ((d == 2 || d == 3) && Value(inst, kItemDuplexOn) != 0) {
+  if ((d == 2 || d == 3) && Value(inst, Item::zdmFuncSelectDuplex) != 0) {
     int32_t b = Value(inst, kItemDuplexType);
     if ((d == 2 && landscape) || (d == 3 && !landscape)) {
       if (!InList(0, b)) b = InList(9, b) ? 17 : InList(10, b) ? 20 : 1;
@@ -210,10 +209,10 @@ void PushDuplex(const uint8_t* dm, SettingsInstance* inst) {
     }
     SetItem(inst, kItemDuplexType, b);
   } else if (d == 2 || d == 3) {
-    SetItem(inst, kItemDuplexOn, 1);
+    SetItem(inst, Item::zdmFuncSelectDuplex, 1);
     SetItem(inst, kItemDuplexType, d == 2 ? (landscape ? 1 : 3) : (landscape ? 3 : 1));
-  } else if (Value(inst, kItemCustomFunc0) == 0) {
-    SetItem(inst, kItemDuplexOn, 0);
+  } else if (Value(inst, Item::wdmCustomFunc0) == 0) {
+    SetItem(inst, Item::zdmFuncSelectDuplex, 0);
   }
 }
 
@@ -224,7 +223,7 @@ void SetFlagItems(SettingsInstance* inst) {
 }
 
 bool OtherIsEmpty(SettingsInstance* inst) {
-  SettingItem* item = ItemFind(inst, 10274);
+  SettingItem* item = ItemFind(inst, Item::zdmOther);
   if (item == nullptr) return false;
   WCHAR text[64] = {};
   static_assert(sizeof text / sizeof text[0] >= 33);
@@ -280,15 +279,15 @@ void DevmodeSyncResolutionFromQuality(uint8_t* dm, SettingsInstance* inst) {
   if (dm == nullptr || inst == nullptr) return;
   const int32_t r = Get16(dm, kPrintQuality);
   Put16(dm, kYResolution, r);
-  SetItem(inst, kItemResX, r);
-  SetItem(inst, kItemResY, r);
+  SetItem(inst, Item::zdmDstResolutionW, r);
+  SetItem(inst, Item::zdmDstResolutionH, r);
   ItemSetBalanceMacro(static_cast<uint32_t>(r), inst);
 }
 
 void DevmodeSyncResolutionFromItem38(uint8_t* dm, SettingsInstance* inst) {
   if (dm == nullptr || inst == nullptr) return;
-  const int32_t r = Value(inst, kItemResX);
-  SetItem(inst, kItemResY, r);
+  const int32_t r = Value(inst, Item::zdmDstResolutionW);
+  SetItem(inst, Item::zdmDstResolutionH, r);
   Put16(dm, kPrintQuality, r);
   Put16(dm, kYResolution, r);
 }
@@ -310,12 +309,12 @@ void DevmodePushPublicToItems(uint8_t* D, const uint8_t* S, SettingsInstance* in
       !bothSize) {
     DevmodeSetCustomPaperGeometry(D, inst);
   } else if (B & DM_PAPERSIZE) {
-    DevmodeSetPaperGeometry(Get16(D, kPaperSize), 8, inst, D);
+    DevmodeSetPaperGeometry(Get16(D, kPaperSize), Item::dmPaperSize, inst, D);
   } else if (B & DM_ORIENTATION) {
     if (IsCustomInDevmode(D)) DevmodeSetCustomPaperGeometry(D, inst);
-    else if (Get32(D, kFields) & DM_PAPERSIZE) DevmodeSetPaperGeometry(Get16(D, kPaperSize), 8, inst, D);
+    else if (Get32(D, kFields) & DM_PAPERSIZE) DevmodeSetPaperGeometry(Get16(D, kPaperSize), Item::dmPaperSize, inst, D);
   }
-  DevmodeSetOutputPaperGeometry(Value(inst, 46), 46, inst, D);
+  DevmodeSetOutputPaperGeometry(Value(inst, 46), Item::zdmOutPaperSize, inst, D);
   SetFlagItems(inst);
   if (OtherIsEmpty(inst)) ItemWriteIdentString(inst);
   SetItem(inst, 989, 0);
@@ -325,8 +324,8 @@ void DevmodePushPublicToItems(uint8_t* D, const uint8_t* S, SettingsInstance* in
 void DevmodePullItemsToPublic(uint8_t* dm, SettingsInstance* inst, int kind) {
   if (dm == nullptr || inst == nullptr) return;
   DevmodeSyncResolutionFromItem38(dm, inst);
-  DevmodeSetPaperGeometry(Get16(dm, kPaperSize), 8, inst, dm);
-  DevmodeSetOutputPaperGeometry(Value(inst, 46), 46, inst, dm);
+  DevmodeSetPaperGeometry(Get16(dm, kPaperSize), Item::dmPaperSize, inst, dm);
+  DevmodeSetOutputPaperGeometry(Value(inst, 46), Item::zdmOutPaperSize, inst, dm);
   SetFlagItems(inst);
   if (kind == 1 || kind == 3 || kind == 4) ItemWriteIdentString(inst);
   SetItem(inst, 989, 0);
@@ -336,12 +335,12 @@ void DevmodePullItemsToPublic(uint8_t* dm, SettingsInstance* inst, int kind) {
 
 void DevmodeDuplexFromItems(uint8_t* dm, SettingsInstance* inst) {
   if (dm == nullptr || inst == nullptr) return;
-  if (Value(inst, kItemDuplexOn) == 0) {
+  if (Value(inst, Item::zdmFuncSelectDuplex) == 0) {
     Put16(dm, kDuplex, 1);
     return;
   }
   const int32_t d = Get16(dm, kDuplex);
-  if (Value(inst, kItemCustomFunc0) != 0 && d != 2 && d != 3) return;
+  if (Value(inst, Item::wdmCustomFunc0) != 0 && d != 2 && d != 3) return;
   const int32_t b = Value(inst, kItemDuplexType);
   const bool landscape = Landscape(dm);
   if (b == 0) Put16(dm, kDuplex, 1);
@@ -395,17 +394,17 @@ int UcfRevalidateChapters(SettingsInstance* inst) { return UcfSendEvent(inst, kU
 void DevmodeEnsureChaptersLoaded(SettingsInstance* inst) { UcfSendEvent(inst, kUcfEventLoadChapters, nullptr); }
 
 int32_t DevmodeGetPrintQuality(const SettingsInstance* inst) { return Value(inst, 14); }
-int32_t DevmodeGetResolutionX(const SettingsInstance* inst) { return Value(inst, kItemResX); }
-int32_t DevmodeGetResolutionY(const SettingsInstance* inst) { return Value(inst, kItemResY); }
+int32_t DevmodeGetResolutionX(const SettingsInstance* inst) { return Value(inst, Item::zdmDstResolutionW); }
+int32_t DevmodeGetResolutionY(const SettingsInstance* inst) { return Value(inst, Item::zdmDstResolutionH); }
 void DevmodeSetPrintQuality(SettingsInstance* inst, int32_t v) { SetItem(inst, 14, v); }
 void DevmodeSetYResolution(SettingsInstance* inst, int32_t v) { SetItem(inst, 17, v); }
-void DevmodeSetResolutionX(SettingsInstance* inst, int32_t v) { SetItem(inst, kItemResX, v); }
-void DevmodeSetResolutionY(SettingsInstance* inst, int32_t v) { SetItem(inst, kItemResY, v); }
+void DevmodeSetResolutionX(SettingsInstance* inst, int32_t v) { SetItem(inst, Item::zdmDstResolutionW, v); }
+void DevmodeSetResolutionY(SettingsInstance* inst, int32_t v) { SetItem(inst, Item::zdmDstResolutionH, v); }
 int32_t DevmodeFixedResolutionLimit(const SettingsInstance*) { return 0; }
 int32_t DevmodeWatermarkIdOrNone(const SettingsInstance* inst) {
   return Value(inst, 60) != 0 ? Value(inst, 118) : -1;
 }
 int32_t DevmodeUserMacroIndex(const SettingsInstance* inst) {
   if (Value(inst, 176) != 1) return -1;
-  return static_cast<int32_t>(ItemGetCodeById(inst, 179)) - 135;
+  return static_cast<int32_t>(ItemGetCodeById(inst, Item::zdmUserPrintMacro)) - 135;
 }

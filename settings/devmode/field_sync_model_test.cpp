@@ -14,10 +14,12 @@
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
@@ -78,13 +80,13 @@ TEST_F(SampleSyncTest, OwnDevmodesAreThisModelsInEveryBufferMode) {
     SCOPED_TRACE(mode);
     SettingsInstance* inst = Create(mode);
     ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(ItemGetValue(inst, 242), 1u);
-    EXPECT_EQ(ItemGetValue(inst, 35), ModelGetRecord()->modelClass);
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmDriverType), 1u);
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmMachineID), ModelGetRecord()->modelClass);
     EXPECT_EQ(DevmodeIsPrivateValid(inst->buffer), 1);
     EXPECT_EQ(DevmodeIsSameModel(inst->buffer), 1);
     EXPECT_EQ(DevmodeIsPrivateUsable(inst->buffer), 1);
     std::vector<uint8_t> other(inst->buffer, inst->buffer + 1236);
-    ItemWriteIn(other.data(), ItemFind(inst, 242), 0);
+    ItemWriteIn(other.data(), ItemFind(inst, Item::zdmDriverType), 0);
     EXPECT_EQ(DevmodeIsPrivateValid(other.data()), 0);
     InstDestroy(inst, kInstReleaseDestroy);
   }
@@ -156,8 +158,8 @@ TEST_F(SampleSyncTest, StandardCustomSizesGoThroughTheirSlots) {
 TEST_F(SampleSyncTest, CustomSidesAreClampedToTheModelLimits) {
   Make();
   int32_t lo = 0, hi = 0, wlo = 0, whi = 0;
-  ASSERT_EQ(ItemFreeSizeLimits(inst_, 917, &lo, &hi), 1);
-  ASSERT_EQ(ItemFreeSizeLimits(inst_, 916, &wlo, &whi), 1);
+  ASSERT_EQ(ItemFreeSizeLimits(inst_, Item::wdmFreeSizeLength, &lo, &hi), 1);
+  ASSERT_EQ(ItemFreeSizeLimits(inst_, Item::wdmFreeSizeWidth, &wlo, &whi), 1);
   const int32_t longest = ItemUnitsToDots(inst_, 0, hi);
   const int32_t narrowest = ItemUnitsToDots(inst_, 0, wlo);
   EXPECT_LE(longest, 20408);
@@ -184,11 +186,11 @@ TEST_F(SampleSyncTest, CustomSidesAreClampedToTheModelLimits) {
 // instance's push loads for paper 386.
 TEST_F(SampleSyncTest, SavedUserSlotIsLoadedByThePush) {
   Make();
-  ItemSetString(inst_, ItemFind(inst_, 915), u"Card");
-  ItemSetCodeById(inst_, 916, 5000);
-  ItemSetCodeById(inst_, 917, 9000);
-  ItemSetValue(inst_, 918, 2);
-  ItemSetValue(inst_, 919, 1);
+  ItemSetString(inst_, ItemFind(inst_, Item::wdmFreeSizeName), u"Card");
+  ItemSetCodeById(inst_, Item::wdmFreeSizeWidth, 5000);
+  ItemSetCodeById(inst_, Item::wdmFreeSizeLength, 9000);
+  ItemSetValue(inst_, Item::wdmFreeSizeTray, 2);
+  ItemSetValue(inst_, Item::wdmFreeSizeOrient, 1);
   ListSaveFreeSize(inst_, 2);
   InstDestroy(inst_, kInstReleaseDestroy);
   Make();
@@ -199,7 +201,7 @@ TEST_F(SampleSyncTest, SavedUserSlotIsLoadedByThePush) {
   EXPECT_EQ(Get(921), 5000);
   EXPECT_EQ(Get(922), 9000);
   WCHAR name[40] = {};
-  ItemGetString(inst_, ItemFind(inst_, 920), name);
+  ItemGetString(inst_, ItemFind(inst_, Item::wdmSrcFreeSizeName), name);
   EXPECT_EQ(std::u16string(name), u"Card");
   EXPECT_EQ(Items(40, 6), (std::vector<int32_t>{4500, 2500, 4500 - 240, 2500 - 200, 100, 120}));
   EXPECT_EQ(Cur().dmPaperLength, Tenths(9000));
@@ -297,14 +299,14 @@ TEST_F(SampleSyncTest, UserQualitySetByFlavour) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.flavour)) + " macro " + std::to_string(c.macro));
     SettingsSetFlavour(c.flavour);
     Set(kQualityItem, 0);
-    ItemSetString(inst_, ItemFind(inst_, 927), u"");
+    ItemSetString(inst_, ItemFind(inst_, Item::wdmUserSetName), u"");
     Set(176, 1);
     Set(179, c.macro);
     inst_->state->mergeFlags = 0x80000;
     DevmodeLoadUserQualitySet(inst_);
     EXPECT_EQ(Get(kQualityItem), c.loads ? 7 : 0);
     WCHAR name[80] = {};
-    ItemGetString(inst_, ItemFind(inst_, 927), name);
+    ItemGetString(inst_, ItemFind(inst_, Item::wdmUserSetName), name);
     EXPECT_EQ(std::u16string(name), c.name);
   }
   // Without merge flag 0x80000 the name stays; with item 176 off nothing loads.
@@ -315,7 +317,7 @@ TEST_F(SampleSyncTest, UserQualitySetByFlavour) {
   DevmodeLoadUserQualitySet(inst_);
   EXPECT_EQ(Get(kQualityItem), 7);
   WCHAR name[80] = {};
-  ItemGetString(inst_, ItemFind(inst_, 927), name);
+  ItemGetString(inst_, ItemFind(inst_, Item::wdmUserSetName), name);
   EXPECT_EQ(std::u16string(name), u"");
   Set(kQualityItem, 0);
   Set(176, 0);

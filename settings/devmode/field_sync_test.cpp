@@ -7,6 +7,7 @@
 
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/model_query.h"
 #include "settings/model/store_fixture_test.h"
 #include "settings/model/units.h"
@@ -136,7 +137,7 @@ TEST_F(FieldSyncTest, UnknownPaperLeavesGeometryAlone) {
   Pub().dmPaperLength = 2970;
   Pub().dmPaperWidth = 2100;
   Pub().dmFields = 0;
-  DevmodeSetPaperGeometry(9, 8, &inst_, buffer_.data());
+  DevmodeSetPaperGeometry(9, Item::dmPaperSize, &inst_, buffer_.data());
   EXPECT_EQ(Get(40), 1111);
   EXPECT_EQ(Get(45), 22);
   EXPECT_EQ(Pub().dmPaperLength, 2970);
@@ -168,12 +169,12 @@ TEST_F(FieldSyncTest, OutputFollowsInputPaperByFlavour) {
     }
     // A source paper with a custom-size slot: every DLL copies.
     Pub().dmPaperSize = 256;
-    DevmodeSetOutputPaperGeometry(1024, 46, &inst_, buffer_.data());
+    DevmodeSetOutputPaperGeometry(1024, Item::zdmOutPaperSize, &inst_, buffer_.data());
     for (int k = 0; k < 6; ++k) EXPECT_EQ(Get(47 + k), 100 + k);
     // A standard source paper: only the graphics DLL copies.
     for (int k = 0; k < 6; ++k) Set(47 + k, 0);
     Pub().dmPaperSize = 9;
-    DevmodeSetOutputPaperGeometry(1024, 46, &inst_, buffer_.data());
+    DevmodeSetOutputPaperGeometry(1024, Item::zdmOutPaperSize, &inst_, buffer_.data());
     EXPECT_EQ(Get(47), f == SettingsFlavour::Graphics ? 100 : 0) << static_cast<int>(f);
   }
 }
@@ -214,15 +215,15 @@ class ModelGeometryTest : public ImageInstanceTest {
 };
 
 TEST_F(ModelGeometryTest, OfferedPaperTakesTheModelsMetrics) {
-  ItemSetValue(&inst_, 7, 1);  // portrait
-  ItemSetValue(&inst_, 38, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
+  ItemSetValue(&inst_, Item::dmOrientation, 1);  // portrait
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
   const int32_t a4 = Raw(8, "IDS_PAPERSIZE_A4");
-  ItemSetValue(&inst_, 8, static_cast<uint32_t>(a4));
+  ItemSetValue(&inst_, Item::dmPaperSize, static_cast<uint32_t>(a4));
   ModelRect rect{};
   int32_t size[2] = {};
   ASSERT_EQ(ModelPaperMetrics(&inst_, &rect, size, ConstantFindByName("IDS_PAPERSIZE_A4")->code), 1);
   Pub().dmFields = 0;
-  DevmodeSetPaperGeometry(a4, 8, &inst_, buffer_.data());
+  DevmodeSetPaperGeometry(a4, Item::dmPaperSize, &inst_, buffer_.data());
   EXPECT_EQ(Get(40), size[1]);
   EXPECT_EQ(Get(41), size[0]);
   EXPECT_EQ(Get(42), rect.bottom - rect.top);
@@ -239,9 +240,9 @@ TEST_F(ModelGeometryTest, OfferedPaperTakesTheModelsMetrics) {
   EXPECT_EQ(Pub().dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
 
   // A paper the model does not offer leaves the geometry alone.
-  ItemSetValue(&inst_, 40, 1111);
+  ItemSetValue(&inst_, Item::zdmSrcPaperLengthDot, 1111);
   Pub().dmFields = 0;
-  DevmodeSetPaperGeometry(Raw(8, "IDS_PAPERSIZE_LETTER"), 8, &inst_, buffer_.data());
+  DevmodeSetPaperGeometry(Raw(8, "IDS_PAPERSIZE_LETTER"), Item::dmPaperSize, &inst_, buffer_.data());
   EXPECT_EQ(Get(40), 1111);
   EXPECT_EQ(Pub().dmFields, 0u);
 }
@@ -257,11 +258,11 @@ TEST_F(ModelGeometryTest, PublicExtentIsHeldTo16Bits) {
       "*CloseUI: *KVD_IDC_PRESET_CHOICE_PAPERSIZE\n"));
   ASSERT_TRUE(large.ok);
   inst_.image = large.image();
-  ItemSetValue(&inst_, 7, 1);
-  ItemSetValue(&inst_, 38, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
+  ItemSetValue(&inst_, Item::dmOrientation, 1);
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, static_cast<uint32_t>(Raw(38, "IDS_RESOLUTION_600")));
   const int32_t a4 = Raw(8, "IDS_PAPERSIZE_A4");
-  ItemSetValue(&inst_, 8, static_cast<uint32_t>(a4));
-  DevmodeSetPaperGeometry(a4, 8, &inst_, buffer_.data());
+  ItemSetValue(&inst_, Item::dmPaperSize, static_cast<uint32_t>(a4));
+  DevmodeSetPaperGeometry(a4, Item::dmPaperSize, &inst_, buffer_.data());
   EXPECT_EQ(Get(40), 6);
   EXPECT_EQ(Pub().dmPaperLength, 32767);
   EXPECT_EQ(Pub().dmPaperWidth, 30000);

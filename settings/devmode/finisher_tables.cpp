@@ -8,6 +8,7 @@
 #include "settings/devmode/bin_matching.h"
 #include "settings/devmode/staple_punch.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -204,8 +205,6 @@ int FinPaperIsLarge(int32_t paper) { return PaperListContains(kLargePapers, pape
 
 namespace {
 
-constexpr uint32_t kItemMachineId = 35;
-
 #define ZELT_FREE_SIZE_CLASS3 \
   {384, 3}, {385, 3}, {386, 3}, {387, 3}, {388, 3}, {389, 3}, {390, 3}, {391, 3}, {392, 3}, {393, 3}, {256, 3}, {448, 3}
 
@@ -226,7 +225,7 @@ constexpr int16_t kClassTrays158[] = {kBinTray1, kBinTray2, kBinTray3, kBinTray4
 constexpr int16_t kClassTrays162[] = {kBinTray1, kBinTray2, kBinTray3, kBinTray4, kBinLargeCapacity, 0};
 
 uint32_t MachineId(SettingsInstance* instance) {
-  return static_cast<uint32_t>(ItemGetValue(instance, kItemMachineId));
+  return static_cast<uint32_t>(ItemGetValue(instance, Item::zdmMachineID));
 }
 
 uint8_t ClassOf(const PaperClassRow* table, int32_t paper) {
@@ -306,14 +305,6 @@ int RuleTrayHasClassFeed(SettingsInstance* instance, uint8_t sizeClass, int32_t 
 
 namespace {
 
-constexpr uint32_t kItemFuncSelectMark = 64;
-constexpr uint32_t kItemFuncSelectCover = 65;
-constexpr uint32_t kItemFuncSelectBack = 66;
-constexpr uint32_t kItemFuncSelectChapter = 69;
-constexpr uint32_t kItemFuncSelectReverseCover = 70;
-constexpr uint32_t kItemBackCoverInputTray = 127;
-constexpr uint32_t kItemReverseCoverInputTray = 408;
-constexpr uint32_t kItemChapterTray = 1003;
 // wdmChapterUseTray1 to wdmChapterUseTray7.
 constexpr uint32_t kItemChapterUseTrays[] = {997, 998, 999, 1005, 1006, 1007, 1008};
 
@@ -324,15 +315,15 @@ bool IsOn(SettingsInstance* instance, uint32_t id) { return ItemGetValue(instanc
 
 int RuleBypassFree(SettingsInstance* instance) {
   if (IsBypass(FinRead(instance, FinReader::DefaultSource))) return 0;
-  if (IsBypass(FinRead(instance, FinReader::CoverInputTray)) && IsOn(instance, kItemFuncSelectCover)) return 0;
-  if (IsBypass(FinRead(instance, FinReader::MarkInputTray)) && IsOn(instance, kItemFuncSelectMark)) return 0;
-  if (IsBypass(ItemGetValue(instance, kItemBackCoverInputTray)) && IsOn(instance, kItemFuncSelectBack)) return 0;
-  if (IsBypass(ItemGetValue(instance, kItemReverseCoverInputTray)) && IsOn(instance, kItemFuncSelectReverseCover)) {
+  if (IsBypass(FinRead(instance, FinReader::CoverInputTray)) && IsOn(instance, Item::zdmFuncSelectCover)) return 0;
+  if (IsBypass(FinRead(instance, FinReader::MarkInputTray)) && IsOn(instance, Item::zdmFuncSelectMark)) return 0;
+  if (IsBypass(ItemGetValue(instance, Item::zdmBackCoverInputTray)) && IsOn(instance, Item::zdmFuncSelectBack)) return 0;
+  if (IsBypass(ItemGetValue(instance, Item::zdmReverseCoverInputTray)) && IsOn(instance, Item::zdmFuncSelectReverseCover)) {
     return 0;
   }
-  bool chapterBypass = IsBypass(ItemGetValue(instance, kItemChapterTray));
+  bool chapterBypass = IsBypass(ItemGetValue(instance, Item::wdmChapterTray));
   for (uint32_t id : kItemChapterUseTrays) chapterBypass = chapterBypass || IsBypass(ItemGetValue(instance, id));
-  if (chapterBypass && IsOn(instance, kItemFuncSelectChapter)) return 0;
+  if (chapterBypass && IsOn(instance, Item::zdmFuncSelectChapter)) return 0;
   return 1;
 }
 

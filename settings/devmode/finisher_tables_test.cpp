@@ -6,7 +6,8 @@
 
 #include "platform/kernel.h"
 #include "settings/devmode/finish_fixture_test.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_test_support_test.h"
 
 namespace {

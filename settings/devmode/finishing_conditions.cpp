@@ -9,6 +9,7 @@
 #include "settings/devmode/finisher_tables.h"
 #include "settings/devmode/resolution_limit.h"
 #include "settings/devmode/staple_punch.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 
 namespace {
@@ -23,14 +24,6 @@ constexpr SlotGroupRow kSlotGroups[] = {
     {803, FinGroup::F1}, {811, FinGroup::F2C}, {876, FinGroup::D4},
 };
 constexpr int kSlotsPerGroup = 7;
-
-constexpr uint16_t kItemCoverInputTray = 125;         // zdmCoverInputTray
-constexpr uint16_t kItemMarkInputTray = 123;          // zdmMPInputTray
-constexpr uint16_t kItemBackCoverInputTray = 127;     // zdmBackCoverInputTray
-constexpr uint16_t kItemChapterTray = 1003;           // wdmChapterTray
-constexpr uint16_t kItemReverseCoverInputTray = 408;  // zdmReverseCoverInputTray
-constexpr uint16_t kItemFuncSelectCopyProtect = 79;
-constexpr uint16_t kItemFuncSelectTonerSave = 68;
 
 int TrayHolds(SettingsInstance* instance, int32_t bin) {
   return RuleTrayHoldsPaper(instance, bin, ItemGetEffectivePaperSize(instance));
@@ -84,19 +77,19 @@ constexpr ConditionRow kSingleConditions[] = {
     With(832, Kind::Bin, kBinTray6),
     With(833, Kind::Bin, kBinTray7),
     With(835, Kind::ResolutionOver, 0),
-    With(836, Kind::SourceTray, kItemCoverInputTray),
-    With(837, Kind::SourceTray, kItemMarkInputTray),
-    With(838, Kind::SourceTray, kItemBackCoverInputTray),
-    With(839, Kind::SourceTray, kItemChapterTray),
-    With(840, Kind::SourceTray, kItemReverseCoverInputTray),
+    With(836, Kind::SourceTray, Item::zdmCoverInputTray),
+    With(837, Kind::SourceTray, Item::zdmMPInputTray),
+    With(838, Kind::SourceTray, Item::zdmBackCoverInputTray),
+    With(839, Kind::SourceTray, Item::wdmChapterTray),
+    With(840, Kind::SourceTray, Item::zdmReverseCoverInputTray),
     Plain(841, ItemAutoFitReplacesPaper),
     With(842, Kind::SizeClass, 1),
     With(843, Kind::SizeClass, 2),
     With(844, Kind::SizeClass, 3),
     With(845, Kind::ClassFeed, 1),
     With(846, Kind::ClassFeed, 0),
-    With(870, Kind::LockedDefault, kItemFuncSelectCopyProtect),
-    With(871, Kind::LockedDefault, kItemFuncSelectTonerSave),
+    With(870, Kind::LockedDefault, Item::zdmFuncSelectCopyProtect),
+    With(871, Kind::LockedDefault, Item::zdmFuncSelectTonerSave),
     Slot(872, FinGroup::D3, 0),
     Slot(873, FinGroup::D3, 1),
     Slot(874, FinGroup::D3, 2),

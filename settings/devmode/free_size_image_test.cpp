@@ -9,8 +9,9 @@
 
 #include "settings/devmode/free_size_module.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_query.h"

@@ -3,7 +3,8 @@
 
 #include "platform/kernel.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 

@@ -3,28 +3,25 @@
 #include <array>
 #include <cstring>
 
-#include "settings/devmode/devmode_model_links.h"
 #include "settings/devmode/devmode_validate.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 
 namespace {
-
-constexpr uint16_t kItemPresetNo = 37;
-constexpr uint16_t kItemDefaultSource = 13;
-constexpr uint16_t kItemScaleH = 89;
-constexpr uint16_t kItemScaleV = 90;
-constexpr uint16_t kItemZeltVer = 233;
 
 void Write(SettingsInstance* instance, SettingItem* item, int32_t value) {
   ItemWriteCurrent(instance, item, static_cast<uint32_t>(value));
 }
 
 int HandleWriteDefault(uint16_t id, int32_t, SettingItem* item, int32_t def, int32_t, SettingsInstance* inst) {
-  if (id == kItemZeltVer && inst->model != nullptr) def = static_cast<int32_t>(inst->model->pdlVersion);
+  if (id == Item::zdmZELTVer && inst->model != nullptr) def = static_cast<int32_t>(inst->model->pdlVersion);
   Write(inst, item, def);
   return 0;
 }
@@ -42,7 +39,7 @@ int HandleKeepWhen(uint16_t id, int32_t value, SettingItem* item, int32_t def, i
   return 0;
 }
 bool InOwnDomain(uint16_t id, int32_t v) { return ItemIsValueInDomain(id, v) != 0; }
-bool IsTray(uint16_t, int32_t v) { return (v >= 1 && v <= 15) || ItemIsValueInDomain(kItemDefaultSource, v) != 0; }
+bool IsTray(uint16_t, int32_t v) { return (v >= 1 && v <= 15) || ItemIsValueInDomain(Item::dmDefaultSource, v) != 0; }
 bool IsSignedRange(uint16_t, int32_t v) { return v >= -50 && v <= 50; }
 bool IsGamma(uint16_t, int32_t v) { return v >= 1 && v <= 9; }
 bool IsCycle(uint16_t, int32_t v) { return v >= 1 && v <= 99; }
@@ -123,13 +120,13 @@ int DevmodeValidateOrDefault(uint16_t id, int64_t value, SettingsInstance* insta
   if (feature == nullptr) return kCheckNoFeature;
   const int r = DevmodeRuleCheckValue(item, id, value, instance, feature);
   if (r == kCheckAllowed || r == kCheckDisabled) return 1;
-  if (id == kItemPresetNo) {
+  if (id == Item::zdmPresetNo) {
     DevmodeRepairPresetNo(instance, item, value);
     return 1;
   }
   const uint32_t flags = MergeFlags(instance);
   if (r == kCheckHidden && (flags & kMergeKeepRuleHidden) != 0) return 1;
-  if ((flags & kMergeClampZoom) != 0 && (id == kItemScaleH || id == kItemScaleV) &&
+  if ((flags & kMergeClampZoom) != 0 && (id == Item::zdmScaleH || id == Item::zdmScaleV) &&
       ModelFeatureType(id, instance) == kFeatureNumeric) {
     const uint8_t* record = ModelFeatureOptions(id, instance, nullptr);
     if (record != nullptr) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(DefaultsTest, KeepAndBitDefaults) {
 
 TEST_F(DefaultsTest, DomainHandlerKeepsAllowedValues) {
   // zdmColorMode (134): values of its domain stay in mode 2.
-  const ValueDomainEntry* d = ModelFindValueDomain(134);
+  const ValueDomainEntry* d = ModelFindValueDomain(Item::zdmColorMode);
   ASSERT_NE(d, nullptr);
   ASSERT_GT(d->count, 0);
   const int32_t allowed = d->values[d->count - 1];
@@ -81,9 +82,9 @@ TEST_F(DefaultsTest, ItemsBeyond634AreNotVisited) {
 }
 
 TEST_F(DefaultsTest, ValidateOrDefaultWithoutModel) {
-  EXPECT_EQ(DevmodeValidateOrDefault(611, 0, &inst_), 2);
+  EXPECT_EQ(DevmodeValidateOrDefault(Item::zdmPaperFitType, 0, &inst_), 2);
   EXPECT_EQ(DevmodeValidateOrDefault(1600, 0, &inst_), 2);
-  EXPECT_EQ(DevmodeValidateOrDefault(89, 500, &inst_), 3);
+  EXPECT_EQ(DevmodeValidateOrDefault(Item::zdmScaleH, 500, &inst_), 3);
 }
 
 // Zoom (item 89) against a model whose zoom is a Numeric feature of 25-400
@@ -94,7 +95,7 @@ class ModelZoomTest : public ImageInstanceTest {
     ImageInstanceTest::SetUp();
     ASSERT_TRUE(LoadModel("numeric_features.zmd"));
   }
-  int32_t Zoom() { return static_cast<int32_t>(ItemGetValue(&inst_, 89)); }
+  int32_t Zoom() { return static_cast<int32_t>(ItemGetValue(&inst_, Item::zdmScaleH)); }
 };
 
 TEST_F(ModelZoomTest, OutOfRangeZoomIsClampedOnlyUnderTheClampFlag) {
@@ -110,29 +111,29 @@ TEST_F(ModelZoomTest, OutOfRangeZoomIsClampedOnlyUnderTheClampFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " flags " + std::to_string(c.flags));
-    ItemSetValue(&inst_, 89, static_cast<uint32_t>(c.value));
+    ItemSetValue(&inst_, Item::zdmScaleH, static_cast<uint32_t>(c.value));
     state_->mergeFlags = c.flags;
-    EXPECT_EQ(DevmodeValidateOrDefault(89, c.value, &inst_), 1);
+    EXPECT_EQ(DevmodeValidateOrDefault(Item::zdmScaleH, c.value, &inst_), 1);
     EXPECT_EQ(Zoom(), c.expected);
   }
 }
 
 TEST_F(ModelZoomTest, ThePassClampsOrDefaultsTheZoom) {
-  ItemSetValue(&inst_, 89, 500);
+  ItemSetValue(&inst_, Item::zdmScaleH, 500);
   state_->mergeFlags = kMergeClampZoom;
   DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
   EXPECT_EQ(Zoom(), 400);
-  ItemSetValue(&inst_, 89, 500);
+  ItemSetValue(&inst_, Item::zdmScaleH, 500);
   state_->mergeFlags = 0;
   DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
   EXPECT_EQ(Zoom(), 100);
   // The numeric resolution of the same model: an accepted value stays.
-  ItemSetValue(&inst_, 38, 1200);
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, 1200);
   DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
-  EXPECT_EQ(ItemGetValue(&inst_, 38), 1200u);
-  ItemSetValue(&inst_, 38, 2400);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionW), 1200u);
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, 2400);
   DevmodeApplyDefaultTable(nullptr, &inst_, kDefaultModeKeep);
-  EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionW), 600u);
 }
 
 // zdmPresetNo (item 37, one signed byte) against a model that offers two
@@ -151,7 +152,7 @@ class ModelPresetTest : public ImageInstanceTest {
 TEST_F(ModelPresetTest, PresetByte255StaysAnd200IsReplaced) {
   ASSERT_TRUE(model_.ok);
   inst_.image = model_.image();
-  uint8_t* byte = ItemAddrIn(buffer_.data(), ItemFind(&inst_, 37));
+  uint8_t* byte = ItemAddrIn(buffer_.data(), ItemFind(&inst_, Item::zdmPresetNo));
   ASSERT_NE(byte, nullptr);
   const struct { uint8_t stored, expected; } cases[] = {{255, 255}, {200, 0}, {1, 1}, {127, 127}};
   for (int mode : {kDefaultModeWrite, kDefaultModeKeep}) {

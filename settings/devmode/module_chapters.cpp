@@ -10,6 +10,7 @@
 #include "settings/devmode/field_sync.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -21,23 +22,11 @@
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stored_items.h"
 
 namespace {
 
-constexpr uint32_t kItemCoverOn = 65;
-constexpr uint32_t kItemChapterOn = 69;
-constexpr uint32_t kItemCoverType = 124;
-constexpr uint32_t kItemChapterMax = 994;
-constexpr uint32_t kItemChapterTrayMax = 995;
-constexpr uint32_t kItemChapterNum = 996;
-constexpr uint32_t kItemChapterTrayNum = 1000;
-constexpr uint32_t kItemChapterKind = 1002;
-constexpr uint32_t kItemChapterTray = 1003;
-constexpr uint32_t kItemChapterPrint = 1004;
 constexpr uint32_t kItemChapterLast = 1009;
-constexpr uint32_t kItemChapterDefTray1 = 10278;
-constexpr uint32_t kItemChapterDefTray2 = 10279;
-constexpr uint32_t kItemChapterDefTray3 = 10280;
 // wdmChapterUseTray1 to wdmChapterUseTray8.
 constexpr uint32_t kUseTrays[8] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
 constexpr uint32_t kMediaItems[5] = {404, 405, 406, 407, 409};
@@ -106,7 +95,7 @@ uint32_t Code(SettingsInstance* inst, uint32_t id) {
 ChapterArray Array(SettingsInstance* inst) {
   ChapterArray a;
   if (inst == nullptr || inst->state == nullptr) return a;
-  const uint32_t max = Code(inst, kItemChapterMax);
+  const uint32_t max = Code(inst, Item::wdmChapterMax);
   auto* block = static_cast<ChapterBlock*>(inst->state->chapterList);
   if (block == nullptr || block->capacity != max + 1) {
     auto* fresh = static_cast<ChapterBlock*>(
@@ -117,14 +106,14 @@ ChapterArray Array(SettingsInstance* inst) {
       const uint32_t keep = std::min(block->capacity - 1, max);
       std::memcpy(EntriesOf(fresh), EntriesOf(block), static_cast<size_t>(keep) * sizeof(ChapterEntry));
       MemFree(block);
-      if (Code(inst, kItemChapterNum) > max) ItemSetValue(inst, kItemChapterNum, max);
+      if (Code(inst, Item::wdmChapterNum) > max) ItemSetValue(inst, Item::wdmChapterNum, max);
     }
     inst->state->chapterList = fresh;
     block = fresh;
   }
   a.entries = EntriesOf(block);
   a.max = max;
-  a.count = std::min(Code(inst, kItemChapterNum), max);
+  a.count = std::min(Code(inst, Item::wdmChapterNum), max);
   return a;
 }
 
@@ -197,14 +186,14 @@ bool Fits(int32_t value, int32_t low, int32_t high) { return value >= low && val
 struct TrayItems {
   uint64_t values[9] = {};
   explicit TrayItems(SettingsInstance* inst) {
-    values[0] = ItemGetValue(inst, kItemChapterTrayNum);
+    values[0] = ItemGetValue(inst, Item::wdmChapterTrayNum);
     for (int k = 0; k < 8; ++k) values[k + 1] = ItemGetValue(inst, kUseTrays[k]);
   }
   void Restore(SettingsInstance* inst) const {
     auto put = [inst](uint32_t id, uint64_t v) {
       if (ItemGetValue(inst, id) != v) ItemSetValue(inst, id, v);
     };
-    put(kItemChapterTrayNum, values[0]);
+    put(Item::wdmChapterTrayNum, values[0]);
     for (int k = 0; k < 8; ++k) put(kUseTrays[k], values[k + 1]);
   }
 };
@@ -213,10 +202,10 @@ struct TrayItems {
 // work. 0 or 1 (refused).
 int MergeList(SettingsInstance* inst, const ChapterArray& a, const ChapterEntry* work, const uint32_t* pages,
               const WCHAR* ranges, uint32_t* placed) {
-  const uint8_t kind = static_cast<uint8_t>(ItemGetValue(inst, kItemChapterKind));
-  const int16_t tray = static_cast<int16_t>(ItemGetValue(inst, kItemChapterTray));
-  const uint8_t print = static_cast<uint8_t>(ItemGetValue(inst, kItemChapterPrint));
-  const bool coverPrinted = ItemGetValue(inst, kItemCoverOn) != 0 && ItemGetValue(inst, kItemCoverType) != kCoverNoPrint;
+  const uint8_t kind = static_cast<uint8_t>(ItemGetValue(inst, Item::wdmChapterKind));
+  const int16_t tray = static_cast<int16_t>(ItemGetValue(inst, Item::wdmChapterTray));
+  const uint8_t print = static_cast<uint8_t>(ItemGetValue(inst, Item::wdmChapterPrint));
+  const bool coverPrinted = ItemGetValue(inst, Item::zdmFuncSelectCover) != 0 && ItemGetValue(inst, Item::zdmCoverType) != kCoverNoPrint;
   ChapterEntry* array = a.entries;
   uint32_t i = 0, s = 0, j = 0;
   for (;;) {
@@ -274,7 +263,7 @@ int MergeList(SettingsInstance* inst, const ChapterArray& a, const ChapterEntry*
 // Step 3: the distinct trays of kind-0 chapters into the tray items, and the
 // print modes per tray.
 int CheckTrays(SettingsInstance* inst, const ChapterEntry* list, uint32_t count) {
-  const uint32_t limit = Code(inst, kItemChapterTrayMax);
+  const uint32_t limit = Code(inst, Item::wdmChapterTrayMax);
   uint32_t mask = 0;
   uint32_t n = 0;
   for (uint32_t k = 0; k < count && list[k].page != 0; ++k) {
@@ -286,7 +275,7 @@ int CheckTrays(SettingsInstance* inst, const ChapterEntry* list, uint32_t count)
         ++n;
         // The tray map has eight items.
         if (n > limit || n > 8) return kChapterTooManyTrays;
-        ItemSetValue(inst, kItemChapterTrayNum, n);
+        ItemSetValue(inst, Item::wdmChapterTrayNum, n);
         ItemSetValue(inst, kUseTrays[n - 1], Stored(e.tray));
       }
     }
@@ -301,7 +290,14 @@ int CheckTrays(SettingsInstance* inst, const ChapterEntry* list, uint32_t count)
 
 }  // namespace
 
-int UcfIsChapterItem(uint64_t id) { return (id >= kItemChapterNum && id <= kItemChapterLast) ? 1 : 0; }
+int UcfIsChapterItem(uint64_t id) { return (id >= Item::wdmChapterNum && id <= kItemChapterLast) ? 1 : 0; }
+
+void UcfChapterFreeList(SettingsInstance* inst) {
+  if (inst == nullptr || inst->state == nullptr) return;
+  MemFree(inst->state->chapterList);
+  inst->state->chapterList = nullptr;
+  inst->state->chapterListFlag = 0;
+}
 
 ChapterEntry* UcfChapterEntry(SettingsInstance* inst, int32_t index) {
   const ChapterArray a = Array(inst);
@@ -401,7 +397,7 @@ int32_t UcfChapterLoad(SettingsInstance* inst, const WCHAR* iniFile, uint32_t fl
     previous = page;
     ++loaded;
   }
-  if (loaded != count) ItemSetValue(inst, kItemChapterNum, static_cast<uint64_t>(loaded));
+  if (loaded != count) ItemSetValue(inst, Item::wdmChapterNum, static_cast<uint64_t>(loaded));
   return count;
 }
 
@@ -425,7 +421,7 @@ int UcfChapterSave(SettingsInstance* inst, const WCHAR* iniFile) {
     RangeOf(e, range);
     WriteText(inst, p, n, kChapterFieldRange, range);
     if (e.page == 0) {
-      ItemSetValue(inst, kItemChapterNum, i);
+      ItemSetValue(inst, Item::wdmChapterNum, i);
       break;
     }
   }
@@ -448,7 +444,7 @@ int UcfChapterMergePages(SettingsInstance* inst, const uint32_t* pages, const WC
   if (result == 0) result = CheckTrays(inst, a.entries, placed);
   if (result == 0) {
     std::memset(a.entries + placed, 0, (places - placed) * sizeof(ChapterEntry));
-    ItemSetValue(inst, kItemChapterNum, placed);
+    ItemSetValue(inst, Item::wdmChapterNum, placed);
   } else {
     std::memcpy(a.entries, work, places * sizeof(ChapterEntry));
     trays.Restore(inst);
@@ -481,16 +477,16 @@ int UcfChapterDelete(SettingsInstance* inst) {
   a.entries[a.max] = ChapterEntry{};
   uint32_t first = 0;
   while (first < a.max && a.entries[first].page != 0) ++first;
-  ItemSetValue(inst, kItemChapterNum, first);
+  ItemSetValue(inst, Item::wdmChapterNum, first);
   return 0;
 }
 
 int UcfChapterClear(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 0;
   const ChapterArray a = Array(inst);
-  inst->state->chapterPreviousCount = static_cast<int32_t>(a.entries != nullptr ? a.count : Code(inst, kItemChapterNum));
+  inst->state->chapterPreviousCount = static_cast<int32_t>(a.entries != nullptr ? a.count : Code(inst, Item::wdmChapterNum));
   if (a.entries != nullptr) std::memset(a.entries, 0, (static_cast<size_t>(a.max) + 1) * sizeof(ChapterEntry));
-  ItemSetValue(inst, kItemChapterNum, 0);
+  ItemSetValue(inst, Item::wdmChapterNum, 0);
   return 0;
 }
 
@@ -498,7 +494,7 @@ int UcfChapterCompare(SettingsInstance* inst, const void* first, const void* sec
   if (first == nullptr || second == nullptr) return 1;
   const auto* a = static_cast<const ChapterEntry*>(first);
   const auto* b = static_cast<const ChapterEntry*>(second);
-  const uint32_t count = std::min(Code(inst, kItemChapterNum), Code(inst, kItemChapterMax));
+  const uint32_t count = std::min(Code(inst, Item::wdmChapterNum), Code(inst, Item::wdmChapterMax));
   for (uint32_t i = 0; i < count; ++i) {
     if (a[i].page != b[i].page || a[i].kind != b[i].kind || a[i].tray != b[i].tray || a[i].print != b[i].print) {
       return 1;
@@ -515,7 +511,7 @@ uint32_t UcfChapterTrayCode(uint64_t optionCode) {
 }
 
 uint32_t UcfChapterTrayCodeOfValue(SettingsInstance* inst, int32_t trayValue) {
-  const SettingItem* item = ItemFind(inst, kItemChapterTray);
+  const SettingItem* item = ItemFind(inst, Item::wdmChapterTray);
   const uint64_t value = Stored(trayValue);
   return UcfChapterTrayCode(item != nullptr ? ItemMapToCode(inst, item, value) : value);
 }
@@ -536,13 +532,13 @@ void UcfChapterSetDefaultTray(uint64_t trayFlags, uint64_t tray, uint8_t* mark, 
   uint32_t item = 0;
   uint8_t bit = 0;
   if (trayFlags & 0x20) {
-    item = kItemChapterDefTray1;
+    item = Item::zdmChapterDefTray1;
     bit = 4;
   } else if (trayFlags & 0x40) {
-    item = kItemChapterDefTray2;
+    item = Item::zdmChapterDefTray2;
     bit = 8;
   } else if (trayFlags & 0x80) {
-    item = kItemChapterDefTray3;
+    item = Item::zdmChapterDefTray3;
     bit = 16;
   } else {
     return;
@@ -553,28 +549,28 @@ void UcfChapterSetDefaultTray(uint64_t trayFlags, uint64_t tray, uint8_t* mark, 
 
 void UcfChapterResetDefaultTrays(SettingsInstance* inst) {
   const uint16_t tray = BidiMapTraySource(kDeviceTrayDefault);
-  for (uint32_t id : {kItemChapterDefTray1, kItemChapterDefTray2, kItemChapterDefTray3}) ItemSetValue(inst, id, tray);
+  for (uint32_t id : {Item::zdmChapterDefTray1, Item::zdmChapterDefTray2, Item::zdmChapterDefTray3}) ItemSetValue(inst, id, tray);
 }
 
 void UcfChapterRevalidate(SettingsInstance* inst) {
   const ChapterArray a = Array(inst);
   if (a.entries == nullptr) return;
-  const uint64_t kind = ItemGetValue(inst, kItemChapterKind);
-  const uint64_t tray = ItemGetValue(inst, kItemChapterTray);
-  const uint64_t print = ItemGetValue(inst, kItemChapterPrint);
+  const uint64_t kind = ItemGetValue(inst, Item::wdmChapterKind);
+  const uint64_t tray = ItemGetValue(inst, Item::wdmChapterTray);
+  const uint64_t print = ItemGetValue(inst, Item::wdmChapterPrint);
   // The graphics DLL keeps each chapter's kind as stored.
   const bool kinds = SettingsGetFlavour() != SettingsFlavour::Graphics;
   for (uint32_t i = 0; i < a.count; ++i) {
     ChapterEntry& e = a.entries[i];
-    ItemSetValue(inst, kItemChapterKind, e.kind);
-    ItemSetValue(inst, kItemChapterTray, Stored(e.tray));
-    ItemSetValue(inst, kItemChapterPrint, e.print);
+    ItemSetValue(inst, Item::wdmChapterKind, e.kind);
+    ItemSetValue(inst, Item::wdmChapterTray, Stored(e.tray));
+    ItemSetValue(inst, Item::wdmChapterPrint, e.print);
     if (kinds) {
-      DevmodeRunItemRules(inst, kItemChapterKind);
-      e.kind = static_cast<uint8_t>(ItemGetValue(inst, kItemChapterKind));
+      DevmodeRunItemRules(inst, Item::wdmChapterKind);
+      e.kind = static_cast<uint8_t>(ItemGetValue(inst, Item::wdmChapterKind));
     }
-    DevmodeRunItemRules(inst, kItemChapterTray);
-    const auto newTray = static_cast<int16_t>(ItemGetValue(inst, kItemChapterTray));
+    DevmodeRunItemRules(inst, Item::wdmChapterTray);
+    const auto newTray = static_cast<int16_t>(ItemGetValue(inst, Item::wdmChapterTray));
     if (newTray != e.tray) {
       for (uint32_t id : kUseTrays) {
         if (static_cast<int16_t>(ItemGetValue(inst, id)) == e.tray) {
@@ -584,12 +580,12 @@ void UcfChapterRevalidate(SettingsInstance* inst) {
       }
       e.tray = newTray;
     }
-    DevmodeRunItemRules(inst, kItemChapterPrint);
-    e.print = static_cast<uint8_t>(ItemGetValue(inst, kItemChapterPrint));
+    DevmodeRunItemRules(inst, Item::wdmChapterPrint);
+    e.print = static_cast<uint8_t>(ItemGetValue(inst, Item::wdmChapterPrint));
   }
-  ItemSetValue(inst, kItemChapterKind, kind);
-  ItemSetValue(inst, kItemChapterTray, tray);
-  ItemSetValue(inst, kItemChapterPrint, print);
+  ItemSetValue(inst, Item::wdmChapterKind, kind);
+  ItemSetValue(inst, Item::wdmChapterTray, tray);
+  ItemSetValue(inst, Item::wdmChapterPrint, print);
 }
 
 int UcfChapterLoadOnce(SettingsInstance* inst) {
@@ -604,7 +600,7 @@ int UcfChapterLoadOnce(SettingsInstance* inst) {
 }
 
 void UcfChapterEnsureLoaded(SettingsInstance* inst) {
-  if (ItemGetValue(inst, kItemChapterOn) != 0) UcfNotifyRecalc(inst);
+  if (ItemGetValue(inst, Item::zdmFuncSelectChapter) != 0) UcfNotifyRecalc(inst);
 }
 
 void UcfCopyMediaType(SettingsInstance* inst, uint32_t itemId) {
@@ -668,7 +664,7 @@ int UcfChapterEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
     }
     case kEventTransferDone: {
       const auto* d = static_cast<const UcfTransferDoneData*>(data);
-      const SettingItem* num = ItemFind(inst, kItemChapterNum);
+      const SettingItem* num = ItemFind(inst, Item::wdmChapterNum);
       if (d == nullptr || num == nullptr) return 0;
       const uint64_t f = d->flags;
       const auto* file = reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(d->file));

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "settings/devmode/chapter_fixture_test.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/item_names.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_mapping.h"
 #include "settings/storage/preset_lists.h"
@@ -148,8 +149,8 @@ TEST_F(ChapterTest, RangeFromPageOneUnderAPrintedCover) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.coverOn << " " << c.coverType << " " << int{c.kind});
     SetList({});
-    ItemSetValue(&inst_, 65, c.coverOn);
-    ItemSetValue(&inst_, 124, c.coverType);
+    ItemSetValue(&inst_, Item::zdmFuncSelectCover, c.coverOn);
+    ItemSetValue(&inst_, Item::zdmCoverType, c.coverType);
     Work(c.kind, 1, 1);
     EXPECT_EQ(Merge({1}, {u"1-4"}), c.result);
   }
@@ -160,20 +161,20 @@ TEST_F(ChapterTest, ChapterTrays) {
   SetList({{2, 0, 7, 1}});
   Work(0, 169, 1);
   ASSERT_EQ(Merge({5}, {u"5"}), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1000), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 997), 7u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterUseTray1), 7u);
 
   Work(0, 4, 1);
   ASSERT_EQ(Merge({9}, {u"9"}), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1000), 2u);
-  EXPECT_EQ(ItemGetValue(&inst_, 998), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterUseTray2), 4u);
 
   // Chapters of another kind leave the tray items alone.
-  ItemSetValue(&inst_, 1000, 6);
+  ItemSetValue(&inst_, Item::wdmChapterTrayNum, 6);
   SetList({{2, 1}});
   Work(1, 3, 1);
   ASSERT_EQ(Merge({5}, {u"5"}), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1000), 6u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 6u);
 }
 
 TEST_F(ChapterTest, TooManyTraysRestoresTheTrayItems) {
@@ -198,17 +199,17 @@ TEST_F(ChapterTest, TooManyTraysRestoresTheTrayItems) {
     SetList(before);
     const std::vector<int> pages = Pages();
     const uint32_t useTrays[8] = {997, 998, 999, 1005, 1006, 1007, 1008, 1009};
-    ItemSetValue(&inst_, 1000, 77);
+    ItemSetValue(&inst_, Item::wdmChapterTrayNum, 77);
     for (uint32_t id : useTrays) ItemSetValue(&inst_, id, 55);
     Work(0, c.newTray, 1);
     ASSERT_EQ(Merge({200}, {u"200"}), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(ItemGetValue(&inst_, 997), static_cast<uint64_t>(c.trays[0]));
+      EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterUseTray1), static_cast<uint64_t>(c.trays[0]));
       EXPECT_EQ(Num(), c.trays.size() + 1);
       continue;
     }
     EXPECT_EQ(Pages(), pages);
-    EXPECT_EQ(ItemGetValue(&inst_, 1000), 77u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 77u);
     for (uint32_t id : useTrays) EXPECT_EQ(ItemGetValue(&inst_, id), 55u) << id;
   }
   // With eight trays the eighth use-tray item is written.
@@ -216,8 +217,8 @@ TEST_F(ChapterTest, TooManyTraysRestoresTheTrayItems) {
   SetList({{10, 0, 2, 1}, {20, 0, 3, 1}, {30, 0, 5, 1}, {40, 0, 6, 1}, {50, 0, 7, 1}, {60, 0, 4, 1}, {70, 0, 8, 1}});
   Work(0, 823, 1);
   ASSERT_EQ(Merge({80}, {u"80"}), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1000), 8u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1009), 823u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 8u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterUseTray8), 823u);
 }
 
 TEST_F(ChapterTest, DoubleSidedChapterOnASingleSidedTray) {
@@ -242,7 +243,7 @@ TEST_F(ChapterTest, NoMemoryRefusesTheMerge) {
   EXPECT_EQ(Merge({5}, {u"5"}), 1);
   EXPECT_EQ(Pages(), (std::vector<int>{3, 8}));
   // Without an array there is no entry.
-  InstLinkFreeChapterList(&inst_);
+  UcfChapterFreeList(&inst_);
   MemFailAllocation(1);
   EXPECT_EQ(UcfChapterEntry(&inst_, 0), nullptr);
   MemFailAllocation(1);
@@ -263,7 +264,7 @@ TEST_F(ChapterTest, ChangedMaximumKeepsWhatFits) {
   EXPECT_EQ(Merge({6}, {u"6"}), 0);
   EXPECT_EQ(Pages(), (std::vector<int>{2, 4, 6}));
   // A count above the maximum reaches no entry past it.
-  ItemSetValue(&inst_, 996, 9);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 9);
   EXPECT_EQ(UcfChapterEntry(&inst_, 5), nullptr);
   EXPECT_EQ(Pages().size(), 5u);
 }
@@ -290,21 +291,21 @@ TEST_F(ChapterTest, SaveAndLoadAgain) {
   EXPECT_EQ(std::u16string(e->range), u"10-12");
   EXPECT_EQ(e->kind, 3);
   // A smaller count reads fewer entries and clears the others.
-  ItemSetValue(&inst_, 996, 1);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 1);
   EXPECT_EQ(UcfChapterLoad(&inst_, nullptr, 0), 1);
-  ItemSetValue(&inst_, 996, 3);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 3);
   EXPECT_EQ(Pages(), (std::vector<int>{3, 0, 0}));
 }
 
 TEST_F(ChapterTest, EmptyCountLoadsNothingAndForgetsTheOldEntries) {
   SetList({{5}});
-  ItemSetValue(&inst_, 996, 0);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 0);
   Put(ini_, section_, u"wdmChapterPage1", u"9");
   EXPECT_EQ(UcfChapterLoad(&inst_, nullptr, 0), 0);
-  ItemSetValue(&inst_, 996, 1);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 1);
   EXPECT_EQ(UcfChapterEntry(&inst_, 0)->page, 0);
   // A merge brings nothing old back.
-  ItemSetValue(&inst_, 996, 0);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 0);
   Work(0, 1, 1);
   ASSERT_EQ(Merge({7}, {u"7"}), 0);
   EXPECT_EQ(Pages(), (std::vector<int>{7}));
@@ -337,7 +338,7 @@ TEST_F(ChapterTest, StoredValuesThatDoNotFitEndTheList) {
       Put(ini_, section_, u"wdmChapterPrint" + i, u"1");
     }
     Put(ini_, section_, c.key, c.value);
-    ItemSetValue(&inst_, 996, 3);
+    ItemSetValue(&inst_, Item::wdmChapterNum, 3);
     EXPECT_EQ(UcfChapterLoad(&inst_, nullptr, 0), 3);
     EXPECT_EQ(Num(), 1u);
     EXPECT_EQ(Pages(), (std::vector<int>{3}));
@@ -348,7 +349,7 @@ TEST_F(ChapterTest, LongRangeTextIsCut) {
   Put(ini_, section_, u"wdmChapterPage1", u"3");
   Put(ini_, section_, u"wdmChapterKind1", u"3");
   Put(ini_, section_, u"wdmChapterPageRange1", u"3-45678901234567890");
-  ItemSetValue(&inst_, 996, 1);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 1);
   UcfChapterLoad(&inst_, nullptr, 0);
   const ChapterEntry* e = UcfChapterEntry(&inst_, 0);
   ASSERT_NE(e, nullptr);
@@ -375,7 +376,7 @@ TEST_F(ChapterTest, SaveWritesNothingWithoutTheMutex) {
 
 TEST_F(ChapterTest, EmptyEntryInTheListCutsTheCountOnSave) {
   SetList({{3}, {8}});
-  ItemSetValue(&inst_, 996, 3);  // one more than the list holds
+  ItemSetValue(&inst_, Item::wdmChapterNum, 3);  // one more than the list holds
   ASSERT_EQ(UcfChapterSave(&inst_, nullptr), 0);
   EXPECT_EQ(Num(), 2u);
   EXPECT_EQ(Key(u"wdmChapterPage3"), u"0");
@@ -403,14 +404,14 @@ TEST_F(ChapterTest, DeleteAndClear) {
   EXPECT_EQ(UcfChapterClear(&inst_), 0);
   EXPECT_EQ(Num(), 0u);
   EXPECT_EQ(state_->chapterPreviousCount, 2);
-  ItemSetValue(&inst_, 996, 2);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 2);
   EXPECT_EQ(Pages(), (std::vector<int>{0, 0}));
 }
 
 TEST_F(ChapterTest, CompareLooksAtTheCountedEntries) {
   ChapterEntry a[3] = {{3, 1, 0, 1, {}}, {8, 2, 3, 0, {}}, {0, 0, 0, 0, {}}};
   ChapterEntry b[3] = {{3, 1, 0, 1, {u'x'}}, {8, 2, 3, 0, {}}, {9, 0, 0, 0, {}}};
-  ItemSetValue(&inst_, 996, 2);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 2);
   EXPECT_EQ(UcfChapterCompare(&inst_, a, b), 0);  // range texts and later entries do not count
   b[1].tray = 4;
   EXPECT_EQ(UcfChapterCompare(&inst_, a, b), 1);
@@ -497,9 +498,9 @@ TEST_F(ChapterTest, RevalidationWithoutRulesKeepsEntriesAndWorkItems) {
   SetList({{3, 0, 4, 1}, {9, 1, 2, 2}});
   Work(2, 7, 1);
   EXPECT_EQ(UcfChapterEvent(&inst_, 11, nullptr, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 1002), 2u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1003), 7u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1004), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterKind), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTray), 7u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterPrint), 1u);
   const ChapterEntry* e = UcfChapterEntry(&inst_, 1);
   EXPECT_EQ(e->kind, 1);
   EXPECT_EQ(e->tray, 2);
@@ -517,21 +518,21 @@ TEST_F(ChapterTest, LoadOnceReadsLimitsItemsAndEntries) {
   Put(ini_, section_, u"wdmChapterTray1", u"3");
   Put(ini_, section_, u"wdmChapterPage2", u"9");
   // Chapter printing off: event 13 loads nothing.
-  ItemSetValue(&inst_, 69, 0);
+  ItemSetValue(&inst_, Item::zdmFuncSelectChapter, 0);
   EXPECT_EQ(UcfChapterEvent(&inst_, 13, nullptr, nullptr), 1);
   EXPECT_EQ(state_->chapterListFlag, 0u);
   EXPECT_EQ(Num(), 0u);
 
-  ItemSetValue(&inst_, 69, 1);
+  ItemSetValue(&inst_, Item::zdmFuncSelectChapter, 1);
   EXPECT_EQ(UcfChapterEvent(&inst_, 13, nullptr, nullptr), 1);
   EXPECT_EQ(state_->chapterListFlag, 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 994), 5u);
-  EXPECT_EQ(ItemGetValue(&inst_, 995), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1000), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterMax), 5u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayMax), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), 1u);
   EXPECT_EQ(Num(), 2u);
   EXPECT_EQ(Pages(), (std::vector<int>{4, 9}));
   EXPECT_EQ(UcfChapterEntry(&inst_, 0)->tray, 3);
-  EXPECT_EQ(ItemFind(&inst_, 996)->storageKind, kItemStorageIni);
+  EXPECT_EQ(ItemFind(&inst_, Item::wdmChapterNum)->storageKind, kItemStorageIni);
 
   // Once loaded, event 12 answers 1 and reads nothing again.
   Put(ini_, section_, u"wdmChapterPage1", u"2");
@@ -565,7 +566,7 @@ TEST_F(ChapterTest, ClassLoadAndSaveEndEvents) {
 TEST_F(ChapterTest, SettingFileTransferEnd) {
   const std::u16string file = SettingsFile(u"chapters.yst");
   const std::u16string language = IniGetLanguageSection(&inst_);
-  SettingItem* num = ItemFind(&inst_, 996);
+  SettingItem* num = ItemFind(&inst_, Item::wdmChapterNum);
   const uint64_t bits = num->stateBits;
   enum Act { kNone, kLoad, kLoadLanguage, kSave };
   struct Case {
@@ -598,11 +599,11 @@ TEST_F(ChapterTest, CoverMediaCopies) {
   for (uint16_t command = 303; command <= 307; ++command) {
     SCOPED_TRACE(command);
     for (uint32_t id : media) ItemSetValue(&inst_, id, 1);
-    ItemSetValue(&inst_, 408, 3);
+    ItemSetValue(&inst_, Item::zdmReverseCoverInputTray, 3);
     ItemSetValue(&inst_, media[command - 303], 290);
     EXPECT_EQ(UcfChapterCommand(&inst_, command, nullptr), 1);
     for (uint32_t id : media) EXPECT_EQ(ItemGetValue(&inst_, id), 290u) << id;
-    EXPECT_EQ(ItemGetValue(&inst_, 408), 3u);  // the reverse-cover tray between them
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmReverseCoverInputTray), 3u);  // the reverse-cover tray between them
   }
   EXPECT_EQ(UcfChapterCommand(&inst_, 302, nullptr), 0);
   EXPECT_EQ(UcfChapterCommand(&inst_, 308, nullptr), 0);

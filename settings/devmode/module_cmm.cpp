@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/model/item_names.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -13,10 +15,11 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/module_list_links.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -26,15 +29,13 @@ constexpr uint16_t kControlFile = 2825;
 constexpr uint16_t kDialogUserIcm = 4010;
 constexpr uint16_t kControlList = 2256;
 
-constexpr uint32_t kItemAdjustMode = 128;
-constexpr uint32_t kItemAdjustObject = 129;
 constexpr uint32_t kSelectionItems[4] = {133, 961, 962, 963};
 constexpr uint32_t kSelectionBits[4] = {1, 2, 4, 8};
 
 constexpr int kTextChars = 261;
 
 const WCHAR* Language(SettingsInstance* inst) {
-  const WCHAR* code = InstGetLanguageCode(inst);
+  const WCHAR* code = LangCodeOfSetting(inst);
   return code != nullptr ? code : u"";
 }
 
@@ -105,8 +106,8 @@ void StoreEntry(SettingsInstance* inst, int32_t index) {
 }
 
 uint32_t SelectionItemOfMode(SettingsInstance* inst) {
-  if (ItemGetValue(inst, kItemAdjustMode) == 0) return 133;
-  switch (ItemGetValue(inst, kItemAdjustObject)) {
+  if (ItemGetValue(inst, Item::zdmAdjustMode) == 0) return 133;
+  switch (ItemGetValue(inst, Item::zdmAdjustObject)) {
     case 0: return 961;
     case 1: return 962;
     default: return 963;
@@ -171,10 +172,10 @@ void UcfCmmDeleteEntry(SettingsInstance* inst, int32_t index) {
 void UcfCmmSaveSelection(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return;
   int k = -1;
-  if (ItemGetValue(inst, kItemAdjustMode) == 0) {
+  if (ItemGetValue(inst, Item::zdmAdjustMode) == 0) {
     k = 0;
   } else {
-    const uint64_t object = ItemGetValue(inst, kItemAdjustObject);
+    const uint64_t object = ItemGetValue(inst, Item::zdmAdjustObject);
     if (object <= 2) k = static_cast<int>(object) + 1;
   }
   if (k < 0) return;
@@ -242,7 +243,7 @@ int UcfCmmCommand(SettingsInstance* inst, uint16_t command, void*) {
       UcfSendCommand(inst, 111);
       return 1;
     case 124: {
-      if (!ItemIsValueInDomain(kItemAdjustMode, static_cast<int32_t>(ItemGetValue(inst, kItemAdjustMode)))) return 1;
+      if (!ItemIsValueInDomain(Item::zdmAdjustMode, static_cast<int32_t>(ItemGetValue(inst, Item::zdmAdjustMode)))) return 1;
       const int32_t entry = UcfCmmEntryOfItem(inst, SelectionItemOfMode(inst));
       if (entry >= 0) UcfCmmLoadEntryToItems(inst, entry);
       return 1;

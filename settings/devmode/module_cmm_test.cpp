@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
@@ -53,7 +54,7 @@ TEST_F(CmmModuleTest, AddAtTheLimitChangesNothing) {
   EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
   EXPECT_EQ(UcfCmmCount(&inst_), 1);
   EXPECT_EQ(Read(u"ColorMatching1us", u"zdmColorMatchingMode"), u"");
-  EXPECT_EQ(UcfCmmJudgeHook(&inst_, 1293), 1u);
+  EXPECT_EQ(UcfCmmJudgeHook(&inst_, Item::wdmJudgeHookUcf21), 1u);
 }
 
 TEST_F(CmmModuleTest, DeleteMovesLaterEntriesDown) {
@@ -106,7 +107,7 @@ TEST_F(CmmModuleTest, CopyLimitsKeepsAnExistingCount) {
 TEST_F(CmmModuleTest, DensityPictures) {
   ControlDescriptor sample{};
   sample.controlId = 3039;
-  ItemSetCodeById(&inst_, 606, 1);
+  ItemSetCodeById(&inst_, Item::zdmTonerSaveDensityImage, 1);
   UcfDensityPictureData d{reinterpret_cast<uintptr_t>(&sample), 6990, 99};
   EXPECT_EQ(UcfCmmEvent(&inst_, 56, &d, nullptr), 1);
   EXPECT_EQ(d.picture, 13u);

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
@@ -38,7 +40,7 @@ class ModulePrinterTest : public SamplePrinterTest {
     ASSERT_NE(dialogs_, nullptr);
     inst_.dialogs = dialogs_;
     inst_.dialogCount = dialogCount_;
-    ItemSetValue(&inst_, 169, 1);  // English: language code "us"
+    ItemSetValue(&inst_, Item::zdmLanguageID, 1);  // English: language code "us"
     ASSERT_EQ(std::u16string(InstGetLanguageCode(&inst_)), u"us");
     ini_ = PathGetSettingsIni(&inst_);
     ASSERT_FALSE(ini_.empty());

@@ -7,6 +7,7 @@
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
@@ -14,23 +15,12 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/env.h"
-#include "settings/storage/module_list_links.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
-constexpr uint32_t kItemPaperSize = 8;
-constexpr uint32_t kItemFreeWidth = 340;
-constexpr uint32_t kItemFreeLength = 341;
-constexpr uint32_t kItemPaperTray = 342;
-constexpr uint32_t kItemPaperOrient = 343;
-constexpr uint32_t kItemPrintTray = 346;
-constexpr uint32_t kItemPrintOrient = 347;
-constexpr uint32_t kItemInchLength = 594;
-constexpr uint32_t kItemInchWidth = 595;
-constexpr uint32_t kItemSlotTray = 918;
-constexpr uint32_t kItemSlotOrient = 919;
-constexpr uint32_t kItemInputType = 1019;
 
 constexpr uint16_t kDialogSlot = 1017;
 constexpr uint16_t kDialogInput = 1041;
@@ -59,15 +49,15 @@ bool IsLengthEdit(const ControlDescriptor* c) { return c != nullptr && InList(kI
 bool IsWidthEdit(const ControlDescriptor* c) { return c != nullptr && InList(kInputWidthEdits, c->controlId); }
 
 bool InchUserPaper(const SettingsInstance* inst) {
-  return !ItemIsMetric(inst) && ItemGetValue(inst, kItemPaperSize) == 256 && ItemGetValue(inst, kItemInputType) == 1;
+  return !ItemIsMetric(inst) && ItemGetValue(inst, Item::dmPaperSize) == 256 && ItemGetValue(inst, Item::wdmInputFreeSizeType) == 1;
 }
 
 int32_t AsInt(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
 // The inch item an edit of dialog 1041 stands for, or 0.
 uint32_t InchItemOfEdit(const ControlDescriptor* c) {
-  if (IsLengthEdit(c)) return kItemInchLength;
-  if (IsWidthEdit(c)) return kItemInchWidth;
+  if (IsLengthEdit(c)) return Item::zdmPaperINCHLength;
+  if (IsWidthEdit(c)) return Item::zdmPaperINCHWidth;
   return 0;
 }
 
@@ -146,14 +136,14 @@ int UcfFreeSizeControlRange(SettingsInstance* inst, const ControlDescriptor* con
   bool length = false;
   bool width = false;
   if (inst->currentDialogId == kDialogSlot) {
-    trayItem = kItemSlotTray;
-    orientItem = kItemSlotOrient;
+    trayItem = Item::wdmFreeSizeTray;
+    orientItem = Item::wdmFreeSizeOrient;
     length = InList(kSlotLengthControls, control->controlId);
     width = InList(kSlotWidthControls, control->controlId);
   } else if (inst->currentDialogId == kDialogInput) {
-    const bool paper = ItemGetValue(inst, kItemInputType) == 1;
-    trayItem = paper ? kItemPaperTray : kItemPrintTray;
-    orientItem = paper ? kItemPaperOrient : kItemPrintOrient;
+    const bool paper = ItemGetValue(inst, Item::wdmInputFreeSizeType) == 1;
+    trayItem = paper ? Item::zdmPaperFreeSizeTray : Item::zdmPrintFreeSizeTray;
+    orientItem = paper ? Item::zdmPaperFreeSizeOrient : Item::zdmPrintFreeSizeOrient;
     length = IsLengthEdit(control);
     width = IsWidthEdit(control);
   } else {
@@ -184,10 +174,10 @@ void UcfClampFreeSizeInch(SettingsInstance* inst) {
   ControlDescriptor* lengthEdit = UcfFirstFreeSizeControl(inst, page, 1);
   ControlDescriptor* widthEdit = UcfFirstFreeSizeControl(inst, page, 0);
   if (lengthEdit == nullptr || widthEdit == nullptr) return;
-  const int32_t length = ClampDimension(inst, lengthEdit, kItemFreeLength);
-  const int32_t width = ClampDimension(inst, widthEdit, kItemFreeWidth);
-  if (AsInt(ItemGetValue(inst, kItemInchLength)) != length) ItemSetValue(inst, kItemInchLength, static_cast<uint32_t>(length));
-  if (AsInt(ItemGetValue(inst, kItemInchWidth)) != width) ItemSetValue(inst, kItemInchWidth, static_cast<uint32_t>(width));
+  const int32_t length = ClampDimension(inst, lengthEdit, Item::zdmPaperFreeSizeLength);
+  const int32_t width = ClampDimension(inst, widthEdit, Item::zdmPaperFreeSizeWidth);
+  if (AsInt(ItemGetValue(inst, Item::zdmPaperINCHLength)) != length) ItemSetValue(inst, Item::zdmPaperINCHLength, static_cast<uint32_t>(length));
+  if (AsInt(ItemGetValue(inst, Item::zdmPaperINCHWidth)) != width) ItemSetValue(inst, Item::zdmPaperINCHWidth, static_cast<uint32_t>(width));
 }
 
 int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
@@ -220,8 +210,8 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       auto* d = static_cast<UcfFreeSizeValueData*>(data);
       const ControlDescriptor* c = d != nullptr ? ControlOf(d->control) : nullptr;
       if (c != nullptr && InchUserPaper(inst)) {
-        if (c->controlId >= 2685 && c->controlId <= 2687) ItemSetValue(inst, kItemInchLength, d->value);
-        if (c->controlId >= 2692 && c->controlId <= 2694) ItemSetValue(inst, kItemInchWidth, d->value);
+        if (c->controlId >= 2685 && c->controlId <= 2687) ItemSetValue(inst, Item::zdmPaperINCHLength, d->value);
+        if (c->controlId >= 2692 && c->controlId <= 2694) ItemSetValue(inst, Item::zdmPaperINCHWidth, d->value);
       }
       return 1;
     }
@@ -231,8 +221,8 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       if (dm != nullptr && InchUserPaper(inst)) {
         const auto len = static_cast<uint32_t>(dm->dmPaperLength > 0 ? dm->dmPaperLength : 0);
         const auto wid = static_cast<uint32_t>(dm->dmPaperWidth > 0 ? dm->dmPaperWidth : 0);
-        ItemSetValue(inst, kItemInchLength, UnitMmToInch(len));
-        ItemSetValue(inst, kItemInchWidth, UnitMmToInch(wid));
+        ItemSetValue(inst, Item::zdmPaperINCHLength, UnitMmToInch(len));
+        ItemSetValue(inst, Item::zdmPaperINCHWidth, UnitMmToInch(wid));
       }
       return 1;
     }
@@ -240,8 +230,8 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       auto* d = static_cast<UcfFreeSizeDevmodeData*>(data);
       auto* dm = d != nullptr ? reinterpret_cast<DEVMODEW*>(static_cast<uintptr_t>(d->devmode)) : nullptr;
       if (dm != nullptr && InchUserPaper(inst)) {
-        dm->dmPaperLength = static_cast<short>(UnitInchToMmCeil(static_cast<uint32_t>(ItemGetValue(inst, kItemInchLength))));
-        dm->dmPaperWidth = static_cast<short>(UnitInchToMmCeil(static_cast<uint32_t>(ItemGetValue(inst, kItemInchWidth))));
+        dm->dmPaperLength = static_cast<short>(UnitInchToMmCeil(static_cast<uint32_t>(ItemGetValue(inst, Item::zdmPaperINCHLength))));
+        dm->dmPaperWidth = static_cast<short>(UnitInchToMmCeil(static_cast<uint32_t>(ItemGetValue(inst, Item::zdmPaperINCHWidth))));
         d->handled = 1;
       }
       return 1;

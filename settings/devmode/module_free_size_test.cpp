@@ -8,6 +8,7 @@
 #include "platform/types.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/dialog_table.h"
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -23,9 +24,9 @@ class FreeSizeModuleTest : public StoreTest {
   }
   void TearDown() override { DialogTableFree(dialogs_); }
   void InchUserPaper(bool inch) {
-    ItemSetValue(&inst_, 171, inch ? 1 : 0);
-    ItemSetValue(&inst_, 8, 256);
-    ItemSetValue(&inst_, 1019, 1);
+    ItemSetValue(&inst_, Item::zdmDspUnit, inch ? 1 : 0);
+    ItemSetValue(&inst_, Item::dmPaperSize, 256);
+    ItemSetValue(&inst_, Item::wdmInputFreeSizeType, 1);
   }
   ControlDescriptor Control(uint16_t id) {
     ControlDescriptor c{};
@@ -43,8 +44,8 @@ TEST_F(FreeSizeModuleTest, DevmodeLengthFollowsTheInchItems) {
   dm.dmPaperWidth = 2100;
   UcfFreeSizeDevmodeData in{reinterpret_cast<uintptr_t>(&dm), 0};
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 44, &in, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 594), 1169u);
-  EXPECT_EQ(ItemGetValue(&inst_, 595), 826u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 1169u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 826u);
   dm.dmPaperLength = 0;
   dm.dmPaperWidth = 0;
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 45, &in, nullptr), 1);
@@ -55,8 +56,8 @@ TEST_F(FreeSizeModuleTest, DevmodeLengthFollowsTheInchItems) {
 
 TEST_F(FreeSizeModuleTest, MillimetreDisplayChangesNothing) {
   InchUserPaper(false);
-  ItemSetValue(&inst_, 594, 11);
-  ItemSetValue(&inst_, 595, 12);
+  ItemSetValue(&inst_, Item::zdmPaperINCHLength, 11);
+  ItemSetValue(&inst_, Item::zdmPaperINCHWidth, 12);
   ControlDescriptor length = Control(2682);
   DEVMODEW dm{};
   dm.dmPaperLength = 2970;
@@ -68,8 +69,8 @@ TEST_F(FreeSizeModuleTest, MillimetreDisplayChangesNothing) {
     EXPECT_EQ(value.value, 777u) << event;
     EXPECT_EQ(devmode.handled, 0u) << event;
   }
-  EXPECT_EQ(ItemGetValue(&inst_, 594), 11u);
-  EXPECT_EQ(ItemGetValue(&inst_, 595), 12u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 11u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 12u);
   EXPECT_EQ(dm.dmPaperLength, 2970);
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 37, nullptr, nullptr), 0);
 }
@@ -81,17 +82,17 @@ TEST_F(FreeSizeModuleTest, InchEditsReadAndWriteTheirItems) {
   ControlDescriptor spinWidth = Control(2693);
   UcfFreeSizeValueData d{reinterpret_cast<uintptr_t>(&length), 850};
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 39, &d, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 594), 850u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 850u);
   d = {reinterpret_cast<uintptr_t>(&width), 1200};  // one inch in dots
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 41, &d, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 595), 100u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 100u);
   d = {reinterpret_cast<uintptr_t>(&width), 0};
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 40, &d, nullptr), 1);
   EXPECT_EQ(d.value, 100u);
   d = {reinterpret_cast<uintptr_t>(&spinWidth), 410};
   EXPECT_EQ(UcfFreeSizeEvent(&inst_, 43, &d, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 595), 410u);
-  EXPECT_EQ(ItemGetValue(&inst_, 594), 850u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 410u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 850u);
 }
 
 TEST_F(FreeSizeModuleTest, LimitsPerTrayRoundInward) {
@@ -108,7 +109,7 @@ TEST_F(FreeSizeModuleTest, LimitsPerTrayRoundInward) {
       {0, 11, 1, 0, 14028, 6046}, {1, 11, 2, 0, 14032, 8598},
   };
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 171, c.metric ? 0 : 1);
+    ItemSetValue(&inst_, Item::zdmDspUnit, c.metric ? 0 : 1);
     int32_t max = 0;
     int32_t min = 0;
     ASSERT_EQ(UcfFreeSizeLimits(&inst_, c.tray, c.orientation, &max, &min, c.isLength), 1) << c.tray;
@@ -129,12 +130,12 @@ TEST_F(FreeSizeModuleTest, LimitsPerTrayRoundInward) {
 }
 
 TEST_F(FreeSizeModuleTest, ControlRangeFollowsTheShownDialog) {
-  ItemSetValue(&inst_, 171, 0);
-  ItemSetValue(&inst_, 918, 4);
-  ItemSetValue(&inst_, 919, 1);
-  ItemSetValue(&inst_, 342, 11);
-  ItemSetValue(&inst_, 343, 2);
-  ItemSetValue(&inst_, 1019, 1);
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);
+  ItemSetValue(&inst_, Item::wdmFreeSizeTray, 4);
+  ItemSetValue(&inst_, Item::wdmFreeSizeOrient, 1);
+  ItemSetValue(&inst_, Item::zdmPaperFreeSizeTray, 11);
+  ItemSetValue(&inst_, Item::zdmPaperFreeSizeOrient, 2);
+  ItemSetValue(&inst_, Item::wdmInputFreeSizeType, 1);
   ControlDescriptor slotWidth = Control(2395);
   ControlDescriptor inputLength = Control(2684);
   UcfFreeSizeRangeData d{reinterpret_cast<uintptr_t>(&slotWidth), 0, 0, 0};
@@ -157,7 +158,7 @@ TEST_F(FreeSizeModuleTest, ControlRangeFollowsTheShownDialog) {
   UcfFreeSizeLimits(&inst_, 11, 2, &emax, &emin, 1);
   EXPECT_EQ(max, emax);
   EXPECT_EQ(min, emin);
-  ItemSetValue(&inst_, 1019, 0);  // the output size: tray 0 has no row
+  ItemSetValue(&inst_, Item::wdmInputFreeSizeType, 0);  // the output size: tray 0 has no row
   EXPECT_EQ(UcfFreeSizeControlRange(&inst_, &inputLength, &max, &min), 0);
   inst_.currentDialogId = 1003;
   EXPECT_EQ(UcfFreeSizeControlRange(&inst_, &inputLength, &max, &min), 0);
@@ -214,7 +215,7 @@ TEST_F(FreeSizeModuleTest, PerDriverTableFollowsTheDriversVariantPosition) {
   StrCopyW(state_->driverName, kInstNameChars, u"Zelt A");
   EXPECT_EQ(UcfFreeSizeModelTable(&inst_), nullptr);
   int32_t max = 0, min = 0;
-  ItemSetValue(&inst_, 171, 0);
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);
   ASSERT_EQ(UcfFreeSizeLimits(&inst_, 4, 2, &max, &min, 1), 1);
   EXPECT_GT(max, 9);
 }

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/text.h"
-#include "settings/settings_flavour.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/misc_modules.h"
@@ -15,12 +14,14 @@
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/settings_flavour.h"
 #include "settings/storage/bidi_query.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/module_list_links.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ bool LockOn(SettingsInstance* inst, uint32_t bit) { return ItemGetValue(inst, bi
 
 int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
   if (command != 327) return 0;
-  if (ItemGetCodeById(inst, 60) != 0) {
-    const auto index = static_cast<int32_t>(ItemGetCodeById(inst, 118));
+  if (ItemGetCodeById(inst, Item::zdmFuncSelectWaterMark) != 0) {
+    const auto index = static_cast<int32_t>(ItemGetCodeById(inst, Item::zdmWmID));
     if (index >= 0 && index < static_cast<int32_t>(ListGetStampCount(inst))) ListSaveStamp(inst, index);
   }
   return 1;
@@ -155,7 +156,7 @@ int UcfFontTableEvent(SettingsInstance* inst, uint32_t event, void* data, void*)
   auto* control = const_cast<ControlDescriptor*>(ControlOf(d->control));
   if (control == nullptr || control->controlId != 2384) return 0;
   const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));
-  if (ItemGetValue(inst, 706) == 0 || (page != nullptr && page->dialogId == 4004)) {
+  if (ItemGetValue(inst, Item::zdmCallSrc) == 0 || (page != nullptr && page->dialogId == 4004)) {
     control->state = static_cast<uint16_t>((control->state & ~0xCu) | (1u << 2));
     d->answered = 1;
   }
@@ -163,12 +164,12 @@ int UcfFontTableEvent(SettingsInstance* inst, uint32_t event, void* data, void*)
 }
 
 void UcfLockSnapshotValues(SettingsInstance* inst) {
-  ItemSetValue(inst, 1202, ItemGetValue(inst, 13));
-  ItemSetValue(inst, 1203, ItemGetValue(inst, 54));
-  ItemSetValue(inst, 1204, ItemGetValue(inst, 91));
-  ItemSetValue(inst, 1207, ItemGetValue(inst, 209));
-  ItemSetValue(inst, 1208, ItemGetValue(inst, 10434));
-  ItemSetValue(inst, 1209, ItemGetValue(inst, 15));
+  ItemSetValue(inst, Item::wdmLock001Info, ItemGetValue(inst, Item::dmDefaultSource));
+  ItemSetValue(inst, Item::wdmLock002Info, ItemGetValue(inst, Item::zdmMediaType));
+  ItemSetValue(inst, Item::wdmLock003Info, ItemGetValue(inst, Item::zdmNUPPOSTKind));
+  ItemSetValue(inst, Item::wdmLock006Info, ItemGetValue(inst, Item::zdmPrnMethod));
+  ItemSetValue(inst, Item::wdmLock007Info, ItemGetValue(inst, Item::zdmLockDstResolutionBoth));
+  ItemSetValue(inst, Item::wdmLock008Info, ItemGetValue(inst, Item::dmColor));
 }
 
 int UcfRestoreAdminDefault(SettingsInstance* inst, uint16_t command) {
@@ -187,7 +188,7 @@ int UcfLockCommand(SettingsInstance* inst, uint16_t command, void*) {
     UcfLockSnapshotValues(inst);
     return 1;
   }
-  if (command >= 10000 && command <= 11976 && ItemGetValue(inst, 10418) != 0) return UcfRestoreAdminDefault(inst, command);
+  if (command >= 10000 && command <= 11976 && ItemGetValue(inst, Item::zdmLock000InfoBitDefault) != 0) return UcfRestoreAdminDefault(inst, command);
   return 0;
 }
 
@@ -290,7 +291,7 @@ int UcfMiscEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       const uint16_t id = c->controlId;
       const bool guard = id == 2928 || id == 2929 || id == 2974;
       const bool mark = id == 2088 || id == 2089 || id == 2090 || id == 2091 || id == 2092 || id == 2406 || id == 2407;
-      if ((guard && ItemGetValue(inst, 541) != 0) || (mark && ItemGetValue(inst, 542) != 0)) {
+      if ((guard && ItemGetValue(inst, Item::zdmFunc2SelectUICtrlCopyGuard) != 0) || (mark && ItemGetValue(inst, Item::zdmFunc2SelectUICtrlWaterMark) != 0)) {
         c->state = static_cast<uint16_t>((c->state & ~0x3u) | 1u);
       }
       return 1;

@@ -8,6 +8,7 @@
 #include "settings/devmode/public_merge.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/model_query.h"
 #include "settings/storage/printer_names.h"
 
@@ -27,7 +28,7 @@ class LockModuleTest : public ModulePrinterTest {
     IniWriteString(section_.c_str(), u"PresetList0", preset_.c_str(), ini_.c_str());
     IniWriteString(section_.c_str(), u"PresetList1", bare_.c_str(), ini_.c_str());
     IniWriteString(section_.c_str(), u"PresetList2", u"C:\\_zelt\\..\\Windows\\win.ini", ini_.c_str());
-    trayKey_ = ItemKeyName(&inst_, 13);
+    trayKey_ = ItemKeyName(&inst_, Item::dmDefaultSource);
     ASSERT_FALSE(trayKey_.empty());
     IniWriteString(section_.c_str(), trayKey_.c_str(), u"7", preset_.c_str());
     IniWriteString(section_.c_str(), u"Other", u"1", bare_.c_str());
@@ -44,18 +45,18 @@ class LockModuleTest : public ModulePrinterTest {
 };
 
 TEST_F(LockModuleTest, TrayLockKeepsThePresetsOwnValue) {
-  ItemSetValue(&inst_, 13, 1);
-  ItemSetValue(&inst_, 10419, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
   EXPECT_EQ(UcfLockEvent(&inst_, 59, nullptr, nullptr), 1);
   EXPECT_EQ(Key(preset_, trayKey_), u"1");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
   // Locking again keeps the first saved value.
-  ItemSetValue(&inst_, 13, 3);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
   UcfLockEvent(&inst_, 59, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"3");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
   // Lifting the lock writes the file's value back and drops the mark.
-  ItemSetValue(&inst_, 10419, 0);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 0);
   UcfLockEvent(&inst_, 59, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"7");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
@@ -65,51 +66,51 @@ TEST_F(LockModuleTest, TrayLockKeepsThePresetsOwnValue) {
 }
 
 TEST_F(LockModuleTest, LiftingRestoresEvenWhenTheCurrentValueMatches) {
-  ItemSetValue(&inst_, 13, 1);
-  ItemSetValue(&inst_, 10419, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
   UcfLockEvent(&inst_, 59, nullptr, nullptr);
-  ItemSetValue(&inst_, 13, 7);  // current value equals the file's own value
-  ItemSetValue(&inst_, 10419, 0);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 7);  // current value equals the file's own value
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 0);
   UcfLockEvent(&inst_, 59, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"7");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
 }
 
 TEST_F(LockModuleTest, AdminDefaultsAndSnapshot) {
-  ItemSetValue(&inst_, 10418, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitDefault, 1);
   SettingItem* item = nullptr;
-  ItemGetValue(&inst_, 38, &item);
+  ItemGetValue(&inst_, Item::zdmDstResolutionW, &item);
   ASSERT_NE(item, nullptr);
   std::vector<uint8_t> lockDefault(kSettingsBufferSize);
   state_->lockDefault = lockDefault.data();
   ItemWriteIn(lockDefault.data(), item, 600);
   EXPECT_EQ(UcfLockCommand(&inst_, 10003, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 38), 600u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionW), 600u);
   EXPECT_EQ(UcfLockCommand(&inst_, 11922, nullptr), 0);
-  ItemSetValue(&inst_, 10418, 0);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitDefault, 0);
   EXPECT_EQ(UcfLockCommand(&inst_, 10003, nullptr), 0);
-  ItemSetValue(&inst_, 13, 4);
-  ItemSetValue(&inst_, 15, 2);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 4);
+  ItemSetValue(&inst_, Item::dmColor, 2);
   EXPECT_EQ(UcfLockCommand(&inst_, 312, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 1202), 4u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1209), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock001Info), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock008Info), 2u);
   state_->lockDefault = nullptr;
 }
 
 TEST_F(LockModuleTest, JobCommandsAndEvents) {
-  ItemSetValue(&inst_, 12, 5);
+  ItemSetValue(&inst_, Item::dmCopies, 5);
   EXPECT_EQ(UcfMiscCommand(&inst_, 901, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 411), 5u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSeparationSheetCycle), 5u);
   EXPECT_EQ(UcfMiscCommand(&inst_, 902, nullptr), 0);
   // No copies, or a negative count, leave the cycle.
   for (int16_t copies : {0, -3}) {
-    ItemSetValue(&inst_, 12, static_cast<uint64_t>(static_cast<int64_t>(copies)));
+    ItemSetValue(&inst_, Item::dmCopies, static_cast<uint64_t>(static_cast<int64_t>(copies)));
     UcfCopiesToSeparationCycle(&inst_);
-    EXPECT_EQ(ItemGetValue(&inst_, 411), 5u) << copies;
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSeparationSheetCycle), 5u) << copies;
   }
-  ItemSetValue(&inst_, 12, 9);
+  ItemSetValue(&inst_, Item::dmCopies, 9);
   UcfCopiesToSeparationCycle(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 411), 9u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSeparationSheetCycle), 9u);
   uint64_t result[2] = {7, 7};
   EXPECT_EQ(UcfMiscEvent(&inst_, 54, result, nullptr), 1);
   EXPECT_EQ(result[0], 1u);
@@ -123,8 +124,8 @@ TEST_F(LockModuleTest, JobCommandsAndEvents) {
   mark.controlId = 2406;
   ControlDescriptor guard{};
   guard.controlId = 2928;
-  ItemSetValue(&inst_, 541, 0);
-  ItemSetValue(&inst_, 542, 1);
+  ItemSetValue(&inst_, Item::zdmFunc2SelectUICtrlCopyGuard, 0);
+  ItemSetValue(&inst_, Item::zdmFunc2SelectUICtrlWaterMark, 1);
   UcfPageControlData d{reinterpret_cast<uintptr_t>(page), reinterpret_cast<uintptr_t>(&mark)};
   EXPECT_EQ(UcfMiscEvent(&inst_, 66, &d, nullptr), 1);
   EXPECT_EQ(mark.state & 3u, 1u);
@@ -137,11 +138,11 @@ TEST_F(LockModuleTest, DeviceFontControl) {
   ControlDescriptor font{};
   font.controlId = 2384;
   DialogDescriptor* page = DialogFindById(&inst_, 1009);
-  ItemSetValue(&inst_, 706, 1);
+  ItemSetValue(&inst_, Item::zdmCallSrc, 1);
   UcfEnableQueryData d{reinterpret_cast<uintptr_t>(&font), reinterpret_cast<uintptr_t>(page), 0};
   EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 0u);
-  ItemSetValue(&inst_, 706, 0);
+  ItemSetValue(&inst_, Item::zdmCallSrc, 0);
   EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 1u);
   EXPECT_EQ((font.state >> 2) & 3u, 1u);
@@ -152,7 +153,7 @@ TEST_F(LockModuleTest, DeviceFontControl) {
 }
 
 TEST_F(LockModuleTest, WatermarkSaveWithoutStampsIsHandled) {
-  ItemSetCodeById(&inst_, 60, 1);
+  ItemSetCodeById(&inst_, Item::zdmFuncSelectWaterMark, 1);
   EXPECT_EQ(UcfWatermarkCommand(&inst_, 327, nullptr), 1);
   EXPECT_EQ(UcfWatermarkCommand(&inst_, 326, nullptr), 0);
 }
@@ -174,7 +175,7 @@ TEST_F(JobModelDefaultTest, ResolutionEventAnswersTheModelDefault) {
       {8, raw(8, "IDS_PAPERSIZE_A4")},         // a page list: the option's stored value
       {13, raw(13, "IDS_SOURCE_AUTO")},        // a slot list
       {38, raw(38, "IDS_RESOLUTION_600")},     // the resolution of the merge
-      {12, ModelFeatureDefault(12, &inst_)},  // a numeric feature: its default as it is
+      {12, ModelFeatureDefault(Item::dmCopies, &inst_)},  // a numeric feature: its default as it is
       {89, 0},                                 // no feature in the model
   };
   EXPECT_EQ(raw(8, "IDS_PAPERSIZE_A4"), 9u);

@@ -5,22 +5,27 @@
 #include <cstring>
 
 #include "platform/types.h"
-#include "settings/devmode/devmode_model_links.h"
+#include "settings/devmode/devmode_bytes.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/item_defaults.h"
 #include "settings/devmode/resolution_limit.h"
 #include "settings/model/api_services.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/pending_free_size_links.h"
-#include "settings/storage/setting_lists_links.h"
-#include "settings/devmode/devmode_bytes.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -48,22 +53,6 @@ constexpr size_t kICMMethod = offsetof(DEVMODEW, dmICMMethod);
 constexpr size_t kICMIntent = offsetof(DEVMODEW, dmICMIntent);
 constexpr size_t kMediaType = offsetof(DEVMODEW, dmMediaType);
 constexpr size_t kDitherType = offsetof(DEVMODEW, dmDitherType);
-
-constexpr uint32_t kItemOrient = 7;
-constexpr uint32_t kItemPaper = 8;
-constexpr uint32_t kItemScale = 11;
-constexpr uint32_t kItemCopies = 12;
-constexpr uint32_t kItemDefaultSource = 13;
-constexpr uint32_t kItemQuality = 14;
-constexpr uint32_t kItemResolutionX = 38;
-constexpr uint32_t kItemSort = 61;
-constexpr uint32_t kItemFreeShortOver = 85;
-constexpr uint32_t kItemResolutionBoth = 152;
-constexpr uint32_t kItemFreeWidth = 340;
-constexpr uint32_t kItemFreeLength = 341;
-constexpr uint32_t kItemUseUserMacro = 176;
-constexpr uint32_t kItemUserPrintMacro = 179;
-constexpr uint32_t kItemCustomPaperFlag = 471;
 
 constexpr int32_t kPaperUser = 256;
 constexpr uint32_t kCustomFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -143,8 +132,8 @@ void WriteCustomSizeItems(uint8_t* dest, SettingsInstance* inst) {
   uint32_t length = static_cast<uint32_t>(std::max<int16_t>(Get16(dest, kPaperLength), 0));
   uint32_t width = static_cast<uint32_t>(std::max<int16_t>(Get16(dest, kPaperWidth), 0));
   if (IsGraphics() && Get16(dest, kOrientation) == 2) std::swap(length, width);
-  ItemSetValue(inst, kItemFreeLength, UnitToDots(kUnitMetric, length, kUnitDotsDpi));
-  ItemSetValue(inst, kItemFreeWidth, UnitToDots(kUnitMetric, width, kUnitDotsDpi));
+  ItemSetValue(inst, Item::zdmPaperFreeSizeLength, UnitToDots(kUnitMetric, length, kUnitDotsDpi));
+  ItemSetValue(inst, Item::zdmPaperFreeSizeWidth, UnitToDots(kUnitMetric, width, kUnitDotsDpi));
 }
 
 void MergeCustomSize(uint8_t* dest, const uint8_t* source, SettingsInstance* inst) {
@@ -154,7 +143,7 @@ void MergeCustomSize(uint8_t* dest, const uint8_t* source, SettingsInstance* ins
   Put16(dest, kPaperLength, Get16(source, kPaperLength));
   Put16(dest, kPaperWidth, Get16(source, kPaperWidth));
   SetBits(dest, kCustomFields, true);
-  SetBits(dest, DM_PAPERSIZE, Value(inst, kItemCustomPaperFlag) != 0);
+  SetBits(dest, DM_PAPERSIZE, Value(inst, Item::zdmHidden2Func24) != 0);
   DevmodeCustomSizeEvent event{reinterpret_cast<uint64_t>(dest)};
   UcfSendEvent(inst, kUcfEventCustomSize, &event);
   WriteCustomSizeItems(dest, inst);
@@ -162,7 +151,7 @@ void MergeCustomSize(uint8_t* dest, const uint8_t* source, SettingsInstance* ins
 
 void MergePaper(uint8_t* dest, const uint8_t* source, SettingsInstance* inst) {
   const int32_t paper = Get16(source, kPaperSize);
-  const bool tooLarge = Value(inst, kItemFreeShortOver) == 1;
+  const bool tooLarge = Value(inst, Item::zdmFuncSelectFreeShortOver) == 1;
   if (DevmodeHasCustomSlot(paper)) {
     if (tooLarge) {
       Put16(dest, kPaperSize, paper);
@@ -184,7 +173,7 @@ void MergePaper(uint8_t* dest, const uint8_t* source, SettingsInstance* inst) {
     SetBits(dest, kCustomFields, false);
     if (!tooLarge) DevmodeTakeModelPaperExtent(dest, inst);
   } else {
-    SetDefault(dest, inst, kItemPaper, kPaperSize, 2, kRecPaperSize);
+    SetDefault(dest, inst, Item::dmPaperSize, kPaperSize, 2, kRecPaperSize);
     SetBits(dest, kCustomFields, false);
   }
   SetBits(dest, DM_PAPERSIZE, true);
@@ -246,13 +235,13 @@ bool Offers(SettingsInstance* inst, uint32_t id, int64_t value) {
 
 // The resolution id item 152 should hold for dmPrintQuality.
 int64_t ResolutionIdCandidate(SettingsInstance* inst, int32_t quality) {
-  const int64_t current = static_cast<uint32_t>(ItemGetValue(inst, kItemResolutionBoth));
+  const int64_t current = static_cast<uint32_t>(ItemGetValue(inst, Item::zdmDstResolutionBoth));
   const ResolutionEntry* row = CapsFindResolution(static_cast<uint16_t>(current));
-  if (Value(inst, kItemUseUserMacro) == 1 && row != nullptr && row->xDpi == quality) return current;
+  if (Value(inst, Item::zdmUseUserMacro) == 1 && row != nullptr && row->xDpi == quality) return current;
   if (quality <= 0 || quality > 0xFFFF) return quality;
   const uint16_t dpi = static_cast<uint16_t>(quality);
   for (uint16_t id = CapsFindResolutionIdByDpi(dpi); id != 0; id = CapsNextResolutionIdByDpi(dpi, id)) {
-    if (Offers(inst, kItemResolutionBoth, id)) return id;
+    if (Offers(inst, Item::zdmDstResolutionBoth, id)) return id;
   }
   return quality;
 }
@@ -265,39 +254,39 @@ void DevmodeMergePrintQuality(uint8_t* dest, const uint8_t* source, SettingsInst
   if (dest == nullptr || source == nullptr || inst == nullptr) return;
   const int64_t q = Get16(source, kPrintQuality);
   if (DevmodeIsPrintQualityLevel(q)) {
-    SetDefault(dest, inst, kItemQuality, kPrintQuality, 2, kRecPrintQuality);
+    SetDefault(dest, inst, Item::dmPrintQuality, kPrintQuality, 2, kRecPrintQuality);
   } else if (DevmodeIsValidPrintQuality(q, inst)) {
     Put16(dest, kPrintQuality, q);
   } else {
-    const int64_t answer = AskResolution(dest, inst, kItemResolutionX, q);
+    const int64_t answer = AskResolution(dest, inst, Item::zdmDstResolutionW, q);
     // An answer that is no resolution is refused like any other value.
     if (answer > 0) Put16(dest, kPrintQuality, answer);
-    else SetDefault(dest, inst, kItemQuality, kPrintQuality, 2, kRecPrintQuality);
+    else SetDefault(dest, inst, Item::dmPrintQuality, kPrintQuality, 2, kRecPrintQuality);
   }
 
   const int32_t quality = Get16(dest, kPrintQuality);
-  if (ModelFeatureType(kItemResolutionX, inst) == kFeatureNumeric) {
+  if (ModelFeatureType(Item::zdmDstResolutionW, inst) == kFeatureNumeric) {
     const int64_t c = ResolutionIdCandidate(inst, quality);
-    if (!Offers(inst, kItemResolutionBoth, c)) {
-      const int64_t id = AskResolution(dest, inst, kItemResolutionBoth, c);
+    if (!Offers(inst, Item::zdmDstResolutionBoth, c)) {
+      const int64_t id = AskResolution(dest, inst, Item::zdmDstResolutionBoth, c);
       if (const ResolutionEntry* row = CapsFindResolution(static_cast<uint16_t>(id)); row != nullptr && id > 0 &&
                                                                                        id <= 0xFFFF) {
         Put16(dest, kPrintQuality, row->xDpi);
       }
     }
-  } else if (!Offers(inst, kItemResolutionX, quality)) {
-    const int64_t answer = AskResolution(dest, inst, kItemResolutionX, quality);
+  } else if (!Offers(inst, Item::zdmDstResolutionW, quality)) {
+    const int64_t answer = AskResolution(dest, inst, Item::zdmDstResolutionW, quality);
     if (answer > 0) Put16(dest, kPrintQuality, answer);
-    else SetDefault(dest, inst, kItemQuality, kPrintQuality, 2, kRecPrintQuality);
+    else SetDefault(dest, inst, Item::dmPrintQuality, kPrintQuality, 2, kRecPrintQuality);
   }
 
-  const int32_t macro = Value(inst, kItemUserPrintMacro);
+  const int32_t macro = Value(inst, Item::zdmUserPrintMacro);
   const uint32_t flags = MergeFlags(inst);
-  if (Value(inst, kItemUseUserMacro) == 1 && (flags & kMergeUserQualityA) != 0 && (flags & kMergeUserQualityB) != 0 &&
+  if (Value(inst, Item::zdmUseUserMacro) == 1 && (flags & kMergeUserQualityA) != 0 && (flags & kMergeUserQualityB) != 0 &&
       ((macro >= 32 && macro <= 39) || macro == 160)) {
     InstPushUndo(inst);
     ListLoadQuality(inst, macro - 32);
-    const int32_t resolution = Value(inst, kItemResolutionX);
+    const int32_t resolution = Value(inst, Item::zdmDstResolutionW);
     InstPopUndo(inst, 1);
     if (resolution != Get16(dest, kPrintQuality)) Put16(dest, kPrintQuality, resolution);
   }
@@ -317,17 +306,17 @@ void DevmodeMergePublicFields(uint8_t* dest, const uint8_t* source, SettingsInst
     if ((F & c.bit) != 0) std::memcpy(dest + c.offset, source + c.offset, c.bytes);
   }
   if (F & DM_DEFAULTSOURCE) {
-    CheckField(dest, inst, DevmodeIsValidDefaultSource, kItemDefaultSource, kDefaultSource, 2, kRecSource);
+    CheckField(dest, inst, DevmodeIsValidDefaultSource, Item::dmDefaultSource, kDefaultSource, 2, kRecSource);
     SetBits(dest, DM_DEFAULTSOURCE, true);
   }
   if (F & DM_ORIENTATION) {
-    CheckField(dest, inst, DevmodeIsValidOrientation, kItemOrient, kOrientation, 2, kRecOrientation);
+    CheckField(dest, inst, DevmodeIsValidOrientation, Item::dmOrientation, kOrientation, 2, kRecOrientation);
     SetBits(dest, DM_ORIENTATION, true);
   }
 
   uint32_t G = F;
   if (Get16(source, kPaperSize) == kPaperUser) G = (G | kCustomFields) & ~DM_PAPERSIZE;
-  if (Value(inst, kItemFreeShortOver) == 1) G = (G & ~kCustomFields) | DM_PAPERSIZE;
+  if (Value(inst, Item::zdmFuncSelectFreeShortOver) == 1) G = (G & ~kCustomFields) | DM_PAPERSIZE;
   const bool sizeGiven = Get16(source, kPaperLength) > 0 && Get16(source, kPaperWidth) > 0;
   bool custom = (G & kCustomFields) == kCustomFields && sizeGiven && (G & DM_PAPERSIZE) == 0;
   // The graphics DLL takes a slot paper given with a size as a custom size.
@@ -340,10 +329,10 @@ void DevmodeMergePublicFields(uint8_t* dest, const uint8_t* source, SettingsInst
   else if (G & DM_ORIENTATION) MergeOrientationAlone(dest, inst);
   else if (G & DM_FORMNAME) MergeFormName(dest, source);
 
-  if (F & DM_SCALE) RangedField(dest, inst, kItemScale, kScale, kRecMinScale, kRecMaxScale, kRecScale);
+  if (F & DM_SCALE) RangedField(dest, inst, Item::dmScale, kScale, kRecMinScale, kRecMaxScale, kRecScale);
   SetBits(dest, DM_SCALE, false);
   if (F & DM_COPIES) {
-    RangedField(dest, inst, kItemCopies, kCopies, kRecMinCopies, kRecMaxCopies, kRecCopies);
+    RangedField(dest, inst, Item::dmCopies, kCopies, kRecMinCopies, kRecMaxCopies, kRecCopies);
     SetBits(dest, DM_COPIES, true);
   }
   if (F & DM_MEDIATYPE) {
@@ -370,7 +359,7 @@ void DevmodeMergePublicFields(uint8_t* dest, const uint8_t* source, SettingsInst
   Put16(dest, kCollate, 0);
   if (DevmodeIsCollateSupported(inst)) {
     SetBits(dest, DM_COLLATE, true);
-    const bool on = (F & DM_COLLATE) ? Get16(source, kCollate) == 1 : Value(inst, kItemSort) != 0;
+    const bool on = (F & DM_COLLATE) ? Get16(source, kCollate) == 1 : Value(inst, Item::zdmFuncSelectSort) != 0;
     Put16(dest, kCollate, on ? 1 : 0);
   }
 

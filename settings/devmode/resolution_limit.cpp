@@ -7,29 +7,13 @@
 #include "platform/types.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 
 namespace {
-
-constexpr uint32_t kItemPrintQuality = 14;
-constexpr uint32_t kItemResolutionX = 38;
-constexpr uint32_t kItemSrcLength = 40;
-constexpr uint32_t kItemSrcWidth = 41;
-constexpr uint32_t kItemOutPaper = 46;
-constexpr uint32_t kItemDstLength = 47;
-constexpr uint32_t kItemDstWidth = 48;
-constexpr uint32_t kItemScaleOn = 55;
-constexpr uint32_t kItemNupOn = 56;
-constexpr uint32_t kItemScaleType = 87;
-constexpr uint32_t kItemScaleH = 89;
-constexpr uint32_t kItemScaleV = 90;
-constexpr uint32_t kItemNupKind = 91;
-constexpr uint32_t kItemNupType = 92;
-constexpr uint32_t kItemLoadShare = 227;
-constexpr uint32_t kItemLockedResolution = 10434;
 
 constexpr uint16_t kLockFeatureLevel = 2;
 constexpr int32_t kNupPoster = 9;
@@ -61,51 +45,51 @@ void RecomputeGeometry(SettingsInstance* inst, uint8_t* dm, int which, uint32_t 
   if (which == 0 && (fields & custom) == custom) {
     DevmodeSetCustomPaperGeometry(dm, inst);
   } else {
-    DevmodeSetPaperGeometry(Get16(dm, offsetof(DEVMODEW, dmPaperSize)), 8, inst, dm);
+    DevmodeSetPaperGeometry(Get16(dm, offsetof(DEVMODEW, dmPaperSize)), Item::dmPaperSize, inst, dm);
   }
-  DevmodeSetOutputPaperGeometry(S32(inst, kItemOutPaper), static_cast<uint16_t>(kItemOutPaper), inst, dm);
+  DevmodeSetOutputPaperGeometry(S32(inst, Item::zdmOutPaperSize), static_cast<uint16_t>(Item::zdmOutPaperSize), inst, dm);
 }
 
 bool Fits(const SettingsInstance* inst) {
-  if (U32(inst, kItemPrintQuality) <= kResolutionLimitDpi) return true;
-  const uint32_t share = U32(inst, kItemLoadShare) & 0xFF;
+  if (U32(inst, Item::dmPrintQuality) <= kResolutionLimitDpi) return true;
+  const uint32_t share = U32(inst, Item::zdmLoadShare) & 0xFF;
   if (share >= 3) return RuleOutputFitsLimit1(inst) && RuleSourceFitsLimit1(inst);
   if (EnvIsWin9x()) {
-    return BothWithin(U32(inst, kItemSrcLength), U32(inst, kItemSrcWidth), kResolutionLimitDots1) &&
+    return BothWithin(U32(inst, Item::zdmSrcPaperLengthDot), U32(inst, Item::zdmSrcPaperWidthDot), kResolutionLimitDots1) &&
            RuleOutputFitsLimit2(inst);
   }
-  if (U32(inst, kItemOutPaper) == kOutputFollowsSource) return RuleSourceFitsLimit2(inst) != 0;
+  if (U32(inst, Item::zdmOutPaperSize) == kOutputFollowsSource) return RuleSourceFitsLimit2(inst) != 0;
   return RuleOutputFitsLimit2(inst) != 0;
 }
 
 }  // namespace
 
 int RuleOutputFitsLimit1(const SettingsInstance* inst) {
-  return BothWithin(U32(inst, kItemDstLength), U32(inst, kItemDstWidth), kResolutionLimitDots1) ? 1 : 0;
+  return BothWithin(U32(inst, Item::zdmDstPaperLengthDot), U32(inst, Item::zdmDstPaperWidthDot), kResolutionLimitDots1) ? 1 : 0;
 }
 int RuleOutputFitsLimit2(const SettingsInstance* inst) {
-  return BothWithin(U32(inst, kItemDstLength), U32(inst, kItemDstWidth), kResolutionLimitDots2) ? 1 : 0;
+  return BothWithin(U32(inst, Item::zdmDstPaperLengthDot), U32(inst, Item::zdmDstPaperWidthDot), kResolutionLimitDots2) ? 1 : 0;
 }
 int RuleSourceFitsLimit2(const SettingsInstance* inst) {
-  return BothWithin(U32(inst, kItemSrcLength), U32(inst, kItemSrcWidth), kResolutionLimitDots2) ? 1 : 0;
+  return BothWithin(U32(inst, Item::zdmSrcPaperLengthDot), U32(inst, Item::zdmSrcPaperWidthDot), kResolutionLimitDots2) ? 1 : 0;
 }
 
 int RuleSourceFitsLimit1(const SettingsInstance* inst) {
   // 64-bit products: a large side times a zoom or poster factor must not
   // overflow.
-  int64_t w = S32(inst, kItemSrcWidth);
-  int64_t l = S32(inst, kItemSrcLength);
-  if (U32(inst, kItemScaleOn) != 0) {
-    const int32_t type = S32(inst, kItemScaleType);
+  int64_t w = S32(inst, Item::zdmSrcPaperWidthDot);
+  int64_t l = S32(inst, Item::zdmSrcPaperLengthDot);
+  if (U32(inst, Item::zdmFuncSelectScale) != 0) {
+    const int32_t type = S32(inst, Item::zdmScaleType);
     if (type != 2) {
-      const int64_t h = S16(inst, kItemScaleH);
-      const int64_t v = type == 1 ? h : static_cast<int64_t>(S16(inst, kItemScaleV));
+      const int64_t h = S16(inst, Item::zdmScaleH);
+      const int64_t v = type == 1 ? h : static_cast<int64_t>(S16(inst, Item::zdmScaleV));
       if (h <= 0 || v <= 0) return 0;
       w = w * h / 100;
       l = l * v / 100;
     }
-  } else if (U32(inst, kItemNupOn) != 0 && S32(inst, kItemNupKind) == kNupPoster) {
-    const uint32_t code = U32(inst, kItemNupType) & 0xFFFF;
+  } else if (U32(inst, Item::zdmFuncSelectNup) != 0 && S32(inst, Item::zdmNUPPOSTKind) == kNupPoster) {
+    const uint32_t code = U32(inst, Item::zdmNUPType) & 0xFFFF;
     if (code > kPosterCodeBase) {
       const int64_t n = code - kPosterCodeBase;
       if (n == 1) {
@@ -136,11 +120,11 @@ uint16_t RuleResolutionLimitEx(SettingsInstance* inst, int which, int strict) {
   bool locked = false;
   uint32_t lockedDpi = 0, old = 0;
   if (UcfIsFeatureEnabled(inst, kLockFeatureLevel, 0) && LockIsResolution(inst) == 1) {
-    const ResolutionEntry* row = CapsFindResolution(static_cast<uint16_t>(U32(inst, kItemLockedResolution)));
+    const ResolutionEntry* row = CapsFindResolution(static_cast<uint16_t>(U32(inst, Item::zdmLockDstResolutionBoth)));
     if (row != nullptr) {
       locked = true;
       lockedDpi = row->xDpi;
-      const uint32_t item = which == 0 ? kItemPrintQuality : kItemResolutionX;
+      const uint32_t item = which == 0 ? Item::dmPrintQuality : Item::zdmDstResolutionW;
       old = U32(inst, item);
       ItemSetValue(inst, item, lockedDpi);
     }

@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/shared_lock.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/model/item_names.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/store_fixture_test.h"
 
@@ -56,14 +57,14 @@ TEST_F(ApiServicesTest, ProtocolOfCountsAndCapacity) {
 
 TEST_F(ApiServicesTest, PairedCommandAnswersTheSecondItem) {
   ApiInstallCommandTable(&table_);
-  ItemSetValue(&inst_, 55, 1);
-  ItemSetValue(&inst_, 87, 5);  // the constraint check is not asked
+  ItemSetValue(&inst_, Item::zdmFuncSelectScale, 1);
+  ItemSetValue(&inst_, Item::zdmScaleType, 5);  // the constraint check is not asked
   uint32_t count = 0;
   int32_t values[4] = {};
   EXPECT_EQ(ExcListCommandValues(&inst_, 200, 4, values, &count), 0);
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(values[0], 5);
-  ItemSetValue(&inst_, 87, 4);  // no such option
+  ItemSetValue(&inst_, Item::zdmScaleType, 4);  // no such option
   EXPECT_EQ(ExcListCommandValues(&inst_, 200, 4, values, &count), 0);
   EXPECT_EQ(count, 0u);
 }

@@ -2,15 +2,14 @@
 #include "settings/model/condition_eval.h"
 
 #include "platform/text.h"
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/feature_modules.h"
-#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
 
 namespace {
@@ -32,9 +31,9 @@ int32_t ItemStepValue(SettingsInstance* instance, uint16_t id, bool* known) {
   SettingItem* item = ItemFind(instance, id);
   *known = item != nullptr;
   if (item == nullptr) return 0;
-  if (id >= kCondFinishingFirst && id <= kCondFinishingLast) return RuleEvaluateCondition(instance, id);
+  if (id >= kCondFinishingFirst && id <= kCondFinishingLast) return kSettingsUpcalls.RuleEvaluateCondition(instance, id);
   if (id >= kCondModuleHookFirst && id <= kCondModuleHookLast) {
-    return static_cast<int32_t>(UcfEvaluateJudgeHook(instance, id));
+    return static_cast<int32_t>(kSettingsUpcalls.UcfEvaluateJudgeHook(instance, id));
   }
   if (id >= kCondCoreHookFirst && id <= kCondCoreHookLast) return CondCoreJudgeHook(instance, id);
   if (IsTextType(ItemType(item))) {
@@ -168,11 +167,11 @@ int32_t CondEvaluate(const ConditionStep* program, SettingsInstance* instance) {
 
 int32_t CondCoreJudgeHook(SettingsInstance* instance, uint16_t id) {
   if (id != kCondCoreHookFirst) return 0;
-  const bool front = (ItemGetValue(instance, 348) & 0x100) != 0;
-  const bool apiUnused = ItemGetValue(instance, 243) == 0;
-  const bool noPlyfold = (ItemGetValue(instance, 704) & 1) == 0;
-  const bool preview = (ItemGetValue(instance, 601) & 0xFF) != 0;
-  const bool keInstalled = (ItemGetValue(instance, 705) & 0xFF) != 0;
+  const bool front = (ItemGetValue(instance, Item::zdmFrontFunc) & 0x100) != 0;
+  const bool apiUnused = ItemGetValue(instance, Item::zdmAPIUseFlag) == 0;
+  const bool noPlyfold = (ItemGetValue(instance, Item::zdmPlyfold) & 1) == 0;
+  const bool preview = (ItemGetValue(instance, Item::zdmPreviewPrint) & 0xFF) != 0;
+  const bool keInstalled = (ItemGetValue(instance, Item::zdmKEInstalled) & 0xFF) != 0;
   return front && apiUnused && noPlyfold && preview && keInstalled ? 1 : 0;
 }
 

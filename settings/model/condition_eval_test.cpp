@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_query.h"
@@ -27,7 +28,7 @@ class CondTest : public ImageInstanceTest {
 };
 
 TEST_F(CondTest, StepsAndOperators) {
-  ItemSetValue(&inst_, 7, 2);  // dmOrientation landscape, option code 2027
+  ItemSetValue(&inst_, Item::dmOrientation, 2);  // dmOrientation landscape, option code 2027
   struct Case {
     std::vector<ConditionStep> program;
     int32_t value;
@@ -61,7 +62,7 @@ TEST_F(CondTest, StepsAndOperators) {
 
 TEST_F(CondTest, ComparisonsAreUnsigned) {
   // Item 11 (dmScale, signed 16-bit) holding -1 reads as 0xFFFFFFFF.
-  ItemSetValue(&inst_, 11, static_cast<uint64_t>(-1));
+  ItemSetValue(&inst_, Item::dmScale, static_cast<uint64_t>(-1));
   EXPECT_EQ(Run({{1, 11}, {2, 3}, {3, 6}, {3, 10}}), 1);
   EXPECT_EQ(Run({{1, 11}, {2, 3}, {3, 7}, {3, 10}}), 0);
 }
@@ -97,15 +98,15 @@ TEST_F(CondTest, StackLimitsMakeTheAnswerZero) {
 }
 
 TEST_F(CondTest, CoreJudgeHook) {
-  EXPECT_EQ(CondCoreJudgeHook(&inst_, 1420), 0);
-  ItemSetValue(&inst_, 348, 0x100);
-  ItemSetValue(&inst_, 601, 1);
-  ItemSetValue(&inst_, 705, 1);
-  EXPECT_EQ(CondCoreJudgeHook(&inst_, 1420), 1);
-  EXPECT_EQ(CondCoreJudgeHook(&inst_, 1421), 0);
+  EXPECT_EQ(CondCoreJudgeHook(&inst_, Item::wdmJudgeHookCore00), 0);
+  ItemSetValue(&inst_, Item::zdmFrontFunc, 0x100);
+  ItemSetValue(&inst_, Item::zdmPreviewPrint, 1);
+  ItemSetValue(&inst_, Item::zdmKEInstalled, 1);
+  EXPECT_EQ(CondCoreJudgeHook(&inst_, Item::wdmJudgeHookCore00), 1);
+  EXPECT_EQ(CondCoreJudgeHook(&inst_, Item::wdmJudgeHookCore01), 0);
   EXPECT_EQ(Run({{1, 1420}, {3, 10}}), 1);
-  ItemSetValue(&inst_, 243, 1);
-  EXPECT_EQ(CondCoreJudgeHook(&inst_, 1420), 0);
+  ItemSetValue(&inst_, Item::zdmAPIUseFlag, 1);
+  EXPECT_EQ(CondCoreJudgeHook(&inst_, Item::wdmJudgeHookCore00), 0);
 }
 
 TEST_F(CondTest, HiddenDisabledAlertsAndActionsOfTheSample) {
@@ -113,9 +114,9 @@ TEST_F(CondTest, HiddenDisabledAlertsAndActionsOfTheSample) {
   const uint16_t tray = Kw("KVD_IDC_PRESET_CHOICE_SOURCETRAY");
   const uint16_t media = Kw("KVD_IDC_PRESET_CHOICE_MEDIATYPE");
   const uint16_t duplex = Kw("KVD_IDC_EDIT_CHOICE_DUPLEX");
-  ItemSetCodeById(&inst_, 8, Code("IDS_PAPERSIZE_A4"));
+  ItemSetCodeById(&inst_, Item::dmPaperSize, Code("IDS_PAPERSIZE_A4"));
   EXPECT_EQ(ModelIsRuleHidden(tray, Code("IDS_SOURCE_TRAY1"), &inst_), 0);
-  ItemSetCodeById(&inst_, 8, Code("IDS_PAPERSIZE_A3"));
+  ItemSetCodeById(&inst_, Item::dmPaperSize, Code("IDS_PAPERSIZE_A3"));
   EXPECT_EQ(ModelIsRuleHidden(tray, Code("IDS_SOURCE_TRAY1"), &inst_), 1);
   EXPECT_EQ(ModelIsRuleHidden(Kw("KVD_IDC_PRESET_CHOICE_COLOR"), 0, &inst_), -1);
   // An option without a row.

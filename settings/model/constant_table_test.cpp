@@ -1,5 +1,7 @@
 #include "settings/model/constant_table.h"
 
+#include "settings/model/item_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -195,21 +197,21 @@ TEST(ConstantTable, FindByNameRejectsUnknownAndNull) {
 
 TEST(ConstantTable, FindByCodeTakesSecondaryOnlyWithoutPrimaryRow) {
   // Item 94 code 6331 is only in the secondary table.
-  const ConstantEntry* onlySecondary = ConstantFindByCode(94, 6331);
+  const ConstantEntry* onlySecondary = ConstantFindByCode(Item::zdmDuplexType, 6331);
   ASSERT_NE(onlySecondary, nullptr);
   EXPECT_EQ(onlySecondary, &Secondary()[0]);
   EXPECT_STREQ(onlySecondary->name, "IDB_E_BOO_AR_P");
 
   // Item 94 code 6330 is in both (keyword 512 primary, 513 secondary): the
   // primary row wins.
-  const ConstantEntry* both = ConstantFindByCode(94, 6330);
+  const ConstantEntry* both = ConstantFindByCode(Item::zdmDuplexType, 6330);
   ASSERT_NE(both, nullptr);
   EXPECT_EQ(both, &Primary()[2991]);
   EXPECT_EQ(both->keywordId, 512);
   EXPECT_NE(FirstByCode(Secondary(), 94, 6330), nullptr);
 
   // The same code names different values of different items.
-  const ConstantEntry* paper = ConstantFindByCode(8, 41);
+  const ConstantEntry* paper = ConstantFindByCode(Item::dmPaperSize, 41);
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper->keywordId, 400);
   EXPECT_EQ(paper->value, 9u);

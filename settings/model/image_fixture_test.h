@@ -16,7 +16,7 @@
 #include "platform/spooler.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_compiler.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_tables.h"

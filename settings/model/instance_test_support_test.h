@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 
 struct EventLog {

@@ -7,6 +7,7 @@
 
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/store_fixture_test.h"
 
@@ -18,16 +19,16 @@ namespace {
 class PaperChangeTest : public StoreTest {
  protected:
   void SetGeometry(int32_t srcLength, int32_t srcWidth, int32_t dstLength, int32_t dstWidth) {
-    ItemSetValue(&inst_, 40, static_cast<uint32_t>(srcLength));
-    ItemSetValue(&inst_, 41, static_cast<uint32_t>(srcWidth));
-    ItemSetValue(&inst_, 47, static_cast<uint32_t>(dstLength));
-    ItemSetValue(&inst_, 48, static_cast<uint32_t>(dstWidth));
+    ItemSetValue(&inst_, Item::zdmSrcPaperLengthDot, static_cast<uint32_t>(srcLength));
+    ItemSetValue(&inst_, Item::zdmSrcPaperWidthDot, static_cast<uint32_t>(srcWidth));
+    ItemSetValue(&inst_, Item::zdmDstPaperLengthDot, static_cast<uint32_t>(dstLength));
+    ItemSetValue(&inst_, Item::zdmDstPaperWidthDot, static_cast<uint32_t>(dstWidth));
   }
   void SetPaper(int32_t paper, int32_t output, int scaling, int scaleType) {
-    ItemSetValue(&inst_, 8, static_cast<uint32_t>(paper));
-    ItemSetValue(&inst_, 46, static_cast<uint32_t>(output));
-    ItemSetValue(&inst_, 55, static_cast<uint32_t>(scaling));
-    ItemSetValue(&inst_, 87, static_cast<uint32_t>(scaleType));
+    ItemSetValue(&inst_, Item::dmPaperSize, static_cast<uint32_t>(paper));
+    ItemSetValue(&inst_, Item::zdmOutPaperSize, static_cast<uint32_t>(output));
+    ItemSetValue(&inst_, Item::zdmFuncSelectScale, static_cast<uint32_t>(scaling));
+    ItemSetValue(&inst_, Item::zdmScaleType, static_cast<uint32_t>(scaleType));
   }
 };
 
@@ -53,13 +54,13 @@ TEST_F(PaperChangeTest, ZoomFollowsTheOutputPaper) {
     SetPaper(9, c.output, c.scaling, c.scaleType);
     // Width ratio 500/1000 = 50 %, length ratio 1500/2000 = 75 %.
     SetGeometry(2000, 1000, 1500, 500);
-    ItemSetValue(&inst_, 87, 0);  // 89 alone, without the mirror into 90
-    ItemSetValue(&inst_, 89, kKept);
-    ItemSetValue(&inst_, 90, kKept);
-    ItemSetValue(&inst_, 87, static_cast<uint32_t>(c.scaleType));
+    ItemSetValue(&inst_, Item::zdmScaleType, 0);  // 89 alone, without the mirror into 90
+    ItemSetValue(&inst_, Item::zdmScaleH, kKept);
+    ItemSetValue(&inst_, Item::zdmScaleV, kKept);
+    ItemSetValue(&inst_, Item::zdmScaleType, static_cast<uint32_t>(c.scaleType));
     ItemAfterPaperChange(&inst_, 1);
-    EXPECT_EQ(ItemGetValue(&inst_, 89), c.want) << c.what;
-    EXPECT_EQ(ItemGetValue(&inst_, 90), c.want) << c.what;
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleH), c.want) << c.what;
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleV), c.want) << c.what;
   }
 }
 
@@ -67,8 +68,8 @@ TEST_F(PaperChangeTest, TheSmallerRatioWinsEitherWay) {
   SetPaper(9, 1025, 0, 0);
   SetGeometry(2000, 1000, 600, 900);  // width 90 %, length 30 %
   ItemAfterPaperChange(&inst_, 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 89), 30u);
-  EXPECT_EQ(ItemGetValue(&inst_, 90), 30u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleH), 30u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleV), 30u);
 }
 
 TEST_F(PaperChangeTest, ZeroSourceGivesTheDivisionFailureValue) {
@@ -77,15 +78,15 @@ TEST_F(PaperChangeTest, ZeroSourceGivesTheDivisionFailureValue) {
   SetPaper(9, 1025, 0, 0);
   SetGeometry(2000, 0, 1500, 500);
   ItemAfterPaperChange(&inst_, 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 89), 0xFFFFu);
-  EXPECT_EQ(ItemGetValue(&inst_, 90), 0xFFFFu);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleH), 0xFFFFu);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleV), 0xFFFFu);
 }
 
 TEST_F(PaperChangeTest, OnlyKindOneTouchesTheZoom) {
   SetPaper(9, 1025, 0, 0);
   SetGeometry(2000, 1000, 1500, 500);
-  ItemSetValue(&inst_, 89, 77);
-  ItemSetValue(&inst_, 90, 77);
+  ItemSetValue(&inst_, Item::zdmScaleH, 77);
+  ItemSetValue(&inst_, Item::zdmScaleV, 77);
   const std::vector<uint8_t> before = buffer_;
   for (int kind : {0, 2, 3, 4, 5}) {
     ItemAfterPaperChange(&inst_, kind);
@@ -127,7 +128,7 @@ TEST_F(StoreTest, ControlRangeIsTheNumericRecordRoundedInward) {
       {-50, 1200, 0, 0, 254},       {0, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 171, c.unit);
+    ItemSetValue(&inst_, Item::zdmDspUnit, c.unit);
     NumericControl numeric(c.minimum, c.maximum);
     int32_t low = -1, high = -1;
     ASSERT_EQ(ItemControlRangeLimits(&inst_, &numeric.control, &low, &high), 1) << c.minimum;

@@ -5,21 +5,15 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/driver_devmode.h"
-#include "settings/devmode/field_sync.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
-#include "settings/storage/pending_free_size_links.h"
+#include "settings/model/upcalls.h"
 
 namespace {
-
-constexpr uint32_t kItemScaleType = 87;
-constexpr uint32_t kItemScaleH = 89;
-constexpr uint32_t kItemScaleV = 90;
-constexpr uint32_t kItemDisplayUnit = 171;
-constexpr uint32_t kItemLanguageId = 169;
 
 // Number of bytes a numeric type reads and writes; 0 for the others.
 uint32_t NumericWidth(uint32_t type) {
@@ -265,8 +259,8 @@ void ItemWriteCurrent(SettingsInstance* instance, SettingItem* item, uint64_t va
   if (!ItemWriteIn(instance->buffer, item, value)) return;
   item->stateBits = (item->stateBits & ~static_cast<uint64_t>(kItemStateWriteMask)) | 1u;
   if (instance->state != nullptr) instance->state->dirty = 1;
-  if (item->id == kItemScaleH && ItemGetValue(instance, kItemScaleType) == 1) {
-    ItemWriteCurrent(instance, ItemFind(instance, kItemScaleV), value);
+  if (item->id == Item::zdmScaleH && ItemGetValue(instance, Item::zdmScaleType) == 1) {
+    ItemWriteCurrent(instance, ItemFind(instance, Item::zdmScaleV), value);
   }
   if ((item->changeMask & kItemChangeMaskBits) != 0) {
     InstSetChangeFlags(instance, item->changeMask & kItemChangeMaskBits);
@@ -355,11 +349,11 @@ uint8_t* ItemPointerSlot(uint8_t* buffer, uint32_t id) {
 // Display units
 
 uint32_t ItemDisplayUnitKind(const SettingsInstance* instance) {
-  return ItemGetValue(instance, kItemDisplayUnit) == 0 ? kUnitMetric : kUnitInch;
+  return ItemGetValue(instance, Item::zdmDspUnit) == 0 ? kUnitMetric : kUnitInch;
 }
-int ItemIsMetric(const SettingsInstance* instance) { return ItemGetValue(instance, kItemDisplayUnit) == 0 ? 1 : 0; }
+int ItemIsMetric(const SettingsInstance* instance) { return ItemGetValue(instance, Item::zdmDspUnit) == 0 ? 1 : 0; }
 int ItemUsesDecimalComma(const SettingsInstance* instance) {
-  const uint64_t language = ItemGetValue(instance, kItemLanguageId);
+  const uint64_t language = ItemGetValue(instance, Item::zdmLanguageID);
   return language >= 2 && language <= 15 ? 1 : 0;
 }
 
@@ -381,8 +375,8 @@ int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units) 
 // Derived answers
 
 int ItemIsInchRegion(const SettingsInstance* instance) {
-  const bool inch = ItemGetValue(instance, 242) != 0 && ItemGetValue(instance, 172) != 0;
-  const bool inverted = ItemGetValue(instance, 365) == 1;
+  const bool inch = ItemGetValue(instance, Item::zdmDriverType) != 0 && ItemGetValue(instance, Item::zdmLocaleID) != 0;
+  const bool inverted = ItemGetValue(instance, Item::zdmHiddenFunc16) == 1;
   return inch != inverted ? 1 : 0;
 }
 
@@ -396,10 +390,10 @@ int32_t ItemGetAutoPaperSize(SettingsInstance* instance) {
 }
 
 int32_t ItemGetEffectivePaperSize(SettingsInstance* instance) {
-  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, 46));
+  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   if (out == 1024) {
     if (ItemAutoFitReplacesPaper(instance)) return ItemGetAutoPaperSize(instance);
-    return static_cast<int32_t>(ItemGetValue(instance, 8));
+    return static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize));
   }
   if (out >= 1025 && out <= 1028) return ItemGetAutoPaperSize(instance);
   return out;
@@ -407,9 +401,6 @@ int32_t ItemGetEffectivePaperSize(SettingsInstance* instance) {
 
 namespace {
 
-constexpr uint32_t kItemPaperSize = 8;
-constexpr uint32_t kItemOutPaperSize = 46;
-constexpr uint32_t kItemSelectScale = 55;
 constexpr int32_t kPaperCustomSlotFirst = 384;  // user custom papers 384 to 393
 constexpr int32_t kPaperCustomSlotLast = 393;
 constexpr int32_t kOutputSameAsPaper = 1024;
@@ -423,7 +414,7 @@ int32_t CodeOf(const SettingsInstance* instance, uint32_t id) {
 
 void LoadCustomSlotOf(SettingsInstance* instance, int32_t paper) {
   if (paper >= kPaperCustomSlotFirst && paper <= kPaperCustomSlotLast) {
-    ListLoadFreeSize(instance, paper - kPaperCustomSlotFirst);
+    kSettingsUpcalls.ListLoadFreeSize(instance, paper - kPaperCustomSlotFirst);
   }
 }
 
@@ -432,24 +423,24 @@ void LoadCustomSlotOf(SettingsInstance* instance, int32_t paper) {
 void ItemAfterPaperChange(SettingsInstance* instance, int kind) {
   if (instance == nullptr) return;
   if (kind == 3) {
-    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize)));
+    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize)));
     return;
   }
   if (kind == 4) {
-    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize)));
+    LoadCustomSlotOf(instance, static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize)));
     return;
   }
   // Kind 1 works on the devmode at the start of the current buffer; an
   // instance without one has no geometry to derive.
   if (kind != 1 || instance->buffer == nullptr) return;
-  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, kItemPaperSize));
-  DevmodeSetPaperGeometrySwapped(paper, kItemPaperSize, instance, instance->buffer);
-  const int32_t output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
-  DevmodeSetOutputPaperGeometrySwapped(IsAutoOutput(output) ? ItemGetAutoPaperSize(instance) : output,
-                                       kItemOutPaperSize, instance, instance->buffer);
+  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize));
+  kSettingsUpcalls.DevmodeSetPaperGeometrySwapped(paper, Item::dmPaperSize, instance, instance->buffer);
+  const int32_t output = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
+  kSettingsUpcalls.DevmodeSetOutputPaperGeometrySwapped(IsAutoOutput(output) ? ItemGetAutoPaperSize(instance) : output,
+                                       Item::zdmOutPaperSize, instance, instance->buffer);
 
-  const bool scaling = ItemGetValue(instance, kItemSelectScale) != 0;
-  const uint64_t scaleType = ItemGetValue(instance, kItemScaleType);
+  const bool scaling = ItemGetValue(instance, Item::zdmFuncSelectScale) != 0;
+  const uint64_t scaleType = ItemGetValue(instance, Item::zdmScaleType);
   int32_t zoom = 0;
   if (IsAutoOutput(output) || (scaling && scaleType == 2)) {
     // Output over source, by width and by length; the smaller one fits.
@@ -461,8 +452,8 @@ void ItemAfterPaperChange(SettingsInstance* instance, int kind) {
   } else {
     return;
   }
-  ItemSetCodeById(instance, kItemScaleH, static_cast<uint32_t>(zoom));
-  ItemSetCodeById(instance, kItemScaleV, static_cast<uint32_t>(zoom));
+  ItemSetCodeById(instance, Item::zdmScaleH, static_cast<uint32_t>(zoom));
+  ItemSetCodeById(instance, Item::zdmScaleV, static_cast<uint32_t>(zoom));
 }
 
 int LockIsAnyActive(const SettingsInstance* instance) {
@@ -511,18 +502,18 @@ int ItemIsCharAllowed(uint16_t ch, int mode) {
 void ItemApplyOneStepOption(uint32_t id, uint32_t code, int* state, SettingsInstance* instance) {
   if (id != 10023 || state == nullptr) return;
   if ((code == 105 || code == 30) && *state == 0) {
-    ItemSetValue(instance, 10110, 1);
+    ItemSetValue(instance, Item::zdm1StepOptionNum, 1);
     *state = 1;
   } else if (code == 106 && (*state == 0 || *state == 1)) {
-    ItemSetValue(instance, 10110, 2);
+    ItemSetValue(instance, Item::zdm1StepOptionNum, 2);
     *state = 2;
   }
 }
 
 void ItemSetBalanceMacro(uint32_t resolution, SettingsInstance* instance) {
-  if (ItemGetValue(instance, 176) != 0) return;
+  if (ItemGetValue(instance, Item::zdmUseUserMacro) != 0) return;
   const bool low = resolution == 200 || resolution == 300 || resolution == 400 || resolution == 600;
-  ItemSetValue(instance, 178, low ? 17 : 18);
+  ItemSetValue(instance, Item::zdmBalanceMacro, low ? 17 : 18);
 }
 
 // ---------------------------------------------------------------------------

@@ -245,16 +245,3 @@ void ItemWriteIdentString(SettingsInstance* instance);
 // For text items value names a resource string (loaded into the instance's
 // text buffer and stored); for any other item it is an option code.
 void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value);
-
-// ---------------------------------------------------------------------------
-// Items read from and saved to the settings store
-
-// Item 684 := "DriverID" of the driver section of the model-info INI, or 0
-// when that INI has no drive path.
-void ItemLoadDriverId(SettingsInstance* instance);
-// Items 994 and 995 := their keys in the printer's section of the settings
-// INI (0 when absent or when the section or the INI is unknown).
-void ItemLoadChapterLimits(SettingsInstance* instance);
-// Saves the class-3 items that the feature modules keep (the lock items) to
-// the printer: 1, or 0 when the save could not be made.
-int ItemSaveLockItems(SettingsInstance* instance);

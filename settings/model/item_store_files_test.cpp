@@ -9,13 +9,16 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/stored_items.h"
 #include "testsupport/sample_printer.h"
 
 namespace {
@@ -55,21 +58,21 @@ TEST_F(ItemFilesTest, DriverIdComesFromTheDriverSectionOfTheModelInfoIni) {
   Write(ini.c_str(), IniGetDriverSection(&inst_), u"DriverID", u"42");
   Write(ini.c_str(), u"Other Driver", u"DriverID", u"7");
   ItemLoadDriverId(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 684), 42u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDriverID), 42u);
 }
 
 TEST_F(ItemFilesTest, DriverIdIsZeroWithoutKeyOrWithoutDrivePath) {
-  ItemSetValue(&inst_, 684, 9);
+  ItemSetValue(&inst_, Item::zdmDriverID, 9);
   ItemLoadDriverId(&inst_);  // no such key
-  EXPECT_EQ(ItemGetValue(&inst_, 684), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDriverID), 0u);
 
   // A family record without a model-info INI name gives no path.
   const std::u16string ini = PathGetModelInfoIni(&inst_);
   Write(ini.c_str(), IniGetDriverSection(&inst_), u"DriverID", u"42");
-  ItemSetValue(&inst_, 684, 9);
+  ItemSetValue(&inst_, Item::zdmDriverID, 9);
   model_.modelInfoIniName = nullptr;
   ItemLoadDriverId(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 684), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDriverID), 0u);
 }
 
 TEST_F(ItemFilesTest, ChapterLimitsComeFromThePrinterSection) {
@@ -82,25 +85,25 @@ TEST_F(ItemFilesTest, ChapterLimitsComeFromThePrinterSection) {
   Write(file.c_str(), section.c_str(), u"wdmChapterTrayMax", u"4");
   Write(file.c_str(), u"Another Printer", u"wdmChapterMax", u"99");
   ItemLoadChapterLimits(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 994), 30u);
-  EXPECT_EQ(ItemGetValue(&inst_, 995), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterMax), 30u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayMax), 4u);
 
   // A key that is missing reads as 0 and replaces what the item held.
   Write(file.c_str(), section.c_str(), u"wdmChapterTrayMax", nullptr);
   ItemLoadChapterLimits(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 994), 30u);
-  EXPECT_EQ(ItemGetValue(&inst_, 995), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterMax), 30u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayMax), 0u);
 }
 
 TEST_F(ItemFilesTest, ChapterLimitsAreZeroWhenThePrinterIsUnknown) {
   Write(PathGetSettingsIni(&inst_), kHostSamplePrinterName, u"wdmChapterMax", u"30");
-  ItemSetValue(&inst_, 994, 5);
-  ItemSetValue(&inst_, 995, 5);
+  ItemSetValue(&inst_, Item::wdmChapterMax, 5);
+  ItemSetValue(&inst_, Item::wdmChapterTrayMax, 5);
   inst_.printer = nullptr;
   state_->printerName[0] = 0;
   ItemLoadChapterLimits(&inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 994), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 995), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterMax), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayMax), 0u);
 }
 
 TEST_F(ItemFilesTest, SectionNamesOfTheInstance) {

@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "settings/devmode/driver_devmode.h"
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -40,17 +41,17 @@ TEST_F(StoreTest, TypedReadsWidenBySign) {
 
 TEST_F(StoreTest, BitItemTouchesOnlyItsBit) {
   // 10419 is bit 1 of region-2 byte 340 (buffer byte 1576).
-  ItemSetValue(&inst_, 10419, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
   EXPECT_EQ(buffer_[1576], 0x02);
   *At(1576) = 0xFF;
-  ItemSetValue(&inst_, 10419, 0);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 0);
   EXPECT_EQ(buffer_[1576], 0xFD);
-  EXPECT_EQ(ItemGetValue(&inst_, 10418), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10419), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitDefault), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitTray), 0u);
   // Item 58 is bit 3 of the 32-bit word at private offset +216.
   std::vector<uint8_t> zero(kSettingsBufferSize);
   buffer_.assign(kSettingsBufferSize, 0);
-  ItemSetValue(&inst_, 58, 1);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
   const uint8_t want[4] = {0x08, 0, 0, 0};
   EXPECT_EQ(std::memcmp(At(436), want, 4), 0);
   buffer_[436] = 0;
@@ -66,20 +67,20 @@ TEST_F(StoreTest, WriteProtocolMarksItemAndInstance) {
   state_->dirty = 0;
   SettingItem* other = Item(13);
   ItemWriteSnapshot(&inst_, other, 7);
-  EXPECT_EQ(ItemGetSnapshotValue(&inst_, 13), 7u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 0u);
+  EXPECT_EQ(ItemGetSnapshotValue(&inst_, Item::dmDefaultSource), 7u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 0u);
   EXPECT_EQ(state_->dirty, 0u);
   EXPECT_EQ(other->stateBits & kItemStateWriteMask, 0u);
 }
 
 TEST_F(StoreTest, ScaleMirrorWhileScaleTypeIsOne) {
-  ItemSetValue(&inst_, 87, 1);
-  ItemSetValue(&inst_, 89, 150);
-  EXPECT_EQ(ItemGetValue(&inst_, 90), 150u);
-  ItemSetValue(&inst_, 87, 0);
-  ItemSetValue(&inst_, 89, 75);
-  EXPECT_EQ(ItemGetValue(&inst_, 89), 75u);
-  EXPECT_EQ(ItemGetValue(&inst_, 90), 150u);
+  ItemSetValue(&inst_, Item::zdmScaleType, 1);
+  ItemSetValue(&inst_, Item::zdmScaleH, 150);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleV), 150u);
+  ItemSetValue(&inst_, Item::zdmScaleType, 0);
+  ItemSetValue(&inst_, Item::zdmScaleH, 75);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleH), 75u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmScaleV), 150u);
 }
 
 TEST_F(StoreTest, ChangeMaskAndChangeFlagWord) {
@@ -109,20 +110,20 @@ TEST_F(StoreTest, ChangeMaskAndChangeFlagWord) {
 
 TEST_F(StoreTest, PointerItemsUseTheirFixedSlots) {
   int array[4] = {};
-  ItemSetValue(&inst_, 10007, reinterpret_cast<uintptr_t>(array));
+  ItemSetValue(&inst_, Item::zdmDeviceFont, reinterpret_cast<uintptr_t>(array));
   uint64_t slot = 0;
   std::memcpy(&slot, At(1584 + 8), 8);
   EXPECT_EQ(slot, reinterpret_cast<uintptr_t>(array));
-  EXPECT_EQ(ItemGetValue(&inst_, 10007), reinterpret_cast<uintptr_t>(array));
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFont), reinterpret_cast<uintptr_t>(array));
   EXPECT_EQ(state_->dirty, 0u);  // no write protocol
-  EXPECT_EQ(ItemPointerSlot(buffer_.data(), 10011), At(1584 + 24));
-  EXPECT_EQ(ItemPointerSlot(buffer_.data(), 12), At(1584));
+  EXPECT_EQ(ItemPointerSlot(buffer_.data(), Item::zdmInstOptionFont), At(1584 + 24));
+  EXPECT_EQ(ItemPointerSlot(buffer_.data(), Item::dmCopies), At(1584));
 }
 
 TEST_F(StoreTest, NoBufferReadsZeroAndIgnoresWrites) {
   inst_.buffer = nullptr;
-  ItemSetValue(&inst_, 12, 5);
-  EXPECT_EQ(ItemGetValue(&inst_, 12), 0u);
+  ItemSetValue(&inst_, Item::dmCopies, 5);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmCopies), 0u);
   EXPECT_EQ(state_->dirty, 0u);
   EXPECT_EQ(ItemAddrCurrent(&inst_, Item(12)), nullptr);
   EXPECT_EQ(ItemGetValue(&inst_, 0), 0u);
@@ -134,8 +135,8 @@ TEST_F(StoreTest, NoBufferReadsZeroAndIgnoresWrites) {
 TEST_F(StoreTest, CodesGoThroughTheValueMap) {
   SettingItem* orientation = Item(7);
   ItemWriteCode(&inst_, orientation, 2027);
-  EXPECT_EQ(ItemGetValue(&inst_, 7), 2u);
-  EXPECT_EQ(ItemGetCodeById(&inst_, 7), 2027u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmOrientation), 2u);
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::dmOrientation), 2027u);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,25 +206,25 @@ TEST_F(StoreTest, FreeSizeLimitsRoundInward) {
     int32_t min, max;
   } cases[] = {{0, 916, 700, 2970}, {1, 916, 276, 1169}, {0, 917, 1480, 4320}, {1, 917, 583, 1700}};
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 171, c.unit);
+    ItemSetValue(&inst_, Item::zdmDspUnit, c.unit);
     int32_t lo = 0, hi = 0;
     ASSERT_EQ(ItemFreeSizeLimits(&inst_, c.id, &lo, &hi), 1);
     EXPECT_EQ(lo, c.min) << c.unit << " " << c.id;
     EXPECT_EQ(hi, c.max) << c.unit << " " << c.id;
   }
-  EXPECT_EQ(ItemFreeSizeLimits(&inst_, 918, nullptr, nullptr), 0);
+  EXPECT_EQ(ItemFreeSizeLimits(&inst_, Item::wdmFreeSizeTray, nullptr, nullptr), 0);
 }
 
 TEST_F(StoreTest, DisplayUnitConversions) {
-  ItemSetValue(&inst_, 171, 0);
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);
   EXPECT_EQ(ItemIsMetric(&inst_), 1);
   EXPECT_EQ(ItemUnitsToDots(&inst_, 0, 10), 46);
   EXPECT_EQ(ItemDotsToUnits(&inst_, 0, 47), 10);
   EXPECT_EQ(ItemDotsToUnits(&inst_, 0, -1), 0);
-  ItemSetValue(&inst_, 171, 1);
-  EXPECT_EQ(ItemUnitsToDots(&inst_, 340, 100), 1200);
-  EXPECT_EQ(ItemGetValue(&inst_, 340), 1200u);
-  EXPECT_EQ(ItemDotsToUnits(&inst_, 340, 0), 100);
+  ItemSetValue(&inst_, Item::zdmDspUnit, 1);
+  EXPECT_EQ(ItemUnitsToDots(&inst_, Item::zdmPaperFreeSizeWidth, 100), 1200);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperFreeSizeWidth), 1200u);
+  EXPECT_EQ(ItemDotsToUnits(&inst_, Item::zdmPaperFreeSizeWidth, 0), 100);
   EXPECT_EQ(ItemUnitsToDots(&inst_, 0, -5), 0);
 }
 
@@ -236,27 +237,27 @@ TEST_F(StoreTest, InchRegionAndEffectivePaper) {
     int inch;
   } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {1, 0, 0, 0}, {1, 1, 1, 0}, {0, 1, 1, 1}};
   for (const Case& c : cases) {
-    ItemSetValue(&inst_, 242, c.driverType);
-    ItemSetValue(&inst_, 172, c.locale);
-    ItemSetValue(&inst_, 365, c.hidden16);
+    ItemSetValue(&inst_, Item::zdmDriverType, c.driverType);
+    ItemSetValue(&inst_, Item::zdmLocaleID, c.locale);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc16, c.hidden16);
     EXPECT_EQ(ItemIsInchRegion(&inst_), c.inch) << c.driverType << c.locale << c.hidden16;
   }
-  ItemSetValue(&inst_, 242, 0);
-  ItemSetValue(&inst_, 365, 0);
-  ItemSetValue(&inst_, 8, 11);
-  ItemSetValue(&inst_, 46, 1024);
+  ItemSetValue(&inst_, Item::zdmDriverType, 0);
+  ItemSetValue(&inst_, Item::zdmHiddenFunc16, 0);
+  ItemSetValue(&inst_, Item::dmPaperSize, 11);
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, 1024);
   EXPECT_EQ(ItemGetEffectivePaperSize(&inst_), 11);
-  ItemSetValue(&inst_, 46, 1026);
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, 1026);
   EXPECT_EQ(ItemGetEffectivePaperSize(&inst_), 9);  // A4 with no module answering
-  ItemSetValue(&inst_, 46, 5);
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, 5);
   EXPECT_EQ(ItemGetEffectivePaperSize(&inst_), 5);
 }
 
 TEST_F(StoreTest, LocksCharsOneStepAndMacro) {
   EXPECT_EQ(LockIsAnyActive(&inst_), 0);
-  ItemSetValue(&inst_, 10433, 1);
+  ItemSetValue(&inst_, Item::zdmLock001InfoBit7, 1);
   EXPECT_EQ(LockIsAnyActive(&inst_), 1);
-  ItemSetValue(&inst_, 10426, 1);
+  ItemSetValue(&inst_, Item::zdmLock001InfoBitColor, 1);
   EXPECT_EQ(LockIsColor(&inst_), 1);
   EXPECT_EQ(LockIsDefault(&inst_), 0);
 
@@ -268,23 +269,23 @@ TEST_F(StoreTest, LocksCharsOneStepAndMacro) {
   EXPECT_EQ(ItemIsCharAllowed('a', 3), 0);
 
   int state = 0;
-  ItemApplyOneStepOption(10023, 105, &state, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 10110), 1u);
-  ItemApplyOneStepOption(10023, 106, &state, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 10110), 2u);
+  ItemApplyOneStepOption(Item::zdmSourceOptionType1Step, 105, &state, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdm1StepOptionNum), 1u);
+  ItemApplyOneStepOption(Item::zdmSourceOptionType1Step, 106, &state, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdm1StepOptionNum), 2u);
   EXPECT_EQ(state, 2);
-  ItemApplyOneStepOption(10023, 30, &state, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 10110), 2u);
+  ItemApplyOneStepOption(Item::zdmSourceOptionType1Step, 30, &state, &inst_);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdm1StepOptionNum), 2u);
 
   ItemSetBalanceMacro(600, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 178), 17u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmBalanceMacro), 17u);
   ItemSetBalanceMacro(1200, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 178), 18u);
-  ItemSetValue(&inst_, 176, 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmBalanceMacro), 18u);
+  ItemSetValue(&inst_, Item::zdmUseUserMacro, 1);
   ItemSetBalanceMacro(600, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 178), 18u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmBalanceMacro), 18u);
 
-  EXPECT_EQ(ItemGetCustomFunc(&inst_, 1461), 0u);
+  EXPECT_EQ(ItemGetCustomFunc(&inst_, Item::wdmPrintPostTray9Name), 0u);
 }
 
 TEST_F(StoreTest, IdentStringFollowsDriverType) {
@@ -293,7 +294,7 @@ TEST_F(StoreTest, IdentStringFollowsDriverType) {
   ItemGetString(&inst_, Item(10274), out);
   EXPECT_EQ(StrLenW(out, 64), 14u);
   std::u16string first(out);
-  ItemSetValue(&inst_, 242, 1);
+  ItemSetValue(&inst_, Item::zdmDriverType, 1);
   ItemWriteIdentString(&inst_);
   ItemGetString(&inst_, Item(10274), out);
   EXPECT_NE(std::u16string(out), first);
@@ -318,18 +319,18 @@ TEST_F(StoreTest, PrivateAccessorsKeepEveryBit) {
   uint8_t* dm = buffer_.data();
   PrivSetHidden2Func(dm, 0xFFFF0001u);
   EXPECT_EQ(PrivGetHidden2Func(dm), 0xFFFF0001u);
-  EXPECT_EQ(ItemGetValue(&inst_, 478), 1u);  // bit 31
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmHidden2Func31), 1u);  // bit 31
   PrivSetJobErrBit(dm, 1);
   PrivSetJobCompleteBit(dm, 1);
   EXPECT_EQ(PrivGetSupportFunc2Select(dm), 3u);
   PrivSetJobCompleteBit(dm, 0);
   EXPECT_EQ(PrivGetSupportFunc2Select(dm), 2u);
   PrivSetFrontFunc(dm, 0x80000008u);
-  EXPECT_EQ(ItemGetValue(&inst_, 348), 0x80000008u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFrontFunc), 0x80000008u);
   PrivSetQualityFunc(dm, 0x8001);
-  EXPECT_EQ(ItemGetValue(&inst_, 168), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmQualityFuncReducedToneLevel), 1u);
   InstSetAdmin(&inst_, 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 721), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmAdmin), 1u);
   EXPECT_EQ(state_->dirty, 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/model/item_names.h"
 #include "settings/model/keyword_table.h"
 #include "settings/model/private_layout.h"
 #include "settings/model/settings_instance.h"
@@ -393,7 +394,7 @@ TEST(ItemTablePointerItems, SlotsAndCountItems) {
     EXPECT_EQ(count.id + 1, item.id);
     EXPECT_EQ(ItemPointerSlotIndex(kItemPointerSlots[i].itemId), i);
   }
-  EXPECT_EQ(ItemPointerSlotIndex(10004), -1);
+  EXPECT_EQ(ItemPointerSlotIndex(Item::zdmFontTableNum), -1);
   EXPECT_EQ(ItemPointerSlotIndex(0), -1);
   EXPECT_EQ(ItemPointerSlotAddress(nullptr, 0), nullptr);
 }
@@ -488,10 +489,10 @@ TEST_F(ItemLookupTest, ItemFindByIdIndexesBothRanges) {
       EXPECT_EQ(item, &instance_.items[c.index]) << c.id;
     }
   }
-  EXPECT_EQ(Text(ItemFind(&instance_, 1)->definition->keyName), u"dmDeviceName");
-  EXPECT_EQ(ItemFind(nullptr, 1), nullptr);
+  EXPECT_EQ(Text(ItemFind(&instance_, Item::dmDeviceName)->definition->keyName), u"dmDeviceName");
+  EXPECT_EQ(ItemFind(nullptr, Item::dmDeviceName), nullptr);
   SettingsInstance empty;
-  EXPECT_EQ(ItemFind(&empty, 1), nullptr);
+  EXPECT_EQ(ItemFind(&empty, Item::dmDeviceName), nullptr);
 }
 
 // A table that is not the dense copy (a hand-made instance) is still searched.
@@ -500,17 +501,17 @@ TEST_F(ItemLookupTest, ItemFindSearchesATableThatIsNotDense) {
   SettingsInstance sparse;
   sparse.items = rows.data();
   sparse.itemCount = 3;
-  EXPECT_EQ(ItemFind(&sparse, 5), &rows[1]);
-  EXPECT_EQ(ItemFind(&sparse, 10001), &rows[2]);
-  EXPECT_EQ(ItemFind(&sparse, 1), &rows[0]);
-  EXPECT_EQ(ItemFind(&sparse, 2), nullptr);
-  EXPECT_EQ(ItemFind(&sparse, 10002), nullptr);
+  EXPECT_EQ(ItemFind(&sparse, Item::dmDriverExtra), &rows[1]);
+  EXPECT_EQ(ItemFind(&sparse, Item::zdmServerLogCode), &rows[2]);
+  EXPECT_EQ(ItemFind(&sparse, Item::dmDeviceName), &rows[0]);
+  EXPECT_EQ(ItemFind(&sparse, Item::dmSpecVersion), nullptr);
+  EXPECT_EQ(ItemFind(&sparse, Item::zdmLogCodeUse), nullptr);
 }
 
 TEST_F(ItemLookupTest, ItemFindByKeyword) {
   const KeywordEntry* sourceTray2 = KeywordFindByName("KVD_IDC_PRESET_CHOICE_SOURCETRAY2");
   ASSERT_NE(sourceTray2, nullptr);
-  SettingItem* item13 = ItemFind(&instance_, 13);
+  SettingItem* item13 = ItemFind(&instance_, Item::dmDefaultSource);
   ASSERT_NE(item13->keywordId, sourceTray2->keywordId);
   EXPECT_EQ(ItemFindByKeyword(&instance_, sourceTray2->keywordId), item13);
   // Through the item's own keyword.
@@ -526,12 +527,12 @@ TEST_F(ItemLookupTest, ItemFindByKeyword) {
 }
 
 TEST_F(ItemLookupTest, ItemKeyName) {
-  EXPECT_EQ(Text(ItemKeyName(&instance_, 7)), u"dmOrientation");
-  EXPECT_EQ(Text(ItemKeyName(&instance_, 10434)), u"zdmLockDstResolutionBoth");
-  EXPECT_EQ(ItemKeyName(&instance_, 704), nullptr);
-  EXPECT_EQ(ItemKeyName(&instance_, 1544), nullptr);
+  EXPECT_EQ(Text(ItemKeyName(&instance_, Item::dmOrientation)), u"dmOrientation");
+  EXPECT_EQ(Text(ItemKeyName(&instance_, Item::zdmLockDstResolutionBoth)), u"zdmLockDstResolutionBoth");
+  EXPECT_EQ(ItemKeyName(&instance_, Item::zdmPlyfold), nullptr);
+  EXPECT_EQ(ItemKeyName(&instance_, Item::IDC_BASIC_BMP_PRINTER), nullptr);
   EXPECT_EQ(ItemKeyName(&instance_, 1600), nullptr);
-  EXPECT_EQ(ItemKeyName(nullptr, 7), nullptr);
+  EXPECT_EQ(ItemKeyName(nullptr, Item::dmOrientation), nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/free_size_module.h"
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
-#include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
@@ -15,10 +14,7 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
-#include "settings/storage/ini_files.h"
-#include "settings/storage/paths.h"
-#include "settings/storage/printer_data_store.h"
-#include "settings/storage/printer_names.h"
+#include "settings/model/upcalls.h"
 
 namespace {
 
@@ -105,7 +101,7 @@ void ItemSetCodeOrString(SettingsInstance* instance, uint32_t id, uint64_t value
   if (IsAnsiText(type) || IsWideText(type)) {
     if (instance->state == nullptr) return;
     WCHAR* text = instance->state->text;
-    InstLinkLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars);
+    kSettingsUpcalls.ResLoadString(instance, static_cast<uint32_t>(value), text, kInstTextChars, 1);
     ItemSetString(instance, item, text);
     return;
   }
@@ -145,7 +141,7 @@ int ItemControlRangeLimits(SettingsInstance* instance, const ControlDescriptor* 
   if (control == nullptr) return 0;
   int32_t dotMax = 0;
   int32_t dotMin = 0;
-  if (!UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
+  if (!kSettingsUpcalls.UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
     // The feature record may sit at any even offset of the image: read
     // field by field.
     const ImageRef numeric(ModelNumericRecord(control->node));
@@ -169,14 +165,14 @@ void ItemSetCharsetFromAcp(SettingsInstance* instance, uint32_t id) {
 }
 
 void ItemSetAuthCharsets(SettingsInstance* instance, uint32_t flags) {
-  if (flags & 1u) ItemSetCharsetFromAcp(instance, 613);
-  if (flags & 2u) ItemSetCharsetFromAcp(instance, 614);
+  if (flags & 1u) ItemSetCharsetFromAcp(instance, Item::zdmAuthUserNameCharSet);
+  if (flags & 2u) ItemSetCharsetFromAcp(instance, Item::zdmAuthPasswordCharSet);
 }
 
 void ItemWriteIdentString(SettingsInstance* instance) {
-  SettingItem* item = ItemFind(instance, 10274);
+  SettingItem* item = ItemFind(instance, Item::zdmOther);
   if (item == nullptr) return;
-  const int driverType = ItemGetValue(instance, 242) != 0 ? 1 : 0;
+  const int driverType = ItemGetValue(instance, Item::zdmDriverType) != 0 ? 1 : 0;
   const char* ident = ModelGetIdentString(driverType);
   char field[kMaxTextBytes] = {};
   const uint32_t length = ItemLength(item) < kMaxTextBytes ? ItemLength(item) : kMaxTextBytes;
@@ -185,13 +181,13 @@ void ItemWriteIdentString(SettingsInstance* instance) {
 }
 
 int ItemAutoFitReplacesPaper(SettingsInstance* instance) {
-  if (!(ItemGetValue(instance, 348) & 0x8u) || ItemGetValue(instance, 383) == 0) return 0;
-  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, 46));
+  if (!(ItemGetValue(instance, Item::zdmFrontFunc) & 0x8u) || ItemGetValue(instance, Item::zdmExtOutput2A4Fit) == 0) return 0;
+  const int32_t out = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   if (out < 1024 || out > 1028) return 0;
-  const uint64_t method = ItemGetValue(instance, 209);
+  const uint64_t method = ItemGetValue(instance, Item::zdmPrnMethod);
   if (method == 5 || method == 7) return 0;
-  if (ItemGetValue(instance, 55) != 0 && ItemGetValue(instance, 87) != 2) return 0;
-  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, 8));
+  if (ItemGetValue(instance, Item::zdmFuncSelectScale) != 0 && ItemGetValue(instance, Item::zdmScaleType) != 2) return 0;
+  const int32_t paper = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize));
   if (ItemGetAutoPaperSize(instance) == paper) return 0;
   return ItemIsAutoFitPaper(instance, paper);
 }
@@ -210,56 +206,4 @@ int ItemIsAutoFitPaper(SettingsInstance* instance, int32_t paper) {
     if (inFirstPart == firstPart && *list == paper) return 1;
   }
   return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Items read from and saved to the settings store
-
-namespace {
-
-constexpr uint32_t kItemDriverId = 684;
-constexpr uint32_t kItemChapterMax = 994;
-constexpr uint32_t kItemChapterTrayMax = 995;
-constexpr int kItemClassWorking = 3;
-constexpr uint32_t kSaveModuleItems = 2;
-
-bool HasDrive(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
-
-// The key under which an item stands in an INI section: its value name, or
-// its key name when the table gives none.
-const WCHAR* IniKeyOf(const SettingsInstance* instance, const SettingItem* item) {
-  if (item == nullptr) return nullptr;
-  if (item->valueName != nullptr && item->valueName[0] != 0) return item->valueName;
-  return ItemKeyName(instance, static_cast<uint32_t>(item->id));
-}
-
-}  // namespace
-
-void ItemLoadDriverId(SettingsInstance* instance) {
-  if (instance == nullptr) return;
-  uint32_t id = 0;
-  const WCHAR* ini = PathGetModelInfoIni(instance);
-  if (HasDrive(ini)) {
-    const WCHAR* section = IniGetDriverSection(instance);
-    if (section != nullptr && section[0] != 0) id = IniReadInt(section, u"DriverID", 0, ini);
-  }
-  ItemSetValue(instance, kItemDriverId, id);
-}
-
-void ItemLoadChapterLimits(SettingsInstance* instance) {
-  if (instance == nullptr) return;
-  const WCHAR* ini = PathGetSettingsIni(instance);
-  const WCHAR* section = IniGetPrinterSection(instance);
-  const bool known = ini != nullptr && ini[0] != 0 && section != nullptr && section[0] != 0;
-  for (uint32_t id : {kItemChapterMax, kItemChapterTrayMax}) {
-    SettingItem* item = ItemFind(instance, id);
-    const WCHAR* key = IniKeyOf(instance, item);
-    const uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
-    ItemWriteCurrent(instance, item, value);
-  }
-}
-
-int ItemSaveLockItems(SettingsInstance* instance) {
-  if (instance == nullptr) return 0;
-  return PrnSaveItems(instance->printer, instance, kItemClassWorking, kSaveModuleItems);
 }

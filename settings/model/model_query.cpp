@@ -4,35 +4,20 @@
 #include <cstring>
 #include <utility>
 
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/feature_modules.h"
-#include "settings/devmode/finishing_conditions.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/text_convert.h"
 #include "settings/model/units.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
-#include "settings/storage/pending_free_size_links.h"
 
 namespace {
 
-constexpr uint16_t kItemDmFields = 6;
-constexpr uint16_t kItemDmOrientation = 7;
-constexpr uint16_t kItemDmPaperSize = 8;
-constexpr uint16_t kItemDmPaperLength = 9;
-constexpr uint16_t kItemDmPaperWidth = 10;
-constexpr uint16_t kItemResolution = 38;
-constexpr uint16_t kItemOutPaperSize = 46;
-constexpr uint16_t kItemFreeShortOver = 85;
-constexpr uint16_t kItemFreeSizeWidth = 916;
-constexpr uint16_t kItemFreeSizeLength = 917;
-constexpr uint16_t kItemInputFreeSizeType = 1019;
-constexpr uint16_t kItemFreeWidthStandard = 340;
-constexpr uint16_t kItemFreeLengthStandard = 341;
 constexpr uint64_t kDmPaperSizeField = 2;
 constexpr int32_t kPaperUser = 256;
 constexpr int32_t kPaperAutomatic = 1024;
@@ -89,10 +74,10 @@ class TemporarySetting {
   bool active_ = false;
 };
 
-const uint8_t* PaperFeature(const SettingsInstance* instance) { return ModelFindFeature(kItemDmPaperSize, instance); }
+const uint8_t* PaperFeature(const SettingsInstance* instance) { return ModelFindFeature(Item::dmPaperSize, instance); }
 
 bool Landscape(const SettingsInstance* instance) {
-  return static_cast<int32_t>(ItemGetValue(instance, kItemDmOrientation)) == kOrientationLandscape;
+  return static_cast<int32_t>(ItemGetValue(instance, Item::dmOrientation)) == kOrientationLandscape;
 }
 
 // 1200-dpi dots as 0.1 mm.
@@ -227,8 +212,8 @@ const uint8_t* ModelFindFeatureVariant(uint16_t id, SettingsInstance* instance, 
 }
 
 const uint8_t* ModelGetFeature(uint16_t id, SettingsInstance* instance) {
-  if (id != kItemFreeWidthStandard && id != kItemFreeLengthStandard) return ModelFindFeature(id, instance);
-  TemporarySetting freeSizeType(instance, kItemInputFreeSizeType, 1);
+  if (id != Item::zdmPaperFreeSizeWidth && id != Item::zdmPaperFreeSizeLength) return ModelFindFeature(id, instance);
+  TemporarySetting freeSizeType(instance, Item::wdmInputFreeSizeType, 1);
   return ModelFindFeatureVariant(id, instance, 1);
 }
 
@@ -298,8 +283,8 @@ const WCHAR* ModelUiResDllName(const SettingsInstance* instance) {
 int ModelPaperMetrics(SettingsInstance* instance, ModelRect* rect, int32_t out[2], uint16_t paperCode) {
   const uint8_t* paper = PaperFeature(instance);
   if (paper == nullptr) return 0;
-  const auto resolution = static_cast<uint16_t>(ItemGetCodeById(instance, kItemResolution));
-  const auto orientation = static_cast<uint16_t>(ItemGetCodeById(instance, kItemDmOrientation));
+  const auto resolution = static_cast<uint16_t>(ItemGetCodeById(instance, Item::zdmDstResolutionW));
+  const auto orientation = static_cast<uint16_t>(ItemGetCodeById(instance, Item::dmOrientation));
   const ImageRef option(ModelFindOption(paper, paperCode));
   if (!option || ModelBaseType(ImageRef(paper).U16(ImgFeature::kType)) != kUiPickPage) return 0;
   const auto holds = [&](ImageRef row) {
@@ -352,15 +337,15 @@ int ModelGetCurrentPaperExtent(SettingsInstance* instance, int32_t out[2]) {
   if (paper == nullptr) return 0;
   const SettingItem* item = ItemFindByKeyword(instance, ImageRef(paper).U16(ImgFeature::kKeywordId));
   const auto value = static_cast<int32_t>(ItemReadCurrent(instance, item));
-  if (item != nullptr && DevmodeIsCustomPaperId(value)) return ModelCustomPaperExtent(instance, out, value, 1);
+  if (item != nullptr && kSettingsUpcalls.DevmodeIsCustomPaperId(value)) return ModelCustomPaperExtent(instance, out, value, 1);
   return ModelGetPaperExtent(instance, out, 0);
 }
 
 int ModelGetOutputPaperExtent(SettingsInstance* instance, int32_t out[2]) {
-  const auto output = static_cast<int32_t>(ItemGetValue(instance, kItemOutPaperSize));
+  const auto output = static_cast<int32_t>(ItemGetValue(instance, Item::zdmOutPaperSize));
   if (output == kPaperAutomatic) return ModelGetCurrentPaperExtent(instance, out);
-  if (DevmodeIsCustomPaperId(output)) return ModelCustomPaperExtent(instance, out, output, 0);
-  TemporarySetting paper(instance, kItemDmPaperSize, static_cast<uint64_t>(static_cast<uint32_t>(output)));
+  if (kSettingsUpcalls.DevmodeIsCustomPaperId(output)) return ModelCustomPaperExtent(instance, out, output, 0);
+  TemporarySetting paper(instance, Item::dmPaperSize, static_cast<uint64_t>(static_cast<uint32_t>(output)));
   return ModelGetCurrentPaperExtent(instance, out);
 }
 
@@ -370,36 +355,36 @@ int ModelCustomPaperExtent(SettingsInstance* instance, int32_t out[2], int32_t p
   const auto fromCache = [&](int slot) {
     uint32_t w = 0;
     uint32_t l = 0;
-    ListFreeSizeCachedExtent(instance, slot, &w, &l);
+    kSettingsUpcalls.ListFreeSizeCachedExtent(instance, slot, &w, &l);
     width = DotsToTenthMm(w);
     length = DotsToTenthMm(l);
   };
   const auto fromItems = [&]() {
-    width = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeWidth));
-    length = DotsToTenthMm(ItemGetValue(instance, kItemFreeSizeLength));
+    width = DotsToTenthMm(ItemGetValue(instance, Item::wdmFreeSizeWidth));
+    length = DotsToTenthMm(ItemGetValue(instance, Item::wdmFreeSizeLength));
   };
-  const int slot = ListFreeSizeSlotOfPaper(paper, instance);
+  const int slot = kSettingsUpcalls.ListFreeSizeSlotOfPaper(paper, instance);
   if (!fromDevmode) {
     if (paper == 448) {
-      ListCaptureStandardFreeSize(instance, paper, slot);
+      kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
       fromCache(slot);
     } else {
-      ListLoadFreeSize(instance, slot);
+      kSettingsUpcalls.ListLoadFreeSize(instance, slot);
       fromItems();
     }
-  } else if ((ItemGetValue(instance, kItemDmFields) & kDmPaperSizeField) != 0 &&
-             static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperSize)) != kPaperUser) {
-    ListCaptureStandardFreeSize(instance, paper, slot);
-    ListLoadFreeSize(instance, slot);
+  } else if ((ItemGetValue(instance, Item::dmFields) & kDmPaperSizeField) != 0 &&
+             static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperSize)) != kPaperUser) {
+    kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
+    kSettingsUpcalls.ListLoadFreeSize(instance, slot);
     fromItems();
     if (Landscape(instance)) std::swap(width, length);
-  } else if (ItemGetValue(instance, kItemFreeShortOver) == 1) {
-    ListCaptureStandardFreeSize(instance, paper, slot);
+  } else if (ItemGetValue(instance, Item::zdmFuncSelectFreeShortOver) == 1) {
+    kSettingsUpcalls.ListCaptureStandardFreeSize(instance, paper, slot);
     fromCache(slot);
     if (Landscape(instance)) std::swap(width, length);
   } else {
-    width = static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperWidth));
-    length = static_cast<int32_t>(ItemGetValue(instance, kItemDmPaperLength));
+    width = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperWidth));
+    length = static_cast<int32_t>(ItemGetValue(instance, Item::dmPaperLength));
     // The printer-interface DLL turns the devmode's size for landscape too.
     if (SettingsGetFlavour() == SettingsFlavour::Interface && Landscape(instance)) std::swap(width, length);
   }
@@ -427,7 +412,7 @@ int32_t ModelFindPaperBySize(SettingsInstance* instance, int32_t width, int32_t 
     const int32_t ol = o.I32(ImgOption::kPaperLength);
     if (!((within(width, ow) && within(length, ol)) || (within(length, ow) && within(width, ol)))) continue;
     const auto value = static_cast<int32_t>(ItemMapFromCode(instance, paperItem, o.U64(ImgOption::kCode)));
-    if (DevmodeCheckItemValue(kItemOutPaperSize, value, instance) != 1) continue;
+    if (kSettingsUpcalls.DevmodeCheckItemValue(Item::zdmOutPaperSize, value, instance) != 1) continue;
     if (value == kPaperUser || (value >= 384 && value <= 393)) continue;
     return value;
   }

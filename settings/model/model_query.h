@@ -8,11 +8,28 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/model_image.h"
 
 struct SettingsInstance;
 struct ModelImage;
 
 // ---- Features --------------------------------------------------------------
+
+// Byte offsets of the image records that the devmode rules read.
+constexpr uint32_t kModelFeatureOptionsOffset = ImgFeature::kOptions;  // option list or value record pointer
+constexpr uint32_t kModelFeatureTypeOffset = ImgFeature::kType;     // u16 type word of a feature
+constexpr uint32_t kModelOptionCodeOffset = ImgOption::kCode;     // u16 option code of an option record
+constexpr uint32_t kModelNumericMinOffset = ImgNumeric::kMinimum;    // i32 minimum of a Numeric value record
+constexpr uint32_t kModelNumericMaxOffset = ImgNumeric::kMaximum;    // i32 maximum of a Numeric value record
+
+// Feature type words (Identity and TypeUnknown bits removed).
+constexpr uint16_t kFeaturePickOne = 1;
+constexpr uint16_t kFeaturePickMany = 2;
+constexpr uint16_t kFeatureBoolean = 4;
+constexpr uint16_t kFeatureNumeric = 8;
+constexpr uint16_t kFeaturePickPage = 0x101;
+constexpr uint16_t kFeaturePickSlot = 0x201;
+constexpr uint16_t kFeatureTypeFlagBits = 0x3000;
 
 // The feature of an item id: ids 1-696, 10001-10434 and 697-1543 from the
 // image's direct tables, other ids by walking the feature list; none for id

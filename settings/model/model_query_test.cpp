@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/keyword_table.h"
 
@@ -26,12 +27,12 @@ class QueryTest : public ImageInstanceTest {
 };
 
 TEST_F(QueryTest, FeaturesTypesDefaultsAndOptions) {
-  const uint8_t* paper = ModelFindFeature(8, &inst_);
+  const uint8_t* paper = ModelFindFeature(Item::dmPaperSize, &inst_);
   ASSERT_NE(paper, nullptr);
   EXPECT_EQ(paper, ModelFindFeatureByKeyword(Kw("KVD_IDC_PRESET_CHOICE_PAPERSIZE"), &inst_));
-  EXPECT_EQ(ModelFeatureType(8, &inst_), kUiPickPage);
-  EXPECT_EQ(ModelFeatureOptionCount(8, &inst_), 7);
-  EXPECT_EQ(ModelFeatureDefault(8, &inst_), Code("IDS_PAPERSIZE_A4"));
+  EXPECT_EQ(ModelFeatureType(Item::dmPaperSize, &inst_), kUiPickPage);
+  EXPECT_EQ(ModelFeatureOptionCount(Item::dmPaperSize, &inst_), 7);
+  EXPECT_EQ(ModelFeatureDefault(Item::dmPaperSize, &inst_), Code("IDS_PAPERSIZE_A4"));
   const uint16_t resolution = ItemOf("KVD_IDC_USER_QUALITY_CHOICE_RESOLUTION");
   EXPECT_EQ(ModelFeatureDefault(resolution, &inst_), Code("IDS_RESOLUTION_600"));  // index 1
   int32_t index = -1;
@@ -43,30 +44,30 @@ TEST_F(QueryTest, FeaturesTypesDefaultsAndOptions) {
   const uint16_t copies = ItemOf("KVD_IDC_PRESET_EDIT_COPIES");
   EXPECT_EQ(ModelFeatureDefault(copies, &inst_), 1);
   // Absent features.
-  EXPECT_EQ(ModelFeatureOptionCount(500, &inst_), -1);
+  EXPECT_EQ(ModelFeatureOptionCount(Item::zdmOutOption4Support21, &inst_), -1);
   EXPECT_EQ(ModelFindFeature(0, &inst_), nullptr);
-  EXPECT_EQ(ModelFeatureType(500, &inst_), 0);
-  EXPECT_EQ(ModelFeatureDefault(500, &inst_), 0);
+  EXPECT_EQ(ModelFeatureType(Item::zdmOutOption4Support21, &inst_), 0);
+  EXPECT_EQ(ModelFeatureDefault(Item::zdmOutOption4Support21, &inst_), 0);
   index = 7;
-  EXPECT_EQ(ModelFeatureOptions(500, &inst_, &index), nullptr);
+  EXPECT_EQ(ModelFeatureOptions(Item::zdmOutOption4Support21, &inst_, &index), nullptr);
   EXPECT_EQ(index, 7);
   // Options in order, and the rule queries.
-  const uint8_t* first = ModelFeatureOptions(8, &inst_, nullptr);
+  const uint8_t* first = ModelFeatureOptions(Item::dmPaperSize, &inst_, nullptr);
   const uint8_t* second = ModelNextOption(paper, first);
   ASSERT_NE(second, nullptr);
   EXPECT_STREQ(ImageRef(second).Text(ImgOption::kText), "A3");
   EXPECT_EQ(ModelNextOption(ModelFindFeature(duplex, &inst_), first), nullptr);
   EXPECT_NE(ModelFeatureRule(duplex, &inst_), nullptr);
-  EXPECT_EQ(ModelFeatureRule(8, &inst_), nullptr);
-  EXPECT_EQ(ModelOptionHiddenOrMissing(8, 0, &inst_), -1);
+  EXPECT_EQ(ModelFeatureRule(Item::dmPaperSize, &inst_), nullptr);
+  EXPECT_EQ(ModelOptionHiddenOrMissing(Item::dmPaperSize, 0, &inst_), -1);
   EXPECT_EQ(ModelOptionHiddenOrMissing(ItemOf("KVD_IDC_PRESET_CHOICE_SOURCETRAY"), Code("IDS_SOURCE_AUTO"), &inst_), 1);
   EXPECT_EQ(std::u16string(ModelUiResDllName(&inst_)), u"ZELTRSEN.DLL");
   EXPECT_EQ(ListLength(nullptr), 0);
   EXPECT_EQ(InstIsKeywordFeatureHidden(&inst_, 0), 0);
   // No image: nothing is found.
   SettingsInstance bare;
-  EXPECT_EQ(ModelFindFeature(8, &bare), nullptr);
-  EXPECT_EQ(ModelFeatureOptionCount(8, &bare), -1);
+  EXPECT_EQ(ModelFindFeature(Item::dmPaperSize, &bare), nullptr);
+  EXPECT_EQ(ModelFeatureOptionCount(Item::dmPaperSize, &bare), -1);
   EXPECT_EQ(ModelFindRule(Kw("KVD_IDC_EDIT_CHOICE_DUPLEX"), &bare), nullptr);
 }
 
@@ -82,12 +83,12 @@ TEST_F(QueryTest, PaperMetricsTurnAPortraitRow) {
   ASSERT_TRUE(model.ok);
   inst_.image = model.image();
   const uint16_t a4 = Code("IDS_PAPERSIZE_A4");
-  const uint64_t dpi600 = ItemMapFromCode(&inst_, ItemFind(&inst_, 38), Code("IDS_RESOLUTION_600"));
-  const uint64_t dpi300 = ItemMapFromCode(&inst_, ItemFind(&inst_, 38), Code("IDS_RESOLUTION_300"));
+  const uint64_t dpi600 = ItemMapFromCode(&inst_, ItemFind(&inst_, Item::zdmDstResolutionW), Code("IDS_RESOLUTION_600"));
+  const uint64_t dpi300 = ItemMapFromCode(&inst_, ItemFind(&inst_, Item::zdmDstResolutionW), Code("IDS_RESOLUTION_300"));
   ModelRect rect{};
   int32_t size[2] = {};
-  ItemSetValue(&inst_, 38, dpi600);
-  ItemSetValue(&inst_, 7, 1);  // portrait
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, dpi600);
+  ItemSetValue(&inst_, Item::dmOrientation, 1);  // portrait
   ASSERT_EQ(ModelPaperMetrics(&inst_, &rect, size, a4), 1);
   EXPECT_EQ(rect.left, 1);
   EXPECT_EQ(rect.top, 2);
@@ -95,7 +96,7 @@ TEST_F(QueryTest, PaperMetricsTurnAPortraitRow) {
   EXPECT_EQ(rect.bottom, 2 + 4);
   EXPECT_EQ(size[0], 5);
   EXPECT_EQ(size[1], 6);
-  ItemSetValue(&inst_, 7, 2);  // landscape at 600 dpi: only the portrait row, turned
+  ItemSetValue(&inst_, Item::dmOrientation, 2);  // landscape at 600 dpi: only the portrait row, turned
   ASSERT_EQ(ModelPaperMetrics(&inst_, &rect, size, a4), 1);
   EXPECT_EQ(rect.left, 2);
   EXPECT_EQ(rect.top, 1);
@@ -103,7 +104,7 @@ TEST_F(QueryTest, PaperMetricsTurnAPortraitRow) {
   EXPECT_EQ(rect.bottom, 1 + 3);
   EXPECT_EQ(size[0], 6);
   EXPECT_EQ(size[1], 5);
-  ItemSetValue(&inst_, 38, dpi300);  // landscape at 300 dpi: its own row
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, dpi300);  // landscape at 300 dpi: its own row
   ASSERT_EQ(ModelPaperMetrics(&inst_, &rect, size, a4), 1);
   EXPECT_EQ(rect.left, 7);
   EXPECT_EQ(size[0], 11);
@@ -113,41 +114,41 @@ TEST_F(QueryTest, PaperMetricsTurnAPortraitRow) {
 }
 
 TEST_F(QueryTest, PaperExtentsAndTemporaryWrites) {
-  ItemSetCodeById(&inst_, 8, Code("IDS_PAPERSIZE_A3"));
-  ItemSetValue(&inst_, 7, 1);
+  ItemSetCodeById(&inst_, Item::dmPaperSize, Code("IDS_PAPERSIZE_A3"));
+  ItemSetValue(&inst_, Item::dmOrientation, 1);
   int32_t extent[2] = {};
   ASSERT_EQ(ModelGetPaperExtent(&inst_, extent, 0), 1);
   EXPECT_EQ(extent[0], 297);
   EXPECT_EQ(extent[1], 420);
-  ItemSetValue(&inst_, 7, 2);
+  ItemSetValue(&inst_, Item::dmOrientation, 2);
   ASSERT_EQ(ModelGetCurrentPaperExtent(&inst_, extent), 1);
   EXPECT_EQ(extent[0], 420);
   // The output paper is looked up through dmPaperSize, which is put back with
   // the bookkeeping as it was.
-  ItemSetValue(&inst_, 7, 1);
-  const uint64_t a4Value = ItemMapFromCode(&inst_, ItemFind(&inst_, 8), Code("IDS_PAPERSIZE_A4"));
-  ItemSetValue(&inst_, 46, a4Value);
-  const uint64_t paperBefore = ItemGetValue(&inst_, 8);
+  ItemSetValue(&inst_, Item::dmOrientation, 1);
+  const uint64_t a4Value = ItemMapFromCode(&inst_, ItemFind(&inst_, Item::dmPaperSize), Code("IDS_PAPERSIZE_A4"));
+  ItemSetValue(&inst_, Item::zdmOutPaperSize, a4Value);
+  const uint64_t paperBefore = ItemGetValue(&inst_, Item::dmPaperSize);
   state_->dirty = 0;
   state_->changeFlags = 0x5;
-  const uint64_t stateBits = ItemFind(&inst_, 8)->stateBits;
+  const uint64_t stateBits = ItemFind(&inst_, Item::dmPaperSize)->stateBits;
   ASSERT_EQ(ModelGetOutputPaperExtent(&inst_, extent), 1);
   EXPECT_EQ(extent[0], 210);
   EXPECT_EQ(extent[1], 297);
-  EXPECT_EQ(ItemGetValue(&inst_, 8), paperBefore);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmPaperSize), paperBefore);
   EXPECT_EQ(state_->dirty, 0u);
   EXPECT_EQ(state_->changeFlags, 0x5u);
-  EXPECT_EQ(ItemFind(&inst_, 8)->stateBits, stateBits);
+  EXPECT_EQ(ItemFind(&inst_, Item::dmPaperSize)->stateBits, stateBits);
   // Items 340 and 341 look at item 1019 the same quiet way.
-  ItemSetValue(&inst_, 1019, 3);
+  ItemSetValue(&inst_, Item::wdmInputFreeSizeType, 3);
   state_->dirty = 0;
-  EXPECT_EQ(ModelGetFeature(340, &inst_), nullptr);
-  EXPECT_EQ(ItemGetValue(&inst_, 1019), 3u);
+  EXPECT_EQ(ModelGetFeature(Item::zdmPaperFreeSizeWidth, &inst_), nullptr);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmInputFreeSizeType), 3u);
   EXPECT_EQ(state_->dirty, 0u);
   // The devmode's own size for a user-defined paper.
-  ItemSetValue(&inst_, 6, 0);
-  ItemSetValue(&inst_, 10, 1000);
-  ItemSetValue(&inst_, 9, 2000);
+  ItemSetValue(&inst_, Item::dmFields, 0);
+  ItemSetValue(&inst_, Item::dmPaperWidth, 1000);
+  ItemSetValue(&inst_, Item::dmPaperLength, 2000);
   ASSERT_EQ(ModelCustomPaperExtentCurrent(&inst_, extent, 256), 1);
   EXPECT_EQ(extent[0], 1000);
   EXPECT_EQ(extent[1], 2000);

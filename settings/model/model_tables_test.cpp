@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/model/item_names.h"
 #include "settings/model/settings_instance.h"
 
 namespace {
@@ -205,9 +206,9 @@ TEST(ValueDomainTest, Membership) {
   for (const Case& c : cases) {
     EXPECT_EQ(ItemIsValueInDomain(c.item, c.value), c.expected) << c.item << " " << c.value;
   }
-  ASSERT_NE(ModelFindValueDomain(1018), nullptr);
-  EXPECT_EQ(ModelFindValueDomain(1018)->count, 4 + 25 + 6 + 1 + 28 + 2 + 1977);
-  EXPECT_EQ(ModelFindValueDomain(7), nullptr);
+  ASSERT_NE(ModelFindValueDomain(Item::wdmBuiltInFunc), nullptr);
+  EXPECT_EQ(ModelFindValueDomain(Item::wdmBuiltInFunc)->count, 4 + 25 + 6 + 1 + 28 + 2 + 1977);
+  EXPECT_EQ(ModelFindValueDomain(Item::dmOrientation), nullptr);
   EXPECT_EQ(ModelFindValueDomain(0), nullptr);
 }
 
@@ -235,14 +236,14 @@ TEST(ValueDomainTest, SecondTableAnswersOnlyItsThirteenLists) {
 
 TEST(ControlMapTest, ElevenRows) {
   EXPECT_EQ(ModelControlMapCount(), 11);
-  const ControlMapEntry* row = ModelFindControlMap(37);
+  const ControlMapEntry* row = ModelFindControlMap(Item::zdmPresetNo);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->dialogId, 1001);
   EXPECT_EQ(row->controlId, 2001);
-  EXPECT_EQ(ModelFindControlMap(129)->controlId, 2635);
-  EXPECT_EQ(ModelFindControlMap(999), nullptr);
+  EXPECT_EQ(ModelFindControlMap(Item::zdmAdjustObject)->controlId, 2635);
+  EXPECT_EQ(ModelFindControlMap(Item::wdmChapterUseTray3), nullptr);
   EXPECT_EQ(ModelFindControlMap(0), nullptr);
-  EXPECT_EQ(&ModelGetControlMap()[0], ModelFindControlMap(13));
+  EXPECT_EQ(&ModelGetControlMap()[0], ModelFindControlMap(Item::dmDefaultSource));
 }
 
 TEST(CustomMediaTest, SixteenSlots) {

@@ -1,11 +1,14 @@
-// The settings context of one printer for one kind of caller. Every entry
-// point of the three DLLs works on one; instance creation fills it.
+// The settings context of one printer for one kind of caller, with the
+// memory, snapshot, undo and feature-module dispatch that work on it. Every
+// entry point of the three DLLs works on one; settings/instance/ creates,
+// caches and releases it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/module_codes.h"
 
 struct SettingItem;
 struct DialogDescriptor;
@@ -59,7 +62,7 @@ void MemFree(void* block);
 void MemFailAllocation(int n);
 
 // ---------------------------------------------------------------------------
-// Caller kinds, creation flags and release types
+// Caller kinds
 
 constexpr uint32_t kInstKindInterface = 0x80000000u;      // printer-interface entry points
 constexpr uint32_t kInstKindDeviceCaps = 0x1000000u;      // device-capability queries (cache half 1)
@@ -70,44 +73,6 @@ constexpr uint32_t kInstKindApiExclusive = 0x100000u;     // settings API exclus
 constexpr uint32_t kInstKindApiHandle = 0x200000u;        // settings API ZELTDrvEnable handle
 constexpr uint32_t kInstKindInterfaceMark = 0x40000u;     // added under the printer-interface mark
 
-constexpr uint16_t kInstFlagModeMask = 0xFF;      // 0-3 build a buffer and load the model image
-constexpr uint16_t kInstFlagHoldsMutex = 0x100;   // the creator already holds the settings mutex
-constexpr uint16_t kInstFlagAdmin = 0x200;        // counts as an administrator without a test
-constexpr uint16_t kInstFlagRestoreBidi = 0x400;  // restore device-query results in any mode
-constexpr uint16_t kInstFlagReuse = 0x800;        // a parked instance may serve despite other flags
-constexpr uint16_t kInstFlagAnyHandle = 0x1000;   // a parked instance of any handle may serve
-
-constexpr int kInstReleasePark = 0;       // park in half 2
-constexpr int kInstReleaseParkCaps = 4;   // park in half 1
-constexpr int kInstReleaseDestroy = 5;    // destroy
-// Any other type destroys without freeing the current buffer's font lists.
-
-// ---------------------------------------------------------------------------
-// Creation and release
-
-// The compiled-in template: the static tables, an all-zero buffer and state.
-SettingsInstance* InstGetTemplate();
-
-SettingsInstance* InstCreate(HANDLE printer, HANDLE printer2, void* reserved, uint32_t kind);
-SettingsInstance* InstCreateWithInfo(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t kind,
-                                     uint64_t argument, const PRINTER_INFO_2W* printerInfo);
-// A parked instance that fits, or a new one; none when the instance cannot
-// be made (memory, or the model image of modes 0 to 3).
-SettingsInstance* InstCreateEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t kind,
-                               uint64_t argument, const PRINTER_INFO_2W* printerInfo,
-                               const DRIVER_INFO_3W* driverInfo);
-// InstDestroy (instance, 0).
-void InstRelease(SettingsInstance* instance);
-// Parks (types 0 and 4, unless item 704 has bit 0 set) or destroys.
-void InstDestroy(SettingsInstance* instance, int releaseType);
-// Frees everything the instance owns (it must not be parked).
-void InstFree(SettingsInstance* instance, int releaseType);
-
-// The printer-interface DLL's process-wide mark (devmode conversion and two
-// printer events): while set, creation adds 0x40000 to the caller kind.
-void InstSetInterfaceMark(int on);
-int InstGetInterfaceMark();
-
 // ---------------------------------------------------------------------------
 // Snapshot, undo copies and item table saves
 
@@ -116,6 +81,10 @@ int InstGetInterfaceMark();
 // snapshot buffer.
 int InstCommitSnapshot(SettingsInstance* instance);
 void InstFreeSnapshotPointers(SettingsInstance* instance);
+// Frees the arrays that the pointer items of a settings buffer own and
+// clears their slots; without withInstArray the array of item 10011 is left
+// (it belongs to the current buffer alone).
+void InstFreeBufferArrays(uint8_t* buffer, bool withInstArray);
 // Keeps a copy of the current buffer and change flags (three at most) and
 // sends event 26.
 void InstPushUndo(SettingsInstance* instance);
@@ -151,19 +120,6 @@ struct UcfModuleTable {
   uint32_t count;
 };
 
-constexpr uint32_t kUcfEventStart = 1;
-constexpr uint32_t kUcfEventEnd = 2;
-constexpr uint32_t kUcfEventPushUndo = 26;
-constexpr uint32_t kUcfEventPopUndo = 27;
-
-// Copies the DLL's module table with zero-filled state blocks and sends
-// event 1. 1, or 0 when memory runs out.
-int UcfInitModules(SettingsInstance* instance);
-// Replaces the DLL's module table for the instances made from now on (tests;
-// none: the DLL's own).
-void UcfSetModuleTableForTest(const UcfModule* rows, int count);
-// Sends event 2 and frees the table with its state blocks.
-void UcfTermModules(SettingsInstance* instance);
 // Offers the code to each row's command handler until one answers non-zero.
 void UcfSendCommand(SettingsInstance* instance, uint16_t code);
 // Sends the event to each row's event handler until one answers non-zero;
@@ -181,13 +137,3 @@ int FeatureSwitch15On();
 int InstHasVariantFlag(const SettingsInstance* instance, uint32_t mask);
 // A new copy (MemFree) of the printer's name from its PRINTER_INFO_2, or none.
 WCHAR* PrnGetPrinterName(HANDLE printer);
-
-// ---------------------------------------------------------------------------
-// Names of the instance's settings sections
-
-// The language section of the settings INI (the current language's code).
-WCHAR* InstGetLanguageSection(SettingsInstance* instance);
-// The printer's section of the settings INI (empty when not known).
-WCHAR* InstGetPrinterSection(SettingsInstance* instance);
-// The two-letter code of the current language setting.
-const WCHAR* InstGetLanguageCode(SettingsInstance* instance);

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/instance_test_support_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/settings_flavour.h"
@@ -43,9 +45,9 @@ TEST_F(InstanceTest, ModeFourHasTablesButNoBufferOrImage) {
   EXPECT_EQ(inst->state->callerKind, kInstKindGraphicsStored);
   EXPECT_EQ(g_eventLog.Count(inst, kUcfEventStart), 1);
   // Writes go nowhere; the template stays all zero.
-  ItemSetValue(inst, 12, 9);
-  EXPECT_EQ(ItemGetValue(inst, 12), 0u);
-  EXPECT_EQ(ItemGetValue(InstGetTemplate(), 12), 0u);
+  ItemSetValue(inst, Item::dmCopies, 9);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 0u);
+  EXPECT_EQ(ItemGetValue(InstGetTemplate(), Item::dmCopies), 0u);
   InstDestroy(inst, kInstReleaseDestroy);
   EXPECT_EQ(g_eventLog.Count(inst, kUcfEventEnd), 1);
 }
@@ -127,14 +129,14 @@ TEST_F(InstanceTest, PrinterAndDriverInformationAreCopied) {
 TEST_F(InstanceTest, UndoRestoresAndKeepsThreeCopies) {
   SettingsInstance* inst = MakeWithBuffer();
   ASSERT_NE(inst, nullptr);
-  ItemSetValue(inst, 12, 1);
+  ItemSetValue(inst, Item::dmCopies, 1);
   InstPushUndo(inst);
-  ItemSetValue(inst, 12, 2);
+  ItemSetValue(inst, Item::dmCopies, 2);
   InstSetChangeFlags(inst, 0x10000);
-  EXPECT_EQ(ItemFind(inst, 12)->stateBits & kItemStateWriteMask, 1u);
+  EXPECT_EQ(ItemFind(inst, Item::dmCopies)->stateBits & kItemStateWriteMask, 1u);
   g_eventLog.events.clear();
   InstPopUndo(inst, 1);
-  EXPECT_EQ(ItemGetValue(inst, 12), 1u);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 1u);
   EXPECT_EQ(inst->state->dirty, 0u);
   EXPECT_EQ(InstGetChangeFlags(inst), 0u);
   for (uint32_t i = 0; i < inst->itemCount; ++i) ASSERT_EQ(inst->items[i].stateBits & kItemStateWriteMask, 0u);
@@ -143,23 +145,23 @@ TEST_F(InstanceTest, UndoRestoresAndKeepsThreeCopies) {
 
   g_eventLog.events.clear();
   for (uint32_t v = 1; v <= 4; ++v) {
-    ItemSetValue(inst, 12, v);
+    ItemSetValue(inst, Item::dmCopies, v);
     InstPushUndo(inst);
   }
   EXPECT_EQ(g_eventLog.Count(inst, kUcfEventPushUndo), 4);
-  ItemSetValue(inst, 12, 9);
+  ItemSetValue(inst, Item::dmCopies, 9);
   InstPopUndo(inst, 1);
-  EXPECT_EQ(ItemGetValue(inst, 12), 4u);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 4u);
   InstPopUndo(inst, 1);
-  EXPECT_EQ(ItemGetValue(inst, 12), 3u);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 3u);
   InstPopUndo(inst, 1);
-  EXPECT_EQ(ItemGetValue(inst, 12), 2u);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 2u);
   // Pop without restore only drops a copy.
-  ItemSetValue(inst, 12, 7);
+  ItemSetValue(inst, Item::dmCopies, 7);
   InstPushUndo(inst);
-  ItemSetValue(inst, 12, 8);
+  ItemSetValue(inst, Item::dmCopies, 8);
   InstPopUndo(inst, 0);
-  EXPECT_EQ(ItemGetValue(inst, 12), 8u);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 8u);
   InstDestroy(inst, kInstReleaseDestroy);
 }
 
@@ -169,18 +171,18 @@ TEST_F(InstanceTest, SnapshotOwnsCopiesOfTheFontArrays) {
   auto* fonts = static_cast<uint8_t*>(MemAllocZeroed(2 * 128));
   std::memset(fonts, 0x5A, 2 * 128);
   auto* inst11 = static_cast<uint8_t*>(MemAllocZeroed(16));
-  ItemSetValue(inst, 10004, 2);
-  ItemSetValue(inst, 10005, reinterpret_cast<uintptr_t>(fonts));
-  ItemSetValue(inst, 10010, 1);
-  ItemSetValue(inst, 10011, reinterpret_cast<uintptr_t>(inst11));
+  ItemSetValue(inst, Item::zdmFontTableNum, 2);
+  ItemSetValue(inst, Item::zdmFontTable, reinterpret_cast<uintptr_t>(fonts));
+  ItemSetValue(inst, Item::zdmInstOptionFontNum, 1);
+  ItemSetValue(inst, Item::zdmInstOptionFont, reinterpret_cast<uintptr_t>(inst11));
   ASSERT_EQ(InstCommitSnapshot(inst), 1);
-  const auto* copy = reinterpret_cast<const uint8_t*>(ItemGetSnapshotValue(inst, 10005));
+  const auto* copy = reinterpret_cast<const uint8_t*>(ItemGetSnapshotValue(inst, Item::zdmFontTable));
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, fonts);
   EXPECT_EQ(std::memcmp(copy, fonts, 256), 0);
-  EXPECT_EQ(ItemGetSnapshotValue(inst, 10004), 2u);
-  EXPECT_EQ(ItemGetSnapshotValue(inst, 10007), 0u);
-  EXPECT_EQ(ItemGetSnapshotValue(inst, 10011), reinterpret_cast<uintptr_t>(inst11));
+  EXPECT_EQ(ItemGetSnapshotValue(inst, Item::zdmFontTableNum), 2u);
+  EXPECT_EQ(ItemGetSnapshotValue(inst, Item::zdmDeviceFont), 0u);
+  EXPECT_EQ(ItemGetSnapshotValue(inst, Item::zdmInstOptionFont), reinterpret_cast<uintptr_t>(inst11));
   // A second commit replaces the snapshot's arrays (no leak, no double free).
   ASSERT_EQ(InstCommitSnapshot(inst), 1);
   InstDestroy(inst, kInstReleaseDestroy);
@@ -190,11 +192,11 @@ TEST_F(InstanceTest, ItemTableSaveAndRestore) {
   SettingsInstance* inst = MakeWithBuffer();
   ItemTableSaved* saved = ItemTableSave(inst);
   ASSERT_NE(saved, nullptr);
-  ItemFind(inst, 12)->changeMask = 0x10000;
-  ItemFind(inst, 12)->stateBits |= 1;
+  ItemFind(inst, Item::dmCopies)->changeMask = 0x10000;
+  ItemFind(inst, Item::dmCopies)->stateBits |= 1;
   ItemTableRestore(inst, saved);
-  EXPECT_EQ(ItemFind(inst, 12)->changeMask, 0u);
-  EXPECT_EQ(ItemFind(inst, 12)->stateBits & 1, 0u);
+  EXPECT_EQ(ItemFind(inst, Item::dmCopies)->changeMask, 0u);
+  EXPECT_EQ(ItemFind(inst, Item::dmCopies)->stateBits & 1, 0u);
   InstDestroy(inst, kInstReleaseDestroy);
 }
 

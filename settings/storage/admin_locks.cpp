@@ -4,14 +4,16 @@
 #include <cstring>
 
 #include "platform/text.h"
-#include "settings/devmode/driver_devmode.h"
-#include "settings/devmode/feature_modules.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/registry_helpers.h"
@@ -27,11 +29,6 @@ constexpr uint32_t kSecretItems[] = {207, 208, 610, 682, 1113, 1114, 1115, 1116,
 
 constexpr uint32_t kFeatureTypePickOne = 1;
 constexpr uint32_t kFeatureTypeNumeric = 8;
-
-constexpr uint32_t kItemResolutionW = 38;
-constexpr uint32_t kItemResolutionH = 39;
-constexpr uint32_t kItemResolutionBoth = 152;
-constexpr uint32_t kItemLockedResolution = 10434;
 
 // Whether the item's value name exists in printer data (only the lock values
 // of 4 bytes are read here).
@@ -123,7 +120,7 @@ int PrnReadLockDefaults(HANDLE printer, SettingsInstance* inst) {
   DWORD got = 0;
   const int ok = PrnReadData(printer, blob, kSettingsBufferSize, kLockDefaultValue, &got) && got == kSettingsBufferSize;
   if (ok) {
-    DevmodeSetRegionBases(blob);
+    kSettingsUpcalls.DevmodeSetRegionBases(blob);
     ClearPointerSlots(blob);
     std::memcpy(inst->state->lockDefault, blob, kSettingsBufferSize);
   }
@@ -149,10 +146,10 @@ int PrnResolutionKindOf(uint16_t featureType, int32_t optionCount, int32_t resol
 }
 
 int CapsResolutionIsFreeValue(SettingsInstance* inst) {
-  const uint16_t type = ModelFeatureType(kItemResolutionW, inst);
+  const uint16_t type = ModelFeatureType(Item::zdmDstResolutionW, inst);
   if (type == 0) return -1;
-  const int32_t options = ModelFeatureOptionCount(kItemResolutionW, inst);
-  return PrnResolutionKindOf(type, options, static_cast<int32_t>(ItemGetValue(inst, kItemResolutionW)));
+  const int32_t options = ModelFeatureOptionCount(Item::zdmDstResolutionW, inst);
+  return PrnResolutionKindOf(type, options, static_cast<int32_t>(ItemGetValue(inst, Item::zdmDstResolutionW)));
 }
 
 int PrnLoadAdminLocks(HANDLE printer, SettingsInstance* inst) {
@@ -172,23 +169,23 @@ int PrnLoadAdminLocks(HANDLE printer, SettingsInstance* inst) {
   if (LockIsPrintType(inst)) apply(u"LockPrnMethodData", 209, 689);
   if (LockIsColor(inst)) apply(u"LockColorData", 15, 0);
   if (LockIsNupKind(inst)) {
-    ItemSetValue(inst, 56, 1);
+    ItemSetValue(inst, Item::zdmFuncSelectNup, 1);
     apply(u"LockNUPPOSTKindData", 91, 0);
     apply(u"LockNUPTypeData", 92, 0);
   }
   if (LockIsDuplex(inst)) {
-    ItemSetValue(inst, 58, 1);
+    ItemSetValue(inst, Item::zdmFuncSelectDuplex, 1);
     apply(u"LockDuplexTypeData", 94, 0);
   }
   if (LockIsResolution(inst)) {
     const int kind = CapsResolutionIsFreeValue(inst);
     if (kind < 0) return 0;
-    const uint16_t id = static_cast<uint16_t>(ItemGetValue(inst, kItemLockedResolution));
-    if (kind == 1) ItemSetValue(inst, kItemResolutionBoth, id);
+    const uint16_t id = static_cast<uint16_t>(ItemGetValue(inst, Item::zdmLockDstResolutionBoth));
+    if (kind == 1) ItemSetValue(inst, Item::zdmDstResolutionBoth, id);
     const ResolutionEntry* row = CapsFindResolution(id);
     if (row == nullptr) return 0;
-    ItemSetValue(inst, kItemResolutionW, row->xDpi);
-    ItemSetValue(inst, kItemResolutionH, row->yDpi);
+    ItemSetValue(inst, Item::zdmDstResolutionW, row->xDpi);
+    ItemSetValue(inst, Item::zdmDstResolutionH, row->yDpi);
   }
   if (!complete) return 0;
   UcfSendCommand(inst, kUcfCommandLockSnapshot);

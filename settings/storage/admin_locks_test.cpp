@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/devmode/driver_devmode.h"
+#include "settings/model/item_names.h"
 #include "settings/model/model_query.h"
 #include "settings/model/image_fixture_test.h"
 #include "settings/storage/prn_store_fixture_test.h"
@@ -29,21 +30,21 @@ class AdminLockTest : public PrnStoreTest {
 };
 
 TEST_F(AdminLockTest, MissingValueReportsButLaterLocksStillApply) {
-  ItemSetValue(&inst_, 10419, 1);  // Tray
-  ItemSetValue(&inst_, 10423, 1);  // Duplex
-  ItemSetValue(&inst_, 94, 5);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);  // Tray
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitDuplex, 1);  // Duplex
+  ItemSetValue(&inst_, Item::zdmDuplexType, 5);
   SetData(u"LockTrayData", Le32(3));
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 94), 5u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDuplexType), 5u);
   EXPECT_EQ(g_commands312, 0);
 
   // The tray value missing no longer leaves the duplex lock unapplied.
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"LockTrayData"));
   SetData(u"LockDuplexTypeData", Le32(2));
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 94), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDuplexType), 2u);
 
   SetData(u"LockTrayData", Le32(1));
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
@@ -51,30 +52,30 @@ TEST_F(AdminLockTest, MissingValueReportsButLaterLocksStillApply) {
 }
 
 TEST_F(AdminLockTest, EachLockSetsItsItems) {
-  ItemSetValue(&inst_, 10420, 1);
-  ItemSetValue(&inst_, 10424, 1);
-  ItemSetValue(&inst_, 10426, 1);
-  ItemSetValue(&inst_, 10421, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitMedia, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitPrintType, 1);
+  ItemSetValue(&inst_, Item::zdmLock001InfoBitColor, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitNupKind, 1);
   SetData(u"LockMediaData", Le32(4));
   SetData(u"LockPrnMethodData", Le32(2));
   SetData(u"LockColorData", Le32(1));
   SetData(u"LockNUPPOSTKindData", Le32(1));
   SetData(u"LockNUPTypeData", Le32(2));
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 54), 4u);
-  EXPECT_EQ(ItemGetValue(&inst_, 209), 2u);
-  EXPECT_EQ(ItemGetValue(&inst_, 689), 2u);
-  EXPECT_EQ(ItemGetValue(&inst_, 15), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 91), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 92), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmMediaType), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnMethod), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLockPrnMethod), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmColor), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectNup), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmNUPPOSTKind), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmNUPType), 2u);
 }
 
 TEST_F(AdminLockTest, ResolutionLockWithoutAModelFeature) {
-  ItemSetValue(&inst_, 10425, 1);
-  ItemSetValue(&inst_, 10434, 3);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitResolution, 1);
+  ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, 3);
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 152), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionBoth), 0u);
   EXPECT_EQ(g_commands312, 0);
 }
 
@@ -106,17 +107,17 @@ TEST_F(AdminLockTest, ResolutionLockFollowsTheModelsResolutionFeature) {
     FixedImage image(StoredImage(ReadFixture(c.model)));
     ASSERT_TRUE(image.ok);
     inst_.image = image.image();
-    ItemSetValue(&inst_, 152, 0);
-    ItemSetValue(&inst_, 39, 0);
+    ItemSetValue(&inst_, Item::zdmDstResolutionBoth, 0);
+    ItemSetValue(&inst_, Item::zdmDstResolutionH, 0);
     g_commands312 = 0;
-    ItemSetValue(&inst_, 10425, 1);
-    ItemSetValue(&inst_, 10434, c.lockedId);
-    ItemSetValue(&inst_, 38, c.width);
-    EXPECT_EQ(ModelFeatureType(38, &inst_), c.featureType);
+    ItemSetValue(&inst_, Item::zdmLock000InfoBitResolution, 1);
+    ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, c.lockedId);
+    ItemSetValue(&inst_, Item::zdmDstResolutionW, c.width);
+    EXPECT_EQ(ModelFeatureType(Item::zdmDstResolutionW, &inst_), c.featureType);
     EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), c.result);
-    EXPECT_EQ(ItemGetValue(&inst_, 152), c.both);
-    EXPECT_EQ(ItemGetValue(&inst_, 38), c.w);
-    EXPECT_EQ(ItemGetValue(&inst_, 39), c.h);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionBoth), c.both);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionW), c.w);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionH), c.h);
     EXPECT_EQ(g_commands312, c.commands);
     inst_.image = nullptr;
   }
@@ -226,7 +227,7 @@ TEST_F(LockSnapshotTest, LockLoadSnapshotsTheLockedValuesOnlyWhenEveryValueExist
       ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", c.missing));
     }
     for (uint32_t id : {13u, 54u, 91u, 92u, 94u, 209u, 689u, 15u}) ItemSetValue(&inst_, id, 0);
-    ItemSetValue(&inst_, 10434, 5);
+    ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, 5);
     MarkSnapshotItems();
 
     EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), c.result);
@@ -239,8 +240,8 @@ TEST_F(LockSnapshotTest, LockLoadSnapshotsTheLockedValuesOnlyWhenEveryValueExist
       const bool present = c.missing == nullptr || std::u16string_view(c.missing) != a.name;
       EXPECT_EQ(ItemGetValue(&inst_, a.item), present ? a.value : 0u) << a.item;
     }
-    EXPECT_EQ(ItemGetValue(&inst_, 56), 1u);
-    EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectNup), 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 1u);
     // The snapshot of trays, media, layout, print method, locked resolution
     // and colour, or nothing at all.
     const uint64_t snapshot[] = {7, 4, 3, 2, 5, 1};
@@ -255,18 +256,18 @@ TEST_F(LockSnapshotTest, ResolutionLockSnapshotsTheLockedId) {
   FixedImage image(StoredImage(ReadFixture("numeric_features.zmd")));
   ASSERT_TRUE(image.ok);
   inst_.image = image.image();
-  ItemSetValue(&inst_, 10425, 1);
-  ItemSetValue(&inst_, 10434, 3);
-  ItemSetValue(&inst_, 38, 300);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitResolution, 1);
+  ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, 3);
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, 300);
   MarkSnapshotItems();
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 152), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 1208), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDstResolutionBoth), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock007Info), 3u);
   // The resolution lock refused: no snapshot.
-  ItemSetValue(&inst_, 38, 0);
+  ItemSetValue(&inst_, Item::zdmDstResolutionW, 0);
   MarkSnapshotItems();
   EXPECT_EQ(PrnLoadAdminLocks(printer_, &inst_), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1208), kUntouched);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock007Info), kUntouched);
   inst_.image = nullptr;
 }
 
@@ -279,14 +280,14 @@ TEST_F(LockSnapshotTest, WorkingClassLoadSnapshotsOnceAtItem1201) {
                         {kPrnClassDevmode, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.itemClass);
-    ItemSetValue(&inst_, 13, 9);
-    ItemSetValue(&inst_, 54, 6);
-    ItemSetValue(&inst_, 15, 2);
+    ItemSetValue(&inst_, Item::dmDefaultSource, 9);
+    ItemSetValue(&inst_, Item::zdmMediaType, 6);
+    ItemSetValue(&inst_, Item::dmColor, 2);
     MarkSnapshotItems();
     ASSERT_EQ(PrnLoadItems(printer_, &inst_, c.itemClass, 0, nullptr), 1);
-    EXPECT_EQ(ItemGetValue(&inst_, 1202), c.snapshot ? 9u : kUntouched);
-    EXPECT_EQ(ItemGetValue(&inst_, 1203), c.snapshot ? 6u : kUntouched);
-    EXPECT_EQ(ItemGetValue(&inst_, 1209), c.snapshot ? 2u : kUntouched);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock001Info), c.snapshot ? 9u : kUntouched);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock002Info), c.snapshot ? 6u : kUntouched);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock008Info), c.snapshot ? 2u : kUntouched);
   }
 }
 

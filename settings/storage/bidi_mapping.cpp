@@ -3,12 +3,16 @@
 
 #include <array>
 
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/bidi_links.h"
 #include "settings/storage/bidi_query.h"
+#include "settings/storage/default_presets.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 
 namespace {
 
@@ -16,18 +20,7 @@ constexpr uint16_t kPaperNone = 2048;
 constexpr uint16_t kPaperNoneAlt = 2049;
 constexpr uint16_t kMediaNone = 2048;
 
-constexpr uint32_t kItemMediaType = 54;
-constexpr uint32_t kItemMpInputTray = 123;
-constexpr uint32_t kItemCoverInputTray = 125;
-constexpr uint32_t kItemBackCoverInputTray = 127;
-constexpr uint32_t kItemReverseCoverInputTray = 408;
-constexpr uint32_t kItemChapterTray = 1003;
 constexpr uint32_t kItemTrayLockFirst = 10239;
-constexpr uint32_t kItemCoverDefTray = 10276;
-constexpr uint32_t kItemMpDefTray = 10277;
-constexpr uint32_t kItemChapterDefTray1 = 10278;
-constexpr uint32_t kItemChapterSep1 = 10285;
-constexpr uint32_t kItemReverseCoverDefTray = 10288;
 
 constexpr uint32_t kDefaultTrayCode = 3;
 
@@ -157,7 +150,7 @@ int BidiReadTrays(BidiFunctionTable* table, void* context, SettingsInstance* ins
   const uint32_t flagCount = flags.Count();
   uint32_t chapterMask[3] = {};
   uint8_t summary = 0;
-  SettingItem* mediaTypeItem = ItemFind(inst, kItemMediaType);
+  SettingItem* mediaTypeItem = ItemFind(inst, Item::zdmMediaType);
 
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t code = trays.Entry(i);
@@ -204,11 +197,11 @@ int BidiReadTrays(BidiFunctionTable* table, void* context, SettingsInstance* ins
   }
 
   if (details && !batch) {
-    ItemSetValue(inst, kItemCoverDefTray, DefaultTrayValue(cover.codes, count));
-    ItemSetValue(inst, kItemMpDefTray, DefaultTrayValue(insert.codes, count));
-    ItemSetValue(inst, kItemReverseCoverDefTray, DefaultTrayValue(reverse.codes, count));
+    ItemSetValue(inst, Item::zdmCoverDefTray, DefaultTrayValue(cover.codes, count));
+    ItemSetValue(inst, Item::zdmMPDefTray, DefaultTrayValue(insert.codes, count));
+    ItemSetValue(inst, Item::zdmReverseCoverDefTray, DefaultTrayValue(reverse.codes, count));
     for (uint32_t k = 0; k < 3; ++k) {
-      ItemSetValue(inst, kItemChapterSep1 + k, chapterMask[k]);
+      ItemSetValue(inst, Item::zdmTrayChapterSep1 + k, chapterMask[k]);
       if (chapterMask[k] != 0) summary |= static_cast<uint8_t>(0x04 << k);
     }
   }
@@ -226,10 +219,10 @@ int ReadOptionInfo(BidiFunctionTable* table, void* context, SettingsInstance* in
 
 void BidiApplyDefaultTrays(SettingsInstance* inst) {
   if (ListHasBatchInstallFile(inst)) return;
-  const uint64_t cover = ItemGetValue(inst, kItemCoverDefTray);
-  ItemSetValue(inst, kItemCoverInputTray, cover);
-  ItemSetValue(inst, kItemBackCoverInputTray, cover);
-  ItemSetValue(inst, kItemMpInputTray, ItemGetValue(inst, kItemMpDefTray));
-  ItemSetValue(inst, kItemReverseCoverInputTray, ItemGetValue(inst, kItemReverseCoverDefTray));
-  ItemSetValue(inst, kItemChapterTray, ItemGetValue(inst, kItemChapterDefTray1));
+  const uint64_t cover = ItemGetValue(inst, Item::zdmCoverDefTray);
+  ItemSetValue(inst, Item::zdmCoverInputTray, cover);
+  ItemSetValue(inst, Item::zdmBackCoverInputTray, cover);
+  ItemSetValue(inst, Item::zdmMPInputTray, ItemGetValue(inst, Item::zdmMPDefTray));
+  ItemSetValue(inst, Item::zdmReverseCoverInputTray, ItemGetValue(inst, Item::zdmReverseCoverDefTray));
+  ItemSetValue(inst, Item::wdmChapterTray, ItemGetValue(inst, Item::zdmChapterDefTray1));
 }

@@ -8,26 +8,24 @@
 #include "platform/modules.h"
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/bidi_links.h"
 #include "settings/storage/bidi_mapping.h"
 #include "settings/storage/bidi_results.h"
+#include "settings/storage/default_presets.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 
 namespace {
 
 constexpr DWORD kErrorSemIsSet = 102;  // ERROR_SEM_IS_SET: the query runs already
-
-constexpr uint32_t kItemPrinterMemory = 10012;
-constexpr uint32_t kItemMemoryType = 10013;
-constexpr uint32_t kItemSystemVersion = 10271;
-constexpr uint32_t kItemEmulationVersion = 10272;
-constexpr uint32_t kItemOther = 10274;
 
 constexpr int kModelNameChars = 33;
 
@@ -152,15 +150,15 @@ int ReadMemory(BidiFunctionTable* table, void* context, SettingsInstance* inst) 
   table->GetInfo(context, kBidiInfoMemory, nullptr, 0, &needed);
   if (needed < 4) return 1;
   if (!BidiReadInfo(table, context, kBidiInfoMemory, 4, block)) return 0;
-  if (block.result != -1 && block.delivered >= 4) ItemSetValue(inst, kItemPrinterMemory, block.Entry(0) >> 10);
+  if (block.result != -1 && block.delivered >= 4) ItemSetValue(inst, Item::zdmPrinterMemory, block.Entry(0) >> 10);
   return 1;
 }
 
 // System version text (type 8): 1, or 0 when the block cannot be had.
 int ReadSystemVersion(BidiFunctionTable* table, void* context, SettingsInstance* inst) {
   BidiInfoBlock block;
-  if (!BidiReadInfo(table, context, kBidiInfoSystemVersion, ItemBytes(inst, kItemSystemVersion), block)) return 0;
-  if (block.delivered != 0 && block.result != 0) StoreText(inst, kItemSystemVersion, block.data, block.size);
+  if (!BidiReadInfo(table, context, kBidiInfoSystemVersion, ItemBytes(inst, Item::zdmSystemVersion), block)) return 0;
+  if (block.delivered != 0 && block.result != 0) StoreText(inst, Item::zdmSystemVersion, block.data, block.size);
   return 1;
 }
 
@@ -198,15 +196,15 @@ void ReadExtended(BidiFunctionTable* table, HANDLE handle, void** context, Setti
   uint32_t needed = 0;
   if (table->GetExtInfo(*context, kBidiExtCategory, kBidiExtMemoryType, value, sizeof value, &needed) != 0) {
     if (needed == 0) {
-      ItemSetValue(inst, kItemMemoryType, 1);
+      ItemSetValue(inst, Item::zdmMemoryType, 1);
       return;
     }
     uint32_t type = 0;
     std::memcpy(&type, value, sizeof type);
-    ItemSetValue(inst, kItemMemoryType, type == 2 ? 0 : 1);
+    ItemSetValue(inst, Item::zdmMemoryType, type == 2 ? 0 : 1);
   }
-  if (!ReadExtText(table, *context, kBidiExtEmulationVersion, kItemEmulationVersion, inst)) return;
-  ReadExtText(table, *context, kBidiExtOther, kItemOther, inst);
+  if (!ReadExtText(table, *context, kBidiExtEmulationVersion, Item::zdmEmulationVersion, inst)) return;
+  ReadExtText(table, *context, kBidiExtOther, Item::zdmOther, inst);
 }
 
 }  // namespace
@@ -323,7 +321,7 @@ int BidiReadPartial(BidiFunctionTable* table, HANDLE handle, void** context, Set
   if (table == nullptr || context == nullptr) return 0;
   if (!ReadSystemVersion(table, *context, inst)) return 0;
   if (table->GetExtInfo != nullptr && BeginExtended(table, handle, context, inst))
-    ReadExtText(table, *context, kBidiExtEmulationVersion, kItemEmulationVersion, inst);
+    ReadExtText(table, *context, kBidiExtEmulationVersion, Item::zdmEmulationVersion, inst);
   return 1;
 }
 
@@ -375,8 +373,8 @@ int BidiRunQuery(uint8_t, uint16_t flags, SettingsInstance* inst) {
 int BidiQueryDevice(SettingsInstance* inst, void*, uint16_t flags) {
   if (inst == nullptr || inst->state == nullptr) return 0;
   int result = 0;
-  const uint32_t systemBytes = ItemBytes(inst, kItemSystemVersion);
-  const uint32_t emulationBytes = ItemBytes(inst, kItemEmulationVersion);
+  const uint32_t systemBytes = ItemBytes(inst, Item::zdmSystemVersion);
+  const uint32_t emulationBytes = ItemBytes(inst, Item::zdmEmulationVersion);
   auto* zeroSystem = static_cast<uint8_t*>(MemAllocZeroed(systemBytes ? systemBytes : 1));
   auto* zeroEmulation = static_cast<uint8_t*>(MemAllocZeroed(emulationBytes ? emulationBytes : 1));
   if (zeroSystem != nullptr && zeroEmulation != nullptr) {
@@ -406,8 +404,8 @@ int BidiQueryDevice(SettingsInstance* inst, void*, uint16_t flags) {
   if (!result) {
     InstSetBiDirect(inst, 0);
     // Zero-filled either way: a write of 0 clears the whole text.
-    ItemSetValue(inst, kItemSystemVersion, reinterpret_cast<uint64_t>(zeroSystem));
-    ItemSetValue(inst, kItemEmulationVersion, reinterpret_cast<uint64_t>(zeroEmulation));
+    ItemSetValue(inst, Item::zdmSystemVersion, reinterpret_cast<uint64_t>(zeroSystem));
+    ItemSetValue(inst, Item::zdmEmulationVersion, reinterpret_cast<uint64_t>(zeroEmulation));
   }
   MemFree(zeroSystem);
   MemFree(zeroEmulation);

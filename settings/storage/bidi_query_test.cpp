@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/model/item_names.h"
 #include "settings/storage/bidi_fixture_test.h"
 #include "settings/storage/bidi_mapping.h"
 #include "settings/storage/bidi_results.h"
@@ -49,12 +50,12 @@ class BidiQueryTest : public BidiTest {
   }
   // Values every failed query must leave as they were.
   void Preset() {
-    ItemSetValue(&inst_, 10012, 77);
-    ItemSetValue(&inst_, 10111, 1);
-    ItemSetValue(&inst_, 10020, 1);
-    ItemSetValue(&inst_, 10276, 11);
-    ItemSetString(&inst_, ItemFind(&inst_, 10271), u"OLD SYS");
-    ItemSetString(&inst_, ItemFind(&inst_, 10272), u"OLD EMU");
+    ItemSetValue(&inst_, Item::zdmPrinterMemory, 77);
+    ItemSetValue(&inst_, Item::zdmTrayField0, 1);
+    ItemSetValue(&inst_, Item::zdmSourceOptionTypeBank, 1);
+    ItemSetValue(&inst_, Item::zdmCoverDefTray, 11);
+    ItemSetString(&inst_, ItemFind(&inst_, Item::zdmSystemVersion), u"OLD SYS");
+    ItemSetString(&inst_, ItemFind(&inst_, Item::zdmEmulationVersion), u"OLD EMU");
     InstSetBiDirect(&inst_, 1);
     InstSetBidiFunc(&inst_, 0x55);
   }
@@ -116,7 +117,7 @@ TEST_F(BidiQueryTest, WithoutDetailsOnlyInstalledFlagsChange) {
   FullDevice();
   g_bidiAnswers.details = 0;
   InstSetBidiFunc(&inst_, 0x55);
-  ItemSetValue(&inst_, 10276, 11);
+  ItemSetValue(&inst_, Item::zdmCoverDefTray, 11);
   ASSERT_EQ(BidiQueryFull(&inst_), 1);
   EXPECT_EQ(Get(10112), 1u);
   EXPECT_EQ(Get(10175), 0u);
@@ -131,7 +132,7 @@ TEST_F(BidiQueryTest, NoCoverTrayGivesTrayOne) {
   Device("Papers", "9,9");
   Device("Media", "1,1");
   Device("TrayFlags", "0,0");
-  ItemSetValue(&inst_, 10276, 11);
+  ItemSetValue(&inst_, Item::zdmCoverDefTray, 11);
   ASSERT_EQ(BidiQueryFull(&inst_), 1);
   EXPECT_EQ(Get(10276), 1u);
   EXPECT_EQ(Get(10277), 1u);
@@ -184,7 +185,7 @@ TEST_F(BidiQueryTest, DeniedSizeQueryStillCountsAsAnswered) {
 
 TEST_F(BidiQueryTest, PartialQueryReadsVersionsOnly) {
   FullDevice();
-  ItemSetValue(&inst_, 10012, 77);
+  ItemSetValue(&inst_, Item::zdmPrinterMemory, 77);
   ASSERT_EQ(BidiQueryDevice(&inst_, nullptr, kBidiQueryPartial), 1);
   EXPECT_EQ(HostGetFact("zeltlink.beginflags"), "260");
   EXPECT_EQ(Text(10271), "SYS 1.0");
@@ -353,7 +354,7 @@ TEST_F(BidiQueryTest, DeviceKeyOffReportsSuccessAndDoesNothing) {
   FullDevice();
   SetSupportKey(u"bIsBIDISupportForZELT", u"0");
   InstSetBiDirect(&inst_, 1);
-  ItemSetString(&inst_, ItemFind(&inst_, 10271), u"OLD");
+  ItemSetString(&inst_, ItemFind(&inst_, Item::zdmSystemVersion), u"OLD");
   EXPECT_EQ(BidiQueryFull(&inst_), 1);
   EXPECT_EQ(BiDirect(), 0);
   EXPECT_EQ(Text(10271), "OLD");
@@ -410,10 +411,10 @@ TEST_F(BidiQueryTest, ProbeClosesWhatItOpened) {
 }
 
 TEST_F(BidiQueryTest, DefaultTraysGoToTheJob) {
-  ItemSetValue(&inst_, 10276, 3);
-  ItemSetValue(&inst_, 10277, 256);
-  ItemSetValue(&inst_, 10288, 2);
-  ItemSetValue(&inst_, 10278, 262);
+  ItemSetValue(&inst_, Item::zdmCoverDefTray, 3);
+  ItemSetValue(&inst_, Item::zdmMPDefTray, 256);
+  ItemSetValue(&inst_, Item::zdmReverseCoverDefTray, 2);
+  ItemSetValue(&inst_, Item::zdmChapterDefTray1, 262);
   BidiApplyDefaultTrays(&inst_);
   EXPECT_EQ(Get(125), 3u);
   EXPECT_EQ(Get(127), 3u);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/model/model_cache.h"
+#include "settings/instance/instance_create.h"
+#include "settings/model/item_names.h"
+#include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_fixture_test.h"
 #include "settings/storage/bidi_mapping.h"
@@ -78,7 +80,7 @@ class BidiRestoreTest : public BidiTest {
 };
 
 TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
-  HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", ItemFind(&inst_, 10012)->valueName);
+  HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", ItemFind(&inst_, Item::zdmPrinterMemory)->valueName);
   Query(false);
   ASSERT_NE(func_, 0);
   std::vector<std::u16string> lines = Section();
@@ -98,7 +100,7 @@ TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   SettingsInstance* reader = Create(false);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(Section().size(), n);
-  EXPECT_EQ(ItemGetValue(reader, 10012), 4u);
+  EXPECT_EQ(ItemGetValue(reader, Item::zdmPrinterMemory), 4u);
   EXPECT_EQ(InstGetBidiFunc(reader), func_);
 
   // The next caller that can write moves them and removes the section.
@@ -111,7 +113,7 @@ TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   std::vector<BYTE> func;
   ASSERT_TRUE(PrinterData(u"BidiFunc", func));
   EXPECT_EQ(func, (std::vector<BYTE>{func_}));
-  EXPECT_EQ(ItemGetValue(writer, 10012), 4u);
+  EXPECT_EQ(ItemGetValue(writer, Item::zdmPrinterMemory), 4u);
 
   // The moved results count as a query: no new one is needed.
   HostSetFact("zeltlink.printer", "");
@@ -120,7 +122,7 @@ TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   EXPECT_EQ(BidiEnsureQueried(later, TRUE), 1);
   EXPECT_EQ(HostGetFact("zeltlink.printer"), "");
   EXPECT_EQ(PrivGetBiDirect(later->buffer), 1);
-  EXPECT_EQ(ItemGetValue(later, 10012), 4u);
+  EXPECT_EQ(ItemGetValue(later, Item::zdmPrinterMemory), 4u);
 }
 
 // Instances of mode 0, and of modes 1 to 3 with flag 0x400, move the
@@ -285,9 +287,9 @@ TEST_F(BidiRestoreTest, JobModuleTakesPartInTheQuery) {
   EXPECT_EQ(words[1], 1u);
   EXPECT_EQ(HostGetFact("zeltlink.beginflags"), "131356");
   // With details: papers, media and locks of the trays.
-  EXPECT_EQ(ItemGetValue(inst, 10111), 1u);
-  EXPECT_EQ(ItemGetValue(inst, 10175), 9u);
-  EXPECT_EQ(ItemGetValue(inst, 10012), 4u);
+  EXPECT_EQ(ItemGetValue(inst, Item::zdmTrayField0), 1u);
+  EXPECT_EQ(ItemGetValue(inst, Item::zdmTray1Paper), 9u);
+  EXPECT_EQ(ItemGetValue(inst, Item::zdmPrinterMemory), 4u);
   EXPECT_EQ(Text(inst, 10271), "SYS 2.5");
   EXPECT_EQ(PrivGetBiDirect(inst->buffer), 1);
 

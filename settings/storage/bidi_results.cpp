@@ -11,13 +11,16 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/bidi_links.h"
 #include "settings/storage/bidi_query.h"
+#include "settings/storage/default_presets.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/path_text.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 
 namespace {
 

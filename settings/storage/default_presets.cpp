@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
@@ -15,10 +18,9 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
-#include "settings/model/condition_eval.h"
-#include "settings/model/model_query.h"
 
 namespace {
 
@@ -145,7 +147,7 @@ int ListPresetPassesAlert(const WCHAR* path, SettingsInstance* inst) {
   SetFileLoad(inst->printer, path, 0x8004, inst);
   const uint32_t status = InstGetFileLoadStatus(inst);
   if (status != 1 && status != 3) {
-    if (const ControlMapEntry* map = ModelFindControlMap(37)) {
+    if (const ControlMapEntry* map = ModelFindControlMap(Item::zdmPresetNo)) {
       DialogDescriptor* dialog = DialogFindById(inst, map->dialogId);
       ControlDescriptor* control = dialog != nullptr ? DialogFindControlById(inst, dialog, map->controlId) : nullptr;
       const uint8_t* feature = control != nullptr ? ModelFindFeatureByKeyword(control->keywordId, inst) : nullptr;

@@ -13,9 +13,10 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
-#include "settings/model/instance_state.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -24,7 +25,8 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "testsupport/sample_printer.h"
 
 namespace {
@@ -39,7 +41,7 @@ class DefaultPresetTest : public SamplePrinterTest {
     inst_.state = state_.get();
     inst_.buffer = buffer_.data();
     inst_.model = &model_;
-    ItemSetValue(&inst_, 169, 1);  // the settings' language: "us"
+    ItemSetValue(&inst_, Item::zdmLanguageID, 1);  // the settings' language: "us"
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, nullptr));
     inst_.printer = printer_;
     inst_.printer2 = printer_;
@@ -247,7 +249,6 @@ TEST(DefaultPresetEntries, FindComparesTheWholeFileNameWithoutCase) {
   EXPECT_EQ(ListFindPresetEntry(nullptr, 3, entries.data(), nullptr), 0);
 }
 
-
 // The install walk with real setting files: listed files in the driver
 // folder carry a name, a comment and one setting (item 13) in the language
 // section; the walk registers, copies and imports them.
@@ -256,7 +257,7 @@ class PresetInstallTest : public PrnStoreTest {
   void SetUp() override {
     PrnStoreTest::SetUp();
     for (int i = 0; i < kInstUndoCopies; ++i) state_->undo[i] = undo_[i].data();
-    ItemSetValue(&inst_, 169, 1);  // "us"
+    ItemSetValue(&inst_, Item::zdmLanguageID, 1);  // "us"
     ini_ = SettingsIni();
     section_ = IniGetPrinterSection(&inst_);
     driverSection_ = IniGetDriverSection(&inst_);
@@ -264,7 +265,7 @@ class PresetInstallTest : public PrnStoreTest {
     ASSERT_GT(PathGetSettingsFolder(&inst_, folder, MAX_PATH), 0);
     folder_ = folder;
     listFile_ = folder_ + u"\\deflist.ini";
-    tray_ = ItemKeyName(&inst_, 13);
+    tray_ = ItemKeyName(&inst_, Item::dmDefaultSource);
   }
   void Put(const std::u16string& file, const std::u16string& section, const std::u16string& key,
            const std::u16string& value) {
@@ -327,7 +328,7 @@ TEST_F(PresetInstallTest, RegisterResetsTheListAndSkipsDisabledFiles) {
   // Flag 0x10 imports every listed file, a disabled one too; it is only not
   // registered.
   EXPECT_EQ(LocalTray(u"beta"), u"2");
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 0u) << "the instance's settings are restored";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 0u) << "the instance's settings are restored";
 }
 
 TEST_F(PresetInstallTest, CopyFlagsBringTheShippedFileAndItsLocalPreset) {
@@ -399,8 +400,8 @@ TEST_F(PresetInstallTest, SetupWalkAddsEveryFilteredFileAndMarksTheList) {
   Ship(u"tinted.ysd", u"Tinted", u"2");
   // With the tint-block interface on, a preset that turns on a watermark is
   // refused.
-  ItemSetValue(&inst_, 540, 1);
-  Put(HostDriverFolder() + u"tinted.ysd", u"us", ItemKeyName(&inst_, 60), u"1");
+  ItemSetValue(&inst_, Item::zdmFunc2SelectTintBlockUI, 1);
+  Put(HostDriverFolder() + u"tinted.ysd", u"us", ItemKeyName(&inst_, Item::zdmFuncSelectWaterMark), u"1");
   WriteList({u"first.ysd", u"alpha.ysd", u"tinted.ysd"});
   EXPECT_EQ(Walk(0x141), 1);
   EXPECT_EQ(ListGetPresetCount(&inst_), 2u);
@@ -419,9 +420,9 @@ TEST_F(PresetInstallTest, RebuildDropsAListedPresetThatNoLongerPassesAndKeepsThe
   UcfPresetListAdd(&inst_, (folder_ + u"\\saved.yst").c_str(), u"Saved", u"");
   // The stored alpha preset turns on a watermark, which the tint-block
   // interface no longer allows.
-  Put(Local(u"alpha"), section_, ItemKeyName(&inst_, 60), u"1");
-  Put(Local(u"mine"), section_, ItemKeyName(&inst_, 60), u"1");
-  ItemSetValue(&inst_, 540, 1);
+  Put(Local(u"alpha"), section_, ItemKeyName(&inst_, Item::zdmFuncSelectWaterMark), u"1");
+  Put(Local(u"mine"), section_, ItemKeyName(&inst_, Item::zdmFuncSelectWaterMark), u"1");
+  ItemSetValue(&inst_, Item::zdmFunc2SelectTintBlockUI, 1);
   EXPECT_EQ(ListRebuildPresets(&inst_), 1);
   EXPECT_EQ(ListGetPresetCount(&inst_), 2u);
   EXPECT_EQ(Get(ini_, section_, u"PresetList0"), Local(u"mine"));  // the user's own stays
@@ -431,13 +432,13 @@ TEST_F(PresetInstallTest, RebuildDropsAListedPresetThatNoLongerPassesAndKeepsThe
 
 TEST_F(PresetInstallTest, AlertTestPutsTheSettingsBack) {
   const std::u16string file = folder_ + u"\\saved.ysr";
-  ItemSetValue(&inst_, 13, 3);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
   ASSERT_EQ(SetFileSave(printer_, file.c_str(), 0x4, &inst_), 1);
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   const std::vector<uint8_t> before = buffer_;
   // Loading the file as a preset changes the settings ...
   SetFileLoad(printer_, file.c_str(), 0x8004, &inst_);
-  ASSERT_EQ(ItemGetValue(&inst_, 13), 3u);
+  ASSERT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
   buffer_ = before;
   // ... and the alert test puts them back.
   EXPECT_EQ(ListPresetPassesAlert(file.c_str(), &inst_), 1);
@@ -466,9 +467,9 @@ TEST_F(PresetInstallTest, APresetRaisingThePresetControlsAlertFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.media);
     const std::u16string file = folder_ + c.name;
-    ItemSetCodeById(&inst_, 54, c.media);
+    ItemSetCodeById(&inst_, Item::zdmMediaType, c.media);
     ASSERT_EQ(SetFileSave(printer_, file.c_str(), 0x4, &inst_), 1);
-    ItemSetCodeById(&inst_, 54, 10);
+    ItemSetCodeById(&inst_, Item::zdmMediaType, 10);
     const std::vector<uint8_t> before = buffer_;
     EXPECT_EQ(ListPresetPassesAlert(file.c_str(), &inst_), c.passes);
     EXPECT_EQ(buffer_, before);

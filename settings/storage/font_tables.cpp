@@ -6,6 +6,7 @@
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kItemFontTableCount = 10004;
-constexpr uint32_t kItemDeviceFontCount = 10006;
-constexpr uint32_t kItemOptionFontCount = 10008;
 constexpr DWORD kNameBytes = 64;
 constexpr DWORD kErrorNoMemory = 8;
 
@@ -39,9 +37,9 @@ int WritePairs(HANDLE printer, const FontSubstitutionPair* table, int32_t count,
   return PrnWriteFontPairs(printer, table, count, flags);
 }
 
-const FontListKind kDeviceFonts{kItemDeviceFontCount, kItemFontList1, u"DeviceFontNum", u"DeviceFont",
+const FontListKind kDeviceFonts{Item::zdmDeviceFontNum, kItemFontList1, u"DeviceFontNum", u"DeviceFont",
                                 &ModelGetDeviceFonts};
-const FontListKind kOptionFonts{kItemOptionFontCount, kItemFontList2, u"OptionFontNum", u"OptionFont",
+const FontListKind kOptionFonts{Item::zdmOptionFontNum, kItemFontList2, u"OptionFontNum", u"OptionFont",
                                 &ModelGetCartridgeFonts};
 
 void* SlotValue(uint8_t* buffer, uint32_t id) {
@@ -222,7 +220,7 @@ int PrnWriteFontPairs(HANDLE printer, const FontSubstitutionPair* table, int32_t
 
 int PrnLoadFontTable(HANDLE printer, SettingsInstance* inst) {
   if (inst == nullptr || inst->buffer == nullptr) return 0;
-  ClearList(inst, kItemFontTableCount, kItemFontTable);
+  ClearList(inst, Item::zdmFontTableNum, kItemFontTable);
   uint16_t count = 0;
   if (!ReadCount(printer, u"FontTableNum", &count)) {
     if (!PrnWriteFontTable(printer, inst, kFontFlagModel)) return 1;
@@ -235,7 +233,7 @@ int PrnLoadFontTable(HANDLE printer, SettingsInstance* inst) {
     MemFree(block);
     return 0;
   }
-  ItemSetValue(inst, kItemFontTableCount, count);
+  ItemSetValue(inst, Item::zdmFontTableNum, count);
   SetSlot(inst->buffer, kItemFontTable, block);
   return 1;
 }
@@ -256,7 +254,7 @@ int PrnWriteFontTable(HANDLE printer, SettingsInstance* inst, uint32_t flags) {
     count = static_cast<uint32_t>(n);
   } else if (inst->buffer != nullptr) {
     table = static_cast<const FontSubstitutionPair*>(SlotValue(inst->buffer, kItemFontTable));
-    count = table != nullptr ? static_cast<uint32_t>(ItemGetValue(inst, kItemFontTableCount)) & 0xFFFF : 0;
+    count = table != nullptr ? static_cast<uint32_t>(ItemGetValue(inst, Item::zdmFontTableNum)) & 0xFFFF : 0;
   }
   int result = 1;
   if (flags & kFontFlagDefaults) {
@@ -266,7 +264,7 @@ int PrnWriteFontTable(HANDLE printer, SettingsInstance* inst, uint32_t flags) {
     bool unchanged = false;
     if (inst->state->mode == 0 && (flags & kFontFlagChanged) && inst->state->snapshot != nullptr) {
       const void* kept = SlotValue(inst->state->snapshot, kItemFontTable);
-      const uint32_t keptCount = static_cast<uint32_t>(ItemGetSnapshotValue(inst, kItemFontTableCount)) & 0xFFFF;
+      const uint32_t keptCount = static_cast<uint32_t>(ItemGetSnapshotValue(inst, Item::zdmFontTableNum)) & 0xFFFF;
       unchanged = keptCount == count &&
                   (count == 0 || (kept != nullptr && table != nullptr &&
                                   std::memcmp(kept, table, count * sizeof(FontSubstitutionPair)) == 0));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
@@ -18,8 +19,8 @@ class FontTableTest : public PrnStoreTest {
       std::u16string name = u"Font" + std::u16string(1, static_cast<char16_t>(u'A' + i));
       std::memcpy(block[i].name, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     }
-    ItemSetValue(&inst_, 10006, n);
-    std::memcpy(ItemPointerSlot(buffer_.data(), 10007), &block, sizeof(block));
+    ItemSetValue(&inst_, Item::zdmDeviceFontNum, n);
+    std::memcpy(ItemPointerSlot(buffer_.data(), Item::zdmDeviceFont), &block, sizeof(block));
   }
   FontSubstitutionPair* GiveTable(uint16_t n) {
     auto* table = static_cast<FontSubstitutionPair*>(MemAllocZeroed(n * sizeof(FontSubstitutionPair)));
@@ -27,8 +28,8 @@ class FontTableTest : public PrnStoreTest {
       table[i].trueType[0] = static_cast<char16_t>(u'a' + i);
       table[i].device[0] = static_cast<char16_t>(u'A' + i);
     }
-    ItemSetValue(&inst_, 10004, n);
-    std::memcpy(ItemPointerSlot(buffer_.data(), 10005), &table, sizeof(table));
+    ItemSetValue(&inst_, Item::zdmFontTableNum, n);
+    std::memcpy(ItemPointerSlot(buffer_.data(), Item::zdmFontTable), &table, sizeof(table));
     return table;
   }
   void* Slot(uint32_t id) {
@@ -52,10 +53,10 @@ TEST_F(FontTableTest, DeviceFontsRoundTrip) {
   EXPECT_EQ(block.size(), 3u * 68u);
   PrnFreeFontItems(&inst_);
   EXPECT_EQ(Slot(10007), nullptr);
-  ItemSetValue(&inst_, 10006, 0);
+  ItemSetValue(&inst_, Item::zdmDeviceFontNum, 0);
 
   ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10006), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFontNum), 3u);
   const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded[2].id, 102u);
@@ -75,7 +76,7 @@ TEST_F(FontTableTest, UnterminatedNamesAreCutInsideTheirField) {
   SetData(u"OptionFont", std::vector<BYTE>(136, 0));
   EXPECT_EQ(PrnLoadOptionFonts(printer_, &inst_), 0);
   EXPECT_EQ(Slot(10009), nullptr);
-  EXPECT_EQ(ItemGetValue(&inst_, 10008), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmOptionFontNum), 0u);
 }
 
 TEST_F(FontTableTest, UnterminatedPairNamesAreCutInsideTheirField) {
@@ -113,7 +114,7 @@ TEST_F(FontTableTest, NoListInPrinterDataAndNoneInTheModel) {
   EXPECT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
   EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
   EXPECT_EQ(Slot(10005), nullptr);
-  EXPECT_EQ(ItemGetValue(&inst_, 10004), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFontTableNum), 0u);
   EXPECT_FALSE(HasData(u"FontTableNum"));
   SetData(u"DeviceFontNum", {0, 0});
   EXPECT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 0);
@@ -135,9 +136,9 @@ TEST_F(FontTableTest, ShorterTableLeavesOldPairsAndBothCounts) {
   EXPECT_TRUE(HasData(u"TTFontDefTable2"));
 
   PrnFreeFontItems(&inst_);
-  ItemSetValue(&inst_, 10004, 0);
+  ItemSetValue(&inst_, Item::zdmFontTableNum, 0);
   ASSERT_EQ(PrnLoadFontTable(printer_, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10004), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFontTableNum), 2u);
   const auto* table = static_cast<const FontSubstitutionPair*>(Slot(10005));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table[1].trueType[0], u'b');
@@ -158,7 +159,7 @@ TEST_F(FontTableTest, UnreadablePairLeavesNoTable) {
 
   PrnFreeFontItems(&inst_);
   EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 10004), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFontTableNum), 0u);
   EXPECT_EQ(Slot(10005), nullptr);
 }
 
@@ -167,7 +168,7 @@ TEST_F(FontTableTest, UnchangedListIsNotRewritten) {
   std::memcpy(snapshot_.data(), buffer_.data(), kSettingsBufferSize);  // same block and count
   EXPECT_EQ(PrnWriteDeviceFonts(printer_, &inst_, kFontFlagChanged), 1);
   EXPECT_FALSE(HasData(u"DeviceFontNum"));
-  std::memset(ItemPointerSlot(snapshot_.data(), 10007), 0, 8);
+  std::memset(ItemPointerSlot(snapshot_.data(), Item::zdmDeviceFont), 0, 8);
   EXPECT_EQ(PrnWriteDeviceFonts(printer_, &inst_, kFontFlagChanged), 1);
   EXPECT_EQ(Count(u"DeviceFontNum"), 2);
 }
@@ -200,7 +201,7 @@ TEST_F(ModelFontTest, FirstLoadWritesTheModelsDeviceFontsAndReadsThemBack) {
   ASSERT_TRUE(Data(u"DeviceFont", block));
   ASSERT_EQ(block.size(), 4u * 68u);
 
-  EXPECT_EQ(ItemGetValue(&inst_, 10006), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFontNum), 4u);
   const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
   ASSERT_NE(loaded, nullptr);
   const struct { uint32_t id; const char16_t* name; } expected[] = {
@@ -219,7 +220,7 @@ TEST_F(ModelFontTest, FirstLoadWritesTheModelsDeviceFontsAndReadsThemBack) {
   SetData(u"DeviceFontNum", {1, 0});
   SetData(u"DeviceFont", std::vector<BYTE>(block.begin() + 68, block.begin() + 136));
   ASSERT_EQ(PrnLoadDeviceFonts(printer_, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10006), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFontNum), 1u);
   ASSERT_NE(Slot(10007), nullptr);
   EXPECT_EQ(std::u16string(static_cast<const DeviceFontRecord*>(Slot(10007))->name), u"Letter Gothic");
   std::vector<BYTE> kept;
@@ -232,7 +233,7 @@ TEST_F(ModelFontTest, PrinterClassLoadSeedsTheListsOnceAndReloadsThem) {
     SCOPED_TRACE(round);
     EXPECT_EQ(PrnLoadSettings(printer_, 2, &inst_), 1);
     EXPECT_EQ(Count(u"DeviceFontNum"), 4);
-    EXPECT_EQ(ItemGetValue(&inst_, 10006), 4u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFontNum), 4u);
     const auto* loaded = static_cast<const DeviceFontRecord*>(Slot(10007));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(std::u16string(loaded[0].name), u"Courier");
@@ -244,7 +245,7 @@ TEST_F(ModelFontTest, PrinterClassLoadSeedsTheListsOnceAndReloadsThem) {
   block.resize(2 * 68);
   SetData(u"DeviceFont", block);
   EXPECT_EQ(PrnLoadSettings(printer_, -1, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10006), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFontNum), 2u);
 }
 
 TEST_F(ModelFontTest, ModelWithoutCartridgesOrTableWritesNothingForThem) {
@@ -252,7 +253,7 @@ TEST_F(ModelFontTest, ModelWithoutCartridgesOrTableWritesNothingForThem) {
   EXPECT_TRUE(HasData(u"DeviceFontNum"));
   EXPECT_FALSE(HasData(u"OptionFontNum"));
   EXPECT_FALSE(HasData(u"FontTableNum"));
-  EXPECT_EQ(ItemGetValue(&inst_, 10008), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmOptionFontNum), 0u);
   EXPECT_EQ(Slot(10009), nullptr);
 }
 
@@ -263,7 +264,7 @@ TEST_F(ModelFontTest, SampleModelSeedsAllThreeLists) {
   ASSERT_EQ(PrnLoadFontLists(printer_, &inst_), 1);
   EXPECT_EQ(Count(u"DeviceFontNum"), 3);
   EXPECT_EQ(Count(u"OptionFontNum"), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10008), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmOptionFontNum), 1u);
   ASSERT_NE(Slot(10009), nullptr);
   EXPECT_EQ(static_cast<const DeviceFontRecord*>(Slot(10009))->id, 101u);
   EXPECT_EQ(std::u16string(static_cast<const DeviceFontRecord*>(Slot(10009))->name), u"Barcode 39");
@@ -281,7 +282,7 @@ TEST_F(ModelFontTest, FirstTableLoadWritesTheModelsSubstitutionPairs) {
   std::vector<BYTE> face;
   ASSERT_TRUE(Data(u"TTFontTable2", face));
   EXPECT_EQ(face.size(), 64u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10004), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFontTableNum), 2u);
   const auto* table = static_cast<const FontSubstitutionPair*>(Slot(10005));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(std::u16string(table[0].trueType), u"Arial");

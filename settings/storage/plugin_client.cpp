@@ -11,7 +11,8 @@
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/text.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/model/item_names.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/model_query.h"
 #include "settings/model/api_services.h"
 #include "settings/model/instance_state.h"
@@ -32,10 +33,6 @@ constexpr JobItemRow kJobItems[kJobItemRows] = {
 
 // Setting items of job items 1 to 11.
 constexpr uint32_t kJobSettingItems[12] = {0, 203, 204, 207, 202, 206, 231, 232, 208, 1112, 1113, 1114};
-
-constexpr uint32_t kItemTelLine = 232;        // zdmTelLine, sent as decimal text
-constexpr uint32_t kItemLanguageId = 169;     // zdmLanguageID
-constexpr uint32_t kItemDriverVersion = 1250; // wdmDriverVersion
 
 constexpr uint32_t kJobItemTelLine = 7;
 constexpr uint32_t kJobItemMark = 256;
@@ -412,7 +409,7 @@ uint32_t PluginExportJobItem(SettingsInstance* instance, uint32_t jobItem, uint3
 
   if (event == kJobEventClearAndExport && item != nullptr) {
     if (jobItem == kJobItemTelLine) {
-      ItemWriteCurrent(instance, item, ModelFeatureDefault(kItemTelLine, instance));
+      ItemWriteCurrent(instance, item, ModelFeatureDefault(Item::zdmTelLine, instance));
     } else {
       ItemSetString(instance, item, u"");
     }
@@ -426,7 +423,7 @@ uint32_t PluginExportJobItem(SettingsInstance* instance, uint32_t jobItem, uint3
   } else if (jobItem == kJobItemMark) {
     StrCopyW(text.get(), chars, u"ZELT");
   } else if (jobItem == kJobItemDriverVersion) {
-    SettingItem* version = ItemFind(instance, kItemDriverVersion);
+    SettingItem* version = ItemFind(instance, Item::wdmDriverVersion);
     if (version != nullptr) {
       WipedText full(std::max<uint32_t>(ItemLength(version), kJobShortTextChars));
       if (!full.ok()) return 0;
@@ -438,7 +435,7 @@ uint32_t PluginExportJobItem(SettingsInstance* instance, uint32_t jobItem, uint3
     text.get()[chars - 1] = 0;
   } else {
     uint16_t subLanguage = 0;
-    uint16_t primary = LangToWindowsLangId(static_cast<uint32_t>(ItemGetCodeById(instance, kItemLanguageId)),
+    uint16_t primary = LangToWindowsLangId(static_cast<uint32_t>(ItemGetCodeById(instance, Item::zdmLanguageID)),
                                            &subLanguage);
     number = (static_cast<uint32_t>(subLanguage) << 10) | primary;
   }

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "plugins/vrkjc/vrkjc_store.h"
 #include "settings/devmode/driver_devmode.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"

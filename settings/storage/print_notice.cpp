@@ -7,17 +7,13 @@
 #include "platform/modules.h"
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/text_convert.h"
 #include "settings/storage/printer_names.h"
 
 namespace {
-
-constexpr uint32_t kItemJobComplete = 530;
-constexpr uint32_t kItemJobErr = 531;
-constexpr uint32_t kItemSupportJobComplete = 562;
-constexpr uint32_t kItemSupportJobErr = 563;
 
 class Module {
  public:
@@ -56,19 +52,19 @@ void BidiLoadNotificationCaps(SettingsInstance* inst, uint32_t flags) {
         name.back() = 0;
         if (capability(name.data(), &caps) == 0) {
           answered = true;
-          ItemSetValue(inst, kItemSupportJobComplete, (caps & 0x1) ? 1 : 0);
-          ItemSetValue(inst, kItemSupportJobErr, (caps & 0x2) ? 1 : 0);
+          ItemSetValue(inst, Item::zdmSupportFunc2SelectJobComplete, (caps & 0x1) ? 1 : 0);
+          ItemSetValue(inst, Item::zdmSupportFunc2SelectJobErr, (caps & 0x2) ? 1 : 0);
           uint32_t chosen = 0;
           if (!(flags & kNoticeCapsOnly) && value(&chosen) == 0) {
-            ItemSetValue(inst, kItemJobComplete, (chosen & 0x1) ? 1 : 0);
-            ItemSetValue(inst, kItemJobErr, (chosen & 0x2) ? 1 : 0);
+            ItemSetValue(inst, Item::zdmFunc2SelectJobComplete, (chosen & 0x1) ? 1 : 0);
+            ItemSetValue(inst, Item::zdmFunc2SelectJobErr, (chosen & 0x2) ? 1 : 0);
           }
         }
       }
     }
   }
   if (!answered) {
-    ItemSetValue(inst, kItemSupportJobComplete, 0);
-    ItemSetValue(inst, kItemSupportJobErr, 0);
+    ItemSetValue(inst, Item::zdmSupportFunc2SelectJobComplete, 0);
+    ItemSetValue(inst, Item::zdmSupportFunc2SelectJobErr, 0);
   }
 }

@@ -7,11 +7,13 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/env.h"
 #include "settings/storage/font_tables.h"
@@ -26,10 +28,6 @@ namespace {
 
 constexpr uint32_t kItemActionFirst = 211;
 constexpr uint32_t kItemActionLast = 226;
-constexpr uint32_t kItemLogging = 10275;
-constexpr uint32_t kItemServerLogCode = 10001;
-constexpr uint32_t kItemLogCodeUse = 10002;
-constexpr uint32_t kItemLogCode = 10003;
 constexpr uint32_t kItemUserInfoFirst = 1169;
 constexpr uint32_t kItemUserInfoLast = 1184;
 constexpr uint32_t kItemSpecialFuncFirst = 1185;
@@ -248,7 +246,7 @@ int PrnWriteItemToData(HANDLE printer, SettingsInstance* inst, SettingItem* item
     data = at;
     size = ItemLength(item);
   }
-  if (item->id == kItemLogging) return PrnWriteDataTyped(printer, data, size, REG_DWORD, item->valueName);
+  if (item->id == Item::zdmLogging) return PrnWriteDataTyped(printer, data, size, REG_DWORD, item->valueName);
   return PrnWriteData(printer, data, size, item->valueName);
 }
 
@@ -270,7 +268,7 @@ int PrnReadItemFromIni(SettingsInstance* inst, SettingItem* item, const WCHAR* i
     if (n > 0) {
       ItemSetString(inst, item, value);
       result = 1;
-    } else if (UcfIsMaskedItem(static_cast<uint16_t>(item->id))) {
+    } else if (kSettingsUpcalls.UcfIsMaskedItem(static_cast<uint16_t>(item->id))) {
       // An empty value and an absent key differ for the masked items: ask
       // again with a default that a present empty key never returns.
       WCHAR probe[2] = {};
@@ -465,10 +463,10 @@ int PrnSaveItems(HANDLE printer, SettingsInstance* inst, int itemClass, uint32_t
         if (id == group->first) PrnWriteGroupedValue(printer, inst, item, group->typeCode, group->valueName);
         continue;
       }
-      if (id == kItemLogCodeUse || id == kItemLogCode) {
+      if (id == Item::zdmLogCodeUse || id == Item::zdmLogCode) {
         if (!remoteChecked) {
           remoteChecked = true;
-          skipUserCode = PrnIsRemote(inst) && ItemGetValue(inst, kItemServerLogCode) == 0;
+          skipUserCode = PrnIsRemote(inst) && ItemGetValue(inst, Item::zdmServerLogCode) == 0;
         }
         if (skipUserCode) continue;
       }

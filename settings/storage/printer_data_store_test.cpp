@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
 #include "settings/storage/shared_lock.h"
@@ -16,11 +17,11 @@ const std::vector<BYTE> kLe(uint32_t v, size_t n) {
 }
 
 TEST_F(PrnStoreTest, PrinterDataEncodingOfEachItemKind) {
-  ItemSetValue(&inst_, 10012, 0x12345678);  // RAM, 32-bit
-  ItemSetValue(&inst_, 10013, 7);           // RAMType, byte
-  ItemSetValue(&inst_, 10014, 1);           // Duplex, bit
-  ItemSetValue(&inst_, 10276, static_cast<uint64_t>(-2));  // CoverTray, signed 16-bit
-  ItemSetValue(&inst_, 10275, 3);           // Logging
+  ItemSetValue(&inst_, Item::zdmPrinterMemory, 0x12345678);  // RAM, 32-bit
+  ItemSetValue(&inst_, Item::zdmMemoryType, 7);           // RAMType, byte
+  ItemSetValue(&inst_, Item::zdmSourceOptionTypeDuplex, 1);           // Duplex, bit
+  ItemSetValue(&inst_, Item::zdmCoverDefTray, static_cast<uint64_t>(-2));  // CoverTray, signed 16-bit
+  ItemSetValue(&inst_, Item::zdmLogging, 3);           // Logging
   ItemSetString(&inst_, Item(1453), u"Upper");
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce), 1);
 
@@ -58,13 +59,13 @@ TEST_F(PrnStoreTest, ReadingValuesOfEveryLength) {
   SetData(u"Tray1", {'A', 'B'});             // shorter than the item
   std::vector<BYTE> full(17, 'x');
   SetData(u"Tray2", full);                   // no terminator
-  ItemSetValue(&inst_, 10012, 99);
+  ItemSetValue(&inst_, Item::zdmPrinterMemory, 99);
   ItemSetString(&inst_, Item(1453), u"0123456789abcdef");
 
   EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10014), 0, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10014), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSourceOptionTypeDuplex), 1u);
   EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10012), 0, nullptr), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 10012), 99u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrinterMemory), 99u);
   EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(1453), 0, nullptr), 1);
   const uint8_t* tray1 = ItemAddrCurrent(&inst_, Item(1453));
   EXPECT_EQ(std::memcmp(tray1, "AB", 2), 0);
@@ -79,8 +80,8 @@ TEST_F(PrnStoreTest, ReadingValuesOfEveryLength) {
 }
 
 TEST_F(PrnStoreTest, ActionBitsTravelAsOneWord) {
-  ItemSetValue(&inst_, 211, 1);
-  ItemSetValue(&inst_, 213, 1);
+  ItemSetValue(&inst_, Item::zdmActionSecurity, 1);
+  ItemSetValue(&inst_, Item::zdmActionStored, 1);
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassDevmode, 0), 1);
   const std::u16string ini = SettingsIni();
   ASSERT_GE(ini.size(), 3u);
@@ -88,18 +89,18 @@ TEST_F(PrnStoreTest, ActionBitsTravelAsOneWord) {
   EXPECT_EQ(IniValue(ini, section, u"zdmAction"), u"5");
   EXPECT_EQ(IniValue(ini, section, u"ACT_SECUREPRINT"), u"<absent>");
 
-  ItemSetValue(&inst_, 211, 0);
-  ItemSetValue(&inst_, 213, 0);
-  ItemSetValue(&inst_, 212, 1);
+  ItemSetValue(&inst_, Item::zdmActionSecurity, 0);
+  ItemSetValue(&inst_, Item::zdmActionStored, 0);
+  ItemSetValue(&inst_, Item::zdmActionProof, 1);
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassDevmode, 0, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 211), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 212), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 213), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmActionSecurity), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmActionProof), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmActionStored), 1u);
   EXPECT_EQ(Item(211)->valueName, std::u16string_view(u"ACT_SECUREPRINT"));  // descriptor restored
 }
 
 TEST_F(PrnStoreTest, PrinterClassSaveWritesOnlyChangesUnlessForced) {
-  ItemSetValue(&inst_, 10012, 64);
+  ItemSetValue(&inst_, Item::zdmPrinterMemory, 64);
   std::memcpy(snapshot_.data(), buffer_.data(), kSettingsBufferSize);
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, 0), 1);
   EXPECT_FALSE(HasData(u"RAM"));
@@ -112,7 +113,7 @@ TEST_F(PrnStoreTest, PrinterClassSaveWritesOnlyChangesUnlessForced) {
   ASSERT_TRUE(Data(u"zdmLock001InfoBit", group));
   EXPECT_EQ(group.size(), 1u);
 
-  ItemSetValue(&inst_, 10013, 2);  // one change
+  ItemSetValue(&inst_, Item::zdmMemoryType, 2);  // one change
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, 0), 1);
   EXPECT_TRUE(HasData(u"RAMType"));
   EXPECT_FALSE(HasData(u"RAM"));
@@ -124,7 +125,7 @@ TEST_F(PrnStoreTest, PrinterClassSaveWritesOnlyChangesUnlessForced) {
 }
 
 TEST_F(PrnStoreTest, LockGroupsReadAsWholesAndSeededWhenMissing) {
-  ItemSetValue(&inst_, 10419, 1);  // Tray lock bit, in zdmLock000InfoBit
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);  // Tray lock bit, in zdmLock000InfoBit
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassPrinter, 0, nullptr), 1);
   std::vector<BYTE> bits;
   ASSERT_TRUE(Data(u"zdmLock000InfoBit", bits));  // written once from the current bits
@@ -132,28 +133,28 @@ TEST_F(PrnStoreTest, LockGroupsReadAsWholesAndSeededWhenMissing) {
   SetData(u"zdmLock000InfoBit", {0x81});         // Default and Resolution
   SetData(u"zdmLockInfo", kLe(0x80000001u, 4));
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassPrinter, 0, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10418), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10419), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10425), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10386), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10417), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitDefault), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitTray), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitResolution), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLockInfoLockInfo), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLockInfoLockSmallPaperTray), 1u);
   EXPECT_EQ(ItemType(Item(10386)), kItemTypeBitFirst);  // descriptor restored
   EXPECT_EQ(Item(10418)->valueName, nullptr);
 }
 
 TEST_F(PrnStoreTest, RemotePrinterKeepsItsUserCodeOutOfPrinterData) {
   state_->remoteFlag = 1;  // a connection
-  ItemSetValue(&inst_, 10002, 1);
+  ItemSetValue(&inst_, Item::zdmLogCodeUse, 1);
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce), 1);
   EXPECT_FALSE(HasData(u"UserCodeUse"));
   EXPECT_TRUE(HasData(u"ServerUse"));
-  ItemSetValue(&inst_, 10001, 1);
+  ItemSetValue(&inst_, Item::zdmServerLogCode, 1);
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce), 1);
   EXPECT_TRUE(HasData(u"UserCodeUse"));
 }
 
 TEST_F(PrnStoreTest, ModuleClaimsOnlyTheChapterItems) {
-  ItemSetValue(&inst_, 996, 3);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 3);
   ItemSetString(&inst_, Item(1113), u"secret");  // authentication password
   ItemSetString(&inst_, Item(953), u"C:\\ovl");
   ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassWorking, 0), 1);
@@ -165,9 +166,9 @@ TEST_F(PrnStoreTest, ModuleClaimsOnlyTheChapterItems) {
   EXPECT_EQ(Item(996)->storageKind, kItemStorageIni);
   EXPECT_EQ(Item(1113)->valueName, nullptr);
 
-  ItemSetValue(&inst_, 996, 0);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 0);
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassWorking, kPrnFlagModuleItems, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 996), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterNum), 3u);
 }
 
 TEST_F(PrnStoreTest, NoMutexNoStorageWork) {
@@ -175,26 +176,26 @@ TEST_F(PrnStoreTest, NoMutexNoStorageWork) {
   LockInitialize();
   HostFaultSet("OpenMutexW", 1, ERROR_ACCESS_DENIED, true);
   HostFaultSet("CreateMutexW", 1, ERROR_ACCESS_DENIED, true);
-  ItemSetValue(&inst_, 10012, 64);
+  ItemSetValue(&inst_, Item::zdmPrinterMemory, 64);
   EXPECT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce), 0);
   EXPECT_FALSE(HasData(u"RAM"));
   SetData(u"RAMType", {9});
   EXPECT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassPrinter, 0, nullptr), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 10013), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmMemoryType), 0u);
   HostFaultClear();
   EXPECT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassPrinter, 0, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10013), 9u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmMemoryType), 9u);
   LockTerminate();
   LockInitialize();
 }
 
 TEST_F(PrnStoreTest, IniItemsNeedADrivePathAndAValueName) {
   SettingItem* item = Item(1159);  // ImageFormJob
-  ItemSetValue(&inst_, 1159, 4);
+  ItemSetValue(&inst_, Item::wdmImageFormJob, 4);
   EXPECT_EQ(PrnWriteItemToIni(printer_, &inst_, item, u"\\\\server\\share\\x.ini", nullptr, 0, nullptr), 1);
   EXPECT_EQ(PrnReadItemFromIni(&inst_, item, u"\\\\server\\share\\x.ini", nullptr, nullptr), 1);
   EXPECT_EQ(PrnReadItemFromIni(&inst_, item, nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 1159), 4u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmImageFormJob), 4u);
 
   const std::u16string file = u"C:\\_zelt\\items.ini";
   const WCHAR* section = IniGetPrinterSection(&inst_);
@@ -217,7 +218,7 @@ TEST_F(PrnStoreTest, IniItemsNeedADrivePathAndAValueName) {
   }
   ASSERT_TRUE(WritePrivateProfileStringW(section, u"ImageFormJob", u"", file.c_str()));
   EXPECT_EQ(PrnReadItemFromIni(&inst_, Item(1159), file.c_str(), nullptr, nullptr), 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 1159), 0xFFu);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmImageFormJob), 0xFFu);
 }
 
 TEST_F(PrnStoreTest, MaskedTextTellsEmptyFromAbsent) {
@@ -252,19 +253,19 @@ TEST_F(PrnStoreTest, MaskedTextTellsEmptyFromAbsent) {
 TEST_F(PrnStoreTest, InMemoryTextRoundTrip) {
   char text[256] = {};
   uint32_t position = 0;
-  ItemSetValue(&inst_, 1160, 321);
+  ItemSetValue(&inst_, Item::wdmImageFormNumber, 321);
   ItemSetString(&inst_, Item(1161), u"Form A");
   EXPECT_EQ(PrnWriteItemToIni(printer_, &inst_, Item(1160), u"C:\\x.ini", text, sizeof(text), &position), 1);
   EXPECT_EQ(PrnWriteItemToIni(printer_, &inst_, Item(1161), u"C:\\x.ini", text, sizeof(text), &position), 1);
   EXPECT_STREQ(text, "ImageFormNumber=321\r\nImageFormName=Form A\r\n");
   EXPECT_EQ(PrnWriteItemToIni(printer_, &inst_, Item(1161), u"C:\\x.ini", text, position + 4, &position), 0);
 
-  ItemSetValue(&inst_, 1160, 0);
+  ItemSetValue(&inst_, Item::wdmImageFormNumber, 0);
   ItemSetString(&inst_, Item(1161), u"");
   uint32_t readPos = 0;
   EXPECT_EQ(PrnReadItemFromIni(&inst_, Item(1161), u"C:\\x.ini", text, &readPos), 1);
   EXPECT_EQ(PrnReadItemFromIni(&inst_, Item(1160), u"C:\\x.ini", text, &readPos), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 1160), 321u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmImageFormNumber), 321u);
   WCHAR out[70] = {};
   ItemGetString(&inst_, Item(1161), out);
   EXPECT_EQ(std::u16string(out), u"Form A");
@@ -281,7 +282,7 @@ TEST_F(PrnStoreTest, PrinterItemRule) {
 }
 
 TEST_F(PrnStoreTest, SpecialFunctionItemsFollowTheBuildSwitches) {
-  ItemSetValue(&inst_, 1185, 1);
+  ItemSetValue(&inst_, Item::wdmSpecial1Func0, 1);
   ASSERT_EQ(PrnLoadItems(printer_, &inst_, kPrnClassAll, 0, nullptr), 1);
   for (uint32_t id = 1185; id <= 1200; ++id) {
     EXPECT_EQ(ItemGetValue(&inst_, id), id == 1196 ? 1u : 0u) << id;

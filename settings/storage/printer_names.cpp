@@ -3,7 +3,7 @@
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "platform/kernel.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
@@ -92,9 +93,9 @@ class PrnStoreValuesTest : public PrnStoreTest {
       Item(id)->valueName = kNames[id - 10004];
       Item(id)->storageKind = kItemStoragePrinter;
     }
-    ItemSetValue(&inst_, 10004, 2);
-    ItemSetValue(&inst_, 10006, 3);
-    ItemSetValue(&inst_, 10008, 1);
+    ItemSetValue(&inst_, Item::zdmFontTableNum, 2);
+    ItemSetValue(&inst_, Item::zdmDeviceFontNum, 3);
+    ItemSetValue(&inst_, Item::zdmOptionFontNum, 1);
   }
 };
 
@@ -117,7 +118,7 @@ TEST_F(PrnStoreValuesTest, ForcedPrinterSaveWritesEveryValueNameAndNoOther) {
     SCOPED_TRACE(c.what);
     ClearData();
     state_->remoteFlag = c.remote;
-    ItemSetValue(&inst_, 10001, c.serverCode);
+    ItemSetValue(&inst_, Item::zdmServerLogCode, c.serverCode);
     std::memcpy(snapshot_.data(), buffer_.data(), kSettingsBufferSize);  // nothing changed
     ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, kPrnFlagForce), 1);
     ValueSet expected = ExpectedPrinterValues();
@@ -155,22 +156,22 @@ TEST_F(PrnStoreValuesTest, UnforcedSavesWriteOnlyWhatChanged) {
       expected[group] = every.at(group);
     }
     if (c.changed == 10012) {
-      ItemSetValue(&inst_, 10012, 128);
+      ItemSetValue(&inst_, Item::zdmPrinterMemory, 128);
       expected[u"RAM"] = every.at(u"RAM");
     } else if (c.changed == 1457) {
       ItemSetString(&inst_, Item(1457), u"Side");
       expected[u"Tray5"] = every.at(u"Tray5");
     } else if (c.changed == 10108) {
-      ItemSetValue(&inst_, 10108, 1);
+      ItemSetValue(&inst_, Item::zdmOutputOption2Type2Step, 1);
       expected[u"2Step"] = every.at(u"2Step");
     }
     if (c.all) expected = every;
     ASSERT_EQ(PrnSaveItems(printer_, &inst_, kPrnClassPrinter, 0), 1);
     ExpectSame(AllValues(), expected);
     // Leave the buffer as the next case expects it.
-    ItemSetValue(&inst_, 10012, 0);
+    ItemSetValue(&inst_, Item::zdmPrinterMemory, 0);
     ItemSetString(&inst_, Item(1457), u"");
-    ItemSetValue(&inst_, 10108, 0);
+    ItemSetValue(&inst_, Item::zdmOutputOption2Type2Step, 0);
   }
   state_->mode = 0;
   state_->snapshot = snapshot_.data();
@@ -179,8 +180,8 @@ TEST_F(PrnStoreValuesTest, UnforcedSavesWriteOnlyWhatChanged) {
 TEST_F(PrnStoreValuesTest, DevmodeAndWorkingSavesWriteNoPrinterData) {
   // Items 203, 602 and 607 carry value names but live in the devmode.
   ItemSetString(&inst_, Item(203), u"42");
-  ItemSetValue(&inst_, 602, 1);
-  ItemSetValue(&inst_, 607, 1);
+  ItemSetValue(&inst_, Item::zdmRotationMode, 1);
+  ItemSetValue(&inst_, Item::zdmSharedPrnData, 1);
   ClearData();
   for (int itemClass : {kPrnClassDevmode, kPrnClassWorking}) {
     SCOPED_TRACE(itemClass);
@@ -194,7 +195,7 @@ TEST_F(PrnStoreValuesTest, DevmodeAndWorkingSavesWriteNoPrinterData) {
   WCHAR code[16] = {};
   ItemGetString(&inst_, Item(203), code);
   EXPECT_EQ(std::u16string(code), u"42");
-  EXPECT_EQ(ItemGetValue(&inst_, 607), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSharedPrnData), 1u);
 }
 
 TEST_F(PrnStoreValuesTest, ShortValuesZeroFillTheirItem) {

@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
@@ -94,8 +95,8 @@ TEST_F(UserInfoTest, WorkingClassLoadReadsTheFunctions) {
     SCOPED_TRACE(c.itemClass);
     Preset(9);
     ASSERT_EQ(PrnLoadItems(printer_, &inst_, c.itemClass, 0, nullptr), 1);
-    EXPECT_EQ(ItemGetValue(&inst_, 1180), c.item1180);
-    EXPECT_EQ(ItemGetValue(&inst_, 1169), c.item1180 == 3 ? 0u : 9u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmSpecial12), c.item1180);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmSpecial1), c.item1180 == 3 ? 0u : 9u);
   }
 }
 

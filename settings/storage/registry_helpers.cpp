@@ -5,11 +5,10 @@
 
 #include "platform/kernel.h"
 #include "platform/registry.h"
-#include "settings/devmode/devmode_merge.h"
-#include "settings/devmode/devmode_version.h"
-#include "settings/devmode/driver_devmode.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/env.h"
 #include "platform/spooler.h"
 #include "settings/model/settings_instance.h"
@@ -199,7 +198,7 @@ int CopyStoredDevmodeInto(HANDLE printer, uint8_t* dest) {
   if (info == nullptr) return 0;
   int copied = 0;
   const DEVMODEW* dm = info->pDevMode;
-  if (dm != nullptr && DevmodeSpecVersion(dm) != 0 && dm->dmSize == DevmodePublicSize() &&
+  if (dm != nullptr && kSettingsUpcalls.DevmodeSpecVersion(dm) != 0 && dm->dmSize == DevmodePublicSize() &&
       dm->dmDriverExtra == DevmodePrivateSize()) {
     std::memcpy(dest, dm, DevmodeTotalSize());
     for (int region = 1; region <= 3; ++region) {
@@ -226,7 +225,7 @@ int PrnLoadStoredDevmode(SettingsInstance* inst) {
   // belongs to another model family must not replace them.
   std::array<uint8_t, kDriverDevmodeSize> stored{};
   if (!CopyStoredDevmodeInto(inst->printer, stored.data())) return 0;
-  if (!DevmodeIsPrivateUsable(stored.data())) return 0;
+  if (!kSettingsUpcalls.DevmodeIsPrivateUsable(stored.data())) return 0;
   std::memcpy(inst->buffer, stored.data(), stored.size());
   return 1;
 }

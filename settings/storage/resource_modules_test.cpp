@@ -21,7 +21,9 @@
 #include "platform/text.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/module_fixture_test.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/rule_messages.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/resource_fixture_test.h"
@@ -71,9 +73,9 @@ class ResourceModuleTest : public ModulePrinterTest {
   // fresh load.
   void Language(uint32_t id) {
     ResFreeLibrary(&inst_);
-    ItemSetValue(&inst_, 169, id);
+    ItemSetValue(&inst_, Item::zdmLanguageID, id);
   }
-  void SetMetric(bool metric) { ItemSetValue(&inst_, 171, metric ? 0 : 1); }
+  void SetMetric(bool metric) { ItemSetValue(&inst_, Item::zdmDspUnit, metric ? 0 : 1); }
   std::u16string Load(uint32_t id, int size = 260, int decorate = 1) {
     return LoadResourceText(&inst_, id, size, decorate);
   }
@@ -195,12 +197,12 @@ TEST_F(ResourceModuleTest, CustomSizeCaptionsShowSizesWithinTheTraysLimits) {
 TEST_F(ResourceModuleTest, RangeCaptionsOfTheCustomSizeDialogs) {
   // Tray 4 long edge first, tray 11 long edge first and tray 4 short edge
   // first, through the items each dialog reads.
-  ItemSetValue(&inst_, 918, 4);
-  ItemSetValue(&inst_, 919, 1);
-  ItemSetValue(&inst_, 342, 11);
-  ItemSetValue(&inst_, 343, 1);
-  ItemSetValue(&inst_, 346, 4);
-  ItemSetValue(&inst_, 347, 2);
+  ItemSetValue(&inst_, Item::wdmFreeSizeTray, 4);
+  ItemSetValue(&inst_, Item::wdmFreeSizeOrient, 1);
+  ItemSetValue(&inst_, Item::zdmPaperFreeSizeTray, 11);
+  ItemSetValue(&inst_, Item::zdmPaperFreeSizeOrient, 1);
+  ItemSetValue(&inst_, Item::zdmPrintFreeSizeTray, 4);
+  ItemSetValue(&inst_, Item::zdmPrintFreeSizeOrient, 2);
   struct Case {
     uint16_t dialog;
     uint32_t inputType;  // item 1019: 1 the paper size, else the print size
@@ -228,7 +230,7 @@ TEST_F(ResourceModuleTest, RangeCaptionsOfTheCustomSizeDialogs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.caption));
     inst_.currentDialogId = c.dialog;
-    ItemSetValue(&inst_, 1019, c.inputType);
+    ItemSetValue(&inst_, Item::wdmInputFreeSizeType, c.inputType);
     Language(c.language);
     SetMetric(c.metric);
     ExpectAtEverySize(c.id, c.caption);

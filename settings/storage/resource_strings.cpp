@@ -9,8 +9,9 @@
 #include "platform/modules.h"
 #include "platform/resources.h"
 #include "platform/text.h"
-#include "settings/devmode/free_size_limits.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/model/item_names.h"
+#include "settings/model/upcalls.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -92,7 +93,7 @@ void AppendItemText(SettingsInstance* inst, uint32_t itemId, WCHAR* buffer, int 
 int32_t ClampToLimits(SettingsInstance* inst, int tray, int orientation, int dimension, int32_t value) {
   int32_t upper = 0;
   int32_t lower = 0;
-  if (!UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension)) return value;
+  if (!kSettingsUpcalls.UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension)) return value;
   if (value > upper) return upper;
   if (value < lower) return lower;
   return value;
@@ -117,11 +118,11 @@ void DecorateFreeSize(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int si
     width = ItemDotsToUnits(inst, 0, ClampToLimits(inst, slot.tray, slot.orientation, 0, slot.width));
     length = ItemDotsToUnits(inst, 0, ClampToLimits(inst, slot.tray, slot.orientation, 1, slot.length));
   } else if (id == 752 || id == 13379) {
-    width = ItemDotsToUnits(inst, 340, 0);
-    length = ItemDotsToUnits(inst, 341, 0);
+    width = ItemDotsToUnits(inst, Item::zdmPaperFreeSizeWidth, 0);
+    length = ItemDotsToUnits(inst, Item::zdmPaperFreeSizeLength, 0);
   } else {
-    width = ItemDotsToUnits(inst, 344, 0);
-    length = ItemDotsToUnits(inst, 345, 0);
+    width = ItemDotsToUnits(inst, Item::zdmPrintFreeSizeWidth, 0);
+    length = ItemDotsToUnits(inst, Item::zdmPrintFreeSizeLength, 0);
   }
   std::array<WCHAR, 64> dims{};
   if (ItemIsMetric(inst)) {
@@ -193,10 +194,10 @@ void DecorateRange(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int size)
   int tray = 0;
   int orientation = 0;
   if (dialog == kDialogFreeSize) {
-    tray = static_cast<int>(ItemGetValue(inst, 918));
-    orientation = static_cast<int>(ItemGetValue(inst, 919));
+    tray = static_cast<int>(ItemGetValue(inst, Item::wdmFreeSizeTray));
+    orientation = static_cast<int>(ItemGetValue(inst, Item::wdmFreeSizeOrient));
   } else if (dialog == kDialogPaperSize) {
-    const bool paper = ItemGetValue(inst, 1019) == 1;
+    const bool paper = ItemGetValue(inst, Item::wdmInputFreeSizeType) == 1;
     tray = static_cast<int>(ItemGetValue(inst, paper ? 342 : 346));
     orientation = static_cast<int>(ItemGetValue(inst, paper ? 343 : 347));
   } else {
@@ -207,7 +208,7 @@ void DecorateRange(SettingsInstance* inst, uint32_t id, WCHAR* buffer, int size)
   int32_t upper = 0;
   int32_t lower = 0;
   const int dimension = id <= 13274 ? 1 : 0;
-  UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension);
+  kSettingsUpcalls.UcfFreeSizeLimits(inst, tray, orientation, &upper, &lower, dimension);
   WCHAR low[32];
   WCHAR high[32];
   FormatLimit(inst, lower, low, 32);

@@ -11,9 +11,10 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/image_fixture_test.h"
-#include "settings/model/instance_links.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
@@ -67,9 +68,9 @@ class ResourceTest : public SamplePrinterTest {
     inst_.resourceModule = LoadLibraryW(path);
     ASSERT_NE(inst_.resourceModule, nullptr);
   }
-  void SetMetric(bool metric) { ItemSetValue(&inst_, 171, metric ? 0 : 1); }
+  void SetMetric(bool metric) { ItemSetValue(&inst_, Item::zdmDspUnit, metric ? 0 : 1); }
   // 4 is a language written with a decimal comma, 1 one with a point.
-  void SetCommaLanguage(bool comma) { ItemSetValue(&inst_, 169, comma ? 4 : 1); }
+  void SetCommaLanguage(bool comma) { ItemSetValue(&inst_, Item::zdmLanguageID, comma ? 4 : 1); }
   std::u16string Load(uint32_t id, int size = 260, int decorate = 1) {
     return LoadResourceText(&inst_, id, size, decorate);
   }
@@ -228,7 +229,7 @@ TEST_F(ResourceTest, StringsComeFromTheResourceModuleAndAreCut) {
   EXPECT_EQ(Load(10023), Load(10023, 260, 0));
   // The item store's rule actions load through the same path.
   WCHAR text[64];
-  EXPECT_EQ(InstLinkLoadString(&inst_, 153, text, 64), 2);
+  EXPECT_EQ(ResLoadString(&inst_, 153, text, 64, 1), 2);
   EXPECT_EQ(Text(text), u"mm");
 }
 
@@ -246,8 +247,8 @@ TEST_F(ResourceTest, WithoutTheDllEveryStringIsEmpty) {
 
 TEST_F(ResourceTest, TrayCaptionsTakeTheReportedTrayName) {
   UseLanguage(u"us");
-  ItemSetString(&inst_, ItemFind(&inst_, 1453), u"Stacker");
-  ItemSetString(&inst_, ItemFind(&inst_, 1461), u"Mailbox 9");
+  ItemSetString(&inst_, ItemFind(&inst_, Item::wdmPrintPostTray1Name), u"Stacker");
+  ItemSetString(&inst_, ItemFind(&inst_, Item::wdmPrintPostTray9Name), u"Mailbox 9");
   EXPECT_EQ(Load(29), u"Output tray 1:Stacker");
   EXPECT_EQ(Load(813), u"Finisher tray 1:Stacker");
   EXPECT_EQ(Load(50025), u"Upper post tray 9:Mailbox 9");
@@ -293,10 +294,10 @@ TEST_F(ResourceTest, StandardCustomSizeCaptionsKeepTheirTextAndTakeTheItems) {
   UseLanguage(u"gm");
   SetMetric(true);
   SetCommaLanguage(true);
-  ItemUnitsToDots(&inst_, 340, 1480);
-  ItemUnitsToDots(&inst_, 341, 2100);
-  ItemUnitsToDots(&inst_, 344, 1000);
-  ItemUnitsToDots(&inst_, 345, 1500);
+  ItemUnitsToDots(&inst_, Item::zdmPaperFreeSizeWidth, 1480);
+  ItemUnitsToDots(&inst_, Item::zdmPaperFreeSizeLength, 2100);
+  ItemUnitsToDots(&inst_, Item::zdmPrintFreeSizeWidth, 1000);
+  ItemUnitsToDots(&inst_, Item::zdmPrintFreeSizeLength, 1500);
   EXPECT_EQ(Load(752), u"Eigenes Papierformat(148,0 x 210,0mm)");
   EXPECT_EQ(Load(13379), u"Benutzerpapierformat(148,0 x 210,0mm)");
   EXPECT_EQ(Load(753), u"Eigenes Druckformat(100,0 x 150,0mm)");
@@ -366,7 +367,7 @@ TEST_F(ResourceTest, ModuleCaptionsAreWrittenByTheFeatureModules) {
 
 TEST_F(ResourceTest, CustomMediaCaptionsStayAsLoaded) {
   UseLanguage(u"us");
-  ItemSetString(&inst_, ItemFind(&inst_, 1512), u"Heavy");
+  ItemSetString(&inst_, ItemFind(&inst_, Item::wdmCustomMedia1Name), u"Heavy");
   EXPECT_EQ(Load(13708), u"Custom media 1");
 }
 
@@ -491,7 +492,7 @@ TEST_F(ModelResourceTest, PathFollowsTheModelsNameAndTheLanguage) {
       {1, u"ZELTRSus.DLL", 0}, {4, u"ZELTRSgm.DLL", 0}, {0, u"ZELTRSjp.DLL", 1}, {99, u"ZELTRSus.DLL", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
-    ItemSetValue(&inst_, 169, c.language);
+    ItemSetValue(&inst_, Item::zdmLanguageID, c.language);
     const WCHAR* path = ResGetLibraryPath(&inst_);
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(Text(path), HostDriverFolder() + c.file);
@@ -500,14 +501,14 @@ TEST_F(ModelResourceTest, PathFollowsTheModelsNameAndTheLanguage) {
 }
 
 TEST_F(ModelResourceTest, StringsLoadThroughTheModelsDll) {
-  ItemSetValue(&inst_, 169, 1);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 1);
   Install("ZELTRSUS", u"ZELTRSUS.DLL");
   EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
   HMODULE loaded = inst_.resourceModule;
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(ResLoadLibrary(&inst_), loaded);  // kept with the instance
   // The module stays until it is freed, whatever the language does meanwhile.
-  ItemSetValue(&inst_, 169, 4);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 4);
   EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
   ResFreeLibrary(&inst_);
   Install("ZELTRSGM", u"ZELTRSGM.DLL");
@@ -516,7 +517,7 @@ TEST_F(ModelResourceTest, StringsLoadThroughTheModelsDll) {
 }
 
 TEST_F(ModelResourceTest, FailedLoadIsRetriedOnTheNextRequest) {
-  ItemSetValue(&inst_, 169, 1);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 1);
   EXPECT_EQ(ResLoadLibrary(&inst_), nullptr);
   EXPECT_EQ(Load(752, 260, 0), u"");
   EXPECT_EQ(Load(153), u"");
@@ -532,16 +533,16 @@ TEST_F(ModelResourceTest, StringIdZeroLoadsNeitherAStringNorTheDll) {
   // instance's DLL (language 0 would be the Japanese one).
   Install("ZELTRSJP", u"ZELTRSJP.DLL");
   Install("ZELTRSUS", u"ZELTRSUS.DLL");
-  ItemSetValue(&inst_, 169, 0);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 0);
   WCHAR text[16] = u"junk";
   EXPECT_EQ(ResLoadString(&inst_, 0, text, 16, 1), 0);
   EXPECT_EQ(text[0], 0);
-  ItemSetCodeOrString(&inst_, 915, 0);
+  ItemSetCodeOrString(&inst_, Item::wdmFreeSizeName, 0);
   text[0] = u'x';
-  ItemGetString(&inst_, ItemFind(&inst_, 915), text);
+  ItemGetString(&inst_, ItemFind(&inst_, Item::wdmFreeSizeName), text);
   EXPECT_EQ(Text(text), u"");
   EXPECT_EQ(inst_.resourceModule, nullptr);
-  ItemSetValue(&inst_, 169, 1);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 1);
   EXPECT_EQ(Load(752, 260, 0), u"Custom paper size");
 }
 

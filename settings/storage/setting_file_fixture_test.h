@@ -13,9 +13,10 @@
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/storage/ini_text.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
@@ -32,8 +33,8 @@ class SettingFileTest : public PrnStoreTest {
   void SetUp() override {
     PrnStoreTest::SetUp();
     for (int i = 0; i < kInstUndoCopies; ++i) state_->undo[i] = undo_[i].data();
-    ItemSetValue(&inst_, 169, 1);  // language "us"
-    ItemSetValue(&inst_, 707, 2);
+    ItemSetValue(&inst_, Item::zdmLanguageID, 1);  // language "us"
+    ItemSetValue(&inst_, Item::zdmOSKind, 2);
     WCHAR folder[MAX_PATH];
     ASSERT_GT(PathGetSettingsFolder(&inst_, folder, MAX_PATH), 0);
     folder_ = folder;

@@ -8,16 +8,16 @@
 
 #include "platform/profile.h"
 #include "platform/text.h"
-#include "settings/devmode/devmode_model_links.h"
-#include "settings/devmode/devmode_validate.h"
-#include "settings/devmode/field_sync.h"
-#include "settings/devmode/incoming_merge_links.h"
+#include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
@@ -25,6 +25,7 @@
 #include "settings/storage/preset_lists.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
@@ -133,7 +134,7 @@ int CheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, Setting
     const uint32_t language = ReadHeaderKey(file, section, u"YstLanguage", body, position);
     if (version == kSetFileMissing || machine == kSetFileMissing || language == kSetFileMissing) return 0;
     if (machine != SetFileModelClass(inst)) return 0;
-    if (language != (ItemGetValue(inst, 169) & 0xFFFF)) return 0;
+    if (language != (ItemGetValue(inst, Item::zdmLanguageID) & 0xFFFF)) return 0;
     const bool same = sameMajor != 0 ? SetFileSameMajor(static_cast<uint16_t>(version),
                                                          static_cast<uint16_t>(modelVersion)) != 0
                                      : version == modelVersion;
@@ -141,7 +142,7 @@ int CheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, Setting
   } else if (version == kSetFileMissing) {
     return 1;
   }
-  if (version >= 300 && RecordOf(inst)->dataVersion >= 300 && DevmodeCompareVersions(version, modelVersion) == 1 &&
+  if (version >= 300 && RecordOf(inst)->dataVersion >= 300 && kSettingsUpcalls.DevmodeCompareVersions(version, modelVersion) == 1 &&
       convertFrom != nullptr) {
     *convertFrom = version;
   }
@@ -280,8 +281,8 @@ int SetFileWriteHeader(const WCHAR* file, SetFileText* text, SettingsInstance* i
   static constexpr const WCHAR* kKeys[4] = {u"YstVersion", u"YstMachine", u"YstLanguage", u"YstOSKind"};
   StrFormatW(values[0], 16, u"%d", static_cast<int>(SetFileModelVersion(inst)));
   StrFormatW(values[1], 16, u"%d", static_cast<int>(SetFileModelClass(inst)));
-  StrFormatW(values[2], 16, u"%d", static_cast<int>(ItemGetValue(inst, 169) & 0xFFFF));
-  StrFormatW(values[3], 16, u"%d", static_cast<int>(ItemGetValue(inst, 707)));
+  StrFormatW(values[2], 16, u"%d", static_cast<int>(ItemGetValue(inst, Item::zdmLanguageID) & 0xFFFF));
+  StrFormatW(values[3], 16, u"%d", static_cast<int>(ItemGetValue(inst, Item::zdmOSKind)));
   const int count = versionOnly != 0 ? 1 : 4;
   for (int k = 0; k < count; ++k) {
     const int ok = text != nullptr ? text->Append(kKeys[k], values[k]) : IniWriteString(section, kKeys[k], values[k], file);
@@ -380,17 +381,17 @@ int SetFileMatchesLocks(SettingsInstance* inst, const WCHAR* file, const WCHAR* 
     const WCHAR* key = item != nullptr ? ItemKeyName(inst, check.id) : nullptr;
     if (key == nullptr) return 0;
     if (check.id == 152) {
-      const uint8_t* feature = ModelFindFeature(38, inst);
+      const uint8_t* feature = ModelFindFeature(Item::zdmDstResolutionW, inst);
       if (feature == nullptr) return 0;
-      const uint16_t type = ModelFeatureType(38, inst);
-      const int32_t options = ModelFeatureOptionCount(38, inst);
+      const uint16_t type = ModelFeatureType(Item::zdmDstResolutionW, inst);
+      const int32_t options = ModelFeatureOptionCount(Item::zdmDstResolutionW, inst);
       if (type == kFeaturePickOne) {
         if (options > 0) continue;
         return 0;
       }
       if (type != kFeatureNumeric) return 0;
       if (options > 0) continue;
-      if (ItemGetValue(inst, 152) == 0) return 0;
+      if (ItemGetValue(inst, Item::zdmDstResolutionBoth) == 0) return 0;
     }
     WCHAR text[20] = {};
     if (IniReadString(section, key, u"", text, 20, file) == 0) return 0;
@@ -467,7 +468,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
   const bool plainLoad = reading && (flags & ~(kSetFileRead | kSetFileNotPlain)) == 0;
   for (uint32_t row = 0;; ++row) {
     // Item 37 is reset when its row is reached, whether or not it is read.
-    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, 37, 255);
+    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, Item::zdmPresetNo, 255);
     bool stop = false;
     SettingItem* item = SetFileSelectItem(inst, row, flags, &stop);
     if (stop) break;
@@ -493,7 +494,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     }
   }
   // The conversion rule runs on the values just loaded.
-  if (reading && convertFrom != 0) DevmodeRunConvertRule(convertFrom, SetFileModelVersion(inst), inst);
+  if (reading && convertFrom != 0) kSettingsUpcalls.DevmodeRunConvertRule(convertFrom, SetFileModelVersion(inst), inst);
 
   if (flags == kSetFileWrite) SetFileWriteDefaults(file, flags | kSetFileModel, inst);
   if (writing) {
@@ -523,7 +524,7 @@ int SetFileTransferItemRange(const WCHAR* file, uint32_t flags, SettingsInstance
       uint8_t* slot = ItemAddrCurrent(inst, item);
       if (InRange(id, 10004, 10009) && slot != nullptr) ItemWriteIn(InstGetSettingsBuffer(inst), item, 0);
       if (id == 10386) {
-        const uint64_t kept = ItemGetValue(inst, 10386);
+        const uint64_t kept = ItemGetValue(inst, Item::zdmLockInfoLockInfo);
         ItemWriteIn(InstGetSettingsBuffer(inst), item, LockInfoValue(inst));
         if (!PrnWriteItemToIni(inst->printer, inst, item, file, nullptr, 0, nullptr)) result = 0;
         ItemWriteIn(InstGetSettingsBuffer(inst), item, kept);
@@ -550,8 +551,8 @@ int SetFileWriteDefaults(const WCHAR* file, uint32_t flags, SettingsInstance* in
     return 0;
   }
   if (!HasDrive(path)) return 0;
-  const int a = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", 10001, 10434);
-  const int b = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", 1453, 1543);
+  const int a = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
+  const int b = SetFileTransferItemRange(path, flags | kSetFileWrite, inst, u"ZELTPrnSection", Item::wdmPrintPostTray1Name, Item::wdmMedia16NameCharSet);
   return a != 0 && b != 0 ? 1 : 0;
 }
 
@@ -595,7 +596,7 @@ int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInsta
       if (key == nullptr) return;
       ItemPlace place(item, section, key);
       if (id == 10386) {
-        const uint64_t kept = ItemGetValue(inst, 10386);
+        const uint64_t kept = ItemGetValue(inst, Item::zdmLockInfoLockInfo);
         ItemWriteIn(InstGetSettingsBuffer(inst), item, LockInfoValue(inst));
         if (!PrnWriteItemToIni(inst->printer, inst, item, file, nullptr, 0, nullptr)) ok = 0;
         ItemWriteIn(InstGetSettingsBuffer(inst), item, kept);
@@ -634,7 +635,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
   uint64_t osKind = 0;
   uint64_t specials[16] = {};
   if (plain) {
-    osKind = ItemGetValue(inst, 707);
+    osKind = ItemGetValue(inst, Item::zdmOSKind);
     for (uint32_t i = 0; i < 16; ++i) specials[i] = ItemGetValue(inst, 1169 + i);
   }
 
@@ -643,7 +644,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
   // Only a file whose header was accepted holds values for this printer: a
   // refused one (status 1) loaded nothing and reports success.
   if (status == 0) {
-    if (!SetFileTransferPrinterItems(file, flags | kSetFileRead, inst, 10001, 10434)) result = 0;
+    if (!SetFileTransferPrinterItems(file, flags | kSetFileRead, inst, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth)) result = 0;
   }
   if (status == 1 && (flags & kSetFileQuality) != 0) {
     WCHAR shared[MAX_PATH] = {};
@@ -653,30 +654,30 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
 
   if (plain && status != 3) {
     for (uint32_t i = 0; i < 16; ++i) ItemSetValue(inst, 1169 + i, specials[i]);
-    const int outputSlot = DevmodeCustomSlotOfOutputPaper(inst);
+    const int outputSlot = kSettingsUpcalls.DevmodeCustomSlotOfOutputPaper(inst);
     if (outputSlot >= 0 && outputSlot < kFreeSizeUserSlots) {
       ListSaveFreeSize(inst, outputSlot);
       ListCaptureFreeSize(inst, outputSlot);
     }
-    const int paperSlot = DevmodeCustomSlotOfPaper(inst);
+    const int paperSlot = kSettingsUpcalls.DevmodeCustomSlotOfPaper(inst);
     if (paperSlot >= 0 && paperSlot < kFreeSizeUserSlots) {
       ListCaptureSourceFreeSize(inst, paperSlot);
       ListApplyFreeSize(inst, paperSlot);
       ListSaveFreeSize(inst, paperSlot);
     }
-    const int32_t stamp = DevmodeWatermarkIdOrNone(inst);
+    const int32_t stamp = kSettingsUpcalls.DevmodeWatermarkIdOrNone(inst);
     if (stamp >= 0) {
       int32_t n = stamp;
       const int32_t count = static_cast<int32_t>(ListGetStampCount(inst));
       if (n >= count) {
         n = count;
-        ItemSetCodeById(inst, 118, static_cast<uint64_t>(n));
+        ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(n));
       }
       ListSaveStamp(inst, n);
     }
     if (osKind == 0 || osKind == 1) {
-      ItemSetValue(inst, 27, 1);
-      ItemSetValue(inst, 28, 1);
+      ItemSetValue(inst, Item::dmICMMethod, 1);
+      ItemSetValue(inst, Item::dmICMIntent, 1);
       uint8_t* buffer = InstGetSettingsBuffer(inst);
       if (buffer != nullptr) {
         uint32_t fields = 0;
@@ -684,30 +685,30 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
         fields &= ~(0x800000u | 0x1000000u);
         std::memcpy(buffer + 72, &fields, 4);
       }
-      ItemSetValue(inst, 130, 0);
-      ItemSetCodeById(inst, 131, ModelFeatureDefault(131, inst));
-      ItemSetCodeById(inst, 132, ModelFeatureDefault(132, inst));
+      ItemSetValue(inst, Item::zdmColorMatching, 0);
+      ItemSetCodeById(inst, Item::zdmICMType, ModelFeatureDefault(Item::zdmICMType, inst));
+      ItemSetCodeById(inst, Item::zdmICMIntent, ModelFeatureDefault(Item::zdmICMIntent, inst));
     }
-    uint64_t fields = ItemGetValue(inst, 6);
+    uint64_t fields = ItemGetValue(inst, Item::dmFields);
     fields = (osKind == 0 || osKind == 3) ? (fields | 0x2000000u) : (fields & ~uint64_t{0x2000000u});
-    ItemSetValue(inst, 6, fields);
-    ItemSetValue(inst, 707, osKind);
+    ItemSetValue(inst, Item::dmFields, fields);
+    ItemSetValue(inst, Item::zdmOSKind, osKind);
     {
       PrinterSectionSwap own(inst);
       own.Use(keepSection.Saved());
-      const int32_t quality = DevmodeUserMacroIndex(inst);
+      const int32_t quality = kSettingsUpcalls.DevmodeUserMacroIndex(inst);
       if (quality >= 0) ListSaveQuality(inst, quality);
     }
-    ItemSetValue(inst, 37, 255);
-    const bool uiMode = ItemGetValue(inst, 36) == 1;
-    if (uiMode) ItemSetValue(inst, 36, 0);
-    DevmodeApplyRegionDefaults(inst);
-    const bool adjust = ItemGetValue(inst, 128) == 1;
-    if (adjust) ItemSetValue(inst, 128, 0);
-    DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
-    if (adjust) ItemSetValue(inst, 128, 1);
-    UcfRevalidateChapters(inst);
-    if (uiMode) ItemSetValue(inst, 36, 1);
+    ItemSetValue(inst, Item::zdmPresetNo, 255);
+    const bool uiMode = ItemGetValue(inst, Item::zdmUIModeChange) == 1;
+    if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 0);
+    kSettingsUpcalls.DevmodeApplyRegionDefaults(inst);
+    const bool adjust = ItemGetValue(inst, Item::zdmAdjustMode) == 1;
+    if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 0);
+    kSettingsUpcalls.DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
+    if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 1);
+    kSettingsUpcalls.UcfRevalidateChapters(inst);
+    if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 1);
   }
   InstSetFileLoadStatus(inst, status);
   return result;
@@ -733,22 +734,22 @@ int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     } catch (const std::bad_alloc&) {
       return 0;
     }
-    const int paperSlot = DevmodeCustomSlotOfPaper(inst);
+    const int paperSlot = kSettingsUpcalls.DevmodeCustomSlotOfPaper(inst);
     if (paperSlot >= 0 && paperSlot < kFreeSizeUserSlots) ListLoadSourceFreeSize(inst, paperSlot);
-    const int outputSlot = DevmodeCustomSlotOfOutputPaper(inst);
+    const int outputSlot = kSettingsUpcalls.DevmodeCustomSlotOfOutputPaper(inst);
     if (outputSlot >= 0 && outputSlot < kFreeSizeUserSlots) ListLoadFreeSize(inst, outputSlot);
     ListReloadCurrentStamp(inst);
     {
       PrinterSectionSwap own(inst);
       own.Use(keepSection.Saved());
-      const int32_t quality = DevmodeUserMacroIndex(inst);
+      const int32_t quality = kSettingsUpcalls.DevmodeUserMacroIndex(inst);
       if (quality >= 0) ListLoadQuality(inst, quality);
     }
     UcfNotifyRecalc(inst);
-    DevmodeSyncPublicFromItems(buffer, inst, 0);
+    kSettingsUpcalls.DevmodeSyncPublicFromItems(buffer, inst, 0);
   }
   const int section = SetFileTransferSection(printer, file, flags | kSetFileWrite, inst);
-  const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, 10001, 10434);
+  const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
   if (!kept.empty()) std::memcpy(buffer, kept.data(), kept.size());
   // A failed section write is not hidden behind the printer-level lines.
   return section != 0 && printerItems != 0 ? 1 : 0;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "settings/storage/setting_file_links.h"
 
 struct SettingsInstance;
 struct SettingItem;
@@ -42,6 +41,16 @@ struct SetFileText {
   int Append(const WCHAR* key, const WCHAR* value);
 };
 
+// Loads one section of a setting file into the instance: 1/0 (the load
+// status tells why).
+int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+// Reading: 1 when the section's header matches this model (sameMajor 0: the
+// exact version; 1: the same hundreds), read from sectionText (a section
+// body, looked up from *textPosition) or, without text, from the file.
+// Writing (writeBuffer given): the header lines go into the buffer.
+int SetFileCheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* instance,
+                       const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor);
 int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
 int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* instance, uint32_t first,
                                 uint32_t last);

@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/storage/bidi_results.h"
@@ -51,25 +52,25 @@ TEST_F(SettingFileTest, PlainSaveWritesTheDriverSectionWithItsHeaderFirst) {
 }
 
 TEST_F(SettingFileTest, PlainSaveThenLoadRestoresTheItems) {
-  ItemSetValue(&inst_, 13, 3);
-  ItemSetValue(&inst_, 8, 9);
-  ItemSetValue(&inst_, 15, 2);
-  ItemSetString(&inst_, ItemFind(&inst_, 608), u"saved");
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
+  ItemSetValue(&inst_, Item::dmPaperSize, 9);
+  ItemSetValue(&inst_, Item::dmColor, 2);
+  ItemSetString(&inst_, ItemFind(&inst_, Item::zdmPausePrintFileName), u"saved");
   ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "a save changes nothing";
-  ItemSetValue(&inst_, 13, 1);
-  ItemSetValue(&inst_, 8, 1);
-  ItemSetValue(&inst_, 15, 1);
-  ItemSetString(&inst_, ItemFind(&inst_, 608), u"kept");
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u) << "a save changes nothing";
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+  ItemSetValue(&inst_, Item::dmPaperSize, 1);
+  ItemSetValue(&inst_, Item::dmColor, 1);
+  ItemSetString(&inst_, ItemFind(&inst_, Item::zdmPausePrintFileName), u"kept");
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 8), 9u);
-  EXPECT_EQ(ItemGetValue(&inst_, 15), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmPaperSize), 9u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmColor), 2u);
   WCHAR doc[600] = {};
-  ItemGetString(&inst_, ItemFind(&inst_, 608), doc);
+  ItemGetString(&inst_, ItemFind(&inst_, Item::zdmPausePrintFileName), doc);
   EXPECT_EQ(std::u16string(doc), u"kept") << "not read by a plain load";
-  EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo) & 0xFF, 255u);
   EXPECT_EQ(printerSection_, std::u16string(IniGetPrinterSection(&inst_))) << "section name restored";
 }
 
@@ -92,23 +93,23 @@ TEST_F(SettingFileTest, LoadStatusByHeader) {
     SCOPED_TRACE(c.what);
     DeleteFileW(file_.c_str());
     WriteHeadedSection(driver_, c.version, c.language, Key(13), u"3");
-    ItemSetValue(&inst_, 13, 1);
+    ItemSetValue(&inst_, Item::dmDefaultSource, 1);
     const int result = SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), c.status);
     if (c.status != 0) {
       EXPECT_EQ(result, c.result);
     }
-    EXPECT_EQ(ItemGetValue(&inst_, 13), c.loaded ? 3u : 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), c.loaded ? 3u : 1u);
   }
 }
 
 TEST_F(SettingFileTest, TrayLockRefusesADifferentTray) {
   WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
-  ItemSetValue(&inst_, 13, 1);
-  ItemSetValue(&inst_, 10419, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+  ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
   EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 1u);
   Put(file_, driver_, Key(13), u"1");
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u) << "the same tray passes the lock";
@@ -126,10 +127,10 @@ TEST_F(SettingFileTest, UnreadableFileGivesStatusTwoAndMissingFileStatusOne) {
 
 TEST_F(SettingFileTest, OlderFilesLoadFromThePrinterSection) {
   WriteHeadedSection(printerSection_, 322, 1, Key(13), u"3");
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
 }
 
 TEST_F(SettingFileTest, ALineBreakInATextValueStaysOneKey) {
@@ -294,10 +295,10 @@ TEST_F(SettingFileTest, SnapshotApplyChangesOnlyTheItemsBit) {
 }
 
 TEST_F(SettingFileTest, LoadPresetOutOfRangeDoesNothing) {
-  ItemSetValue(&inst_, 13, 3);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
   ListLoadPreset(&inst_, 16);
   ListLoadPreset(&inst_, -1);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
 }
 
 TEST_F(SettingFileTest, StoringAStampRaisesTheCountOnlyPastIt) {
@@ -334,18 +335,18 @@ TEST_F(SettingFileTest, SlotAndPaperMappings) {
 }
 
 TEST_F(SettingFileTest, FreeSizeSlotSaveLoadAndCache) {
-  SettingItem* name = ItemFind(&inst_, 915);
+  SettingItem* name = ItemFind(&inst_, Item::wdmFreeSizeName);
   ASSERT_NE(name, nullptr);
   ItemSetString(&inst_, name, u"Card");
-  ItemSetCodeById(&inst_, 916, 5000);
-  ItemSetCodeById(&inst_, 917, 7000);
-  ItemSetValue(&inst_, 918, 2);
-  ItemSetValue(&inst_, 919, 1);
+  ItemSetCodeById(&inst_, Item::wdmFreeSizeWidth, 5000);
+  ItemSetCodeById(&inst_, Item::wdmFreeSizeLength, 7000);
+  ItemSetValue(&inst_, Item::wdmFreeSizeTray, 2);
+  ItemSetValue(&inst_, Item::wdmFreeSizeOrient, 1);
   ListSaveFreeSize(&inst_, 3);
-  EXPECT_EQ(ItemGetValue(&inst_, 1130), ItemGetValue(&inst_, 916)) << "quartet of slot 3";
-  ItemSetCodeById(&inst_, 916, 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmFreeSize4Width), ItemGetValue(&inst_, Item::wdmFreeSizeWidth)) << "quartet of slot 3";
+  ItemSetCodeById(&inst_, Item::wdmFreeSizeWidth, 1);
   ListLoadFreeSizes(&inst_);
-  EXPECT_EQ(ItemGetCodeById(&inst_, 916), 1u) << "the cache load leaves the items";
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmFreeSizeWidth), 1u) << "the cache load leaves the items";
   EXPECT_EQ(state_->freeSizeSlots[3].width, 5000);
   EXPECT_EQ(state_->freeSizeSlots[3].length, 7000);
   EXPECT_STREQ(state_->freeSizeSlots[3].userName, "Card");
@@ -357,7 +358,7 @@ TEST_F(SettingFileTest, FreeSizeSlotSaveLoadAndCache) {
   ListLoadFreeSizes(&inst_);
   EXPECT_EQ(state_->freeSizeSlots[3].width, 5000);
   ListApplyFreeSize(&inst_, 3);
-  EXPECT_EQ(ItemGetCodeById(&inst_, 916), 5000u);
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmFreeSizeWidth), 5000u);
 }
 
 TEST_F(SettingFileTest, DefaultFaceIsArial) {
@@ -467,7 +468,7 @@ TEST_F(SettingFileTest, DisableAndTintBlockFilters) {
   EXPECT_EQ(SetFileIsEnabled(ysr.c_str(), &inst_), 0);
   Put(ysr, printerSection_, Key(60), u"1");
   EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 1) << "item 540 off";
-  ItemSetValue(&inst_, 540, 1);
+  ItemSetValue(&inst_, Item::zdmFunc2SelectTintBlockUI, 1);
   EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 0);
   Put(ysr, printerSection_, Key(60), u"0");
   EXPECT_EQ(SetFileAllowsTintBlock(ysr.c_str(), &inst_), 1);
@@ -494,13 +495,13 @@ TEST_F(SettingFileTest, ImportCarriesConditionDisableAndReadonly) {
   Put(source, u"us", u"Readonly", u"1");
   Put(source, u"us", Key(13), u"3");
   Put(target, u"condition", u"ConditionOption5_5", u"Old");
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   EXPECT_EQ(SetFileImport(target.c_str(), source.c_str(), kSetFilePreset, &inst_), 1);
   EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption0_0"), u"A");
   EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption5_5"), u"<absent>");
   EXPECT_EQ(IniValue(target, u"disable", u"Other Driver"), u"1");
   EXPECT_EQ(IniValue(target, printerSection_.c_str(), u"Readonly"), u"1");
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u) << "the instance's settings are restored";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 1u) << "the instance's settings are restored";
 }
 
 TEST_F(SettingFileTest, ImportOfAnOversizedConditionSectionFailsBeforeTouchingTheTarget) {
@@ -627,10 +628,10 @@ TEST_F(SettingFileTest, PlainLoadLeavesOutTheDocumentItemsAndPasswords) {
     if (IsText(Item(id))) ItemSetString(&inst_, Item(id), u"kept");
     else ItemWriteCurrent(&inst_, Item(id), 2);
   }
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
   ASSERT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "the file was loaded";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u) << "the file was loaded";
   for (uint32_t id : ids) {
     if (IsText(Item(id))) EXPECT_EQ(Narrow(TextOf(&inst_, Item(id))), "kept") << id;
     else EXPECT_EQ(ItemReadCurrent(&inst_, Item(id)), 2u) << id;
@@ -658,18 +659,18 @@ TEST_F(SettingFileTest, PlainLoadsKeepTheSpecialItemsAndOsKind) {
     WriteHeadedSection(driver_, 322, 1, Key(1169), u"5");
     Put(file_, driver_, Key(13), u"3");
     Put(file_, driver_, Key(37), u"4");
-    ItemSetValue(&inst_, 1169, 9);
-    ItemSetValue(&inst_, 13, 1);
-    ItemSetValue(&inst_, 37, 1);
+    ItemSetValue(&inst_, Item::wdmSpecial1, 9);
+    ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+    ItemSetValue(&inst_, Item::zdmPresetNo, 1);
     SetFileLoad(printer_, file_.c_str(), c.flags, &inst_);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-    EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
-    EXPECT_EQ(ItemGetValue(&inst_, 1169), c.plain ? 9u : 5u);
-    EXPECT_EQ(ItemGetValue(&inst_, 707), 2u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmSpecial1), c.plain ? 9u : 5u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmOSKind), 2u);
     if (c.plain) {
-      EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u) << "the consistency pass ran";
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo) & 0xFF, 255u) << "the consistency pass ran";
     } else {
-      EXPECT_EQ(ItemGetValue(&inst_, 37), 4u);
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo), 4u);
     }
   }
 }
@@ -687,19 +688,19 @@ TEST_F(SettingFileTest, PresetNumberIsResetWhenItsRowIsReachedEvenWhenVetoed) {
   table_ = {const_cast<UcfModule*>(kVeto), 1};
   WriteHeadedSection(printerSection_, 322, 1, Key(37), u"4");
   Put(file_, printerSection_, Key(13), u"3");
-  ItemSetValue(&inst_, 37, 1);
+  ItemSetValue(&inst_, Item::zdmPresetNo, 1);
   SetFileTransferSection(printer_, file_.c_str(), kSetFileRead, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
-  EXPECT_EQ(ItemGetValue(&inst_, 37) & 0xFF, 255u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo) & 0xFF, 255u);
   // Only a plain walk resets it.
-  ItemSetValue(&inst_, 37, 1);
+  ItemSetValue(&inst_, Item::zdmPresetNo, 1);
   SetFileTransferSection(printer_, file_.c_str(), kSetFileRead | kSetFileNotPlain, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 37), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPresetNo), 1u);
 }
 
 TEST_F(SettingFileTest, LoadAndSaveWithoutTheMutexChangeNothing) {
   WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   const std::u16string other = folder_ + u"\\other.yst";
   LockTerminate();
   LockInitialize();
@@ -708,11 +709,11 @@ TEST_F(SettingFileTest, LoadAndSaveWithoutTheMutexChangeNothing) {
   EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
   EXPECT_EQ(SetFileSave(printer_, other.c_str(), kSetFileWrite, &inst_), 0);
   HostFaultClear();
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 1u);
   EXPECT_FALSE(PathFileExists(other.c_str()));
   EXPECT_EQ(printerSection_, std::u16string(IniGetPrinterSection(&inst_)));
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 3u) << "the next load takes the mutex";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u) << "the next load takes the mutex";
 }
 
 TEST_F(SettingFileTest, AFailedSectionWriteFailsTheSave) {
@@ -755,23 +756,23 @@ TEST_F(WritablePrinterFileTest, PlainLoadStoresTheAuthenticationItemsWhereTheCla
   WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
   Put(file_, driver_, Key(10354), u"1");
   Put(file_, driver_, Key(10355), u"1");
-  ItemSetValue(&inst_, 10354, 0);
-  ItemSetValue(&inst_, 10355, 0);
+  ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 0);
+  ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode, 0);
   SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10354), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10355), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode), 1u);
   EXPECT_EQ(DataOf(u"AuthenticationMode"), (std::vector<BYTE>{1, 0, 0, 0}));
   EXPECT_EQ(DataOf(u"AuthenticationSecureMode"), (std::vector<BYTE>{1, 0, 0, 0}));
   EXPECT_FALSE(HasData(Key(10354))) << "no value under the setting-file key name";
   EXPECT_FALSE(HasData(Key(10355)));
   // What the load stored is what the printer-data store reads back.
-  ItemSetValue(&inst_, 10354, 0);
-  ItemSetValue(&inst_, 10355, 0);
+  ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 0);
+  ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode, 0);
   EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10354), 0, nullptr), 1);
   EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10355), 0, nullptr), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 10354), 1u);
-  EXPECT_EQ(ItemGetValue(&inst_, 10355), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode), 1u);
 }
 
 // A file the header check refuses loaded nothing, so it reports success with
@@ -790,12 +791,12 @@ TEST_F(WritablePrinterFileTest, RefusedFileReportsSuccessAndTakesNoAuthenticatio
       WriteHeadedSection(driver_, c.version, c.language, Key(10354), u"1");
       Put(file_, driver_, Key(10355), u"1");
     }
-    ItemSetValue(&inst_, 10354, 0);
-    ItemSetValue(&inst_, 10355, 0);
+    ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 0);
+    ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode, 0);
     EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 1);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), 1u);
-    EXPECT_EQ(ItemGetValue(&inst_, 10354), 0u);
-    EXPECT_EQ(ItemGetValue(&inst_, 10355), 0u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), 0u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode), 0u);
     EXPECT_FALSE(HasData(u"AuthenticationMode"));
     EXPECT_FALSE(HasData(Key(10354)));
   }
@@ -810,10 +811,10 @@ TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
     SCOPED_TRACE(writable ? "writable printer data" : "read-only printer data");
     if (writable) SetData(u"BidiFlag", {0, 0, 0, 0});
     DeleteFileW(file_.c_str());
-    ItemSetValue(&inst_, 13, 3);
-    ItemSetValue(&inst_, 1022, 17);
-    ItemSetValue(&inst_, 1032, 2);
-    ItemSetValue(&inst_, 10354, 1);
+    ItemSetValue(&inst_, Item::dmDefaultSource, 3);
+    ItemSetValue(&inst_, Item::wdmWmLinePitch, 17);
+    ItemSetValue(&inst_, Item::wdmWmSecretPattern, 2);
+    ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 1);
     ItemSetString(&inst_, Item(202), u"user7");
     ItemSetString(&inst_, Item(204), u"");
     ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
@@ -822,10 +823,10 @@ TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
       if (Key(id) == nullptr) continue;
       EXPECT_NE(body.find("\n" + Narrow(Key(id)) + "="), std::string::npos) << id;
     }
-    ItemSetValue(&inst_, 13, 1);
-    ItemSetValue(&inst_, 1022, 0);
-    ItemSetValue(&inst_, 1032, 0);
-    ItemSetValue(&inst_, 10354, 0);
+    ItemSetValue(&inst_, Item::dmDefaultSource, 1);
+    ItemSetValue(&inst_, Item::wdmWmLinePitch, 0);
+    ItemSetValue(&inst_, Item::wdmWmSecretPattern, 0);
+    ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 0);
     ItemSetString(&inst_, Item(202), u"other");
     ItemSetString(&inst_, Item(204), u"owner");
     EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 1);
@@ -835,10 +836,10 @@ TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
     EXPECT_EQ(std::u16string(text), u"user7");
     ItemGetString(&inst_, Item(204), text);
     EXPECT_EQ(std::u16string(text), u"") << "an empty text saved is an empty text loaded";
-    EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
-    EXPECT_EQ(ItemGetValue(&inst_, 1022), 17u);
-    EXPECT_EQ(ItemGetValue(&inst_, 1032), 2u);
-    EXPECT_EQ(ItemGetValue(&inst_, 10354), writable ? 1u : 0u) << "read only where printer data can be written";
+    EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 3u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmWmLinePitch), 17u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmWmSecretPattern), 2u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), writable ? 1u : 0u) << "read only where printer data can be written";
   }
   // A file without the stamp keys still loads its other items, and says
   // that some were missing.
@@ -846,7 +847,7 @@ TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
   WriteHeadedSection(driver_, 322, 1, Key(13), u"2");
   EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-  EXPECT_EQ(ItemGetValue(&inst_, 13), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "settings/model/constant_table.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/keyword_table.h"
@@ -139,7 +140,7 @@ int SetFileEvalConditions(const WCHAR* file, SettingsInstance* inst) {
 }
 
 int SetFileAllowsTintBlock(const WCHAR* file, SettingsInstance* inst) {
-  if (ItemGetValue(inst, 540) == 0) return 1;
+  if (ItemGetValue(inst, Item::zdmFunc2SelectTintBlockUI) == 0) return 1;
   if (!Usable(inst) || !HasDrive(file)) return 0;
   const size_t length = StrLenW(file, MAX_PATH);
   if (length < 4 || file[length - 4] != u'.') return 0;
@@ -152,7 +153,7 @@ int SetFileAllowsTintBlock(const WCHAR* file, SettingsInstance* inst) {
   } else {
     return 0;
   }
-  const WCHAR* key = ItemKeyName(inst, 60);
+  const WCHAR* key = ItemKeyName(inst, Item::zdmFuncSelectWaterMark);
   if (section == nullptr || section[0] == 0 || key == nullptr) return 0;
   return IniReadInt(section, key, 0, file) == 0 ? 1 : 0;
 }

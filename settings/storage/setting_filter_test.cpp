@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/default_presets.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/preset_list.h"
@@ -26,9 +27,9 @@ class SettingFilterTest : public SettingFileTest {
   // Options A, B and C of the condition feature are hidden while items
   // 349, 350 and 351 are set.
   void Hide(bool a, bool b, bool c) {
-    ItemSetValue(&inst_, 349, a ? 1 : 0);
-    ItemSetValue(&inst_, 350, b ? 1 : 0);
-    ItemSetValue(&inst_, 351, c ? 1 : 0);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc0, a ? 1 : 0);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc1, b ? 1 : 0);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc2, c ? 1 : 0);
   }
 };
 
@@ -120,7 +121,7 @@ TEST_F(SettingFilterTest, TintBlockTestByFileKind) {
     const std::u16string file = folder_ + u"\\" + c.name;
     Put(file, u"other", u"x", u"1");
     if (c.value != nullptr) Put(file, c.inLanguageSection ? u"us" : printerSection_, Key(60), c.value);
-    ItemSetValue(&inst_, 540, static_cast<uint64_t>(c.tintBlock));
+    ItemSetValue(&inst_, Item::zdmFunc2SelectTintBlockUI, static_cast<uint64_t>(c.tintBlock));
     EXPECT_EQ(SetFileAllowsTintBlock(file.c_str(), &inst_), c.result);
   }
 }
@@ -146,7 +147,7 @@ TEST_F(SettingFilterTest, ImportsThatCannotCarryEverythingLeaveTheTarget) {
       {"a missing source", folder_ + u"\\none.ysd", false},
       {"no settings mutex", good, true},
   };
-  ItemSetValue(&inst_, 13, 1);
+  ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.noMutex) {
@@ -160,7 +161,7 @@ TEST_F(SettingFilterTest, ImportsThatCannotCarryEverythingLeaveTheTarget) {
     EXPECT_EQ(IniValue(target, u"condition", u"ConditionOption0_0"), u"Keep");
     EXPECT_EQ(IniValue(target, u"disable", u"Old"), u"1");
     EXPECT_EQ(IniValue(target, printerSection_.c_str(), Key(13)), u"2");
-    EXPECT_EQ(ItemGetValue(&inst_, 13), 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 1u);
   }
   EXPECT_FALSE(PathFileExists((folder_ + u"\\none.ysd").c_str())) << "a missing source is not created";
   EXPECT_EQ(SetFileImport(target.c_str(), good.c_str(), kSetFilePreset, &inst_), 1);
@@ -179,12 +180,12 @@ TEST_F(SettingFilterTest, OlderFilesAreConvertedAfterTheirValuesAreRead) {
     DeleteFileW(file_.c_str());
     WriteHeadedSection(driver_, c.version, 1, Key(352), u"0");
     Put(file_, driver_, Key(351), u"1");
-    ItemSetValue(&inst_, 351, 0);
-    ItemSetValue(&inst_, 352, 0);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc2, 0);
+    ItemSetValue(&inst_, Item::zdmHiddenFunc3, 0);
     SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
-    EXPECT_EQ(ItemGetValue(&inst_, 351), 1u) << "the file's values are loaded";
-    EXPECT_EQ(ItemGetValue(&inst_, 352), c.converted) << "the rule runs on the loaded values";
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmHiddenFunc2), 1u) << "the file's values are loaded";
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmHiddenFunc3), c.converted) << "the rule runs on the loaded values";
   }
 }
 

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/item_names.h"
+#include "settings/model/upcalls.h"
 #include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
-#include "settings/devmode/field_sync.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/path_text.h"
 #include "settings/storage/paths.h"
@@ -234,20 +235,20 @@ int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
   if (!ReadListPath(inst, key, path)) return 0;
   InstSetFileLoadStatus(inst, 0);
   SetFileLoad(inst->printer, path, kSetFileNotPlain | kSetFilePreset, inst);
-  const uint64_t w = ItemGetCodeById(inst, 118);
-  if (ItemGetValue(inst, 60) != 0 && w < ListGetStampCount(inst)) {
-    const uint64_t kind = ItemGetValue(inst, 117);
+  const uint64_t w = ItemGetCodeById(inst, Item::zdmWmID);
+  if (ItemGetValue(inst, Item::zdmFuncSelectWaterMark) != 0 && w < ListGetStampCount(inst)) {
+    const uint64_t kind = ItemGetValue(inst, Item::zdmWmKind);
     if (kind >= 1 && kind <= 3) {
       ListLoadStamp(inst, static_cast<int>(w));
-      ItemSetCodeById(inst, 118, w);
+      ItemSetCodeById(inst, Item::zdmWmID, w);
     }
   } else {
-    ItemSetValue(inst, 60, 0);
-    ItemSetValue(inst, 118, 0);
+    ItemSetValue(inst, Item::zdmFuncSelectWaterMark, 0);
+    ItemSetValue(inst, Item::zdmWmID, 0);
   }
   ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
   // Event 11 has no record: its answer is the module's own.
-  return UcfRevalidateChapters(inst);
+  return kSettingsUpcalls.UcfRevalidateChapters(inst);
 }
 
 void ListLoadPreset(SettingsInstance* inst, int n) {
@@ -281,7 +282,7 @@ void ListLoadQualityName(SettingsInstance* inst, const WCHAR* key) {
   if (!StrCopyW(nameKey, 48, key) || !StrCatW(nameKey, 48, u"Name")) return;
   WCHAR name[kPathChars] = {};
   IniReadString(section, nameKey, u"", name, kPathChars, ini);
-  SettingItem* item = ItemFind(inst, 927);
+  SettingItem* item = ItemFind(inst, Item::wdmUserSetName);
   if (item != nullptr) ItemSetString(inst, item, name);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/types.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/preset_lists.h"
-#include "settings/storage/setting_lists_links.h"
 
 struct SettingsInstance;
 
@@ -32,6 +31,8 @@ uint32_t ListGetQualityCount(SettingsInstance* instance);
 int ListFormatQualityKey(WCHAR* buffer, int size, int n);
 void ListLoadQualityByKey(SettingsInstance* instance, const WCHAR* key);
 void ListLoadQuality(SettingsInstance* instance, int n);
+// Item 927 := the quality set's name, kept under key + "Name".
+void ListLoadQualityName(SettingsInstance* instance, const WCHAR* key);
 void ListSaveQualityByKey(SettingsInstance* instance, const WCHAR* key);
 void ListSaveQuality(SettingsInstance* instance, int n);
 void ListLoadUserQuality(SettingsInstance* instance, int n);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/modules.h"
+#include "settings/model/item_names.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_file_fixture_test.h"
@@ -57,10 +58,10 @@ TEST_F(SettingListTest, PresetLoadsItsOwnFileOrNothing) {
     SCOPED_TRACE(c.what);
     ListPresetSnapshot(&inst_, nullptr, kPresetSnapshotFree);
     List(1, c.listed);
-    ItemSetValue(&inst_, 58, 1);
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
     InstSetFileLoadStatus(&inst_, 9);
     EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(1).c_str()), c.loaded);
-    EXPECT_EQ(ItemGetValue(&inst_, 58), c.loaded ? 0u : 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), c.loaded ? 0u : 1u);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), c.loaded ? 0u : 9u);
     EXPECT_EQ(ListPresetSnapshot(&inst_, PresetKey(1).c_str(), kPresetSnapshotApply), c.loaded) << "captured";
   }
@@ -72,9 +73,9 @@ TEST_F(SettingListTest, PresetLoadAnswersWithTheRevalidationEvent) {
   EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(0).c_str()), 1) << "the chapter module takes event 11";
   UcfModuleTable* modules = state_->modules;
   state_->modules = nullptr;
-  ItemSetValue(&inst_, 58, 0);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
   EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(0).c_str()), 0) << "no module takes it";
-  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u) << "the file is loaded all the same";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 1u) << "the file is loaded all the same";
   state_->modules = modules;
 }
 
@@ -83,9 +84,9 @@ TEST_F(SettingListTest, SeventeenthPresetIsListedWithoutASnapshot) {
   for (int i = 0; i < 17; ++i) UcfPresetListAdd(&inst_, path.c_str(), u"P", u"");
   EXPECT_EQ(ListGetPresetCount(&inst_), 17u);
   EXPECT_EQ(IniValue(SettingsIni(), printerSection_.c_str(), PresetKey(16).c_str()), path);
-  ItemSetValue(&inst_, 58, 0);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
   ListLoadPresetByKey(&inst_, PresetKey(16).c_str());
-  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u) << "the file is loaded";
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 1u) << "the file is loaded";
   EXPECT_EQ(ListPresetSnapshot(&inst_, PresetKey(16).c_str(), kPresetSnapshotApply), 0);
   ListLoadPresetByKey(&inst_, PresetKey(15).c_str());
   EXPECT_EQ(ListPresetSnapshot(&inst_, PresetKey(15).c_str(), kPresetSnapshotApply), 1);
@@ -111,12 +112,12 @@ TEST_F(SettingListTest, PresetWatermarkPastTheStampsIsSwitchedOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ItemSetValue(&inst_, 60, 1);
-    ItemSetCodeById(&inst_, 118, c.id);
-    ItemSetValue(&inst_, 117, c.kind);
+    ItemSetValue(&inst_, Item::zdmFuncSelectWaterMark, 1);
+    ItemSetCodeById(&inst_, Item::zdmWmID, c.id);
+    ItemSetValue(&inst_, Item::zdmWmKind, c.kind);
     ListLoadPreset(&inst_, 0);
-    EXPECT_EQ(ItemGetValue(&inst_, 60), c.on);
-    EXPECT_EQ(ItemGetCodeById(&inst_, 118), c.id_after);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectWaterMark), c.on);
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), c.id_after);
   }
 }
 
@@ -127,11 +128,11 @@ TEST_F(SettingListTest, SnapshotsFollowTheItemsThatAStampLoadMarks) {
   ListLoadStamp(&inst_, 0);  // marks items 1022 to 1032 as stamp items
   ASSERT_NE(Item(1022)->stateBits & 0x40, 0u);
   EXPECT_EQ(ListPresetSnapshot(&inst_, p0.c_str(), kPresetSnapshotApply), 0) << "the old block no longer fits";
-  ItemSetValue(&inst_, 58, 1);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
   ListPresetSnapshot(&inst_, p0.c_str(), kPresetSnapshotCapture);
-  ItemSetValue(&inst_, 58, 0);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
   EXPECT_EQ(ListPresetSnapshot(&inst_, p0.c_str(), kPresetSnapshotApply), 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 1u);
 }
 
 TEST_F(SettingListTest, QualitySetsSaveAndLoadByKey) {
@@ -145,8 +146,8 @@ TEST_F(SettingListTest, QualitySetsSaveAndLoadByKey) {
   Put(ini, printerSection_, u"QualityList1Name", u"Outside");
   EXPECT_EQ(ListGetQualityCount(&inst_), 2u);
   ASSERT_NE(Key(129), nullptr);
-  ItemSetValue(&inst_, 129, 2);
-  ItemSetValue(&inst_, 58, 1);
+  ItemSetValue(&inst_, Item::zdmAdjustObject, 2);
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
   ListSaveQuality(&inst_, 0);
   ListSaveQuality(&inst_, 1);
   EXPECT_EQ(IniValue(good, printerSection_.c_str(), Key(129)), u"2");
@@ -155,9 +156,9 @@ TEST_F(SettingListTest, QualitySetsSaveAndLoadByKey) {
   ASSERT_TRUE(HostMapPath(folder_ + u"\\..\\q1.ysq", mapped));
   EXPECT_FALSE(std::filesystem::exists(mapped)) << "a path outside the rules is not written";
 
-  ItemSetValue(&inst_, 129, 0);
+  ItemSetValue(&inst_, Item::zdmAdjustObject, 0);
   ListLoadQuality(&inst_, 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 129), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmAdjustObject), 2u);
   WCHAR name[40] = {};
   ItemGetString(&inst_, Item(927), name);
   EXPECT_EQ(std::u16string(name), u"Fine");
@@ -165,7 +166,7 @@ TEST_F(SettingListTest, QualitySetsSaveAndLoadByKey) {
   std::filesystem::create_directories(std::filesystem::path(mapped).parent_path());
   Put(outside, printerSection_, Key(129), u"3");
   ListLoadQuality(&inst_, 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 129), 2u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmAdjustObject), 2u);
   ItemGetString(&inst_, Item(927), name);
   EXPECT_EQ(std::u16string(name), u"Outside");
 }
@@ -175,9 +176,9 @@ TEST_F(SettingListTest, UserQualityLoadsTheLocalQualityFile) {
   Put(ini, printerSection_, u"QualityList0", u"C:\\shipped\\q1.yst");
   Put(ini, printerSection_, u"QualityList0Name", u"Mine");
   Put(folder_ + u"\\q1.ysq", u"us", Key(129), u"3");
-  ItemSetValue(&inst_, 129, 0);
+  ItemSetValue(&inst_, Item::zdmAdjustObject, 0);
   ListLoadUserQuality(&inst_, 0);
-  EXPECT_EQ(ItemGetValue(&inst_, 129), 3u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmAdjustObject), 3u);
   WCHAR name[40] = {};
   ItemGetString(&inst_, Item(927), name);
   EXPECT_EQ(std::u16string(name), u"Mine");
@@ -221,7 +222,7 @@ TEST_F(SettingListTest, SlotSectionsLoadIntoEitherPaper) {
   }
   // A slot without a section loads zeros.
   ListLoadSourceFreeSize(&inst_, 7);
-  EXPECT_EQ(ItemGetCodeById(&inst_, 921), 0u);
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmSrcFreeSizeWidth), 0u);
 }
 
 TEST_F(SettingListTest, StandardCustomSizesAreCapturedIntoTheirSlots) {

@@ -4,9 +4,9 @@
 
 #include "platform/kernel.h"
 #include "platform/security.h"
-#include "settings/model/instance_cache.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/upcalls.h"
 
 const WCHAR kSettingsMutexName[] = u"Global\\ZeltMutexTse";
 
@@ -54,7 +54,7 @@ struct SidHolder {
 }  // namespace
 
 void LockInitialize() {
-  InstCacheReset();
+  kSettingsUpcalls.InstCacheReset();
   CreateSection(g_sections[0]);
   CreateSection(g_sections[1]);
   g_mutex = nullptr;

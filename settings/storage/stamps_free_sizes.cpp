@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/item_names.h"
 #include "settings/settings_flavour.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
@@ -155,7 +156,7 @@ void ListLoadStamp(SettingsInstance* inst, int n) {
   ListFormatStampSection(section, kInstNameChars, n, inst);
   if (section[0] == 0) return;
   ListLoadStampSection(inst, section);
-  ItemSetCodeById(inst, 118, static_cast<uint64_t>(n));
+  ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(n));
 }
 
 void ListSaveStampSection(SettingsInstance* inst, const WCHAR* section) {
@@ -166,16 +167,16 @@ void ListSaveStampSection(SettingsInstance* inst, const WCHAR* section) {
 void ListSaveStamp(SettingsInstance* inst, int n) {
   if (!Ready(inst) || n < 0) return;
   if (n != kStampOwnSection && static_cast<uint32_t>(n) >= ListGetStampCount(inst)) ListSetStampCount(inst, n + 1);
-  ItemSetCodeById(inst, 118, static_cast<uint64_t>(n));
+  ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(n));
   WCHAR section[kInstNameChars];
   ListFormatStampSection(section, kInstNameChars, n, inst);
   if (section[0] != 0) ListSaveStampSection(inst, section);
 }
 
 void ListReloadCurrentStamp(SettingsInstance* inst) {
-  if (!Ready(inst) || ItemGetValue(inst, 60) == 0) return;
-  if (!ItemIsValueInDomain(117, static_cast<int32_t>(ItemGetCodeById(inst, 117)))) return;
-  ListLoadStamp(inst, static_cast<int>(ItemGetCodeById(inst, 118)));
+  if (!Ready(inst) || ItemGetValue(inst, Item::zdmFuncSelectWaterMark) == 0) return;
+  if (!ItemIsValueInDomain(Item::zdmWmKind, static_cast<int32_t>(ItemGetCodeById(inst, Item::zdmWmKind)))) return;
+  ListLoadStamp(inst, static_cast<int>(ItemGetCodeById(inst, Item::zdmWmID)));
 }
 
 // ---------------------------------------------------------------------------
@@ -325,7 +326,7 @@ int ListFreeSizeCachedExtent(SettingsInstance* inst, int slot, uint32_t* width, 
 }
 
 int ListIsUserPaperSelected(SettingsInstance* inst) {
-  return ItemIsMetric(inst) == 0 && ItemGetValue(inst, 8) == 256 ? 1 : 0;
+  return ItemIsMetric(inst) == 0 && ItemGetValue(inst, Item::dmPaperSize) == 256 ? 1 : 0;
 }
 
 void FontGetDefaultFace(SettingsInstance* inst, WCHAR* buffer, int size) {

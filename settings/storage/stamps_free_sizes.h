@@ -7,8 +7,6 @@
 #include <cstdint>
 
 #include "platform/types.h"
-#include "settings/storage/pending_free_size_links.h"
-#include "settings/storage/setting_lists_links.h"
 
 struct SettingsInstance;
 
@@ -20,8 +18,23 @@ void ListLoadStampSection(SettingsInstance* instance, const WCHAR* section);
 void ListLoadStamp(SettingsInstance* instance, int n);
 void ListSaveStampSection(SettingsInstance* instance, const WCHAR* section);
 void ListSaveStamp(SettingsInstance* instance, int n);
+// Watermark: reloads the current stamp when watermark printing is on.
+void ListReloadCurrentStamp(SettingsInstance* instance);
 
 // Custom paper size slots.
+// The slot of a paper id in the pair table; 0 when not found.
+int ListFreeSizeSlotOfPaper(int32_t paper, SettingsInstance* instance);
+// Captures the standard custom size of paper 256 or 448 into the slot cache.
+void ListCaptureStandardFreeSize(SettingsInstance* instance, int32_t paper, int slot);
+// Loads custom size slot into items 915 to 919.
+void ListLoadFreeSize(SettingsInstance* instance, int slot);
+// Width and length (1200-dpi dots) of the slot cache; 1, or 0 when it holds none.
+int ListFreeSizeCachedExtent(SettingsInstance* instance, int slot, uint32_t* width, uint32_t* length);
+// Loads every slot of the printer's list into the slot cache.
+void ListLoadFreeSizes(SettingsInstance* instance);
+// The cached slot into items 915 to 919, and into items 920 to 924.
+void ListApplyFreeSize(SettingsInstance* instance, int slot);
+void ListApplySourceFreeSize(SettingsInstance* instance, int slot);
 int ListGetFreeSizeSlotCount(SettingsInstance* instance);
 int ListGetFreeSizePairCount(SettingsInstance* instance);
 void ListFormatFreeSizeSection(WCHAR* buffer, int size, int slot, SettingsInstance* instance);

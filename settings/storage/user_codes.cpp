@@ -3,6 +3,7 @@
 
 #include "platform/text.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr int kChars = 260;
 constexpr WCHAR kMachineSection[] = u"VARKO UserCode";
-constexpr uint32_t kItemServerLogCode = 10001;
-constexpr uint32_t kItemLogCodeUse = 10002;
-constexpr uint32_t kItemLogCode = 10003;
-constexpr uint32_t kItemDllLogCode = 10273;
-constexpr uint32_t kItemUserCodeFix = 715;
 
 // The build gate of the user-code load at the end of a devmode merge: off.
 constexpr bool kUserCodeMergeGate = false;
@@ -68,15 +64,15 @@ int IniLoadUserCodeDefaults(SettingsInstance* inst) {
   }
   const uint32_t fixed = usable ? IniReadInt(section, u"UserCodeFIX", 0, b.path) : 0;
 
-  ItemSetValue(inst, kItemLogCodeUse, static_cast<uint32_t>(useFlag));
-  if (SettingItem* item = ItemFind(inst, kItemLogCode)) ItemSetString(inst, item, b.code);
-  if (SettingItem* item = ItemFind(inst, kItemDllLogCode)) ItemSetString(inst, item, b.code);
-  ItemSetValue(inst, kItemUserCodeFix, fixed & 0xFF);
+  ItemSetValue(inst, Item::zdmLogCodeUse, static_cast<uint32_t>(useFlag));
+  if (SettingItem* item = ItemFind(inst, Item::zdmLogCode)) ItemSetString(inst, item, b.code);
+  if (SettingItem* item = ItemFind(inst, Item::zdmDllLogCode)) ItemSetString(inst, item, b.code);
+  ItemSetValue(inst, Item::zdmUserCodeFIX, fixed & 0xFF);
   return 1;
 }
 
 int IniLoadUserCodeIfLocal(SettingsInstance* inst) {
-  if (PrnIsRemote(inst) && ItemGetValue(inst, kItemServerLogCode) != 0) return 1;
+  if (PrnIsRemote(inst) && ItemGetValue(inst, Item::zdmServerLogCode) != 0) return 1;
   return IniLoadUserCodeDefaults(inst);
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "settings/model/item_names.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/prn_store_fixture_test.h"
@@ -28,14 +29,14 @@ class UserCodeTest : public PrnStoreTest {
 };
 
 TEST_F(UserCodeTest, NewFileGetsItsDefaults) {
-  ItemSetValue(&inst_, 10002, 1);
+  ItemSetValue(&inst_, Item::zdmLogCodeUse, 1);
   ASSERT_EQ(IniLoadUserCodeDefaults(&inst_), 1);
   const std::u16string file = File();
   const WCHAR* section = IniGetPrinterSection(&inst_);
   EXPECT_EQ(IniValue(file, section, u"UserCode"), u"0");
   EXPECT_EQ(IniValue(file, section, u"UserCodeString"), u"");
   EXPECT_EQ(IniValue(file, u"VARKO UserCode", u"MRUUserCode"), u"");
-  EXPECT_EQ(ItemGetValue(&inst_, 10002), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLogCodeUse), 0u);
   EXPECT_EQ(Code(10003), u"");
   EXPECT_EQ(Code(10273), u"");
 }
@@ -49,7 +50,7 @@ TEST_F(UserCodeTest, MachineCodeFillsAPrinterWithout) {
   EXPECT_EQ(IniValue(file, section, u"UserCodeString"), u"12345678901");
   EXPECT_EQ(Code(10003), u"12345678");  // what fits 9 bytes
   EXPECT_EQ(Code(10273), u"12345678");
-  EXPECT_EQ(ItemGetValue(&inst_, 10002), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLogCodeUse), 0u);
 }
 
 TEST_F(UserCodeTest, PrinterCodeIsTakenAsItIs) {
@@ -62,20 +63,20 @@ TEST_F(UserCodeTest, PrinterCodeIsTakenAsItIs) {
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(IniLoadUserCodeDefaults(&inst_), 1);
   EXPECT_EQ(Bytes(file), before);  // nothing written
-  EXPECT_EQ(ItemGetValue(&inst_, 10002), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLogCodeUse), 1u);
   EXPECT_EQ(Code(10003), u"4711");
   EXPECT_EQ(Code(10273), u"4711");
-  EXPECT_EQ(ItemGetValue(&inst_, 715), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUserCodeFIX), 1u);
   EXPECT_EQ(IniValue(file, u"VARKO UserCode", u"MRUUserCode"), u"<absent>");
 }
 
 TEST_F(UserCodeTest, RemoteServerCodeAndGateLoadNothing) {
   state_->remoteFlag = 1;
-  ItemSetValue(&inst_, 10001, 1);
+  ItemSetValue(&inst_, Item::zdmServerLogCode, 1);
   EXPECT_EQ(IniLoadUserCodeIfLocal(&inst_), 1);
   EXPECT_EQ(IniLoadUserCodeGated(&inst_), 1);
   EXPECT_EQ(IniValue(File(), u"VARKO UserCode", u"MRUUserCode"), u"<absent>");
-  ItemSetValue(&inst_, 10001, 0);
+  ItemSetValue(&inst_, Item::zdmServerLogCode, 0);
   EXPECT_EQ(IniLoadUserCodeIfLocal(&inst_), 1);
   EXPECT_EQ(IniValue(File(), u"VARKO UserCode", u"MRUUserCode"), u"");
 }

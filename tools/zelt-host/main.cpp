@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"

@@ -4,6 +4,7 @@
 
 #include "platform/host.h"
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 
 int HostWithSampleInstance(const std::function<int(SettingsInstance*)>& job) {

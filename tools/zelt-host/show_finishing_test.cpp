@@ -11,6 +11,7 @@
 #include "settings/devmode/finishing_conditions.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "settings/devmode/staple_punch.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 
 namespace {

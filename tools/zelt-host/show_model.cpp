@@ -21,7 +21,7 @@
 #include "settings/model/compile_context.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/keyword_table.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_compiler.h"
 #include "settings/model/model_image.h"
 #include "settings/model/settings_instance.h"

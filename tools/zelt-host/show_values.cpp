@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/keyword_table.h"

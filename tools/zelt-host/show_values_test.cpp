@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 
 namespace {

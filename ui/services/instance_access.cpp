@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"

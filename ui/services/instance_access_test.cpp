@@ -1,6 +1,7 @@
 #include "ui/services/instance_access.h"
 
 #include "platform/kernel.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"

@@ -16,7 +16,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "settings/model/item_names.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/prn_store_fixture_test.h"
 #include "settings/storage/resource_strings.h"

@@ -1,10 +1,12 @@
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/kernel.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/instance_test_support_test.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -175,7 +177,7 @@ TEST_F(CacheTest, OnlyTheSameModeIsServed) {
 TEST_F(CacheTest, PlyfoldHandOffAndOtherTypesAreNeverParked) {
   SettingsInstance* inst = Make(Handle(1), kInstKindApiHandle);
   inst->buffer = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
-  ItemSetValue(inst, 704, 3);
+  ItemSetValue(inst, Item::zdmPlyfold, 3);
   InstRelease(inst);
   EXPECT_TRUE(Destroyed(inst));
   EXPECT_EQ(InstCacheHalf(2)[0].instance, nullptr);

@@ -1,9 +1,10 @@
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "settings/model/item_names.h"
 #include "settings/model/store_fixture_test.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
@@ -50,9 +51,9 @@ TEST(LanguageCodes, FromFileName) {
 class LanguageSettingTest : public StoreTest {};
 
 TEST_F(LanguageSettingTest, CodeOfItem169) {
-  ItemSetValue(&inst_, 169, 15);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 15);
   EXPECT_EQ(S(LangCodeOfSetting(&inst_)), u"ru");
-  ItemSetValue(&inst_, 169, 200);
+  ItemSetValue(&inst_, Item::zdmLanguageID, 200);
   EXPECT_EQ(S(LangCodeOfSetting(&inst_)), u"us");
 }
 

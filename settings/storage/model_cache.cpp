@@ -1,6 +1,6 @@
 // The image list, the cache file and the loading of a settings instance's
 // model image.
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 
 #include <cstring>
 

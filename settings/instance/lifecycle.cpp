@@ -1,7 +1,7 @@
-#include "settings/storage/lifecycle.h"
+#include "settings/instance/lifecycle.h"
 
-#include "settings/model/instance_cache.h"
-#include "settings/model/model_cache.h"
+#include "settings/instance/instance_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/storage/shared_lock.h"
 
 void SettingsProcessAttach() { LockInitialize(); }

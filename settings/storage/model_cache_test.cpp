@@ -1,13 +1,13 @@
 // The cache file beside the model description and the process's image list.
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
-#include "settings/model/image_fixture_test.h"
-#include "settings/model/instance_links.h"
-#include "settings/model/settings_instance.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
+#include "settings/model/image_fixture_test.h"
+#include "settings/model/settings_instance.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ TEST_F(ModelCacheTest, CreationStepLoadsTheImage) {
   SettingsInstance* made = InstCreateEx(printer_, printer_, nullptr, 4, kInstKindInterface, 0, nullptr, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->image, nullptr);  // mode 4 loads no image
-  EXPECT_EQ(InstLinkLoadModelImage(made), 1);
+  made->image = ModelLoadImage(made);
   ASSERT_NE(made->image, nullptr);
   EXPECT_EQ(Features(made->image), 11);
   InstDestroy(made, kInstReleaseDestroy);

@@ -1,6 +1,7 @@
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 
 #include "platform/text.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_tables.h"
 #include "settings/storage/registry_helpers.h"
@@ -98,5 +99,5 @@ const WCHAR* LangCodeFromHelpFile(SettingsInstance* inst) {
 }
 
 const WCHAR* LangCodeOfSetting(SettingsInstance* inst) {
-  return LangCodeOfId(static_cast<uint32_t>(ItemGetValue(inst, 169)));
+  return LangCodeOfId(static_cast<uint32_t>(ItemGetValue(inst, Item::zdmLanguageID)));
 }

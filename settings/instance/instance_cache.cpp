@@ -1,15 +1,20 @@
 // The instance cache. Each half is guarded by its own critical section,
 // held only for the table operation; instances are never created or
 // destroyed inside it.
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 
 #include <cstring>
 
+#include "platform/kernel.h"
 #include "platform/text.h"
-#include "settings/model/instance_links.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/shared_lock.h"
 
 namespace {
 
@@ -55,16 +60,16 @@ InstCacheSlot* InstCacheHalf(int which) {
 void InstCachePurge(int all) {
   SettingsInstance* doomed[kInstCacheHalves * kInstCacheSlots] = {};
   int n = 0;
-  const uint32_t now = InstLinkTickCount();
+  const uint32_t now = GetTickCount();
   for (int half = 1; half <= kInstCacheHalves; ++half) {
-    InstLinkEnterCache(half);
+    LockEnterCache(half);
     for (InstCacheSlot& slot : g_cache[half - 1]) {
       if (slot.instance != nullptr && (all || Expired(now, slot.parkedAt))) {
         doomed[n++] = slot.instance;
         slot = InstCacheSlot{};
       }
     }
-    InstLinkLeaveCache(half);
+    LockLeaveCache(half);
   }
   for (int i = 0; i < n; ++i) InstFree(doomed[i], kInstReleaseDestroy);
 }
@@ -72,11 +77,11 @@ void InstCachePurge(int all) {
 int InstPark(SettingsInstance* inst, int releaseType) {
   if (inst == nullptr || inst->state == nullptr) return 0;
   if (releaseType != kInstReleasePark && releaseType != kInstReleaseParkCaps) return 0;
-  if (ItemGetValue(inst, 704) & 1u) return 0;
+  if (ItemGetValue(inst, Item::zdmPlyfold) & 1u) return 0;
   const int half = releaseType == kInstReleaseParkCaps ? 1 : 2;
-  const uint32_t now = InstLinkTickCount();
+  const uint32_t now = GetTickCount();
   SettingsInstance* evicted = nullptr;
-  InstLinkEnterCache(half);
+  LockEnterCache(half);
   InstCacheSlot* slots = g_cache[half - 1];
   InstCacheSlot* target = nullptr;
   for (int i = 0; i < kInstCacheSlots && target == nullptr; ++i) {
@@ -92,7 +97,7 @@ int InstPark(SettingsInstance* inst, int releaseType) {
   }
   target->instance = inst;
   target->parkedAt = now;
-  InstLinkLeaveCache(half);
+  LockLeaveCache(half);
   if (evicted != nullptr) InstFree(evicted, kInstReleaseDestroy);
   return 1;
 }
@@ -103,7 +108,7 @@ SettingsInstance* InstCacheLookup(HANDLE printer, HANDLE printer2, uint16_t flag
   if (printerName == nullptr || printerName[0] == 0) return nullptr;
   const int half = HalfOfKind(kind);
   SettingsInstance* found = nullptr;
-  InstLinkEnterCache(half);
+  LockEnterCache(half);
   for (InstCacheSlot& slot : g_cache[half - 1]) {
     if (slot.instance != nullptr && Serves(slot.instance, printer, flags, kind, argument, printerName)) {
       found = slot.instance;
@@ -111,7 +116,7 @@ SettingsInstance* InstCacheLookup(HANDLE printer, HANDLE printer2, uint16_t flag
       break;
     }
   }
-  InstLinkLeaveCache(half);
+  LockLeaveCache(half);
   if (found != nullptr && (flags & kInstFlagAnyHandle)) {
     found->printer = printer;
     found->printer2 = printer2;
@@ -123,11 +128,11 @@ int InstResolvePrinterName(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* o
   if (out == nullptr) return 0;
   out[0] = 0;
   const WCHAR* name = info != nullptr ? info->pPrinterName : nullptr;
-  if (InstLinkIsNt6OrLater()) {
+  if (EnvIsNt6OrLater()) {
     if (name == nullptr) return 0;
     StrCopyW(out, MAX_PATH + 1, name);
     if (StrLenW(out, MAX_PATH + 1) > MAX_PATH) out[MAX_PATH] = 0;
-    InstLinkRebuildServerPrinterName(printer, out, MAX_PATH + 1);
+    IniRebuildServerPrinterName(printer, out, MAX_PATH + 1);
   } else if (name != nullptr) {
     StrCopyW(out, MAX_PATH + 1, name);
   } else {
