@@ -16,6 +16,7 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
@@ -175,10 +176,20 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 2 && std::string(argv[1]) == "api") {
+    // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
+    // an outside program loads it.
+    const int level = argc >= 3 ? std::atoi(argv[2]) : 16;
+    if (!HostInstallSettingsApi(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowApi(level, stdout);
+    }
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono]]\n");
+                 " | values | device [DPI] [--banding] [--mono] | api [LEVEL]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
