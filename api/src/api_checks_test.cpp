@@ -218,6 +218,16 @@ TEST_F(ApiChecks, JobValueBitsNameTheirItems) {
   EXPECT_EQ(ApiJobValueItem(0x100), 0);
 }
 
+TEST_F(ApiChecks, ColourMatchingEntriesComeFromTheLanguageSection) {
+  SettingsInstance* s = Session();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(ApiCmmEntryCount(s), 0);
+  const std::u16string file = PathGetSettingsIni(s);
+  ASSERT_TRUE(WritePrivateProfileStringW(InstGetLanguageSection(s), u"CmmCount", u"2", file.c_str()));
+  EXPECT_EQ(ApiCmmEntryCount(s), 2);
+  EXPECT_EQ(ApiLoadCmmEntry(s, 0, nullptr, 0), 0);
+}
+
 TEST_F(ApiChecks, TheLoadShareConditionIsNotDefined) {
   SettingsInstance* s = Session();
   ASSERT_NE(s, nullptr);

@@ -78,7 +78,12 @@ int32_t ApiDispatchGetCaps(uint32_t handle, int32_t capsId, void* data) {
 }
 
 ZELT_EXPORT int32_t ZELTDrvGetCaps(uint32_t handle, int32_t capsId, void* data) {
-  LockAcquireShared(nullptr);
+  // Getters read stored settings, which happens only under the settings
+  // mutex: without it the call fails as an internal failure.
+  if (!LockAcquireShared(nullptr)) {
+    ApiSetLastError(ApiSessionFromHandle(handle), kApiErrorInternal);
+    return -1;
+  }
   const int32_t result = ApiDispatchGetCaps(handle, capsId, data);
   LockReleaseShared(nullptr);
   return result;

@@ -10,17 +10,22 @@
 
 #include "api/src/api_levels.h"
 #include "api/src/api_records.h"
+#include "api/src/api_tables.h"
 #include "api/src/drv_caps.h"
 #include "api/tests/api_fixture_test.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_cache.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
 
 namespace {
@@ -188,7 +193,21 @@ TEST_F(DrvSessionTest, EnableOpensASessionAndDisableEndsIt) {
   EXPECT_EQ(session->printer, nullptr);
   EXPECT_EQ(ItemGetValue(session, Item::zdmOSKind), 2u);
   EXPECT_EQ(ApiSessionCount(), 1);
+  // An instance parked by someone else goes with the session: disable
+  // empties the whole cache.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr));
+  SettingsInstance* parked = InstCreate(printer, printer, nullptr, kInstKindApiExclusive);
+  ASSERT_NE(parked, nullptr);
+  InstRelease(parked);
+  bool anyParked = false;
+  for (int half = 1; half <= kInstCacheHalves; ++half)
+    for (int slot = 0; slot < kInstCacheSlots; ++slot) anyParked |= InstCacheHalf(half)[slot].instance != nullptr;
+  EXPECT_TRUE(anyParked);
   Disable(h);
+  for (int half = 1; half <= kInstCacheHalves; ++half)
+    for (int slot = 0; slot < kInstCacheSlots; ++slot) EXPECT_EQ(InstCacheHalf(half)[slot].instance, nullptr);
+  ClosePrinter(printer);
   EXPECT_EQ(ApiSessionFromHandle(h), nullptr);
   EXPECT_EQ(ApiSessionCount(), 0);
   EXPECT_EQ(HostOpenPrinterCount(), printers);
@@ -491,6 +510,69 @@ TEST_F(DrvSessionTest, LastErrorsAreKeptAboveLevel8) {
   EXPECT_EQ(ZELTDrvGetCaps(h, 3, nullptr), -1);
   EXPECT_EQ(ZELTDrvGetLastError(h), 100);
   EXPECT_EQ(ZELTDrvGetLastError(0), -1);
+}
+
+TEST_F(DrvSessionTest, GatesAnswer0WithoutAskingTheGetter) {
+  SetApiVersion(u"16");
+  TestGetter colour(8, AnswerFive);      // gated by dmColor, which the model offers
+  TestGetter cyan(55, AnswerFive);       // gated by zdmPlaneUseCMYKCyan, which it does not
+  TestGetter terminal(49, AnswerFive);   // not in terminal-server mode
+  TestGetter terminal2(122, AnswerFive);
+  TestGetter plain(54, AnswerFive);
+  const uint32_t h = Enable();
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(Init(16), 1);
+  SettingsInstance* session = ApiSessionFromHandle(h);
+  struct Case {
+    int32_t id;
+    int terminalServer;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {8, 0, 5}, {55, 0, 0}, {49, 0, 5}, {49, 1, 0}, {122, 1, 0}, {122, 0, 5}, {54, 1, 5}, {8, 1, 5},
+  };
+  for (const Case& c : cases) {
+    ItemSetValue(session, Item::zdmTSE, static_cast<uint64_t>(c.terminalServer));
+    EXPECT_EQ(ZELTDrvGetCaps(h, c.id, nullptr), c.answer) << c.id << " " << c.terminalServer;
+  }
+}
+
+TEST_F(DrvSessionTest, EnableBindsThePresetControlAndMarksTheLoadShareOptions) {
+  ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), "api_preset_page.zmd"));
+  AddSecondPrinter("sample.zmd");
+  LoadShareRow rows[kLoadShareRows];
+  ApiGetLoadShareTable(rows);
+  for (const LoadShareRow& row : rows) EXPECT_EQ(row.available, 0u);
+  const uint32_t h = Enable();
+  ASSERT_NE(h, 0u);
+  SettingsInstance* session = ApiSessionFromHandle(h);
+  ControlDescriptor* control = DialogFindControlById(session, DialogFindById(session, 1001), 2001);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(control->node), ModelFeatureByKeyword(control->keywordId, session));
+  EXPECT_NE(control->node, nullptr);
+  const uint32_t expected[kLoadShareRows] = {1, 0, 0, 0, 0, 1};
+  ApiGetLoadShareTable(rows);
+  for (int i = 0; i < kLoadShareRows; ++i) EXPECT_EQ(rows[i].available, expected[i]) << i;
+  // A printer without the options takes none of the marks back.
+  ASSERT_NE(Enable(kSecondPrinter), 0u);
+  ApiGetLoadShareTable(rows);
+  for (int i = 0; i < kLoadShareRows; ++i) EXPECT_EQ(rows[i].available, expected[i]) << i;
+}
+
+TEST_F(DrvSessionTest, CapabilitiesAreNotAskedWithoutTheSettingsMutex) {
+  SetApiVersion(u"16");
+  TestGetter one(1, AnswerFive);
+  const uint32_t h = Enable();
+  ASSERT_NE(h, 0u);
+  ASSERT_EQ(Init(16), 1);
+  LockTerminate();
+  LockInitialize();
+  HostFaultSet("OpenMutexW", 1, ERROR_ACCESS_DENIED, true);
+  HostFaultSet("CreateMutexW", 1, ERROR_ACCESS_DENIED, true);
+  EXPECT_EQ(ZELTDrvGetCaps(h, 1, nullptr), -1);
+  EXPECT_EQ(ZELTDrvGetLastError(h), 100);
+  HostFaultClear();
+  EXPECT_EQ(ZELTDrvGetCaps(h, 1, nullptr), 5);
 }
 
 TEST_F(DrvSessionTest, HandleZeroIsNoSession) {
