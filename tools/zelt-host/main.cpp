@@ -194,8 +194,7 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]]
-");
+                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
