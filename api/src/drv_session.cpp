@@ -360,7 +360,7 @@ void ApiBindControlFeature(SettingsInstance* session, uint16_t item) {
   if (dialog == nullptr) return;
   ControlDescriptor* control = DialogFindControlById(session, dialog, row->controlId);
   if (control == nullptr) return;
-  control->node = reinterpret_cast<FeatureNode*>(const_cast<uint8_t*>(ModelFeatureByKeyword(control->keywordId, session)));
+  control->node = ModelFeatureByKeyword(control->keywordId, session);
 }
 
 // ---- Exports -------------------------------------------------------------------

@@ -404,7 +404,9 @@ TEST_F(DrvSessionTest, SupportedStatusBitmapFollowsTheCurrentLevel) {
     std::memset(bits, 0xEE, sizeof bits);
     EXPECT_EQ(ZELTDrvGetCaps(h, 0, bits), c.size);
     EXPECT_EQ(Ranges(bits, c.size), c.ranges) << c.level;
-    if (c.size == 32) EXPECT_EQ(bits[32], 0xEE) << "written past 32 bytes";
+    if (c.size == 32) {
+      EXPECT_EQ(bits[32], 0xEE) << "written past 32 bytes";
+    }
   }
   ASSERT_EQ(Init(16), 1);
   uint8_t bits[64];
@@ -548,7 +550,7 @@ TEST_F(DrvSessionTest, EnableBindsThePresetControlAndMarksTheLoadShareOptions) {
   SettingsInstance* session = ApiSessionFromHandle(h);
   ControlDescriptor* control = DialogFindControlById(session, DialogFindById(session, 1001), 2001);
   ASSERT_NE(control, nullptr);
-  EXPECT_EQ(reinterpret_cast<const uint8_t*>(control->node), ModelFeatureByKeyword(control->keywordId, session));
+  EXPECT_EQ(control->node, ModelFeatureByKeyword(control->keywordId, session));
   EXPECT_NE(control->node, nullptr);
   const uint32_t expected[kLoadShareRows] = {1, 0, 0, 0, 0, 1};
   ApiGetLoadShareTable(rows);
