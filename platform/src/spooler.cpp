@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -421,6 +422,8 @@ ACCESS_MASK MapPrinterAccess(ACCESS_MASK a) {
 
 bool Fault(const char* name, DWORD* err) { return HostFaultHit(name, err); }
 
+std::atomic<int> g_openPrinters{0};
+
 // ---- result blocks ------------------------------------------------------
 
 // Strings of a result block; a missing string gets a null pointer.
@@ -605,6 +608,7 @@ extern "C" BOOL OpenPrinterW(LPWSTR pPrinterName, PHANDLE phPrinter, PRINTER_DEF
   handle->name = rec.spec.name;
   handle->access = access;
   *phPrinter = HostHandleInsert(std::move(handle));
+  ++g_openPrinters;
   return TRUE;
 }
 
@@ -618,6 +622,7 @@ extern "C" BOOL ClosePrinter(HANDLE hPrinter) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  --g_openPrinters;
   return TRUE;
 }
 
@@ -893,6 +898,8 @@ extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueN
 }
 
 // ---- host administration ------------------------------------------------
+
+int HostOpenPrinterCount() { return g_openPrinters.load(); }
 
 std::u16string HostDriverFolder() { return DriverVersionFolder(kDefaultEnvironment, 3); }
 

@@ -18,6 +18,7 @@
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
@@ -183,6 +184,16 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 2 && std::string(argv[1]) == "api") {
+    // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
+    // an outside program loads it.
+    const int level = argc >= 3 ? std::atoi(argv[2]) : 16;
+    if (!HostInstallSettingsApi(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowApi(level, stdout);
+    }
   } else if (argc >= 4 && std::string(argv[1]) == "picture") {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
     // resource module (or a bitmap file) with a caption, as a PNG.
@@ -190,7 +201,7 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N]"
+                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | picture ID|FILE.bmp OUT.png]\n");
     rc = 2;
   } else {

@@ -73,7 +73,20 @@ ZELT_PLATFORM_API DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR 
                                          LPDWORD pcbData);
 ZELT_PLATFORM_API DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 ZELT_PLATFORM_API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+// As the spooler does: loads the printer driver's configuration module
+// (pConfigFile) for the call and asks its DrvDocumentPropertySheets, with no
+// sheet record, through a DOCUMENTPROPERTYHEADER (platform/winddiui.h).
+// fMode 0 (or no output devmode) answers the size the module reports;
+// DM_OUT_BUFFER fills pDevModeOutput and answers 1 (IDOK). -1 on failure:
+// ERROR_INVALID_HANDLE for a handle that is no printer, the load error
+// (ERROR_MOD_NOT_FOUND ...), ERROR_PROC_NOT_FOUND without the entry, or the
+// module's own error.
+ZELT_PLATFORM_API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                           PDEVMODEW pDevModeInput, DWORD fMode);
 }
+
+// Printer handles open in this process (OpenPrinterW less ClosePrinter).
+ZELT_PLATFORM_API int HostOpenPrinterCount();
 
 // ---- Host-side administration ------------------------------------------
 

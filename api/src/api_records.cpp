@@ -1,0 +1,57 @@
+#include "api/src/api_records.h"
+
+#include "api/src/api_levels.h"
+
+namespace {
+
+#define ZELT_STATUS(id, valid, version, mainItem, set, verify, get, w1, w2, w3, w4, w5, w6, w7, w8) \
+  StatusRecord{id, valid, version, mainItem, nullptr, set, verify, get, {w1, w2, w3, w4, w5, w6, w7, w8}},
+const StatusRecord kStatusRows[] = {
+#include "api/src/status_rows.def"
+};
+#undef ZELT_STATUS
+static_assert(sizeof kStatusRows / sizeof kStatusRows[0] == kStatusLowRows + kStatusHighRows);
+
+#define ZELT_CAPS(id, valid, version, mainItem, getter) CapsRecord{id, valid, version, mainItem, getter, {}, {}},
+CapsRecord g_capsRows[] = {
+#include "api/src/caps_rows.def"
+};
+#undef ZELT_CAPS
+static_assert(sizeof g_capsRows / sizeof g_capsRows[0] == kCapsLowRows + kCapsHighRows + 1);
+
+CapsRecord* CapsRow(uint32_t id) {
+  if (id >= 1 && id <= kCapsLowRows) return &g_capsRows[id - 1];
+  if (id >= kCapsHighFirst && id < kCapsHighFirst + kCapsHighRows) return &g_capsRows[kCapsLowRows + id - kCapsHighFirst];
+  if (id == kCapsIdAlways) return &g_capsRows[kCapsLowRows + kCapsHighRows];
+  return nullptr;
+}
+
+}  // namespace
+
+const StatusRecord* ApiFindStatusRecordAt(uint32_t id, int32_t level) {
+  const ApiLevelRow& row = ApiStatusLevelRow(level);
+  if (id >= 1 && id <= row.lastLow && id <= kStatusLowRows) return &kStatusRows[id - 1];
+  if (id >= kStatusHighFirst && id <= row.lastHigh && id < kStatusHighFirst + kStatusHighRows)
+    return &kStatusRows[kStatusLowRows + id - kStatusHighFirst];
+  return nullptr;
+}
+
+const CapsRecord* ApiFindCapsRecordAt(uint32_t id, int32_t level) {
+  if (id == 0) return nullptr;
+  const ApiLevelRow& row = ApiCapsLevelRow(level);
+  if (id <= row.lastLow) return id <= kCapsLowRows ? CapsRow(id) : nullptr;
+  if (id >= kCapsHighFirst && id <= row.lastHigh) return CapsRow(id);
+  // The extra records exist at every level.
+  return id == kCapsIdAlways ? CapsRow(id) : nullptr;
+}
+
+const StatusRecord* ApiFindStatusRecord(uint32_t id) { return ApiFindStatusRecordAt(id, ApiGetLevel()); }
+const CapsRecord* ApiFindCapsRecord(uint32_t id) { return ApiFindCapsRecordAt(id, ApiGetLevel()); }
+
+CapsGetter ApiSetCapsGetterForTest(uint32_t id, CapsGetter getter) {
+  CapsRecord* row = CapsRow(id);
+  if (row == nullptr) return nullptr;
+  CapsGetter previous = row->getter;
+  row->getter = getter;
+  return previous;
+}
