@@ -40,8 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FreshHost();
   SettingsInstance* inst = fuzz::SampleInstance(0);
   if (inst == nullptr) fuzz::Broken("no instance of the sample printer");
+  // Number and bit items only: a text or block item takes its value as the
+  // address of the new contents.
   for (const Setting& s : settings) {
-    if (ItemFind(inst, s.id) != nullptr) ItemSetValue(inst, s.id, static_cast<uint64_t>(static_cast<int64_t>(s.value)));
+    const SettingItem* item = ItemFind(inst, s.id);
+    if (item == nullptr) continue;
+    const uint32_t type = ItemType(item);
+    if ((type >= kItemTypeInt8 && type <= kItemTypeUInt32) || (type >= kItemTypeBitFirst && type <= kItemTypeBitLast))
+      ItemSetValue(inst, s.id, static_cast<uint64_t>(static_cast<int64_t>(s.value)));
   }
   int32_t probe = 0;
   const int top = CondPush(inst, 0x5A5A) ? 1 : 0;

@@ -48,7 +48,9 @@ void LoadEverything(HANDLE printer, SettingsInstance* inst) {
 }
 
 void SaveEverything(HANDLE printer, SettingsInstance* inst) {
-  for (int itemClass : {kPrnClassPrinter, kPrnClassWorking}) PrnSaveItems(printer, inst, itemClass, kPrnFlagForce);
+  // The printer items: each one is a printer-data value. (The working
+  // items go to the settings INI, which the setting-file target covers.)
+  PrnSaveItems(printer, inst, kPrnClassPrinter, kPrnFlagForce);
   PrnWriteLockDefaults(printer, inst);
   PrnWriteFontTable(printer, inst, 0);
 }

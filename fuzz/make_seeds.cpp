@@ -152,7 +152,7 @@ void IniFiles() {
 
 void PrinterData(SettingsInstance* inst) {
   HANDLE printer = inst->printer;
-  for (int itemClass : {kPrnClassPrinter, kPrnClassWorking}) PrnSaveItems(printer, inst, itemClass, kPrnFlagForce);
+  PrnSaveItems(printer, inst, kPrnClassPrinter, kPrnFlagForce);
   PrnWriteLockDefaults(printer, inst);
   PrnWriteFontTable(printer, inst, 0);
   std::vector<fuzz::PrinterDataRecord> records;
@@ -168,7 +168,7 @@ void PrinterData(SettingsInstance* inst) {
   }
   Seed("printer_data", "saved", fuzz::FormatPrinterData(records));
   // One value a record: each loader alone.
-  for (size_t k = 0; k < records.size() && k < 64; ++k)
+  for (size_t k = 0; k < records.size() && k < 8; ++k)
     Seed("printer_data", "value-" + std::to_string(k), fuzz::FormatPrinterData({records[k]}));
 }
 
