@@ -1,8 +1,9 @@
 // A setting file from outside (a shipped preset, a user's saved settings,
 // an imported file): loaded into a real instance of the sample printer with
 // each kind of transfer, filtered by its condition and disable sections,
-// added to the preset list and imported into another file. What the loaded
-// instance then saves must load back.
+// added to the preset list and imported into another file. (A save writes
+// every item through its own profile write, a minute under the sanitizers:
+// the save and load round trip stays with the unit tests.)
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PathGetSettingsFolder(inst, folder, MAX_PATH) <= 0) fuzz::Broken("the sample printer has no settings folder");
   const std::u16string base(folder);
   const std::u16string file = base + u"\\fuzz.yst";
-  const std::u16string saved = base + u"\\saved.yst";
   const std::u16string imported = base + u"\\imported.yst";
   fuzz::WriteHostFile(file, {data, size});
 
@@ -44,11 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // an input under a few seconds.
   for (uint32_t flags : {kSetFileRead, kSetFileRead | kSetFilePreset}) SetFileLoad(inst->printer, file.c_str(), flags, inst);
 
-  // Whatever the instance now holds, its own save loads back.
-  if (SetFileSave(inst->printer, saved.c_str(), kSetFileWrite, inst)) {
-    SetFileLoad(inst->printer, saved.c_str(), kSetFileRead, inst);
-    if (InstGetFileLoadStatus(inst) != 0) fuzz::Broken("a saved setting file does not load back");
-  }
   fuzz::CloseAll();
   return 0;
 }
