@@ -162,16 +162,27 @@ std::vector<uint8_t> ReadHostFile(const std::u16string& winPath) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-HANDLE OpenSample() {
+namespace {
+
+HANDLE TryOpenSample() {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, &defaults)) Broken("cannot open the sample printer");
+  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, &defaults)) return nullptr;
   g_open.push_back(printer);
   return printer;
 }
 
+}  // namespace
+
+HANDLE OpenSample() {
+  HANDLE printer = TryOpenSample();
+  if (printer == nullptr) Broken("cannot open the sample printer");
+  return printer;
+}
+
 SettingsInstance* SampleInstance(uint16_t flags) {
-  HANDLE printer = OpenSample();
+  HANDLE printer = TryOpenSample();
+  if (printer == nullptr) return nullptr;
   SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, flags, kInstKindApiHandle, 0, nullptr, nullptr);
   if (inst != nullptr) g_instances.push_back(inst);
   return inst;

@@ -38,7 +38,8 @@ HANDLE OpenSample();
 void CloseAll();
 
 // An instance of the sample printer as the settings API makes one (the mode
-// in the creation flags); none when creation fails. Destroyed by CloseAll.
+// in the creation flags); none when the printer cannot be opened or the
+// creation fails. Destroyed by CloseAll.
 SettingsInstance* SampleInstance(uint16_t flags = 0);
 
 // Folder of the project's sources (testdata/ lies in it).
