@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DWORD type = 0, needed = 0;
     if (GetPrinterDataW(printer, name.data(), &type, back.data(), static_cast<DWORD>(back.size()), &needed) !=
             ERROR_SUCCESS ||
-        type != r.type || needed != r.data.size() || std::memcmp(back.data(), r.data.data(), needed) != 0)
+        type != r.type || needed != r.data.size() ||
+        (needed != 0 && std::memcmp(back.data(), r.data.data(), needed) != 0))
       fuzz::Broken("a printer-data value does not read back as it was set");
   }
 
