@@ -34,4 +34,9 @@ function(zelt_add_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/modules")
   target_link_libraries(${name} PRIVATE zeltplatform)
+  if(ZELT_FUZZ)
+    # A module is unloaded again while the fuzzer runs: it must not own
+    # coverage counters that the fuzzer would still touch.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()

@@ -157,11 +157,9 @@ Profile Parse(const std::string& bytes) {
     p.lines.push_back(std::move(line));
     i = next;
   }
-  if (end < bytes.size()) {  // an odd byte at the end of a UTF-16 file is kept
-    Line line;
-    line.raw = bytes.substr(end);
-    p.lines.push_back(std::move(line));
-  }
+  // An odd byte at the end of a UTF-16 file is no character: it is dropped,
+  // as the system's reader drops it, so that the next write leaves every
+  // line in step.
   return p;
 }
 

@@ -487,11 +487,15 @@ std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
   return bytes;
 }
 
+// Bytes of a devmode up to and including dmDriverExtra: a stored devmode
+// shorter than that has no sizes to trust and is not handed out.
+constexpr size_t kDevmodeHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+
 // Room the devmode takes in a block: never less than its own header claims,
 // so a caller that trusts dmSize + dmDriverExtra stays inside the block.
 size_t DevmodeSpace(const std::vector<BYTE>& dm) {
   size_t n = dm.size();
-  if (dm.size() >= 72) {
+  if (dm.size() >= kDevmodeHeaderBytes) {
     WORD size, extra;
     std::memcpy(&size, dm.data() + offsetof(DEVMODEW, dmSize), 2);
     std::memcpy(&extra, dm.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
@@ -666,6 +670,7 @@ extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
   } else if (Level == 2) {
     recordSize = sizeof(PRINTER_INFO_2W);
     dm = ReadDevmode(p.name);
+    if (dm.size() < kDevmodeHeaderBytes) dm.clear();
     dmSpace = Align8(DevmodeSpace(dm));
     s.Add(orNull(p.serverName));
     s.Add(p.name);

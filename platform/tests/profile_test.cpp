@@ -298,6 +298,32 @@ TEST_F(ProfileTest, UnicodeFilesStayUnicode) {
   EXPECT_EQ(ReadBytes(), expect);
 }
 
+// A Unicode file with an odd number of bytes: the odd last byte is no
+// character and is dropped as the file is read, so the lines written after
+// it stay in step and read back; so do later appends.
+TEST_F(ProfileTest, OddLastByteOfAUnicodeFileIsDropped) {
+  std::string withSection = "\xFF\xFE";
+  for (char c : std::string("[S]\r\nk=v")) withSection += std::string{c, '\0'};
+  withSection += 'A';
+  const std::string files[] = {std::string("\x00\x00\xFF\xFE\x41", 5), std::string("\xFF\xFE\x41", 3),
+                               std::string("\xFF\xFE\x00\x00\x41", 5), withSection};
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    WriteBytes(bytes);
+    EXPECT_EQ(Get(u"New", u"Key"), u"<none>");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"New", u"Key", u"Value", kIni));
+    EXPECT_EQ(Get(u"New", u"Key"), u"Value");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Later", u"Other", u"Text", kIni));
+    EXPECT_EQ(Get(u"Later", u"Other"), u"Text");
+    EXPECT_EQ(Get(u"New", u"Key"), u"Value");
+    const std::string after = ReadBytes();
+    if (after.compare(0, 2, "\xFF\xFE") == 0) {
+      EXPECT_EQ(after.size() % 2, 0u);
+    }
+  }
+  EXPECT_EQ(Get(u"S", u"k"), u"v");
+}
+
 TEST_F(ProfileTest, AnsiFilesUseTheHostCodePage) {
   // 1252: é is one byte in the file.
   ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"caf\u00E9", u"cr\u00E8me", kIni));

@@ -139,6 +139,27 @@ TEST_F(SpoolerTest, StoredDevmodeComesInTheBlockWithRoomForItsHeader) {
   EXPECT_TRUE(Inside(block, info.pDevMode, 1236));
 }
 
+// A stored devmode too short to hold its own dmSize and dmDriverExtra is
+// not handed out: a caller would read its sizes from the bytes after it.
+TEST_F(SpoolerTest, StoredDevmodeShorterThanItsHeaderIsNotHandedOut) {
+  for (size_t length : {size_t{1}, size_t{24}, size_t{71}}) {
+    SCOPED_TRACE(length);
+    std::vector<BYTE> bytes(length, 0xFF);
+    ASSERT_TRUE(HostSetStoredDevmode(Name(), bytes));
+    auto block = Fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(user_, 2, b, n, need); });
+    PRINTER_INFO_2W info;
+    std::memcpy(&info, block.data(), sizeof info);
+    EXPECT_EQ(info.pDevMode, nullptr);
+    EXPECT_TRUE(Inside(block, info.pPrinterName, (Name().size() + 1) * 2));
+  }
+  std::vector<BYTE> header(72, 0);
+  ASSERT_TRUE(HostSetStoredDevmode(Name(), header));
+  auto block = Fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(user_, 2, b, n, need); });
+  PRINTER_INFO_2W info;
+  std::memcpy(&info, block.data(), sizeof info);
+  EXPECT_NE(info.pDevMode, nullptr);
+}
+
 TEST_F(SpoolerTest, OtherLevelsAndBadLevel) {
   auto one = Fetch([&](BYTE* b, DWORD n, DWORD* need) { return GetPrinterW(user_, 1, b, n, need); });
   PRINTER_INFO_1W i1;

@@ -88,10 +88,9 @@ void AdjustOpen(int delta) {
 void Deliver(const std::vector<uint8_t>& bytes, void* buffer, uint32_t size, uint32_t* needed, const char* bytesKey) {
   uint32_t answer = static_cast<uint32_t>(Number(bytesKey, static_cast<long long>(bytes.size())));
   if (needed != nullptr) *needed = answer;
-  if (buffer != nullptr) {
-    size_t n = bytes.size() < size ? bytes.size() : size;
-    std::memcpy(buffer, bytes.data(), n);
-  }
+  // An empty answer has no bytes to copy (and no data pointer to copy from).
+  size_t n = bytes.size() < size ? bytes.size() : size;
+  if (buffer != nullptr && n != 0) std::memcpy(buffer, bytes.data(), n);
 }
 
 std::vector<uint8_t> Words(const std::vector<uint32_t>& values) {

@@ -146,6 +146,24 @@ TEST_F(DevmodeDefaultsTest, StoredDevmodeOfTheFamilyIsTakenWithoutJobPasswords) 
   }
 }
 
+// The spooler's copy of a devmode that is shorter than its own header: every
+// instance of the printer is still made, from the model's defaults.
+TEST_F(DevmodeDefaultsTest, StoredDevmodeShorterThanItsHeaderIsLeftAlone) {
+  const std::vector<BYTE> stored(24, 0xFF);
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, stored));
+  for (uint16_t mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    SettingsInstance* inst = Create(mode);
+    ASSERT_NE(inst, nullptr);
+    ASSERT_NE(inst->state->printerInfo, nullptr);
+    EXPECT_EQ(inst->state->printerInfo->pDevMode, nullptr);
+    DEVMODEW dm;
+    std::memcpy(&dm, inst->buffer, sizeof dm);
+    EXPECT_EQ(dm.dmSize, kDevmodePublicSize);
+    InstDestroy(inst, kInstReleaseDestroy);
+  }
+}
+
 TEST_F(DevmodeDefaultsTest, LocaleGivesRegionPaperAndUnits) {
   inst_ = Create(0);
   ASSERT_NE(inst_, nullptr);

@@ -419,11 +419,15 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
     node->itemId = itemId;
     node->type = ModelParseUiType(statement->value.text, node, context->vocabulary);
     if ((node->type & kUiIdentity) && node->instance != 0) {
-      if (FeatureNode* identity = ModelFindCompiledFeature(static_cast<int16_t>(node->instance), context)) {
-        node->type = static_cast<uint16_t>(node->type | identity->type);
-        node->defaultValue = identity->defaultValue;
-        node->options = identity->options;
-      }
+      // An Identity feature copies a feature compiled before it. One that
+      // names a feature not yet compiled would keep the bare Identity type
+      // while the image hands it that feature's options, a pair the image
+      // check refuses: the statement is refused instead.
+      FeatureNode* identity = ModelFindCompiledFeature(static_cast<int16_t>(node->instance), context);
+      if (identity == nullptr) return 0;
+      node->type = static_cast<uint16_t>(node->type | identity->type);
+      node->defaultValue = identity->defaultValue;
+      node->options = identity->options;
     }
     if (FeatureNode** slot = ModelItemSlot(context->header, itemId); slot != nullptr && *slot == nullptr) {
       *slot = node;

@@ -89,6 +89,38 @@ TEST(ModelImageLayout, SampleRecordsAndTexts) {
   EXPECT_EQ(StoredU64(b, ImgHeader::kItems1 + 8 * 7), StoredFeature(b, Kw("KVD_IDC_PRESET_CHOICE_PAPERSIZE")));
 }
 
+// An Identity feature that names a feature opened after it: the statement
+// is refused, the rest of the model compiles, and the image passes the check.
+TEST(ModelImageLayout, IdentityBeforeItsSourceIsRefused) {
+  const std::string text =
+      "*FileVersion: 7.70\n"
+      "*OpenUI *KVD_IDC_BASIC_CHOICE_COLOR: Identity *KVD_IDC_PRESET_CHOICE_COLOR\n"
+      "*CloseUI: *KVD_IDC_BASIC_CHOICE_COLOR\n"
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+      "*KVD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n"
+      "*OpenUI *KVD_IDC_BASIC_CHOICE_COLOR: Identity *KVD_IDC_PRESET_CHOICE_COLOR\n"
+      "*CloseUI: *KVD_IDC_BASIC_CHOICE_COLOR\n";
+  // Only the first Identity statement comes before its source.
+  const size_t second = text.rfind("*OpenUI");
+  for (const std::string& model : {text.substr(0, second), text}) {
+    SCOPED_TRACE(model);
+    std::vector<uint8_t> b = StoredImage(model);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(ModelCheckImage(b.data(), static_cast<uint32_t>(b.size())), 1);
+    const uint64_t source = StoredFeature(b, Kw("KVD_IDC_PRESET_CHOICE_COLOR"));
+    ASSERT_NE(source, 0u);
+    int identities = 0;
+    for (uint64_t f = StoredU64(b, ImgHeader::kFeatures); f != 0; f = StoredU64(b, f + ImgFeature::kNext)) {
+      if (StoredU16(b, f + ImgFeature::kKeywordId) != Kw("KVD_IDC_BASIC_CHOICE_COLOR")) continue;
+      ++identities;
+      EXPECT_EQ(StoredU16(b, f + ImgFeature::kType), kUiIdentity | kUiPickOne);
+      EXPECT_EQ(StoredU64(b, f + ImgFeature::kOptions), StoredU64(b, source + ImgFeature::kOptions));
+    }
+    EXPECT_EQ(identities, model == text ? 1 : 0);
+  }
+}
+
 TEST(ModelImageLayout, CoverageInstanceAndIdentityFeatures) {
   std::vector<uint8_t> b = StoredImage(ReadFixture("coverage.zmd"));
   ASSERT_FALSE(b.empty());

@@ -155,6 +155,22 @@ TEST_F(BidiQueryTest, CountsAreBoundedByTheDeliveredBytes) {
   EXPECT_EQ(Get(10177), 0u);
 }
 
+// A device that forces a size answer for lists it does not have: the query
+// reads what was delivered (nothing) and runs clean through the library.
+TEST_F(BidiQueryTest, ForcedSizeAnswersForEmptyListsDeliverNothing) {
+  FullDevice();
+  Device("Trays", "");
+  Device("Bytes1", "8");
+  Device("Count1", "2");
+  Device("Options", "");
+  Device("Bytes2", "4");
+  Device("Papers", "");
+  Device("Bytes20", "16");
+  ASSERT_EQ(BidiQueryFull(&inst_), 1);
+  EXPECT_EQ(Get(10111), 0u);
+  EXPECT_EQ(Get(10112), 0u);
+}
+
 TEST_F(BidiQueryTest, LongDeviceTextsAreCutAndTerminated) {
   FullDevice();
   Device("SystemVersion", std::string(40, 'S'));

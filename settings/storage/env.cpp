@@ -27,7 +27,8 @@ void CopyNameOnce(WCHAR* field, const WCHAR* source) {
 }
 
 template <class Record>
-Record* FetchRecord(BOOL (*get)(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD), HANDLE printer, DWORD level) {
+Record* FetchRecord(BOOL (*get)(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD), HANDLE printer, DWORD level,
+                    DWORD* blockSize = nullptr) {
   DWORD needed = 0;
   if (get(printer, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
     return nullptr;
@@ -38,7 +39,22 @@ Record* FetchRecord(BOOL (*get)(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD), HANDLE p
     GlobalFree(block);
     return nullptr;
   }
+  if (blockSize != nullptr) *blockSize = needed;
   return reinterpret_cast<Record*>(block);
+}
+
+// Whether the devmode of a PRINTER_INFO_2 block lies inside the block with
+// the sizes its own header claims; every reader of the copy trusts them.
+bool DevmodeInsideBlock(const BYTE* block, DWORD blockSize, const DEVMODEW* devmode) {
+  const auto* at = reinterpret_cast<const BYTE*>(devmode);
+  if (at < block || at > block + blockSize) return false;
+  const size_t room = static_cast<size_t>(block + blockSize - at);
+  constexpr size_t header = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+  if (room < header) return false;
+  WORD size = 0, extra = 0;
+  std::memcpy(&size, at + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, at + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return static_cast<size_t>(size) + extra <= room;
 }
 
 BOOL GetPrinterLevel(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
@@ -111,7 +127,13 @@ int TokenIsAdministrator(HANDLE token) {
 }  // namespace
 
 PRINTER_INFO_2W* PrnGetPrinterInfo(HANDLE printer, DWORD level) {
-  return FetchRecord<PRINTER_INFO_2W>(GetPrinterLevel, printer, level);
+  DWORD size = 0;
+  PRINTER_INFO_2W* info = FetchRecord<PRINTER_INFO_2W>(GetPrinterLevel, printer, level, &size);
+  // A devmode that does not fit the block it came in is not read at all.
+  if (info != nullptr && level == 2 && info->pDevMode != nullptr &&
+      !DevmodeInsideBlock(reinterpret_cast<const BYTE*>(info), size, info->pDevMode))
+    info->pDevMode = nullptr;
+  return info;
 }
 
 DRIVER_INFO_3W* PrnGetDriverInfo(HANDLE printer, DWORD level) {

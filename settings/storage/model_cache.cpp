@@ -232,6 +232,12 @@ ModelImage* ModelCompileImage(SettingsInstance* instance, const WCHAR* dataPath,
     return nullptr;
   }
   auto* image = reinterpret_cast<ModelImage*>(block);
+  // Only an image that passes the check reaches the cache file: a refused
+  // one would be read, refused and compiled again by every process.
+  if (!ModelCheckImage(block, size)) {
+    MemFree(block);
+    return nullptr;
+  }
   if (mayWrite && SameVersion(ImageFileVersion(image), ModelExpectedVersion(instance))) {
     ModelWriteCache(block, dataPath);
   }

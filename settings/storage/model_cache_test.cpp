@@ -214,6 +214,31 @@ TEST_F(ModelCacheTest, FailedCompileIsNotListed) {
   EXPECT_EQ(ModelCacheCount(), 1u);
 }
 
+// A model description whose Identity feature is opened before the feature
+// it names still loads, and the cache written for it is taken by the next
+// process.
+TEST_F(ModelCacheTest, IdentityBeforeItsSourceStillLoadsAndCaches) {
+  const std::string text =
+      "*FileVersion: 7.70\n"
+      "*OpenUI *KVD_IDC_BASIC_CHOICE_COLOR: Identity *KVD_IDC_PRESET_CHOICE_COLOR\n"
+      "*CloseUI: *KVD_IDC_BASIC_CHOICE_COLOR\n"
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+      "*KVD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n";
+  WriteHostFile(DataPath(), std::vector<uint8_t>(text.begin(), text.end()));
+  SetAge(DataPath(), -100);
+  inst_.image = ModelLoadImage(&inst_);
+  ASSERT_NE(inst_.image, nullptr);
+  EXPECT_EQ(Features(inst_.image), 1);
+  ASSERT_TRUE(Exists(CachePath()));
+  std::vector<uint8_t> cached = ReadHostFile(CachePath());
+  EXPECT_EQ(ModelCheckImage(cached.data(), static_cast<uint32_t>(cached.size())), 1);
+  ModelCacheFreeAll();
+  SetAge(CachePath(), 0);
+  EXPECT_NE(ModelLoadImage(&inst_), nullptr);
+  EXPECT_EQ(ReadHostFile(CachePath()), cached);
+}
+
 // Instance creation of modes 0 to 3 loads the image through the creation
 // step; detach frees the list.
 TEST_F(ModelCacheTest, CreationStepLoadsTheImage) {

@@ -1,0 +1,239 @@
+// Writes the seed inputs of every fuzz target into OUT/<target>/: the model
+// descriptions of testdata/ and what the project's own writers make of them
+// and of the sample printer (compiled images, condition programs, devmodes,
+// setting files, INI files, printer data, the host's stores, device answers
+// and stored results).
+//   zelt-fuzz-seeds OUT
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/printer_data_records.h"
+#include "platform/host.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "settings/devmode/driver_devmode.h"
+#include "settings/model/compile_context.h"
+#include "settings/model/model_compiler.h"
+#include "settings/model/model_image.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/admin_locks.h"
+#include "settings/storage/bidi_query.h"
+#include "settings/storage/font_tables.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_out;
+int g_written = 0;
+
+using Bytes = std::vector<uint8_t>;
+
+void Seed(const char* target, const std::string& name, const Bytes& bytes) {
+  fs::create_directories(g_out / target);
+  std::ofstream(g_out / target / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ++g_written;
+}
+
+Bytes FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A string as FuzzedDataProvider::ConsumeRandomLengthString reads it back:
+// backslashes doubled, ended by a backslash and one other byte.
+Bytes Provided(const Bytes& text) {
+  Bytes out;
+  for (uint8_t c : text) {
+    out.push_back(c);
+    if (c == '\\') out.push_back(c);
+  }
+  out.push_back('\\');
+  out.push_back('\n');
+  return out;
+}
+
+// The stored image of a model description, or nothing.
+Bytes StoredImage(const Bytes& text) {
+  CompileContext* context = ModelCompileMemory(text, ModelLeadBytes{}, ModelDefaultVocabulary());
+  if (context == nullptr) return {};
+  const uint32_t size = ModelSizeImage(context);
+  Bytes block(size);
+  std::memcpy(block.data() + ImgHeader::kSize, &size, sizeof size);
+  return ModelSerializeImage(block.data(), context) ? block : Bytes{};  // frees the context
+}
+
+void Models() {
+  for (const auto& entry : fs::directory_iterator(fs::path(fuzz::SourceDir()) / "testdata" / "models")) {
+    const std::string stem = entry.path().stem().string();
+    const Bytes text = FileBytes(entry.path());
+    Seed("model_text", stem, Join({{static_cast<uint8_t>(stem == "cp932" ? 1 : 0)}, text}));
+    const Bytes image = StoredImage(text);
+    if (!image.empty()) Seed("model_cache", stem, image);
+    // The condition programs the rule compiler made of the text.
+    CompileContext* context = ModelCompileMemory(text, ModelLeadBytes{}, ModelDefaultVocabulary());
+    if (context == nullptr) continue;
+    int n = 0;
+    for (JudgeEntry* judge = context->judges.head; judge != nullptr; judge = judge->next) {
+      if (judge->program == nullptr || judge->length <= 0) continue;
+      Bytes program(reinterpret_cast<const uint8_t*>(judge->program),
+                    reinterpret_cast<const uint8_t*>(judge->program) + judge->length);
+      Seed("condition_program", stem + "-" + std::to_string(n++), Join({{0}, program}));
+    }
+    ModelFreeCompileContext(context);
+  }
+}
+
+Bytes Buffer(const SettingsInstance* inst, size_t n) { return Bytes(inst->buffer, inst->buffer + n); }
+
+void Devmodes(SettingsInstance* inst) {
+  Seed("devmode", "driver", Buffer(inst, kDriverDevmodeSize));
+  Seed("devmode", "public", Buffer(inst, kDevmodePublicSize));
+  Bytes older = Buffer(inst, 156);
+  const uint16_t spec = 0x320, size = 156, extra = 0;
+  std::memcpy(older.data() + offsetof(DEVMODEW, dmSpecVersion), &spec, 2);
+  std::memcpy(older.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+  std::memcpy(older.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
+  Seed("devmode", "older", older);
+}
+
+void SettingFiles(SettingsInstance* inst) {
+  WCHAR folder[MAX_PATH] = {};
+  PathGetSettingsFolder(inst, folder, MAX_PATH);
+  int n = 0;
+  for (uint32_t flags : {kSetFileWrite, kSetFileWrite | kSetFilePreset, kSetFileWrite | kSetFileQuality,
+                         kSetFileWrite | kSetFileStamp}) {
+    const std::u16string file = std::u16string(folder) + u"\\seed" + std::u16string(1, u'0' + n) + u".yst";
+    if (SetFileSave(inst->printer, file.c_str(), flags, inst))
+      Seed("setting_file", "saved-" + std::to_string(n), fuzz::ReadHostFile(file));
+    ++n;
+  }
+}
+
+void IniFiles() {
+  const std::u16string file = u"C:\\Windows\\seed.ini";
+  WritePrivateProfileStringW(u"Zelt Sample Printer", u"YstVersion", u"322", file.c_str());
+  WritePrivateProfileStringW(u"Zelt Sample Printer", u"zdmPrinterMemory", u"512", file.c_str());
+  WritePrivateProfileStringW(u"Other", u"Name", u"\"quoted value\"", file.c_str());
+  const Bytes ansi = fuzz::ReadHostFile(file);
+  const Bytes names = Join({Provided(Of("Zelt Sample Printer")), Provided(Of("YstVersion")), Provided(Of("333"))});
+  Seed("ini", "ansi", Join({names, ansi}));
+  // The same text in UTF-16: the writer keeps a file's encoding.
+  Bytes wide = {0xFF, 0xFE};
+  for (uint8_t c : ansi) {
+    wide.push_back(c);
+    wide.push_back(0);
+  }
+  Seed("ini", "utf16", Join({names, wide}));
+  Seed("ini", "utf8", Join({names, {0xEF, 0xBB, 0xBF}, ansi}));
+  Seed("ini", "model-info", Join({Provided(Of("ZELT Universal Driver")), Provided(Of("Models")), Provided(Of("X")),
+                                  fuzz::ReadHostFile(HostDriverFolder() + u"ZELTINFO.ini")}));
+}
+
+void PrinterData(SettingsInstance* inst) {
+  HANDLE printer = inst->printer;
+  PrnSaveItems(printer, inst, kPrnClassPrinter, kPrnFlagForce);
+  PrnWriteLockDefaults(printer, inst);
+  PrnWriteFontTable(printer, inst, 0);
+  std::vector<fuzz::PrinterDataRecord> records;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[256];
+    DWORD nameBytes = 0, type = 0, dataBytes = 0;
+    Bytes data(1 << 16);
+    if (EnumPrinterDataW(printer, index, name, sizeof name, &nameBytes, &type, data.data(),
+                         static_cast<DWORD>(data.size()), &dataBytes) != ERROR_SUCCESS)
+      break;
+    data.resize(dataBytes);
+    records.push_back({name, type, data});
+  }
+  Seed("printer_data", "saved", fuzz::FormatPrinterData(records));
+  // One value a record: each loader alone.
+  for (size_t k = 0; k < records.size() && k < 8; ++k)
+    Seed("printer_data", "value-" + std::to_string(k), fuzz::FormatPrinterData({records[k]}));
+}
+
+void HostStores(SettingsInstance* inst) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VARKO\\ZeltDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS) {
+    const DWORD one = 1;
+    RegSetValueExW(key, u"bIsBIDISupportForZELT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    const char16_t text[] = u"C:\\_zelt";
+    RegSetValueExW(key, u"SettingsRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    RegCloseKey(key);
+  }
+  HostSetStoredDevmode(kHostSamplePrinterName, Buffer(inst, kDriverDevmodeSize));
+  const char* stores[] = {
+      "printers/queues/zelt sample printer/printer.ini",
+      "printers/queues/zelt sample printer/data.bin",
+      "printers/queues/zelt sample printer/devmode.bin",
+      "printers/drivers/windows x64/zelt universal driver.ini",
+      "registry/HKLM/SOFTWARE/VARKO/ZeltDrv/.values",
+  };
+  for (uint8_t k = 0; k < std::size(stores); ++k) {
+    const fs::path path = fs::path(HostRootDir()) / stores[k];
+    if (!fs::exists(path)) {
+      std::fprintf(stderr, "zelt-fuzz-seeds: no store %s\n", stores[k]);
+      continue;
+    }
+    Seed("host_stores", "store-" + std::to_string(k), Join({{k}, FileBytes(path)}));
+  }
+}
+
+void Bidi(SettingsInstance* inst) {
+  const char* rows[][2] = {{"Model", "ZELT Sample Device"}, {"Trays", "3,4,5,2"},   {"Papers", "9,8,5,0"},
+                           {"Media", "1,6,3,0"},             {"TrayFlags", "0x4,0x1,0x8,0"},
+                           {"Options", "3,300"},             {"Memory", "524288"},  {"SystemVersion", "SYS 1.20"},
+                           {"MemoryType", "2"},              {"EmulationVersion", "ZPL 3.1"}};
+  for (auto& row : rows) WritePrivateProfileStringA("Device", row[0], row[1], "C:\\zeltlink.ini");
+  const Bytes device = fuzz::ReadHostFile(u"C:\\zeltlink.ini");
+  Seed("bidi", "device", Join({Provided(device)}));
+  BidiQueryFull(inst);
+  Seed("bidi", "device-and-results", Join({Provided(device), fuzz::ReadHostFile(u"C:\\_zelt\\zeltbidi.ini")}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zelt-fuzz-seeds OUT\n");
+    return 2;
+  }
+  g_out = argv[1];
+  Models();
+  fuzz::FreshHost({.bidiLibrary = true});
+  SettingsInstance* inst = fuzz::SampleInstance(0);
+  if (inst == nullptr) {
+    std::fprintf(stderr, "zelt-fuzz-seeds: no instance of the sample printer\n");
+    return 1;
+  }
+  Devmodes(inst);
+  SettingFiles(inst);
+  IniFiles();
+  PrinterData(inst);
+  Bidi(inst);
+  HostStores(inst);
+  fuzz::CloseAll();
+  std::printf("zelt-fuzz-seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
+  return 0;
+}

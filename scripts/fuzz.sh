@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ (the fuzz preset: clang with
+# AddressSanitizer and UndefinedBehaviorSanitizer), writes their seeds and
+# runs each target for SECONDS (default 20) over its seeds, its regression
+# inputs (fuzz/regressions/<target>) and the corpus kept in
+# build/fuzz/corpus/<target>. Any sanitizer report, crash, leak or time-out
+# fails the run; the input that caused it is left in build/fuzz/artifacts/.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+seconds=${1:-20}
+shift || true
+all=(model_text model_cache condition_program devmode setting_file ini printer_data host_stores bidi)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target zelt_fuzz
+build=build/fuzz
+rm -rf "$build/seeds"
+"$build/fuzz/zelt-fuzz-seeds" "$build/seeds"
+mkdir -p "$build/artifacts"
+
+export ZELT_BUILD_DIR="$PWD/$build"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+failed=()
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus" "$build/seeds/$t"
+  dirs=("$corpus" "$build/seeds/$t")
+  [ -d "fuzz/regressions/$t" ] && dirs+=("fuzz/regressions/$t")
+  echo "== fuzz_$t for ${seconds}s"
+  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+       -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
+    failed+=("$t")
+    tail -n 60 "$build/fuzz_$t.log"
+  fi
+  grep -E "^stat::number_of_executed_units|^#[0-9]+.*(DONE|cov:)" "$build/fuzz_$t.log" | tail -n 2 || true
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets with reports: ${failed[*]} (inputs in $build/artifacts/)" >&2
+  exit 1
+fi
+echo "fuzz targets ran clean: ${targets[*]}"
