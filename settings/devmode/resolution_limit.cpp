@@ -27,7 +27,6 @@ constexpr uint32_t kItemScaleType = 87;
 constexpr uint32_t kItemScaleH = 89;
 constexpr uint32_t kItemScaleV = 90;
 constexpr uint32_t kItemNupKind = 91;
-constexpr uint32_t kItemNupType = 92;
 constexpr uint32_t kItemLoadShare = 227;
 constexpr uint32_t kItemLockedResolution = 10434;
 
