@@ -1,15 +1,25 @@
 // The model image is compiled at most once per process: later instances
 // find it in the image list, other processes read the cache file and fix it
 // up in one pass. This compares the three ways to an image of the sample
-// model, the item reads every setting goes through and one evaluation of a
-// typical rule condition.
+// model and of a generated large model, the item reads and writes every
+// setting goes through, one evaluation of a typical rule condition and the
+// two ways an instance is created. Each figure that matters is printed at the
+// end as a ratio against a baseline measured in the same run (see
+// PrintRatios); run with --benchmark_repetitions=N to get medians.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "large_model.h"
 
 #include "platform/host.h"
 #include "platform/spooler.h"
@@ -19,6 +29,7 @@
 #include "settings/model/condition_program.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
 #include "settings/storage/model_cache.h"
 #include "settings/model/model_image.h"
@@ -61,27 +72,88 @@ SampleHost& Host() {
   return host;
 }
 
-void BM_CompileSampleModel(benchmark::State& state) {
-  SampleHost& h = Host();
+// The bytes of a data file's cache file, after a compile that writes it.
+std::vector<uint8_t> CacheBytes(const std::u16string& dataPath) {
+  MemFree(ModelCompileImage(Host().inst, dataPath.c_str(), 1));
+  WCHAR cachePath[kModelCachePathChars];
+  std::string host;
+  if (!ModelCachePath(cachePath, dataPath.c_str()) || !HostMapPath(cachePath, host)) return {};
+  std::ifstream in(host, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The generated model of a scale, written once into the driver folder.
+const std::u16string& LargeModelPath(int scale) {
+  static std::map<int, std::u16string> paths;
+  auto it = paths.find(scale);
+  if (it != paths.end()) return it->second;
+  Host();
+  std::u16string path = HostDriverFolder() + u"ZELTLRG" + HostToUtf16(std::to_string(scale)) + u".ZDF";
+  std::string host;
+  HostMapPath(path, host);
+  std::ofstream(host, std::ios::binary | std::ios::trunc) << largemodel::Generate(scale);
+  return paths.emplace(scale, path).first->second;
+}
+
+// A plain copy of the same bytes: the floor of any load.
+void MemcpyBaseline(benchmark::State& state, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) {
+    state.SkipWithError("no cache file");
+    return;
+  }
+  std::vector<uint8_t> to(bytes.size());
   for (auto _ : state) {
-    ModelImage* image = ModelCompileImage(h.inst, h.dataPath.c_str(), 0);
+    std::memcpy(to.data(), bytes.data(), bytes.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void LoadAndFixUp(benchmark::State& state, const std::u16string& dataPath) {
+  for (auto _ : state) {
+    uint32_t size = 0;
+    uint8_t* block = ModelLoadCache(dataPath.c_str(), &size);
+    if (block == nullptr || !ModelFixupImage(block, size)) state.SkipWithError("cache not usable");
+    MemFree(block);
+  }
+}
+
+void Compile(benchmark::State& state, const std::u16string& dataPath) {
+  for (auto _ : state) {
+    ModelImage* image = ModelCompileImage(Host().inst, dataPath.c_str(), 0);
     if (image == nullptr) state.SkipWithError("compile failed");
     MemFree(image);
   }
 }
+
+void BM_CompileSampleModel(benchmark::State& state) { Compile(state, Host().dataPath); }
 BENCHMARK(BM_CompileSampleModel);
 
 void BM_LoadCacheFile(benchmark::State& state) {
   SampleHost& h = Host();
   MemFree(ModelCompileImage(h.inst, h.dataPath.c_str(), 1));  // writes the cache
-  for (auto _ : state) {
-    uint32_t size = 0;
-    uint8_t* block = ModelLoadCache(h.dataPath.c_str(), &size);
-    if (block == nullptr || !ModelFixupImage(block, size)) state.SkipWithError("cache not usable");
-    MemFree(block);
-  }
+  LoadAndFixUp(state, h.dataPath);
 }
 BENCHMARK(BM_LoadCacheFile);
+
+void BM_MemcpyCacheFile(benchmark::State& state) { MemcpyBaseline(state, CacheBytes(Host().dataPath)); }
+BENCHMARK(BM_MemcpyCacheFile);
+
+// The large model at 1x, 2x and 4x its size.
+void BM_CompileLargeModel(benchmark::State& state) { Compile(state, LargeModelPath(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_CompileLargeModel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadLargeModelCache(benchmark::State& state) {
+  const std::u16string& path = LargeModelPath(static_cast<int>(state.range(0)));
+  MemFree(ModelCompileImage(Host().inst, path.c_str(), 1));
+  LoadAndFixUp(state, path);
+}
+BENCHMARK(BM_LoadLargeModelCache)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyLargeModelCache(benchmark::State& state) {
+  MemcpyBaseline(state, CacheBytes(LargeModelPath(static_cast<int>(state.range(0)))));
+}
+BENCHMARK(BM_MemcpyLargeModelCache)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 void BM_FindInImageList(benchmark::State& state) {
   SampleHost& h = Host();
@@ -105,8 +177,8 @@ struct StoreInstance {
     inst.buffer = buffer.data();
     inst.model = &model;
     CondStackAlloc(&inst);
-    ItemSetValue(&inst, 7, 2);
-    ItemSetValue(&inst, 16, 2);
+    ItemSetValue(&inst, Item::dmOrientation, 2);
+    ItemSetValue(&inst, Item::dmDuplex, 2);
   }
 };
 
@@ -115,13 +187,52 @@ StoreInstance& Store() {
   return s;
 }
 
+// A numeric item (dmOrientation, 16 bits), a bit item
+// (zdmLock000InfoBitDefault) and a text item (dmFormName, whose value is the
+// address of its bytes).
 void BM_ItemGetValue(benchmark::State& state) {
   StoreInstance& s = Store();
   const uint32_t id = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(ItemGetValue(&s.inst, id));
 }
-// A numeric item (dmOrientation), a bit item and a text item (dmFormName).
-BENCHMARK(BM_ItemGetValue)->Arg(7)->Arg(10418)->Arg(20);
+BENCHMARK(BM_ItemGetValue)->Arg(Item::dmOrientation)->Arg(Item::zdmLock000InfoBitDefault)->Arg(Item::dmFormName);
+
+void BM_ItemSetValue(benchmark::State& state) {
+  StoreInstance& s = Store();
+  const uint32_t id = static_cast<uint32_t>(state.range(0));
+  static const char16_t kForm[] = u"A4";
+  uint64_t value = 1;
+  if (id == Item::dmFormName) value = reinterpret_cast<uintptr_t>(kForm);
+  if (id == Item::dmOrientation) value = 2;
+  for (auto _ : state) {
+    ItemSetValue(&s.inst, id, value);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ItemSetValue)->Arg(Item::dmOrientation)->Arg(Item::zdmLock000InfoBitDefault)->Arg(Item::dmFormName);
+
+// The floor of an item read: one load of the same width (bytes: 2 numeric,
+// 1 bit, 8 the text item's address) from a plain array.
+void BM_RawArrayLoad(benchmark::State& state) {
+  static uint8_t array[64] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const int width = static_cast<int>(state.range(0));
+  uint8_t* at = array;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(at);
+    uint64_t v = 0;
+    if (width == 1) {
+      v = *at;
+    } else if (width == 2) {
+      uint16_t w;
+      std::memcpy(&w, at, 2);
+      v = w;
+    } else {
+      std::memcpy(&v, at, 8);
+    }
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_RawArrayLoad)->Arg(2)->Arg(1)->Arg(8);
 
 void BM_CondEvaluate(benchmark::State& state) {
   StoreInstance& s = Store();
@@ -161,6 +272,16 @@ void BM_InstCreateFull(benchmark::State& state) {
 }
 BENCHMARK(BM_InstCreateFull);
 
+// What a reuse must copy: the printer's PRINTER_INFO_2, which creation reads
+// to find the printer's name (the parked instance itself is handed back
+// unchanged).
+void BM_MemcpyReuseBytes(benchmark::State& state) {
+  DWORD needed = 0;
+  GetPrinterW(Host().printer, 2, nullptr, 0, &needed);
+  MemcpyBaseline(state, std::vector<uint8_t>(needed, 1));
+}
+BENCHMARK(BM_MemcpyReuseBytes);
+
 void BM_DevmodeMergeIncoming(benchmark::State& state) {
   SampleHost& h = Host();
   SettingsInstance* inst = InstCreateEx(h.printer, h.printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
@@ -175,3 +296,84 @@ void BM_DevmodeMergeIncoming(benchmark::State& state) {
 BENCHMARK(BM_DevmodeMergeIncoming);
 
 }  // namespace
+
+namespace {
+
+// Collects the time of every benchmark (the median when repeated) and prints
+// the ratios the settings library is held to, each against its baseline of
+// the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name != "median") continue;
+        medians_[name] = Seconds(run);
+      } else {
+        singles_[name].push_back(Seconds(run));
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nRatios (CPU time; medians when repeated):\n");
+    Ratio("compile / cache load+fix-up, sample", "BM_CompileSampleModel", "BM_LoadCacheFile", ">= 50");
+    Ratio("compile / cache load+fix-up, large 1x", "BM_CompileLargeModel/1", "BM_LoadLargeModelCache/1", ">= 50");
+    Ratio("cache load+fix-up / memcpy, sample", "BM_LoadCacheFile", "BM_MemcpyCacheFile", "<= 4");
+    Ratio("cache load+fix-up / memcpy, large 1x", "BM_LoadLargeModelCache/1", "BM_MemcpyLargeModelCache/1", "<= 4");
+    Ratio("cache load+fix-up / memcpy, large 4x", "BM_LoadLargeModelCache/4", "BM_MemcpyLargeModelCache/4", "<= 4");
+    Ratio("full creation / parked reuse", "BM_InstCreateFull", "BM_InstCreateCacheHit", ">= 100");
+    Ratio("parked reuse / memcpy of its bytes", "BM_InstCreateCacheHit", "BM_MemcpyReuseBytes", "");
+    Ratio("ItemGetValue numeric / raw load", "BM_ItemGetValue/7", "BM_RawArrayLoad/2", "<= 3");
+    Ratio("ItemGetValue bit / raw load", "BM_ItemGetValue/10418", "BM_RawArrayLoad/1", "<= 3");
+    Ratio("ItemGetValue text / raw load", "BM_ItemGetValue/20", "BM_RawArrayLoad/8", "<= 3");
+    Ratio("ItemSetValue numeric / raw load", "BM_ItemSetValue/7", "BM_RawArrayLoad/2", "");
+    Ratio("ItemSetValue bit / raw load", "BM_ItemSetValue/10418", "BM_RawArrayLoad/1", "");
+    Ratio("ItemSetValue text / raw load", "BM_ItemSetValue/20", "BM_RawArrayLoad/8", "");
+    Ratio("compile, large 4x / 1x", "BM_CompileLargeModel/4", "BM_CompileLargeModel/1", "<= 5");
+    Ratio("compile, large 2x / 1x", "BM_CompileLargeModel/2", "BM_CompileLargeModel/1", "");
+    Ratio("cache load, large 4x / 1x", "BM_LoadLargeModelCache/4", "BM_LoadLargeModelCache/1", "<= 5");
+    Ratio("cache load, large 2x / 1x", "BM_LoadLargeModelCache/2", "BM_LoadLargeModelCache/1", "");
+  }
+
+ private:
+  static double Seconds(const Run& run) {
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+  bool Time(const std::string& name, double& out) const {
+    if (auto it = medians_.find(name); it != medians_.end()) {
+      out = it->second;
+      return true;
+    }
+    auto it = singles_.find(name);
+    if (it == singles_.end() || it->second.empty()) return false;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    out = v[v.size() / 2];
+    return true;
+  }
+  void Ratio(const char* what, const std::string& a, const std::string& b, const char* goal) const {
+    double ta = 0, tb = 0;
+    if (!Time(a, ta) || !Time(b, tb) || tb <= 0) return;
+    std::printf("  %-42s %10.2f  %s\n", what, ta / tb, goal);
+  }
+
+  std::map<std::string, double> medians_;
+  std::map<std::string, std::vector<double>> singles_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "host_store.h"
 #include "names.h"
 #include "platform/host.h"
 
@@ -433,9 +434,14 @@ HANDLE OpenFile(std::u16string_view name, DWORD access, DWORD share, DWORD dispo
   bool truncate = false;
   bool created = false;
   int fd = -1;
+  // The mapping has just looked at the path; its answer serves the first try.
+  struct statx mapped;
+  bool haveMapped = hoststore::TakeMappedStatx(host, mapped);
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     FileFacts facts;
-    if (FactsOfPath(host, facts)) {
+    const bool found = haveMapped ? (facts = FactsFromStatx(mapped), true) : FactsOfPath(host, facts);
+    haveMapped = false;
+    if (found) {
       if (disposition == CREATE_NEW) return FailHandle(ERROR_FILE_EXISTS);
       if (facts.isDir) {
         if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || wantsWrite ||
@@ -446,8 +452,9 @@ HANDLE OpenFile(std::u16string_view name, DWORD access, DWORD share, DWORD dispo
         file->isDir = true;
         break;
       }
-      if (IsReadOnly(facts, host) &&
-          (wantsWrite || file->deleteOnClose || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING))
+      // Only an open that would change the file asks for its attributes.
+      if ((wantsWrite || file->deleteOnClose || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) &&
+          IsReadOnly(facts, host))
         return FailHandle(ERROR_ACCESS_DENIED);
       truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
       if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) lastError = ERROR_ALREADY_EXISTS;

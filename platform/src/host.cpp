@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include "host_store.h"
 #include "names.h"
 
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <sstream>
 #include <unistd.h>
@@ -30,6 +33,46 @@ std::mutex g_factLock;
 
 // Host file names compare as the file functions compare Windows names.
 std::u16string Fold(std::string_view utf8) { return NameFold(HostToUtf16(utf8)); }
+
+// The names in one host folder, for matching a Windows name without regard
+// to case. One stat of the folder tells whether the listing still holds.
+struct FolderListing {
+  bool readable = false;
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::u16string, std::string> folded;  // first entry of each folded name
+};
+
+bool ReadListing(const std::string& dir, int statErrno, FolderListing& out) {
+  if (statErrno != 0) return true;  // nothing to list: every name is missing
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return true;
+  out.readable = true;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    out.exact.emplace(n);
+    out.folded.emplace(Fold(n), std::string(n));
+  }
+  ::closedir(d);
+  return true;
+}
+
+// The host name of `name` in folder `dir`: the name itself when it exists as
+// written, else the first entry equal to it without regard to case. False
+// when the folder has no such entry.
+bool FolderLookup(const std::string& dir, const std::string& name, std::string& chosen) {
+  static hoststore::FileCache<FolderListing> listings;
+  auto listing = listings.Get(dir, ReadListing);
+  if (listing == nullptr || !listing->readable) return false;
+  if (listing->exact.count(name) != 0) {
+    chosen = name;
+    return true;
+  }
+  auto it = listing->folded.find(Fold(name));
+  if (it == listing->folded.end()) return false;
+  chosen = it->second;
+  return true;
+}
 
 bool BadComponentChar(char16_t c) {
   return c < 32 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*' || c == u':';
@@ -206,33 +249,31 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     return false;
   }
 
-  std::string path = base;
-  bool exists = true;
+  std::vector<std::string> names;
+  names.reserve(parts.size());
+  std::string direct = base;
   for (const auto& part : parts) {
     std::string name = HostToUtf8(part);
     // Windows drops trailing dots and blanks of a component.
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
     if (name.empty()) continue;
+    direct += "/" + name;
+    names.push_back(std::move(name));
+  }
+  // A path whose every component exists as written maps to itself: one
+  // stat, which an open that follows at once takes over.
+  struct statx sx;
+  if (::statx(AT_FDCWD, direct.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    hoststore::RememberMappedStatx(direct, &sx);
+    hostPath = std::move(direct);
+    return true;
+  }
+  hoststore::RememberMappedStatx(direct, nullptr);
+  std::string path = base;
+  bool exists = true;
+  for (const auto& name : names) {
     std::string chosen = name;
-    if (exists) {
-      struct stat st;
-      std::string direct = path + "/" + name;
-      if (::stat(direct.c_str(), &st) != 0) {
-        bool found = false;
-        if (DIR* dir = ::opendir(path.c_str())) {
-          std::u16string want = Fold(name);
-          while (dirent* e = ::readdir(dir)) {
-            if (Fold(e->d_name) == want) {
-              chosen = e->d_name;
-              found = true;
-              break;
-            }
-          }
-          ::closedir(dir);
-        }
-        if (!found) exists = false;
-      }
-    }
+    if (exists && !FolderLookup(path, name, chosen)) exists = false;
     path += "/" + chosen;
   }
   hostPath = path;
@@ -246,8 +287,10 @@ std::string FactFile() {
   return root.empty() ? std::string() : root + "/host/facts.ini";
 }
 
-std::map<std::string, std::string, std::less<>> ReadFacts(const std::string& file) {
-  std::map<std::string, std::string, std::less<>> facts;
+using FactMap = std::map<std::string, std::string, std::less<>>;
+
+FactMap ReadFacts(const std::string& file) {
+  FactMap facts;
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
@@ -259,23 +302,56 @@ std::map<std::string, std::string, std::less<>> ReadFacts(const std::string& fil
   return facts;
 }
 
-}  // namespace
-
-std::string HostGetFact(std::string_view key, std::string_view fallback) {
-  std::lock_guard<std::mutex> hold(g_factLock);
-  std::string file = FactFile();
-  if (file.empty()) return std::string(fallback);
-  auto facts = ReadFacts(file);
-  auto it = facts.find(key);
-  return it == facts.end() ? std::string(fallback) : it->second;
+// The fact file as this process last read it; one stat tells whether
+// another process (or this one) has changed it since.
+hoststore::FileCache<FactMap>& FactCache() {
+  static hoststore::FileCache<FactMap> cache;
+  return cache;
 }
 
-long HostGetFactInt(std::string_view key, long fallback) {
-  std::string v = HostGetFact(key);
+std::shared_ptr<const FactMap> CurrentFacts() {
+  std::string file = FactFile();
+  if (file.empty()) return nullptr;
+  return FactCache().Get(file, [](const std::string& path, int, FactMap& out) {
+    out = ReadFacts(path);
+    return true;
+  });
+}
+
+std::string FactOf(const FactMap* facts, std::string_view key, std::string_view fallback) {
+  if (facts == nullptr) return std::string(fallback);
+  auto it = facts->find(key);
+  return it == facts->end() ? std::string(fallback) : it->second;
+}
+
+long FactIntOf(const FactMap* facts, std::string_view key, long fallback) {
+  std::string v = FactOf(facts, key, {});
   if (v.empty()) return fallback;
   char* end = nullptr;
   long n = std::strtol(v.c_str(), &end, 0);
   return (end && *end == 0) ? n : fallback;
+}
+
+}  // namespace
+
+HostFactView::HostFactView() : facts_(CurrentFacts()) {}
+
+std::string HostFactView::Get(std::string_view key, std::string_view fallback) const {
+  return FactOf(facts_.get(), key, fallback);
+}
+
+long HostFactView::GetInt(std::string_view key, long fallback) const {
+  return FactIntOf(facts_.get(), key, fallback);
+}
+
+std::string HostGetFact(std::string_view key, std::string_view fallback) {
+  auto facts = CurrentFacts();
+  return FactOf(facts.get(), key, fallback);
+}
+
+long HostGetFactInt(std::string_view key, long fallback) {
+  auto facts = CurrentFacts();
+  return FactIntOf(facts.get(), key, fallback);
 }
 
 bool HostSetFact(std::string_view key, std::string_view value) {
@@ -293,6 +369,7 @@ bool HostSetFact(std::string_view key, std::string_view value) {
     if (!out) return false;
   }
   std::filesystem::rename(tmp, file, ec);
+  FactCache().Forget(file);
   return !ec;
 }
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +58,60 @@ std::string EncodeName(std::u16string_view name) {
     for (int i = 15; i >= 0; --i) out.push_back(hex[(h >> (i * 4)) & 15]);
   }
   return out;
+}
+
+int64_t CoarseNowNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool StatSig(const std::string& path, FileSig& sig, int* errnoOut) {
+  sig = FileSig{};
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errnoOut) *errnoOut = errno;
+    return false;
+  }
+  sig.exists = true;
+  sig.dev = st.st_dev;
+  sig.ino = st.st_ino;
+  sig.size = st.st_size;
+  sig.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  sig.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+bool SigTrusted(const FileSig& sig, int64_t readStart) {
+  if (!sig.exists) return true;
+  return readStart > sig.mtimeNs && readStart > sig.ctimeNs;
+}
+
+namespace {
+struct MappedStatx {
+  bool valid = false;
+  std::string path;
+  struct statx sx {};
+};
+thread_local MappedStatx t_mapped;
+}  // namespace
+
+bool TakeMappedStatx(const std::string& hostPath, struct statx& sx) {
+  if (!t_mapped.valid || t_mapped.path != hostPath) {
+    t_mapped.valid = false;
+    return false;
+  }
+  sx = t_mapped.sx;
+  t_mapped.valid = false;
+  return true;
+}
+
+void RememberMappedStatx(const std::string& hostPath, const struct statx* sx) {
+  t_mapped.valid = sx != nullptr;
+  if (sx != nullptr) {
+    t_mapped.path = hostPath;
+    t_mapped.sx = *sx;
+  }
 }
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {

@@ -2,9 +2,15 @@
 // names, files written whole by rename, and a machine-wide lock over a file.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hoststore {
@@ -36,6 +42,78 @@ class FileLock {
  private:
   int fd_ = -1;
 };
+
+// What one stat tells of a file: enough to see that it changed since it was
+// read. A signature taken when the file's last change lies in the same clock
+// tick as the read is not trusted (a second write within that tick would
+// leave the same times), so the holder reads the file again next time.
+struct FileSig {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  int64_t ctimeNs = 0;
+  bool operator==(const FileSig&) const = default;
+};
+// The coarse wall clock the file system stamps files with, in nanoseconds.
+int64_t CoarseNowNs();
+// One stat of path; false (and sig.exists false) when it cannot be had.
+// errnoOut gets the stat's errno on failure.
+bool StatSig(const std::string& path, FileSig& sig, int* errnoOut = nullptr);
+// Whether a signature taken after readStart (from CoarseNowNs) can vouch for
+// the contents read: the file's last change happened before that tick.
+bool SigTrusted(const FileSig& sig, int64_t readStart);
+
+// Parsed contents of host files, kept per process and checked against the
+// file with one stat per use: a file that changed (here or in another
+// process) is read again. load(path, statErrno, out) fills out from the file
+// (statErrno is 0 when the stat found it) and answers false when it cannot.
+template <class T>
+class FileCache {
+ public:
+  template <class Load>
+  std::shared_ptr<const T> Get(const std::string& path, Load&& load) {
+    const int64_t start = CoarseNowNs();
+    FileSig sig;
+    int statErrno = 0;
+    StatSig(path, sig, &statErrno);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.trusted && it->second.sig == sig) return it->second.value;
+    }
+    auto value = std::make_shared<T>();
+    if (!load(path, statErrno, *value)) {
+      Forget(path);
+      return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = Entry{sig, SigTrusted(sig, start), value};
+    return value;
+  }
+  void Forget(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.erase(path);
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 256;
+  struct Entry {
+    FileSig sig;
+    bool trusted = false;
+    std::shared_ptr<const T> value;
+  };
+  std::mutex lock_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// The stat that HostMapPath made of the path it answered, for the open
+// that follows at once: true (and sx) when the last mapping on this thread
+// was of hostPath and found it as written. Taking it forgets it.
+bool TakeMappedStatx(const std::string& hostPath, struct statx& sx);
+void RememberMappedStatx(const std::string& hostPath, const struct statx* sx);
 
 // "C:\a\b" for a host path inside the host root's drive folders; empty
 // when the path lies outside the root.

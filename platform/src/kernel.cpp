@@ -657,7 +657,20 @@ static_assert(alignof(pthread_mutex_t) <= 16);
 
 pthread_mutex_t* SectionLock(CRITICAL_SECTION* cs) { return reinterpret_cast<pthread_mutex_t*>(cs->Lock); }
 
-HANDLE ThreadTag() { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(::gettid())); }
+// The calling thread's id, asked of the kernel once per thread. A forked
+// child's thread gets a new id, so the child forgets the one it inherited.
+thread_local pid_t t_threadId = 0;
+
+pid_t CurrentTid() {
+  if (t_threadId == 0) {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+    (void)registered;
+    t_threadId = ::gettid();
+  }
+  return t_threadId;
+}
+
+HANDLE ThreadTag() { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(CurrentTid())); }
 
 void InitSection(CRITICAL_SECTION* cs, DWORD spinCount) {
   std::memset(static_cast<void*>(cs), 0, sizeof *cs);
@@ -751,7 +764,7 @@ void Sleep(DWORD milliseconds) {
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(CurrentTid()); }
 
 // ---- time ----
 

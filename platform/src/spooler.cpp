@@ -147,7 +147,7 @@ struct TextRecord {
   }
 };
 
-bool LoadText(const std::string& path, TextRecord& rec) {
+bool ParseText(const std::string& path, TextRecord& rec) {
   std::vector<uint8_t> bytes;
   if (!hoststore::ReadWhole(path, bytes, 1u << 20)) return false;
   rec.rows.clear();
@@ -176,12 +176,10 @@ struct PrinterRecord {
   bool allowAdminister = true;
 };
 
-bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
-  if (name.empty() || SpoolDir().empty()) return false;
+bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
   TextRecord t;
-  if (!LoadText(QueueDir(name) + "/printer.ini", t)) return false;
+  if (!ParseText(path, t)) return false;
   rec.spec.name = t.Text("name");
-  if (!EqualNoCase(rec.spec.name, name)) return false;
   rec.spec.serverName = t.Text("server");
   rec.spec.shareName = t.Text("share");
   rec.spec.portName = t.Text("port");
@@ -191,6 +189,20 @@ bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
   rec.spec.attributes = t.Number("attributes", 0);
   rec.spec.status = t.Number("status", 0);
   rec.allowAdminister = t.Number("administer", 1) != 0;
+  return true;
+}
+
+// Queue and driver records as this process last read them; one stat per
+// use tells whether the file changed since.
+bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
+  if (name.empty() || SpoolDir().empty()) return false;
+  static hoststore::FileCache<PrinterRecord> cache;
+  auto cached = cache.Get(QueueDir(name) + "/printer.ini", [](const std::string& path, int statErrno,
+                                                                PrinterRecord& out) {
+    return statErrno == 0 && ParsePrinter(path, out);
+  });
+  if (cached == nullptr || !EqualNoCase(cached->spec.name, name)) return false;
+  rec = *cached;
   return true;
 }
 
@@ -211,13 +223,11 @@ bool SavePrinter(const PrinterRecord& rec) {
   return SaveText(dir + "/printer.ini", t);
 }
 
-bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
-  if (name.empty() || SpoolDir().empty()) return false;
+bool ParseDriver(const std::string& path, HostDriverSpec& d) {
   TextRecord t;
-  if (!LoadText(DriverFile(name, env), t)) return false;
+  if (!ParseText(path, t)) return false;
   d.name = t.Text("name");
   d.environment = t.Text("environment");
-  if (!EqualNoCase(d.name, name) || !EqualNoCase(d.environment, env)) return false;
   d.version = t.Number("version", 3);
   d.driverPath = t.Text("driver");
   d.configFile = t.Text("config");
@@ -226,6 +236,17 @@ bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpe
   d.dependentFiles = t.All("dependent");
   d.monitorName = t.Text("monitor");
   d.defaultDatatype = t.Text("datatype");
+  return true;
+}
+
+bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
+  if (name.empty() || SpoolDir().empty()) return false;
+  static hoststore::FileCache<HostDriverSpec> cache;
+  auto cached = cache.Get(DriverFile(name, env), [](const std::string& path, int statErrno, HostDriverSpec& out) {
+    return statErrno == 0 && ParseDriver(path, out);
+  });
+  if (cached == nullptr || !EqualNoCase(cached->name, name) || !EqualNoCase(cached->environment, env)) return false;
+  d = *cached;
   return true;
 }
 
@@ -265,6 +286,9 @@ struct DataStore {
     for (auto& v : values)
       if (EqualNoCase(v.key, key) && EqualNoCase(v.name, name)) return &v;
     return nullptr;
+  }
+  const DataValue* Find(std::u16string_view key, std::u16string_view name) const {
+    return const_cast<DataStore*>(this)->Find(key, name);
   }
   void Set(std::u16string_view key, std::u16string_view name, DWORD type, const BYTE* data, size_t size) {
     DataValue* v = Find(key, name);
@@ -334,12 +358,9 @@ class Reader {
   size_t pos_ = 0;
 };
 
-// False when the store exists but cannot be read or is damaged.
-bool LoadData(std::u16string_view printer, DataStore& store) {
+bool ParseData(const std::string& path, int statErrno, DataStore& store) {
   store.values.clear();
-  std::string path = QueueDir(printer) + "/data.bin";
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (statErrno != 0) return statErrno == ENOENT;
   std::vector<uint8_t> bytes;
   if (!hoststore::ReadWhole(path, bytes)) return false;
   Reader r(bytes);
@@ -351,6 +372,24 @@ bool LoadData(std::u16string_view printer, DataStore& store) {
     store.values.push_back(std::move(v));
   }
   return r.AtEnd();
+}
+
+// The printer's data as this process last read it, checked with one stat;
+// none when the store exists but cannot be read or is damaged.
+std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
+  static hoststore::FileCache<DataStore> cache;
+  return cache.Get(QueueDir(printer) + "/data.bin", ParseData);
+}
+
+// False when the store exists but cannot be read or is damaged.
+bool LoadData(std::u16string_view printer, DataStore& store) {
+  auto shared = SharedData(printer);
+  if (shared == nullptr) {
+    store.values.clear();
+    return false;
+  }
+  store = *shared;
+  return true;
 }
 
 bool SaveData(std::u16string_view printer, const DataStore& store) {
@@ -482,9 +521,13 @@ std::u16string MultiSz(const std::vector<std::u16string>& parts) {
 }
 
 std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
-  std::vector<uint8_t> bytes;
-  if (!hoststore::ReadWhole(QueueDir(printer) + "/devmode.bin", bytes, 1u << 20)) return {};
-  return bytes;
+  static hoststore::FileCache<std::vector<BYTE>> cache;
+  auto cached = cache.Get(QueueDir(printer) + "/devmode.bin", [](const std::string& path, int statErrno,
+                                                                    std::vector<BYTE>& out) {
+    if (statErrno == 0 && !hoststore::ReadWhole(path, out, 1u << 20)) out.clear();
+    return true;
+  });
+  return cached != nullptr ? *cached : std::vector<BYTE>();
 }
 
 // Bytes of a devmode up to and including dmDriverExtra: a stored devmode
@@ -518,9 +561,9 @@ DWORD DataGet(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR valu
   auto ph = PrinterOf(h);
   if (!ph) return Fail(ERROR_INVALID_HANDLE);
   if (!value || key.empty() || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
-  DataStore store;
-  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
-  DataValue* v = store.Find(key, value);
+  auto store = SharedData(ph->name);
+  if (store == nullptr) return Fail(ERROR_INVALID_DATA);
+  const DataValue* v = store->Find(key, value);
   if (!v) return Fail(ERROR_FILE_NOT_FOUND);
   *pcbNeeded = static_cast<DWORD>(v->data.size());
   if (pType) *pType = v->type;
@@ -873,10 +916,10 @@ extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueN
   auto ph = PrinterOf(hPrinter);
   if (!ph) return Fail(ERROR_INVALID_HANDLE);
   if (!pcbValueName || !pcbData) return Fail(ERROR_INVALID_PARAMETER);
-  DataStore store;
-  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  auto store = SharedData(ph->name);
+  if (store == nullptr) return Fail(ERROR_INVALID_DATA);
   std::vector<const DataValue*> values;
-  for (const auto& v : store.values)
+  for (const auto& v : store->values)
     if (EqualNoCase(v.key, kDriverDataKey)) values.push_back(&v);
   if (values.empty()) return Fail(ERROR_NO_MORE_ITEMS);
   if (cbValueName == 0 && cbData == 0) {

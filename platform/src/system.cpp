@@ -60,17 +60,17 @@ struct VersionFacts {
   std::u16string csd;
 };
 
-VersionFacts ReadVersion() {
+VersionFacts ReadVersion(const HostFactView& facts) {
   VersionFacts v;
-  v.major = static_cast<DWORD>(HostGetFactInt("os.major", 6));
-  v.minor = static_cast<DWORD>(HostGetFactInt("os.minor", 1));
-  v.build = static_cast<DWORD>(HostGetFactInt("os.build", 7601));
-  v.platform = static_cast<DWORD>(HostGetFactInt("os.platform", VER_PLATFORM_WIN32_NT));
-  v.spMajor = static_cast<WORD>(HostGetFactInt("os.sp_major", 0));
-  v.spMinor = static_cast<WORD>(HostGetFactInt("os.sp_minor", 0));
-  v.suite = static_cast<WORD>(HostGetFactInt("os.suite", 0));
-  v.productType = static_cast<BYTE>(HostGetFactInt("os.product_type", VER_NT_WORKSTATION));
-  v.csd = HostToUtf16(HostGetFact("os.csd", ""));
+  v.major = static_cast<DWORD>(facts.GetInt("os.major", 6));
+  v.minor = static_cast<DWORD>(facts.GetInt("os.minor", 1));
+  v.build = static_cast<DWORD>(facts.GetInt("os.build", 7601));
+  v.platform = static_cast<DWORD>(facts.GetInt("os.platform", VER_PLATFORM_WIN32_NT));
+  v.spMajor = static_cast<WORD>(facts.GetInt("os.sp_major", 0));
+  v.spMinor = static_cast<WORD>(facts.GetInt("os.sp_minor", 0));
+  v.suite = static_cast<WORD>(facts.GetInt("os.suite", 0));
+  v.productType = static_cast<BYTE>(facts.GetInt("os.product_type", VER_NT_WORKSTATION));
+  v.csd = HostToUtf16(facts.Get("os.csd", ""));
   return v;
 }
 
@@ -238,11 +238,12 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  if (HostGetFactInt("os.version_fails", 0) != 0) {
+  const HostFactView facts;
+  if (facts.GetInt("os.version_fails", 0) != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  VersionFacts v = ReadVersion();
+  VersionFacts v = ReadVersion(facts);
   info->dwMajorVersion = v.major;
   info->dwMinorVersion = v.minor;
   info->dwBuildNumber = v.build;
@@ -308,7 +309,7 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
     SetLastError(ERROR_BAD_ARGUMENTS);
     return FALSE;
   }
-  VersionFacts v = ReadVersion();
+  VersionFacts v = ReadVersion(HostFactView());
   bool ok = true;
   // Major, minor and service-pack numbers compare as one version: a later
   // field counts only while the earlier ones are equal.

@@ -15,35 +15,9 @@
 
 namespace {
 
-// Number of bytes a numeric type reads and writes; 0 for the others.
-uint32_t NumericWidth(uint32_t type) {
-  switch (type) {
-    case 1:
-    case 4:
-      return 1;
-    case 2:
-    case 5:
-      return 2;
-    case 3:
-    case 6:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 bool IsTextType(uint32_t type) { return type == 7 || type == 8 || type == 10 || type == 11; }
 bool IsWideTextType(uint32_t type) { return type == 8 || type == 11; }
-
-// A bit type selects a byte after the item's offset and a bit inside it.
-struct BitPlace {
-  uint32_t byte;
-  uint32_t bit;
-};
-BitPlace BitOf(uint32_t type) {
-  const uint32_t n = type - kItemTypeBitFirst;
-  return BitPlace{n / 8, n % 8};
-}
 
 uint8_t* SlotOf(uint8_t* buffer, uint32_t id) {
   const int index = ItemPointerSlotIndex(id);
@@ -51,19 +25,9 @@ uint8_t* SlotOf(uint8_t* buffer, uint32_t id) {
   return ItemPointerSlotAddress(buffer, index);
 }
 
-// The bytes of the item that a typed access touches lie inside its region.
-uint8_t* CheckedAddress(uint8_t* buffer, const SettingItem* item, uint32_t extra, uint32_t width) {
-  if (buffer == nullptr || item == nullptr) return nullptr;
-  const uint32_t region = ItemRegion(item);
-  if (region == 0) return nullptr;
-  const uint64_t start = item->offset + extra;
-  if (start + width > kItemRegionSize[region]) return nullptr;
-  return buffer + kItemRegionBase[region] + start;
-}
-
 uint32_t AccessWidth(const SettingItem* item) {
   const uint32_t type = ItemType(item);
-  const uint32_t width = NumericWidth(type);
+  const uint32_t width = ItemNumericWidth(type);
   return width != 0 ? width : ItemLength(item);
 }
 
@@ -117,8 +81,8 @@ void CopyTextInto(uint8_t* at, uint32_t length, uint32_t type, const void* sourc
 uint8_t* ItemAddrIn(uint8_t* buffer, const SettingItem* item) {
   if (item == nullptr) return nullptr;
   const uint32_t type = ItemType(item);
-  const uint32_t width = ItemTypeIsBit(type) ? BitOf(type).byte + 1 : AccessWidth(item);
-  return CheckedAddress(buffer, item, 0, width);
+  const uint32_t width = ItemTypeIsBit(type) ? ItemBitOf(type).byte + 1 : AccessWidth(item);
+  return ItemCheckedAddress(buffer, item, 0, width);
 }
 
 uint8_t* ItemAddrCurrent(const SettingsInstance* instance, const SettingItem* item) {
@@ -131,55 +95,6 @@ uint8_t* ItemAddrLockDefault(const SettingsInstance* instance, const SettingItem
   return ItemAddrIn(LockDefault(instance), item);
 }
 
-uint64_t ItemReadIn(uint8_t* buffer, const SettingItem* item) {
-  if (buffer == nullptr || item == nullptr) return 0;
-  if (uint8_t* slot = SlotOf(buffer, static_cast<uint32_t>(item->id))) {
-    uint64_t pointer = 0;
-    std::memcpy(&pointer, slot, sizeof(pointer));
-    return pointer;
-  }
-  const uint32_t type = ItemType(item);
-  if (ItemTypeIsBit(type)) {
-    const BitPlace place = BitOf(type);
-    const uint8_t* at = CheckedAddress(buffer, item, place.byte, 1);
-    if (at == nullptr) return 0;
-    return (*at >> place.bit) & 1u;
-  }
-  const uint32_t width = NumericWidth(type);
-  const uint8_t* at = CheckedAddress(buffer, item, 0, width != 0 ? width : ItemLength(item));
-  if (at == nullptr) return 0;
-  switch (type) {
-    case 1: {
-      int8_t v;
-      std::memcpy(&v, at, 1);
-      return static_cast<uint32_t>(static_cast<int32_t>(v));
-    }
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, at, 2);
-      return static_cast<uint32_t>(static_cast<int32_t>(v));
-    }
-    case 3:
-    case 6: {
-      uint32_t v;
-      std::memcpy(&v, at, 4);
-      return v;
-    }
-    case 4:
-      return *at;
-    case 5: {
-      uint16_t v;
-      std::memcpy(&v, at, 2);
-      return v;
-    }
-    default:
-      return reinterpret_cast<uintptr_t>(at);
-  }
-}
-
-uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingItem* item) {
-  return ItemReadIn(Buffer(instance), item);
-}
 uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* item) {
   return ItemReadIn(Snapshot(instance), item);
 }
@@ -187,11 +102,6 @@ uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem
   return ItemReadIn(LockDefault(instance), item);
 }
 
-uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
-  SettingItem* item = ItemFind(instance, id);
-  if (outItem != nullptr) *outItem = item;
-  return ItemReadCurrent(instance, item);
-}
 uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
   SettingItem* item = ItemFind(instance, id);
   if (outItem != nullptr) *outItem = item;
@@ -223,16 +133,16 @@ int ItemWriteIn(uint8_t* buffer, const SettingItem* item, uint64_t value) {
   }
   const uint32_t type = ItemType(item);
   if (ItemTypeIsBit(type)) {
-    const BitPlace place = BitOf(type);
-    uint8_t* at = CheckedAddress(buffer, item, place.byte, 1);
+    const ItemBitPlace place = ItemBitOf(type);
+    uint8_t* at = ItemCheckedAddress(buffer, item, place.byte, 1);
     if (at == nullptr) return 0;
     const uint8_t mask = static_cast<uint8_t>(1u << place.bit);
     *at = value != 0 ? static_cast<uint8_t>(*at | mask) : static_cast<uint8_t>(*at & ~mask);
     return 1;
   }
-  const uint32_t width = NumericWidth(type);
+  const uint32_t width = ItemNumericWidth(type);
   const uint32_t length = width != 0 ? width : ItemLength(item);
-  uint8_t* at = CheckedAddress(buffer, item, 0, length);
+  uint8_t* at = ItemCheckedAddress(buffer, item, 0, length);
   if (at == nullptr) return 0;
   if (width != 0) {
     const uint32_t v = static_cast<uint32_t>(value);

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/types.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
 
-struct SettingsInstance;
-struct SettingItem;
 struct ControlDescriptor;
 
 // Pointer items: the address of an allocated array lives in a slot of the
@@ -33,15 +34,103 @@ uint8_t* ItemAddrCurrent(const SettingsInstance* instance, const SettingItem* it
 uint8_t* ItemAddrSnapshot(const SettingsInstance* instance, const SettingItem* item);
 uint8_t* ItemAddrLockDefault(const SettingsInstance* instance, const SettingItem* item);
 
+// Decoding of an item's type code, shared by the reads below and the writes.
+// Bytes a numeric type reads and writes; 0 for the others.
+constexpr uint32_t ItemNumericWidth(uint32_t type) {
+  switch (type) {
+    case kItemTypeInt8:
+    case kItemTypeUInt8:
+      return 1;
+    case kItemTypeInt16:
+    case kItemTypeUInt16:
+      return 2;
+    case kItemTypeCounter32:
+    case kItemTypeUInt32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+// A bit type selects a byte after the item's offset and a bit inside it.
+struct ItemBitPlace {
+  uint32_t byte;
+  uint32_t bit;
+};
+constexpr ItemBitPlace ItemBitOf(uint32_t type) {
+  const uint32_t n = type - kItemTypeBitFirst;
+  return ItemBitPlace{n / 8, n % 8};
+}
+// The bytes of the item that a typed access touches, `extra` bytes after
+// its offset and `width` long, when they lie inside its region; else none.
+inline uint8_t* ItemCheckedAddress(uint8_t* buffer, const SettingItem* item, uint32_t extra, uint32_t width) {
+  if (buffer == nullptr || item == nullptr) return nullptr;
+  const uint32_t region = ItemRegion(item);
+  if (region == 0) return nullptr;
+  const uint64_t start = item->offset + extra;
+  if (start + width > kItemRegionSize[region]) return nullptr;
+  return buffer + kItemRegionBase[region] + start;
+}
+
 // The decoded value: numbers as 32 bits (types 1 and 2 sign-extended), bits
 // as 0/1, texts and blocks as their address, pointer items as the pointer in
-// their slot; 0 when the item has no bytes in that buffer.
-uint64_t ItemReadIn(uint8_t* buffer, const SettingItem* item);
-uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingItem* item);
+// their slot; 0 when the item has no bytes in that buffer. Inline, as every
+// setting read ends here: no call, no allocation.
+inline uint64_t ItemReadIn(uint8_t* buffer, const SettingItem* item) {
+  if (buffer == nullptr || item == nullptr) return 0;
+  if (const int slot = ItemPointerSlotIndex(static_cast<uint32_t>(item->id)); slot >= 0) {
+    uint64_t pointer = 0;
+    std::memcpy(&pointer, ItemPointerSlotAddress(buffer, slot), sizeof(pointer));
+    return pointer;
+  }
+  const uint32_t type = ItemType(item);
+  if (ItemTypeIsBit(type)) {
+    const ItemBitPlace place = ItemBitOf(type);
+    const uint8_t* at = ItemCheckedAddress(buffer, item, place.byte, 1);
+    if (at == nullptr) return 0;
+    return (*at >> place.bit) & 1u;
+  }
+  const uint32_t width = ItemNumericWidth(type);
+  const uint8_t* at = ItemCheckedAddress(buffer, item, 0, width != 0 ? width : ItemLength(item));
+  if (at == nullptr) return 0;
+  switch (type) {
+    case kItemTypeInt8: {
+      int8_t v;
+      std::memcpy(&v, at, 1);
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    case kItemTypeInt16: {
+      int16_t v;
+      std::memcpy(&v, at, 2);
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    case kItemTypeCounter32:
+    case kItemTypeUInt32: {
+      uint32_t v;
+      std::memcpy(&v, at, 4);
+      return v;
+    }
+    case kItemTypeUInt8:
+      return *at;
+    case kItemTypeUInt16: {
+      uint16_t v;
+      std::memcpy(&v, at, 2);
+      return v;
+    }
+    default:
+      return reinterpret_cast<uintptr_t>(at);
+  }
+}
+inline uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingItem* item) {
+  return ItemReadIn(instance != nullptr ? instance->buffer : nullptr, item);
+}
 uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* item);
 uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem* item);
 
-uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
+inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemReadCurrent(instance, item);
+}
 uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
 uint64_t ItemGetLockDefaultById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
 

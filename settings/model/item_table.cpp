@@ -58,6 +58,8 @@ constexpr bool RowsAscending() {
 }
 static_assert(RowsAscending());
 
+}  // namespace
+
 // Search of a table that is not dense: the first and the last row, a binary
 // search over the row indexes, then a scan from the last row down.
 SettingItem* ItemSearch(SettingItem* rows, uint32_t count, uint32_t id) {
@@ -81,8 +83,6 @@ SettingItem* ItemSearch(SettingItem* rows, uint32_t count, uint32_t id) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 std::span<const SettingItemRow> SettingItemTableRows() { return kSettingItemRows; }
 
@@ -115,35 +115,9 @@ void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy) {
   instance.itemCount = static_cast<uint32_t>(copy.items.size());
 }
 
-int ItemPointerSlotIndex(uint32_t id) {
-  for (int i = 0; i < 4; ++i) {
-    if (kItemPointerSlots[i].itemId == id) return i;
-  }
-  return -1;
-}
-
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {
   if (buffer == nullptr || index < 0 || index > 3) return nullptr;
   return buffer + kItemPointerSlotOffset + static_cast<uint32_t>(index) * kItemPointerSlotSize;
-}
-
-SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
-  if (instance == nullptr || instance->items == nullptr || id == 0) return nullptr;
-  SettingItem* rows = instance->items;
-  const uint32_t count = instance->itemCount;
-  // Both id ranges are dense, so the row index follows from the id. Ids
-  // between and beyond the ranges are not items.
-  uint32_t index;
-  if (id <= kItemFirstRangeLast) {
-    index = id - 1;
-  } else if (id >= kItemSecondRangeFirst && id <= kItemSecondRangeLast) {
-    index = id - kItemSecondRangeFirst + kFirstRangeBreak;
-  } else {
-    return nullptr;
-  }
-  if (index < count && rows[index].id == id) return &rows[index];
-  // An instance table that is not the dense copy of the static one.
-  return ItemSearch(rows, count, id);
 }
 
 SettingItem* ItemFindByKeyword(const SettingsInstance* instance, uint32_t keywordId) {

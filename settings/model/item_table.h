@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "platform/types.h"
-
-struct SettingsInstance;
+#include "settings/model/settings_instance.h"
 
 // ---------------------------------------------------------------------------
 // Ids, regions and buffer layout
@@ -183,16 +182,41 @@ constexpr uint32_t kItemPointerSlotOffset = 1584;
 constexpr uint32_t kItemPointerSlotSize = 8;
 
 // Slot index 0-3 of a pointer item, or -1.
-int ItemPointerSlotIndex(uint32_t id);
+inline int ItemPointerSlotIndex(uint32_t id) {
+  for (int i = 0; i < 4; ++i) {
+    if (kItemPointerSlots[i].itemId == id) return i;
+  }
+  return -1;
+}
 // Address of slot index in a settings buffer; none for a bad index or buffer.
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index);
 
 // ---------------------------------------------------------------------------
 // Lookups
 
+// Search of an instance table that is not the dense copy of the static one.
+SettingItem* ItemSearch(SettingItem* rows, uint32_t count, uint32_t id);
+
 // The instance's item of that id, by direct indexing; none for an id that is
-// not in the table (0, 1556-10000, 10435 and above).
-SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id);
+// not in the table (0, 1556-10000, 10435 and above). Inline: every setting
+// read and write starts here.
+inline SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
+  if (instance == nullptr || instance->items == nullptr || id == 0) return nullptr;
+  SettingItem* rows = instance->items;
+  const uint32_t count = instance->itemCount;
+  // Both id ranges are dense, so the row index follows from the id. Ids
+  // between and beyond the ranges are not items.
+  uint32_t index;
+  if (id <= kItemFirstRangeLast) {
+    index = id - 1;
+  } else if (id >= kItemSecondRangeFirst && id <= kItemSecondRangeLast) {
+    index = id - kItemSecondRangeFirst + kItemFirstRangeLast;
+  } else {
+    return nullptr;
+  }
+  if (index < count && rows[index].id == id) return &rows[index];
+  return ItemSearch(rows, count, id);
+}
 // The first item whose own keyword is keywordId; else the item that the
 // keyword row names; none for keyword 0 or when nothing matches.
 SettingItem* ItemFindByKeyword(const SettingsInstance* instance, uint32_t keywordId);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <new>
 #include <vector>
 
@@ -678,7 +680,10 @@ constexpr int kMaxCommandNesting = 64;
 
 class ImageChecker {
  public:
-  ImageChecker(const uint8_t* block, uint32_t size) : b_(block), size_(size), units_((size + 1) / 2, kUnitFree) {}
+  ImageChecker(const uint8_t* block, uint32_t size) : b_(block), size_(size), units_((size + 1) / 2, kUnitFree) {
+    // Every fix-up field is an 8-byte field of a record of at least 16 bytes.
+    fixes_.reserve(size / 16);
+  }
 
   bool Run();
   const std::vector<std::pair<uint32_t, bool>>& fixes() const { return fixes_; }
@@ -705,18 +710,27 @@ class ImageChecker {
   uint8_t UnitAt(uint64_t at) const { return units_[at / 2]; }
   // Claims the record's units; fails when any is taken.
   bool Claim(uint64_t at, uint64_t bytes, uint8_t kind) {
-    for (uint64_t u = at / 2; u < (at + bytes + 1) / 2; ++u) {
-      if (units_[u] != kUnitFree) return false;
-    }
-    units_[at / 2] = kind;
-    for (uint64_t u = at / 2 + 1; u < (at + bytes + 1) / 2; ++u) units_[u] = kind | kUnitInside;
+    const uint64_t first = at / 2;
+    const uint64_t end = (at + bytes + 1) / 2;
+    if (end <= first) return true;
+    uint8_t* u = units_.data() + first;
+    const size_t n = static_cast<size_t>(end - first);
+    // All free: the first unit is free and every unit equals the one before.
+    if (u[0] != kUnitFree || (n > 1 && std::memcmp(u, u + 1, n - 1) != 0)) return false;
+    u[0] = kind;
+    if (n > 1) std::memset(u + 1, kind | kUnitInside, n - 1);
     return true;
   }
   bool ClaimData(uint64_t at, uint64_t bytes) {
-    for (uint64_t u = at / 2; u < (at + bytes + 1) / 2; ++u) {
-      if (units_[u] != kUnitFree && units_[u] != kUnitData) return false;
-      units_[u] = kUnitData;
-    }
+    const uint64_t first = at / 2;
+    const uint64_t end = (at + bytes + 1) / 2;
+    if (end <= first) return true;
+    uint8_t* u = units_.data() + first;
+    const size_t n = static_cast<size_t>(end - first);
+    uint8_t taken = 0;
+    for (size_t i = 0; i < n; ++i) taken |= static_cast<uint8_t>(u[i] > kUnitData);
+    if (taken != 0) return false;
+    std::memset(u, kUnitData, n);
     return true;
   }
   void Fix(uint64_t field, bool tagged) { fixes_.emplace_back(static_cast<uint32_t>(field), tagged); }
@@ -754,10 +768,14 @@ class ImageChecker {
     const uint64_t at = v >> 4;
     if (!Inside(at, 4, 4)) return false;
     const size_t maxSteps = (size_ - at) / sizeof(ConditionStep);
-    const auto* program = reinterpret_cast<const ConditionStep*>(b_ + at);
-    if (!ModelCheckProgram(program, maxSteps)) return false;
-    const int32_t bytes = ModelProgramLength(program, maxSteps);
-    if (bytes <= 0 || !ClaimData(at, static_cast<uint64_t>(bytes))) return false;
+    // Many rows name the same program: each is checked once.
+    if (checkedPrograms_.count(at) == 0) {
+      const auto* program = reinterpret_cast<const ConditionStep*>(b_ + at);
+      if (!ModelCheckProgram(program, maxSteps)) return false;
+      const int32_t bytes = ModelProgramLength(program, maxSteps);
+      if (bytes <= 0 || !ClaimData(at, static_cast<uint64_t>(bytes))) return false;
+      checkedPrograms_.insert(at);
+    }
     Fix(field, true);
     return true;
   }
@@ -817,7 +835,8 @@ class ImageChecker {
   uint32_t size_;
   std::vector<uint8_t> units_;
   std::vector<std::pair<uint32_t, bool>> fixes_;  // field offset, tagged
-  std::map<uint64_t, uint16_t> optionHeads_;     // first option of a base feature -> its base type
+  std::unordered_map<uint64_t, uint16_t> optionHeads_;  // first option of a base feature -> its base type
+  std::unordered_set<uint64_t> checkedPrograms_;          // programs already checked and claimed
 };
 
 bool ImageChecker::Rules() {

@@ -176,19 +176,20 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   DWORD high = 0;
   const DWORD bytes = GetFileSize(cache.get(), &high);
   if (bytes == INVALID_FILE_SIZE || high != 0 || bytes <= kModelHeaderSize) return nullptr;
-  FileHandle mapping(CreateFileMappingW(cache.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping.valid()) return nullptr;
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
-  if (view == nullptr) return nullptr;
-  uint8_t* copy = nullptr;
+  // The whole file in one read, straight into the new block: the size field
+  // is checked on the copy, and a file that changed size meanwhile fails.
+  auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
+  if (copy == nullptr) return nullptr;
+  DWORD read = 0;
   uint32_t stored = 0;
-  std::memcpy(&stored, static_cast<const uint8_t*>(view) + ImgHeader::kSize, sizeof stored);
-  if (stored == bytes) {
-    copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
-    if (copy != nullptr) std::memcpy(copy, view, bytes);
+  if (ReadFile(cache.get(), copy, bytes, &read, nullptr) && read == bytes) {
+    std::memcpy(&stored, copy + ImgHeader::kSize, sizeof stored);
   }
-  UnmapViewOfFile(view);
-  if (copy != nullptr && size != nullptr) *size = bytes;
+  if (stored != bytes) {
+    MemFree(copy);
+    return nullptr;
+  }
+  if (size != nullptr) *size = bytes;
   return copy;
 }
 

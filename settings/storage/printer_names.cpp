@@ -33,8 +33,9 @@ int ReadDsSpoolerText(HANDLE printer, const WCHAR* value, WCHAR (&text)[130]) {
 }  // namespace
 
 void IniRebuildServerPrinterName(HANDLE printer, WCHAR* name, int size) {
-  if (name == nullptr || size <= 0 || !EnvIsNt6OrLater()) return;
-  if (name[0] != u'\\' || name[1] != u'\\') return;
+  // Only a server-qualified name is rebuilt; the system is asked after that.
+  if (name == nullptr || size <= 0 || name[0] != u'\\' || name[1] != u'\\') return;
+  if (!EnvIsNt6OrLater()) return;
   WCHAR server[130];
   WCHAR printerName[130];
   if (!ReadDsSpoolerText(printer, u"shortServerName", server) ||

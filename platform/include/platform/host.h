@@ -2,6 +2,8 @@
 // mapping of Windows paths into it, the facts a test sets and fault injection.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,18 @@ ZELT_PLATFORM_API bool HostMapPath(std::u16string_view winPath, std::string& hos
 ZELT_PLATFORM_API std::string HostGetFact(std::string_view key, std::string_view fallback = {});
 ZELT_PLATFORM_API long HostGetFactInt(std::string_view key, long fallback);
 ZELT_PLATFORM_API bool HostSetFact(std::string_view key, std::string_view value);
+// The facts as one read sees them: the fact file is checked once, when the
+// view is made, for callers that want several facts at once. The file is
+// read again only when it changed since this process last read it.
+class ZELT_PLATFORM_API HostFactView {
+ public:
+  HostFactView();
+  std::string Get(std::string_view key, std::string_view fallback = {}) const;
+  long GetInt(std::string_view key, long fallback) const;
+
+ private:
+  std::shared_ptr<const std::map<std::string, std::string, std::less<>>> facts_;
+};
 
 // Fault injection, per process. HostFaultSet(name, n, error) makes the n-th
 // next call of the named function (1 = the next one) fail with that last
