@@ -11,6 +11,7 @@ checks=(
   "file:/usr/include/gtest/gtest.h|libgtest-dev"
   "file:/usr/include/gmock/gmock.h|libgmock-dev"
   "file:/usr/include/benchmark/benchmark.h|libbenchmark-dev"
+  "file:/usr/include/openssl/evp.h|libssl-dev"
 )
 
 need=()

@@ -17,6 +17,7 @@
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
@@ -175,10 +176,14 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 2 && std::string(argv[1]) == "jobcodes") {
+    // zelt-host jobcodes: job codes through the job-control stand-in and
+    // the printer's data, and back.
+    rc = HostShowJobCodes(BuiltModulesDir(), stdout);
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono]]\n");
+                 " | values | device [DPI] [--banding] [--mono] | jobcodes]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
