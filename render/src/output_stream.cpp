@@ -70,6 +70,27 @@ void StreamTrimCommand(OutputChannel* channel, uint8_t* end) {
   chunk->writePos = ChunkData(chunk) + ((used + 3) & ~size_t{3});
 }
 
+StreamCommandMark StreamMarkCommand(const OutputChannel* channel) {
+  return StreamCommandMark{channel->current, channel->current->writePos, channel->bytesBuffered,
+                           channel->commandCount, channel->flushCount};
+}
+
+BOOL StreamWithdrawCommand(OutputChannel* channel, const StreamCommandMark& mark) {
+  if (channel->flushCount != mark.flushCount) return FALSE;
+  DisplayListChunk* chunk = mark.chunk->next;
+  while (chunk != nullptr) {
+    DisplayListChunk* next = chunk->next;
+    PdevPoolFree(PoolOf(channel), chunk);
+    chunk = next;
+  }
+  mark.chunk->next = nullptr;
+  mark.chunk->writePos = mark.writePos;
+  channel->current = mark.chunk;
+  channel->bytesBuffered = mark.bytesBuffered;
+  channel->commandCount = mark.commandCount;
+  return TRUE;
+}
+
 void StreamFreeChunks(OutputChannel* channel) {
   DisplayListChunk* chunk = channel->first.header.next;
   while (chunk != nullptr) {
@@ -93,6 +114,7 @@ BOOL StreamWriteDisplayList(OutputChannel* channel) {
 BOOL StreamFlushDisplayList(OutputChannel* channel) {
   if (channel->bytesBuffered == 0) return TRUE;
   const BOOL written = StreamWriteDisplayList(channel);
+  channel->flushCount += 1;
   StreamFreeChunks(channel);
   StreamResetDisplayList(channel);
   return written;

@@ -66,6 +66,7 @@ struct OutputChannel {
   DisplayListChunk* current;  // the chunk the next command goes to
   uint32_t bytesBuffered;     // reserved since the last reset (a trim does not lower it)
   int32_t commandCount;       // commands reserved since the last reset
+  uint32_t flushCount;        // display-list flushes that wrote records
   HMODULE filterModule;       // the loaded spool filter DLL, or null
   FilterHandle filterHandle;  // the filter's handle of the document
   FilterWriteFn write;        // the filter's write function, or null
@@ -87,6 +88,21 @@ uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n);
 // moves back to end rounded up to 4. An end outside the current chunk's
 // used bytes is ignored. The counters stay.
 void StreamTrimCommand(OutputChannel* channel, uint8_t* end);
+// Where the display list stands before a command of several reservations,
+// so that a command that cannot be completed can be given back whole.
+struct StreamCommandMark {
+  DisplayListChunk* chunk;  // the current chunk before the command
+  uint8_t* writePos;        // its write position
+  uint32_t bytesBuffered;
+  int32_t commandCount;
+  uint32_t flushCount;
+};
+StreamCommandMark StreamMarkCommand(const OutputChannel* channel);
+// Gives back everything reserved since the mark: the chunks opened after it
+// are freed and the chunk, write position and counters are put back.
+// FALSE (and nothing changed) when the display list was flushed since the
+// mark, so part of the command has already left.
+BOOL StreamWithdrawCommand(OutputChannel* channel, const StreamCommandMark& mark);
 // Frees every chunk after the embedded one.
 void StreamFreeChunks(OutputChannel* channel);
 // One STREAM_DISPLAY_LIST record per chunk, in chain order, each with the

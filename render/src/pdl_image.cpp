@@ -1,0 +1,268 @@
+#include "render/src/pdl_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/src/output_stream.h"
+#include "render/src/pdev.h"
+#include "render/src/pdl_format.h"
+
+namespace {
+
+// How the row bytes are reserved.
+enum class Pieces { Sized, Single, PerRow };
+
+// Everything about one image command that follows from the request.
+struct ImagePlan {
+  uint8_t byte1 = 0;
+  uint8_t byte2 = 0;
+  uint8_t byte3 = 0;
+  uint32_t paletteEntries = 0;  // written entries (0 without a palette)
+  bool grey = false;
+  uint32_t rowSize = 0;    // destination bytes a row
+  uint32_t readBytes = 0;  // source bytes taken from each row, the rest is 0
+  int64_t stride = 0;      // from one source row to the next
+  uint32_t headerSize = 0;   // 56 + palette, rounded up to a multiple of 4
+  uint32_t headerTail = 0;   // bytes of row data at the end of the header reservation
+  uint32_t size = 0;
+  uint32_t rowsPerPiece = 1;
+};
+
+// dmColor of a monochrome job.
+constexpr uint32_t kDmColorMonochrome = 1;
+
+uint32_t BitsOfDepthCode(uint32_t code, uint8_t* depth, uint32_t* entries) {
+  switch (code) {
+    case 0:
+      *depth = kPdlImageDepth1;
+      *entries = 2;
+      return 1;
+    case 1:
+      *depth = kPdlImageDepth4;
+      *entries = 16;
+      return 4;
+    case 2:
+      *depth = kPdlImageDepth8;
+      *entries = 256;
+      return 8;
+    default:
+      *depth = kPdlImageDepth24;
+      *entries = 0;
+      return 24;
+  }
+}
+
+bool ColourJob(const Pdev* pdev) {
+  return pdev != nullptr && pdev->machineColorType != 0 && pdev->color != kDmColorMonochrome;
+}
+
+// The plan of a command; false when it cannot be encoded.
+bool Plan(const OutputChannel* channel, const PdlImageRequest& image, uint32_t depthCode, bool mayGrey,
+          Pieces pieces, ImagePlan* plan) {
+  const Pdev* pdev = channel->pdev;
+  uint8_t depth = 0;
+  uint32_t entries = 0;
+  const uint32_t bits = BitsOfDepthCode(depthCode, &depth, &entries);
+  const uint64_t sourceRow = PdlImageRowSize(image.sourceWidth, bits);
+  if (sourceRow == 0 || sourceRow > UINT32_MAX) return false;
+  if (image.rows != 0 && image.firstRow == nullptr) return false;
+  plan->grey = mayGrey && image.format == 4 && !ColourJob(pdev);
+  plan->byte1 = static_cast<uint8_t>(image.format >> 16);
+  plan->byte3 = static_cast<uint8_t>(image.format >> 8);
+  if (pieces != Pieces::PerRow && pdev != nullptr && pdev->banding != 0) plan->byte3 |= kPdlImageBanding;
+  plan->readBytes = static_cast<uint32_t>(sourceRow);
+  plan->stride = image.bottomUp != 0 ? -static_cast<int64_t>(sourceRow) : static_cast<int64_t>(sourceRow);
+  if (plan->grey) {
+    plan->byte2 = kPdlImageNoPalette | kPdlImageGrey | kPdlImageDepth8;
+    plan->rowSize = static_cast<uint32_t>(PdlImageRowSize(image.sourceWidth, 8));
+    plan->paletteEntries = 0;
+  } else {
+    plan->byte2 = depth;
+    if (image.palette == nullptr) plan->byte2 |= kPdlImageNoPalette;
+    plan->rowSize = static_cast<uint32_t>(sourceRow);
+    plan->paletteEntries = image.palette != nullptr ? entries : 0;
+  }
+  const uint32_t paletteBytes = plan->paletteEntries * 3;
+  plan->headerSize = static_cast<uint32_t>(PdlRoundUp4(kPdlImageHeaderSize + paletteBytes));
+  plan->headerTail = plan->headerSize - kPdlImageHeaderSize - paletteBytes;
+  const uint64_t size = uint64_t{plan->headerSize} + uint64_t{image.rows} * plan->rowSize;
+  if (size > UINT32_MAX) return false;
+  plan->size = static_cast<uint32_t>(size);
+  plan->rowsPerPiece = pieces == Pieces::PerRow ? 1 : std::max<uint32_t>(1, kPdlImagePieceBytes / plan->rowSize);
+  return true;
+}
+
+void PutHeader(uint8_t* at, const PdlImageRequest& image, const ImagePlan& plan) {
+  std::memset(at, 0, kPdlImageHeaderSize);
+  at[0] = PDL_IMAGE;
+  at[1] = plan.byte1;
+  at[2] = plan.byte2;
+  at[3] = plan.byte3;
+  PdlPut32(at + 4, plan.size);
+  PdlPut32(at + 8, static_cast<uint32_t>(image.x));
+  PdlPut32(at + 12, static_cast<uint32_t>(image.y));
+  PdlPut32(at + 16, static_cast<uint32_t>(image.x + image.width));
+  PdlPut32(at + 20, static_cast<uint32_t>(image.y + image.height));
+  PdlPut32(at + 24, static_cast<uint32_t>(image.sourceX));
+  PdlPut32(at + 28, static_cast<uint32_t>(image.sourceY));
+  PdlPut32(at + 32, image.sourceWidth);
+  PdlPut32(at + 36, image.rows);
+  PdlPut32(at + 40, static_cast<uint32_t>(image.x));
+  PdlPut32(at + 44, static_cast<uint32_t>(image.y));
+  PdlPut32(at + 48, static_cast<uint32_t>(image.width));
+  PdlPut32(at + 52, static_cast<uint32_t>(image.height));
+  uint8_t* entry = at + kPdlImageHeaderSize;
+  for (uint32_t i = 0; i < plan.paletteEntries; ++i, entry += 3) {
+    const uint32_t color = image.palette[i];
+    entry[0] = static_cast<uint8_t>(color);
+    entry[1] = static_cast<uint8_t>(color >> 8);
+    entry[2] = static_cast<uint8_t>(color >> 16);
+  }
+}
+
+// Produces the row bytes of the command in order, into whatever pieces
+// they were reserved in; past the last row it writes zeros.
+class RowWriter {
+ public:
+  RowWriter(const PdlImageRequest& image, const ImagePlan& plan) : image_(image), plan_(plan) {}
+
+  void Fill(uint8_t* at, uint32_t n) {
+    while (n != 0) {
+      if (row_ >= image_.rows) {
+        std::memset(at, 0, n);
+        return;
+      }
+      const uint32_t take = std::min(n, plan_.rowSize - offset_);
+      Produce(at, take);
+      at += take;
+      n -= take;
+      offset_ += take;
+      if (offset_ == plan_.rowSize) {
+        offset_ = 0;
+        ++row_;
+      }
+    }
+  }
+
+ private:
+  const uint8_t* Source() const { return image_.firstRow + plan_.stride * static_cast<int64_t>(row_); }
+
+  // Bytes offset_ to offset_ + n of the current row.
+  void Produce(uint8_t* at, uint32_t n) const {
+    const uint8_t* source = Source();
+    if (plan_.grey) {
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t pixel = offset_ + i;
+        if (pixel >= image_.sourceWidth) {
+          at[i] = 0;
+          continue;
+        }
+        const uint8_t* bgr = source + 3 * size_t{pixel};
+        at[i] = static_cast<uint8_t>((306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10);
+      }
+      return;
+    }
+    uint32_t copied = 0;
+    if (offset_ < plan_.readBytes) {
+      copied = std::min(n, plan_.readBytes - offset_);
+      std::memcpy(at, source + offset_, copied);
+    }
+    std::memset(at + copied, 0, n - copied);
+  }
+
+  const PdlImageRequest& image_;
+  const ImagePlan& plan_;
+  uint32_t row_ = 0;
+  uint32_t offset_ = 0;
+};
+
+uint8_t* Encode(OutputChannel* channel, const PdlImageRequest& image, const ImagePlan& plan, Pieces pieces) {
+  if (pieces == Pieces::Single) {
+    uint8_t* at = StreamAllocCommand(channel, plan.size);
+    if (at == nullptr) return nullptr;
+    PutHeader(at, image, plan);
+    RowWriter rows(image, plan);
+    const uint32_t headerBytes = plan.headerSize - plan.headerTail;
+    rows.Fill(at + headerBytes, plan.size - headerBytes);
+    return at;
+  }
+  const StreamCommandMark mark = StreamMarkCommand(channel);
+  uint8_t* at = StreamAllocCommand(channel, plan.headerSize);
+  if (at == nullptr) return nullptr;
+  PutHeader(at, image, plan);
+  RowWriter rows(image, plan);
+  rows.Fill(at + plan.headerSize - plan.headerTail, plan.headerTail);
+  for (uint32_t placed = 0; placed < image.rows;) {
+    const uint32_t count = std::min(plan.rowsPerPiece, image.rows - placed);
+    uint8_t* piece = StreamAllocCommand(channel, count * plan.rowSize);
+    if (piece == nullptr) {
+      // The device must never get a size that promises bytes which do not
+      // follow: give the command back, or fail the output when a flush
+      // already sent its start.
+      if (!StreamWithdrawCommand(channel, mark) && channel->pdev != nullptr)
+        channel->pdev->flags |= kPdevOutputFailed;
+      return nullptr;
+    }
+    rows.Fill(piece, count * plan.rowSize);
+    placed += count;
+  }
+  return at;
+}
+
+bool SingleRequested(const Pdev* pdev) {
+  if (pdev == nullptr) return false;
+  return pdev->printMethod == 5 || pdev->printMethod == 7 || pdev->printMethod7 != 0 || pdev->apiUseFlag != 0 ||
+         pdev->sendDevmode != 0;
+}
+
+}  // namespace
+
+uint8_t* PdlImage(OutputChannel* channel, const PdlImageRequest& image) {
+  if (SingleRequested(channel->pdev)) return PdlImageSingle(channel, image);
+  ImagePlan plan;
+  if (!Plan(channel, image, image.format & 0x0F, true, Pieces::Sized, &plan)) return nullptr;
+  return Encode(channel, image, plan, Pieces::Sized);
+}
+
+uint8_t* PdlImageSingle(OutputChannel* channel, const PdlImageRequest& image) {
+  ImagePlan plan;
+  if (!Plan(channel, image, image.format & 0x0F, false, Pieces::Single, &plan)) return nullptr;
+  return Encode(channel, image, plan, Pieces::Single);
+}
+
+uint8_t* PdlImageRows(OutputChannel* channel, const PdlImageRequest& image) {
+  ImagePlan plan;
+  if (!Plan(channel, image, image.format & 0x7F, false, Pieces::PerRow, &plan)) return nullptr;
+  return Encode(channel, image, plan, Pieces::PerRow);
+}
+
+uint8_t* PdlBandImage(OutputChannel* channel, const SURFOBJ* surface, const POINTL* sourceOrigin,
+                      const RECTL* destination) {
+  if (surface == nullptr || sourceOrigin == nullptr || destination == nullptr) return nullptr;
+  if (surface->iBitmapFormat != BMF_24BPP || surface->pvScan0 == nullptr) return nullptr;
+  const int64_t left = std::min(destination->left, destination->right);
+  const int64_t top = std::min(destination->top, destination->bottom);
+  const int64_t width = std::max(destination->left, destination->right) - left;
+  const int64_t height = std::max(destination->top, destination->bottom) - top;
+  if (sourceOrigin->x < 0 || sourceOrigin->y < 0) return nullptr;
+  if (sourceOrigin->x + width > surface->sizlBitmap.cx || sourceOrigin->y + height > surface->sizlBitmap.cy)
+    return nullptr;
+  PdlImageRequest image{};
+  image.x = static_cast<int32_t>(left);
+  image.y = static_cast<int32_t>(top);
+  image.width = static_cast<int32_t>(width);
+  image.height = static_cast<int32_t>(height);
+  image.sourceWidth = static_cast<uint32_t>(width);
+  image.rows = static_cast<uint32_t>(height);
+  image.format = 4;
+  image.firstRow = static_cast<const uint8_t*>(surface->pvScan0) +
+                   int64_t{sourceOrigin->y} * surface->lDelta + int64_t{sourceOrigin->x} * 3;
+  ImagePlan plan;
+  if (!Plan(channel, image, 4, false, Pieces::Sized, &plan)) return nullptr;
+  plan.byte1 = 0;
+  plan.byte2 = kPdlImageNoPalette | kPdlImageDepth24;
+  plan.byte3 = 0;
+  plan.readBytes = static_cast<uint32_t>(width * 3);
+  plan.stride = surface->lDelta;
+  return Encode(channel, image, plan, Pieces::Sized);
+}
