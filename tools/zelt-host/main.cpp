@@ -15,6 +15,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
+#include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_jobcodes.h"
@@ -135,6 +136,10 @@ int ShowSettings(const char* devmodeFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // zelt-host decode FILE [--png DIR] [--dpi N]: a job file's records, the
+  // commands of each page and, with a folder, a picture of each page. It
+  // reads a host file and needs no machine.
+  if (argc >= 2 && std::string(argv[1]) == "decode") return HostDecodeCommand(argc, argv, 2, stdout);
   std::string root = HostRootDir();
   if (root.empty()) {
     root = std::filesystem::absolute("build/host-root").string();
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | jobcodes]\n");
+                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | jobcodes]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
