@@ -11,6 +11,9 @@ checks=(
   "file:/usr/include/gtest/gtest.h|libgtest-dev"
   "file:/usr/include/gmock/gmock.h|libgmock-dev"
   "file:/usr/include/benchmark/benchmark.h|libbenchmark-dev"
+  "file:/usr/include/png.h|libpng-dev"
+  "file:/usr/include/freetype2/ft2build.h|libfreetype-dev"
+  "file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core"
   "file:/usr/include/openssl/evp.h|libssl-dev"
 )
 
