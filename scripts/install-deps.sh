@@ -16,6 +16,7 @@ checks=(
   "file:/usr/include/png.h|libpng-dev"
   "file:/usr/include/freetype2/ft2build.h|libfreetype-dev"
   "file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core"
+  "file:/usr/include/openssl/evp.h|libssl-dev"
 )
 
 need=()

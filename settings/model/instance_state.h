@@ -12,6 +12,7 @@ struct DRIVER_INFO_3W;
 struct UcfModuleTable;
 struct SettingItem;
 struct JobControlInterface;
+struct TintBlockInterface;
 
 // ---- Job-control plug-in client ------------------------------------------
 // The binding of the job-control plug-in for one instance: empty (all zero),
@@ -158,4 +159,22 @@ struct InstanceState {
   uint32_t dialogResult = 0;
   // The chapter count before the last delete or clear.
   int32_t chapterPreviousCount = 0;
+
+  // ---- Property sheets ----------------------------------------------------
+  // The common property-sheet service's callback and the sheet handle it
+  // gave, kept while a sheet is built (none outside a sheet).
+  LONG_PTR (*pfnComPropSheet)(HANDLE sheet, UINT function, LPARAM arg1, LPARAM arg2) = nullptr;
+  HANDLE hComPropSheet = nullptr;
+
+  // ---- Tint-block plug-in page --------------------------------------------
+  // Whether the printer enables the plug-in and its install path was found,
+  // then what its page holds: the module, both entry points, the interface
+  // and the page object the interface created (0: none).
+  uint32_t tintBlockEnabled = 0;
+  uint32_t tintBlockPathFound = 0;
+  HMODULE tintBlockModule = nullptr;
+  uint32_t (*tintBlockGetInterface)(uint32_t version, TintBlockInterface** out) = nullptr;
+  void (*tintBlockDisposeInterface)(TintBlockInterface* table) = nullptr;
+  TintBlockInterface* tintBlockInterface = nullptr;
+  uint64_t tintBlockPage = 0;
 };

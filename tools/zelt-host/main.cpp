@@ -20,6 +20,7 @@
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
@@ -198,11 +199,16 @@ int main(int argc, char** argv) {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
     // resource module (or a bitmap file) with a caption, as a PNG.
     rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
+  } else if (argc >= 2 && std::string(argv[1]) == "jobcodes") {
+    // zelt-host jobcodes: job codes through the job-control stand-in and
+    // the printer's data, and back.
+    rc = HostShowJobCodes(BuiltModulesDir(), stdout);
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
-                 " | picture ID|FILE.bmp OUT.png]\n");
+                 " | picture ID|FILE.bmp OUT.png | jobcodes]
+");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -14,6 +14,7 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/settings_instance.h"
+#include "tools/zelt-host/sample_instance.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/value_text.h"
@@ -125,23 +126,9 @@ int HostWriteDriverValues(SettingsInstance* inst) {
 }
 
 int HostShowValues() {
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, &defaults)) {
-    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
-    return 1;
-  }
-  SettingsInstance* inst = InstCreateWithKind(printer, printer, nullptr, kInstKindInterface, nullptr, nullptr);
-  if (inst == nullptr || inst->image == nullptr || inst->buffer == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make the sample printer's settings (error %u)\n", GetLastError());
-    if (inst != nullptr) InstDestroyAs(inst, kInstReleaseDestroy);
-    ClosePrinter(printer);
-    return 1;
-  }
-  std::printf("printer: %s\n", HostToUtf8(kHostSamplePrinterName).c_str());
-  HostShowValueTexts(inst);
-  const int rc = HostWriteDriverValues(inst);
-  InstDestroyAs(inst, kInstReleaseDestroy);
-  ClosePrinter(printer);
-  return rc;
+  return HostWithSampleInstanceForChange([](SettingsInstance* inst) {
+    std::printf("printer: %s\n", HostToUtf8(kHostSamplePrinterName).c_str());
+    HostShowValueTexts(inst);
+    return HostWriteDriverValues(inst);
+  });
 }

@@ -89,6 +89,14 @@ ZELT_PLATFORM_API HLOCAL LocalFree(HLOCAL memory);
 ZELT_PLATFORM_API SIZE_T LocalSize(HLOCAL memory);
 }
 
+// Fills memory with zeros in a way the compiler may not leave out (for
+// buffers that held secrets); returns the memory.
+inline PVOID SecureZeroMemory(PVOID memory, SIZE_T bytes) {
+  volatile BYTE* p = static_cast<volatile BYTE*>(memory);
+  for (SIZE_T i = 0; i < bytes; ++i) p[i] = 0;
+  return memory;
+}
+
 // Host side, for tests. The tick count of this process: HostSetTickCount
 // stops the clock at a value; from then on it moves only by
 // HostAdvanceTickCount and by Sleep. HostResumeTickCount lets it run again
