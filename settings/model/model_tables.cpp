@@ -407,6 +407,14 @@ uint16_t CapsFindResolutionIdByDpi(uint16_t xDpi) {
   return 0;
 }
 
+uint16_t CapsFindResolutionByXY(uint16_t xDpi, uint16_t yDpi) {
+  if (xDpi == 0 || yDpi == 0) return 0;
+  for (const ResolutionEntry* row = kResolutions; row->id != 0; ++row) {
+    if (row->xDpi == xDpi && row->yDpi == yDpi) return row->id;
+  }
+  return 0;
+}
+
 uint16_t CapsNextResolutionIdByDpi(uint16_t xDpi, uint16_t id) {
   if (xDpi == 0) return 0;
   const ResolutionEntry* row = CapsFindResolution(id);

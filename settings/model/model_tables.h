@@ -158,6 +158,9 @@ uint16_t CapsFindResolutionIdByDpi(uint16_t xDpi);
 // The id of the first row after the row of id with that horizontal
 // resolution; 0 when dpi is 0, id has no row or no later row matches.
 uint16_t CapsNextResolutionIdByDpi(uint16_t xDpi, uint16_t id);
+// The id of the first row with both resolutions; 0 when none or when either
+// resolution is 0.
+uint16_t CapsFindResolutionByXY(uint16_t xDpi, uint16_t yDpi);
 
 // ---------------------------------------------------------------------------
 // Allowed values of items (259 rows and an end row with item 0).
