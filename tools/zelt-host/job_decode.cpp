@@ -8,6 +8,7 @@
 #include "render/src/output_stream.h"
 #include "render/src/pdl_format.h"
 #include "settings/devmode/driver_devmode.h"
+#include "tools/zelt-host/job_preview.h"
 
 namespace {
 
@@ -427,6 +428,7 @@ std::vector<std::string> JobTextLines(const uint8_t* text, size_t length) {
 JobDecoded JobDecode(const std::vector<uint8_t>& file) {
   JobDecoded job;
   JobPage* page = nullptr;
+  int pageHeaders = 0;  // pages are numbered by their headers when there are any
   size_t at = 0;
   while (at < file.size()) {
     if (LooksLikeHeader(file, at) && !WholeRecordAt(file, at)) {
@@ -448,13 +450,16 @@ JobDecoded JobDecode(const std::vector<uint8_t>& file) {
     job.records.push_back({at, type, length});
     if (type == STREAM_DISPLAY_LIST) {
       if (page == nullptr) {
-        job.pages.push_back(JobPage{static_cast<int>(job.pages.size()) + 1, {}, {}, {}, 0});
+        // A first page the application wrote raw has a header but no list.
+        const int number = pageHeaders > 0 ? pageHeaders : static_cast<int>(job.pages.size()) + 1;
+        job.pages.push_back(JobPage{number, {}, {}, {}, 0});
         page = &job.pages.back();
       }
       page->list.insert(page->list.end(), file.begin() + static_cast<ptrdiff_t>(at + 8),
                         file.begin() + static_cast<ptrdiff_t>(at + 8 + length));
     } else if (type == STREAM_PAGE_TRAILER || type == STREAM_PAGE_HEADER) {
       page = nullptr;
+      if (type == STREAM_PAGE_HEADER) ++pageHeaders;
     }
     at += 8 + size_t{length};
   }
@@ -579,7 +584,6 @@ int HostDecodeCommand(int argc, char** argv, int first, FILE* out) {
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const JobDecoded job = JobDecode(file);
   const int rc = JobPrintListing(file, job, out);
-  (void)dpi;
-  if (!pngDir.empty()) std::fprintf(stderr, "zelt-host decode: page pictures are not drawn yet\n");
+  if (!pngDir.empty() && !JobWritePagePictures(job, pngDir, dpi, stderr)) return 1;
   return rc;
 }

@@ -272,6 +272,20 @@ TEST(JobDecodeTest, BytesBetweenRecordsAreRaw) {
   EXPECT_NE(listing.text.find("0000000e raw 19 bytes"), std::string::npos) << listing.text;
 }
 
+TEST(JobDecodeTest, PagesAreNumberedByTheirHeaders) {
+  // Page 1 written raw by the application: a header, raw bytes, a trailer.
+  std::vector<uint8_t> file;
+  PutRecord(&file, STREAM_PAGE_HEADER, {});
+  const std::vector<uint8_t> raw = Text("raw page");
+  file.insert(file.end(), raw.begin(), raw.end());
+  PutRecord(&file, STREAM_PAGE_TRAILER, {});
+  const std::vector<uint8_t> second = Page({0x61, 0, 0, 0});
+  file.insert(file.end(), second.begin(), second.end());
+  const JobDecoded job = JobDecode(file);
+  ASSERT_EQ(job.pages.size(), 1u);
+  EXPECT_EQ(job.pages[0].number, 2);
+}
+
 TEST(JobDecodeTest, TextLinesShowControlBytesInHex) {
   const std::string text = "\x1B%-12345X@PJL SET A=1\r\n@PJL\x01\x02x\n\r\ntail";
   const std::vector<std::string> lines = JobTextLines(reinterpret_cast<const uint8_t*>(text.data()), text.size());
