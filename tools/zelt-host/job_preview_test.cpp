@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
 #include "render/src/pdev_fixture_test.h"
 #include "render/src/pdl_format.h"
 #include "render/src/pdl_image.h"
