@@ -97,8 +97,10 @@ class PageDrawer {
   }
 
   // The point data of a path or outline into a raster path; false when it
-  // runs past its bytes.
-  static bool ReadPath(const uint8_t* at, const uint8_t* end, int32_t dx, int32_t dy, RasterPath* path) {
+  // runs past its bytes. The format marks only that some figure is closed;
+  // a fill closes every figure anyway.
+  static bool ReadPath(const uint8_t* at, const uint8_t* end, bool closed, RasterPath* path) {
+    const int32_t dx = 0, dy = 0;
     while (end - at >= static_cast<ptrdiff_t>(kPdlSubpathHeaderSize)) {
       const uint32_t segments = PdlGet32(at);
       path->MoveTo(PdlGetS32(at + 4) + dx, PdlGetS32(at + 8) + dy);
@@ -117,7 +119,7 @@ class PageDrawer {
           return false;
         }
       }
-      path->Close();
+      if (closed) path->Close();
     }
     return true;
   }
@@ -310,7 +312,8 @@ class PageDrawer {
       case PDL_PATH_BEZIER:
       case PDL_PATH_LINES: {
         RasterPath path;
-        if (!ReadPath(c + kPdlPathHeaderSize, c + size, 0, 0, &path)) Note(offset, "path point data cut short");
+        if (!ReadPath(c + kPdlPathHeaderSize, c + size, (c[2] & kPdlPathClosed) != 0, &path))
+          Note(offset, "path point data cut short");
         path.Transform(scale_, 0, 0);
         Shape(c[2], path, nullptr);
         break;

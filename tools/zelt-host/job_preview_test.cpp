@@ -99,9 +99,11 @@ TEST_F(JobPreviewTest, FillsUseThePenTheBrushAndTheClip) {
   EXPECT_EQ(At(9, 20), kWhite);
   EXPECT_EQ(At(55, 20), kWhite);
   EXPECT_EQ(At(70, 20), 0x0000FFu);
-  EXPECT_EQ(At(100, 0), 0x00FF00u);
-  EXPECT_EQ(At(116, 16), 0x00FF00u);
-  EXPECT_EQ(At(101, 0), 0xFFFF00u);
+  // The cell repeats from the page's origin.
+  EXPECT_EQ(At(112, 0), 0x00FF00u);
+  EXPECT_EQ(At(128, 16), 0x00FF00u);
+  EXPECT_EQ(At(113, 0), 0xFFFF00u);
+  EXPECT_EQ(At(100, 0), 0xFFFF00u);
   EXPECT_TRUE(picture.notes.empty());
 }
 
