@@ -391,7 +391,7 @@ void DevmodeLoadUserQualitySet(SettingsInstance* inst) {
   }
 }
 
-void UcfRevalidateChapters(SettingsInstance* inst) { UcfSendEvent(inst, kUcfEventRevalidateChapters, nullptr); }
+int UcfRevalidateChapters(SettingsInstance* inst) { return UcfSendEvent(inst, kUcfEventRevalidateChapters, nullptr); }
 void DevmodeEnsureChaptersLoaded(SettingsInstance* inst) { UcfSendEvent(inst, kUcfEventLoadChapters, nullptr); }
 
 int32_t DevmodeGetPrintQuality(const SettingsInstance* inst) { return Value(inst, 14); }

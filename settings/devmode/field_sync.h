@@ -56,7 +56,9 @@ void DevmodeSetOutputPaperGeometrySwapped(int32_t paper, uint16_t mapItem, Setti
 void DevmodeRunAllItemRules(SettingsInstance* instance);
 void DevmodeRunItemRules(SettingsInstance* instance, uint16_t id);
 void DevmodeLoadUserQualitySet(SettingsInstance* instance);
-void UcfRevalidateChapters(SettingsInstance* instance);
+// Event 11: the chapter module re-checks its chapters. The answer of the
+// module that took it, 0 when none did.
+int UcfRevalidateChapters(SettingsInstance* instance);
 void DevmodeEnsureChaptersLoaded(SettingsInstance* instance);
 
 int32_t DevmodeGetPrintQuality(const SettingsInstance* instance);

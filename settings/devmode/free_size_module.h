@@ -43,8 +43,14 @@ struct UcfFreeSizeRuleData {
 int UcfFreeSizeControlRange(SettingsInstance* instance, const ControlDescriptor* control, int32_t* max,
                             int32_t* min);
 
-// The per-driver range table; null (no per-driver tables in this system).
+// The per-driver range table of the printer's driver; null (the default
+// table applies) when the list of this system, which is empty, has none.
 const FreeSizeRangeRow* UcfFreeSizeModelTable(SettingsInstance* instance);
+// The same lookup in a given per-driver list ({mask, table} rows ended by a
+// null table): the driver name (IniGetDriverSection) found at position i > 0
+// of the driver-variant list picks the first table whose mask has bit i - 1;
+// an empty list, a driver that is not listed or position 0 give null.
+const FreeSizeRangeRow* UcfFreeSizeTableOfDriver(SettingsInstance* instance, const FreeSizeDriverEntry* list);
 
 // 1 when the control is missing or hidden.
 int UcfFreeSizeControlUnusable(SettingsInstance* instance, DialogDescriptor* page, uint16_t controlId);

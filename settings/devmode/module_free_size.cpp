@@ -1,4 +1,5 @@
 // The custom paper size feature module (row 3 of the feature-module table).
+#include <cstddef>
 #include <cstring>
 
 #include "platform/types.h"
@@ -8,10 +9,13 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/env.h"
 #include "settings/storage/module_list_links.h"
+#include "settings/storage/printer_names.h"
 
 namespace {
 
@@ -74,22 +78,34 @@ int32_t ClampDimension(SettingsInstance* inst, ControlDescriptor* edit, uint32_t
   int32_t low = 0;
   int32_t high = 0;
   if (!ItemControlRangeLimits(inst, edit, &low, &high)) return units;
-  const FeatureNode* node = edit->node;
-  if (node == nullptr || (node->type & 0xFFu) != kUiNumeric || node->options == nullptr) return units;
-  NumericValueRecord record;
-  std::memcpy(&record, node->options, sizeof(record));
-  if (dots <= record.maximum && high < units) units = high;
-  if (dots >= record.minimum && units < low) units = low;
+  // The feature record may sit at any even offset of the image.
+  const ImageRef record(ModelNumericRecord(edit->node));
+  if (!record) return units;
+  if (dots <= record.I32(ImgNumeric::kMaximum) && high < units) units = high;
+  if (dots >= record.I32(ImgNumeric::kMinimum) && units < low) units = low;
   return units;
 }
 
 }  // namespace
 
-// The per-driver list is empty in this system, so no driver variant
-// replaces the default table.
-const FreeSizeRangeRow* UcfFreeSizeModelTable(SettingsInstance*) {
-  const FreeSizeDriverEntry* list = ModelGetFreeSizeDriverTable();
-  return list != nullptr ? list->table : nullptr;
+const FreeSizeRangeRow* UcfFreeSizeModelTable(SettingsInstance* inst) {
+  return UcfFreeSizeTableOfDriver(inst, ModelGetFreeSizeDriverTable());
+}
+
+const FreeSizeRangeRow* UcfFreeSizeTableOfDriver(SettingsInstance* inst, const FreeSizeDriverEntry* list) {
+  if (inst == nullptr || list == nullptr || list[0].table == nullptr) return nullptr;
+  const DriverVariant* variant = ModelFindDriverVariant(inst, IniGetDriverSection(inst));
+  const DriverVariant* first = DriverVariantAt(inst, 0);
+  if (variant == nullptr || first == nullptr) return nullptr;
+  // The first variant is the family itself and keeps the default table;
+  // variant i picks the first table whose mask has bit i - 1.
+  const ptrdiff_t position = variant - first;
+  if (position <= 0 || position > 32) return nullptr;
+  const uint32_t bit = 1u << (position - 1);
+  for (const FreeSizeDriverEntry* entry = list; entry->table != nullptr; ++entry) {
+    if ((entry->mask & bit) != 0) return entry->table;
+  }
+  return nullptr;
 }
 
 int UcfFreeSizeLimits(SettingsInstance* inst, int tray, int orientation, int32_t* max, int32_t* min, int isLength) {
@@ -247,13 +263,13 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       auto* d = static_cast<UcfFreeSizeRuleData*>(data);
       if (d == nullptr) return 1;
       const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));
-      const auto* node = reinterpret_cast<const FeatureNode*>(static_cast<uintptr_t>(d->node));
+      const ImageRef node(reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(d->node)));
       if (page != nullptr && page->dialogId == kDialogSlot && inst != nullptr && inst->state != nullptr &&
           inst->state->dialogResult != 0) {
         for (int slot = 0; slot < 10; ++slot) ListMirrorFreeSizeSlot(inst, slot);
       }
-      if (node == nullptr) return 1;
-      const ControlDescriptor* c = DialogFindControlByKeyword(inst, nullptr, static_cast<uint16_t>(node->keywordId));
+      if (!node) return 1;
+      const ControlDescriptor* c = DialogFindControlByKeyword(inst, nullptr, node.U16(ImgFeature::kKeywordId));
       if (c == nullptr) return 1;
       if (c->controlId == 2017) ItemAfterPaperChange(inst, 3);
       if (c->controlId == 2023 || c->controlId == 2053) ItemAfterPaperChange(inst, 4);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/text.h"
 #include "platform/types.h"
+#include "settings/model/instance_state.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/store_fixture_test.h"
 
@@ -171,6 +175,48 @@ TEST_F(FreeSizeModuleTest, EditFlagOnlyForEdits) {
     EXPECT_EQ(UcfFreeSizeEvent(&inst_, 51, &d, nullptr), 1);
     EXPECT_EQ(d.value, c.flag) << c.id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Narrow16(const char16_t* s) {
+  std::string out;
+  for (; *s != 0; ++s) out.push_back(static_cast<char>(*s));
+  return out;
+}
+
+// Per-driver range tables: the driver's position in the variant list picks
+// the first table whose mask has the matching bit.
+TEST_F(FreeSizeModuleTest, PerDriverTableFollowsTheDriversVariantPosition) {
+  static const DriverVariant kVariants[] = {{u"Zelt Family", 0, 0}, {u"Zelt A", 0, 0}, {u"Zelt B", 0, 0},
+                                            {u"Zelt C", 0, 0}};
+  static const DriverVariantTable kVariantTable = {4, kVariants};
+  static const FreeSizeRangeRow kTableA[] = {{3, 4, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8}, {}};
+  static const FreeSizeRangeRow kTableB[] = {{3, 4, 2, 0, 9, 9, 9, 9, 9, 9, 9, 9}, {}};
+  // Two rows: A serves variant 1, B variants 1 and 2; variant 3 has none.
+  static const FreeSizeDriverEntry kList[] = {{0x1, kTableA}, {0x3, kTableB}, {0, nullptr}};
+  static const FreeSizeDriverEntry kEmpty[] = {{0, nullptr}};
+  model_.driverVariants = &kVariantTable;
+  struct Case {
+    const char16_t* driver;
+    const FreeSizeRangeRow* want;
+  } cases[] = {{u"Zelt Family", nullptr}, {u"Zelt A", kTableA}, {u"Zelt B", kTableB},
+               {u"Zelt C", nullptr},      {u"zelt a", nullptr}, {u"Other", nullptr}};
+  for (const Case& c : cases) {
+    StrCopyW(state_->driverName, kInstNameChars, c.driver);
+    EXPECT_EQ(UcfFreeSizeTableOfDriver(&inst_, kList), c.want) << Narrow16(c.driver);
+    EXPECT_EQ(UcfFreeSizeTableOfDriver(&inst_, kEmpty), nullptr) << Narrow16(c.driver);
+    EXPECT_EQ(UcfFreeSizeTableOfDriver(&inst_, nullptr), nullptr);
+  }
+  // This system's list is empty: the default table always applies.
+  StrCopyW(state_->driverName, kInstNameChars, u"Zelt A");
+  EXPECT_EQ(UcfFreeSizeModelTable(&inst_), nullptr);
+  int32_t max = 0, min = 0;
+  ItemSetValue(&inst_, 171, 0);
+  ASSERT_EQ(UcfFreeSizeLimits(&inst_, 4, 2, &max, &min, 1), 1);
+  EXPECT_GT(max, 9);
 }
 
 }  // namespace

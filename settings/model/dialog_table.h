@@ -11,7 +11,6 @@
 
 struct SettingsInstance;
 struct SettingItem;
-struct FeatureNode;
 struct ControlExtraData;
 
 // Kind flags of a dialog row (a row may combine them).
@@ -38,7 +37,7 @@ struct ControlDescriptor {
   uint16_t reserved;
   uint16_t commandCode;      // run after the value was applied (0 = none)
   // Run time, from here on (null or 0 in the template).
-  FeatureNode* node;
+  const uint8_t* node;  // the feature record in the model image (ImageRef, ImgFeature)
   SettingItem* item;
   WNDPROC savedWndProc;
   const ControlExtraData* extra;  // kind-specific static data, or null

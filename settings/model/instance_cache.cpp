@@ -28,6 +28,9 @@ bool Serves(const SettingsInstance* inst, HANDLE printer, uint16_t flags, uint32
   if (s == nullptr) return false;
   if (!(flags & kInstFlagAnyHandle) && inst->printer != printer) return false;
   if ((flags & 0xFFFF) != 0 && !(flags & kInstFlagReuse)) return false;
+  // An instance of another mode was built differently (modes 4 and above
+  // have no settings buffer), so it never serves.
+  if (s->mode != (flags & kInstFlagModeMask)) return false;
   if (s->callerKind != kind) return false;
   if (StrLenW(s->printerName, kInstNameChars) != StrLenW(name, kInstNameChars) ||
       std::memcmp(s->printerName, name, StrLenW(name, kInstNameChars) * sizeof(WCHAR)) != 0) {

@@ -37,7 +37,7 @@ TEST_F(CacheTest, ReuseWithinFiveHundredMilliseconds) {
   InstDestroy(first, kInstReleaseParkCaps);
   EXPECT_EQ(InstCacheHalf(1)[0].instance, first);
   HostAdvanceTickCount(500);
-  SettingsInstance* again = Make(Handle(1), kInstKindDeviceCaps, 0);
+  SettingsInstance* again = Make(Handle(1), kInstKindDeviceCaps, kInstFlagReuse | kMode4);
   EXPECT_EQ(again, first);
   EXPECT_EQ(InstCacheHalf(1)[0].instance, nullptr);
 
@@ -61,7 +61,7 @@ TEST_F(CacheTest, FlagsDecideWhetherAParkedInstanceServes) {
   // Another handle: only with 0x1000, which hands over the new handles and
   // the new caller's mutex and administrator rights.
   EXPECT_EQ(parked->state->useMutex, 1u);
-  SettingsInstance* reused = Make(Handle(2), kInstKindApiHandle, 0x1B00);
+  SettingsInstance* reused = Make(Handle(2), kInstKindApiHandle, 0x1B00 | kMode4);
   EXPECT_EQ(reused, parked);
   EXPECT_EQ(reused->printer, Handle(2));
   EXPECT_EQ(reused->printer2, Handle(99));
@@ -91,7 +91,7 @@ TEST_F(CacheTest, KeyIsHandleKindAndName) {
                                                  nullptr);
   EXPECT_NE(unnamed, parked);
   InstDestroy(unnamed, kInstReleaseDestroy);
-  EXPECT_EQ(Make(Handle(1), kInstKindApiHandle, 0), parked);
+  EXPECT_EQ(Make(Handle(1), kInstKindApiHandle, kInstFlagReuse | kMode4), parked);
   InstDestroy(parked, kInstReleaseDestroy);
 }
 
@@ -104,7 +104,7 @@ TEST_F(CacheTest, DocumentPropertiesArgumentTwoNeedsSheetFlagsTwo) {
   EXPECT_NE(got, parked);
   InstDestroy(got, kInstReleaseDestroy);
   parked->state->sheetFlags = 2;
-  got = InstCreateWithInfo(Handle(1), nullptr, nullptr, 0, kInstKindDocProperties, 2, &info);
+  got = InstCreateWithInfo(Handle(1), nullptr, nullptr, kInstFlagReuse | kMode4, kInstKindDocProperties, 2, &info);
   EXPECT_EQ(got, parked);
   InstDestroy(got, kInstReleaseDestroy);
 }
@@ -138,12 +138,38 @@ TEST_F(CacheTest, TickWrapNeitherKeepsNorDropsWrongly) {
   InstDestroy(parked, kInstReleaseParkCaps);
   HostAdvanceTickCount(0x1F0);  // the counter wrapped; 496 ms went by
   InstDestroy(second, kInstReleaseParkCaps);
-  EXPECT_EQ(Make(Handle(1), kInstKindDeviceCaps, 0), parked);
+  EXPECT_EQ(Make(Handle(1), kInstKindDeviceCaps, kInstFlagReuse | kMode4), parked);
   InstDestroy(parked, kInstReleaseParkCaps);
   HostAdvanceTickCount(501);
   InstCachePurge(0);
   EXPECT_TRUE(Destroyed(parked));
   EXPECT_TRUE(Destroyed(second));
+}
+
+// A parked instance serves only a creation of its own mode: a mode-4
+// instance has no settings buffer, so handing it to a mode-0 caller would
+// make every setting read 0.
+TEST_F(CacheTest, OnlyTheSameModeIsServed) {
+  for (uint16_t parkedMode : {0, 3, 4}) {
+    for (uint16_t askedMode : {0, 3, 4}) {
+      SettingsInstance* parked = Make(Handle(1), kInstKindApiHandle);
+      ASSERT_NE(parked, nullptr);
+      // Modes 0 to 3 need a model image; the lookup only reads the mode.
+      parked->state->mode = parkedMode;
+      InstRelease(parked);
+      ASSERT_EQ(InstCacheHalf(2)[0].instance, parked);
+      SettingsInstance* got = InstCacheLookup(Handle(1), Handle(99), askedMode == 0 ? 0 : kInstFlagReuse | askedMode,
+                                              kInstKindApiHandle, 0, u"Printer A");
+      if (askedMode == parkedMode) {
+        EXPECT_EQ(got, parked) << "parked " << parkedMode << " asked " << askedMode;
+      } else {
+        EXPECT_EQ(got, nullptr) << "parked " << parkedMode << " asked " << askedMode;
+        EXPECT_EQ(InstCacheHalf(2)[0].instance, parked);
+      }
+      InstCachePurge(1);
+      if (got != nullptr) InstDestroy(got, kInstReleaseDestroy);
+    }
+  }
 }
 
 TEST_F(CacheTest, PlyfoldHandOffAndOtherTypesAreNeverParked) {

@@ -13,6 +13,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/env.h"
+#include "settings/storage/install_mark.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/shared_lock.h"
@@ -50,6 +51,8 @@ uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance* instance, int mode) {
 }
 
 void InstLinkRestoreBidiResults(SettingsInstance* instance) { BidiRestoreSavedResults(instance); }
+
+void InstLinkConsumeInstallMark(SettingsInstance* instance) { InstallConsumeMark(instance); }
 
 void InstLinkFreeChapterList(SettingsInstance* instance) {
   if (instance == nullptr || instance->state == nullptr) return;

@@ -37,6 +37,9 @@ void InstLinkFreeCondStack(SettingsInstance* instance);
 uint8_t* InstLinkCreateDefaultDevmode(SettingsInstance* instance, int mode);
 // Restores the saved results of the device query into the instance.
 void InstLinkRestoreBidiResults(SettingsInstance* instance);
+// Consumes the batch install's one-time mark of the printer (job codes from
+// printer data to the job-control plug-in).
+void InstLinkConsumeInstallMark(SettingsInstance* instance);
 // Frees the chapters module's list.
 void InstLinkFreeChapterList(SettingsInstance* instance);
 // The DLL's feature-module table and its row count.

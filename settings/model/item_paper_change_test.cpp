@@ -112,7 +112,7 @@ struct NumericControl {
     record.maximum = maximum;
     node.type = type;
     node.options = &record;
-    control.node = &node;
+    control.node = reinterpret_cast<const uint8_t*>(&node);
   }
 };
 

@@ -10,6 +10,8 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
@@ -144,12 +146,12 @@ int ItemControlRangeLimits(SettingsInstance* instance, const ControlDescriptor* 
   int32_t dotMax = 0;
   int32_t dotMin = 0;
   if (!UcfFreeSizeControlRange(instance, control, &dotMax, &dotMin)) {
-    const FeatureNode* node = control->node;
-    if (node == nullptr || (node->type & 0xFFu) != kUiNumeric || node->options == nullptr) return 0;
-    NumericValueRecord record;
-    std::memcpy(&record, node->options, sizeof(record));
-    dotMin = record.minimum;
-    dotMax = record.maximum;
+    // The feature record may sit at any even offset of the image: read
+    // field by field.
+    const ImageRef numeric(ModelNumericRecord(control->node));
+    if (!numeric) return 0;
+    dotMin = numeric.I32(ImgNumeric::kMinimum);
+    dotMax = numeric.I32(ImgNumeric::kMaximum);
   }
   // A negative dot count has no display value; it counts as 0.
   RoundInward(instance, NonNegative(dotMin), NonNegative(dotMax), outMin, outMax);

@@ -860,18 +860,28 @@ int32_t ModelDispatchStatement(CompileContext* context, Statement* statement) {
 }
 
 CompileContext* ModelCompileMemory(std::span<const uint8_t> text, const ModelLeadBytes& leadBytes,
-                                   const ModelVocabulary* vocabulary) {
+                                   const ModelVocabulary* vocabulary, const ModelCompileObserver* observer) {
   Statement* statement = ModelNewStatement();
   CompileContext* context = ModelNewCompileContext(vocabulary);
   ModelReader* reader = ModelOpenMemoryReader(text, leadBytes);
   int32_t status = kReadNoMemory;
   if (statement != nullptr && context != nullptr && reader != nullptr) {
     context->leadBytes = leadBytes;
+    auto tell = [&](int32_t answer, const char* openFeature) {
+      if (observer == nullptr || observer->Seen == nullptr) return;
+      const uint32_t offset =
+          reader->statementStart != nullptr ? static_cast<uint32_t>(reader->statementStart - text.data()) : 0;
+      observer->Seen(observer->user, {status, answer, reader->fault, offset, statement, openFeature});
+    };
     for (;;) {
       status = ModelReadStatement(statement, reader);
       if (status == kReadOk) {
-        ModelDispatchStatement(context, statement);
-      } else if (status != kReadSyntax) {
+        const char* openFeature = context->featureName;
+        tell(ModelDispatchStatement(context, statement), openFeature);
+      } else if (status == kReadSyntax) {
+        tell(0, context->featureName);
+      } else {
+        if (status == kReadEnd && reader->fault != kReadFaultNone) tell(0, context->featureName);
         break;
       }
     }

@@ -59,11 +59,11 @@ ModelReader* ModelOpenReader(const char16_t* path) {
   return reader;
 }
 
-CompileContext* ModelCompile(const char16_t* path) {
+CompileContext* ModelCompile(const char16_t* path, const ModelCompileObserver* observer) {
   ModelReader* reader = ModelOpenReader(path);
   if (reader == nullptr) return nullptr;
   CompileContext* context =
-      ModelCompileMemory({reader->cursor, reader->left}, reader->leadBytes, ModelDefaultVocabulary());
+      ModelCompileMemory({reader->cursor, reader->left}, reader->leadBytes, ModelDefaultVocabulary(), observer);
   ModelCloseReader(reader);
   return context;
 }

@@ -194,6 +194,13 @@ const uint8_t* ModelNextOption(const uint8_t* feature, const uint8_t* option) {
   return ImageRef(option).Ref(ImgOption::kNext).address();
 }
 
+const uint8_t* ModelNumericRecord(const uint8_t* feature) {
+  if (feature == nullptr) return nullptr;
+  const ImageRef f(feature);
+  if ((f.U16(ImgFeature::kType) & 0xFFu) != kUiNumeric) return nullptr;
+  return f.Ref(ImgFeature::kOptions).address();
+}
+
 const uint8_t* ModelFindOption(const uint8_t* feature, uint16_t code) {
   if (feature == nullptr || !IsListType(ImageRef(feature).U16(ImgFeature::kType))) return nullptr;
   for (ImageRef o = ImageRef(feature).Ref(ImgFeature::kOptions); o; o = o.Ref(ImgOption::kNext)) {

@@ -37,6 +37,10 @@ int32_t ModelFeatureOptionCount(uint16_t id, const SettingsInstance* instance);
 const uint8_t* ModelNextOption(const uint8_t* feature, const uint8_t* option);
 // The first option of the feature with that code, or none.
 const uint8_t* ModelFindOption(const uint8_t* feature, uint16_t code);
+// The value record (ImgNumeric) of a Numeric feature record, whatever its
+// Identity and TypeUnknown bits; none for another type, a feature without a
+// record, or no feature.
+const uint8_t* ModelNumericRecord(const uint8_t* feature);
 // ModelFindFeature, except for ids 340 and 341: the variant that is not
 // hidden while item 1019 is 1 (the instance's write states, dirty word and
 // change flags are left as they were).

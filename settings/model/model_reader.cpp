@@ -132,11 +132,23 @@ int32_t ModelReadStatement(Statement* statement, ModelReader* reader) {
   TokenClear(&statement->option2);
   TokenClear(&statement->value);
 
+  reader->fault = kReadFaultNone;
+  // A refusal or a loss notes its reason for a model checker.
+  auto refuse = [reader](int32_t fault) {
+    reader->fault = fault;
+    return kReadSyntax;
+  };
+  auto lost = [reader](int32_t fault) {
+    reader->fault = fault;
+    return kReadEnd;
+  };
+
   uint8_t c = 0;
   // Line start: only a line that begins with an asterisk holds a statement.
   for (;;) {
     if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
     if (c == '*') {
+      reader->statementStart = reader->cursor - 1;
       if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
       if (c != '%') break;
       if (ModelSkipLine(reader) != kReadOk) return kReadEnd;  // comment line
@@ -147,25 +159,27 @@ int32_t ModelReadStatement(Statement* statement, ModelReader* reader) {
   }
 
   // Keyword.
-  if (!ModelCharIs(c, kCharName)) return kReadSyntax;
+  if (!ModelCharIs(c, kCharName)) return refuse(kReadFaultNoKeyword);
   while (ModelCharIs(c, kCharName)) {
     if (!TokenAppend(&statement->keyword, static_cast<char>(c))) return kReadNoMemory;
-    if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
+    if (ModelReadByte(reader, &c) != kReadOk) return lost(kReadFaultEndOfStatement);
   }
   if (IsLineEnd(c)) return kReadOk;
 
   auto skipBlanks = [&]() -> bool {
+    reader->fault = kReadFaultEndOfStatement;
     while (IsBlank(c)) {
       if (ModelReadByte(reader, &c) != kReadOk) return false;
     }
+    reader->fault = kReadFaultNone;
     return true;
   };
   // Reads one option word; 0 done, or a status.
   auto readWord = [&](TokenBuffer* word) -> int32_t {
-    if (!ModelCharIs(c, kCharOption)) return kReadSyntax;
+    if (!ModelCharIs(c, kCharOption)) return refuse(kReadFaultOptionWord);
     while (ModelCharIs(c, kCharOption)) {
       if (!TokenAppend(word, static_cast<char>(c))) return kReadNoMemory;
-      if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
+      if (ModelReadByte(reader, &c) != kReadOk) return lost(kReadFaultEndOfStatement);
     }
     return kReadOk;
   };
@@ -177,45 +191,51 @@ int32_t ModelReadStatement(Statement* statement, ModelReader* reader) {
     if (c != ':') {
       if (int32_t status = readWord(&statement->option2); status != kReadOk) return status;
       if (!skipBlanks()) return kReadEnd;
-      if (c != ':') return kReadSyntax;
+      if (c != ':') return refuse(kReadFaultNoColon);
     }
   }
 
   // Value: after the colon, blanks passed over, up to a line end outside
   // quotes, parentheses and braces.
   do {
-    if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
+    if (ModelReadByte(reader, &c) != kReadOk) return lost(kReadFaultEndOfStatement);
   } while (IsBlank(c));
 
   bool inQuotes = false;
   uint32_t parens = 0;
   uint32_t braces = 0;
   TokenBuffer* value = &statement->value;
+  // The text ends inside the value: where it stood tells why it was lost.
+  auto endInValue = [&]() {
+    return lost(inQuotes ? kReadFaultEndInQuotes
+                         : parens > 0 ? kReadFaultEndInParens
+                                      : braces > 0 ? kReadFaultEndInBraces : kReadFaultEndOfStatement);
+  };
   for (;;) {
     if (IsLineEnd(c) && !inQuotes && parens == 0 && braces == 0) return kReadOk;
     if (!TokenAppend(value, static_cast<char>(c))) return kReadNoMemory;
     if (reader->leadBytes.lead[c]) {
-      if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
+      if (ModelReadByte(reader, &c) != kReadOk) return endInValue();
       if (!TokenAppend(value, static_cast<char>(c))) return kReadNoMemory;
     } else if (c == '"') {
       inQuotes = !inQuotes;
     } else if (c == '(') {
-      if (inQuotes) return kReadSyntax;
+      if (inQuotes) return refuse(kReadFaultParenInQuotes);
       ++parens;
     } else if (c == ')') {
-      if (inQuotes || parens == 0) return kReadSyntax;
+      if (inQuotes || parens == 0) return refuse(kReadFaultUnopenedParen);
       --parens;
     } else if (c == '{') {
-      if (inQuotes || parens > 0) return kReadSyntax;
+      if (inQuotes || parens > 0) return refuse(kReadFaultMisplacedBrace);
       ++braces;
     } else if (c == '}') {
-      if (inQuotes || parens > 0 || braces == 0) return kReadSyntax;
+      if (inQuotes || parens > 0 || braces == 0) return refuse(kReadFaultUnopenedBrace);
       --braces;
     } else if (c == '%' && inQuotes) {
-      if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
-      if (IsLineEnd(c)) return kReadSyntax;
+      if (ModelReadByte(reader, &c) != kReadOk) return endInValue();
+      if (IsLineEnd(c)) return refuse(kReadFaultEscapedLineEnd);
       if (!TokenAppend(value, static_cast<char>(c))) return kReadNoMemory;
     }
-    if (ModelReadByte(reader, &c) != kReadOk) return kReadEnd;
+    if (ModelReadByte(reader, &c) != kReadOk) return endInValue();
   }
 }

@@ -62,12 +62,35 @@ struct ModelLeadBytes {
   std::array<bool, 256> lead{};
 };
 
+// Why the reader refused a statement (status 3) or lost one at the end of
+// the text (status 1 after its keyword began). The compile ignores them; a
+// model checker reports them.
+enum ModelReadFault : int32_t {
+  kReadFaultNone = 0,
+  kReadFaultNoKeyword,        // the character after the asterisk cannot begin a keyword
+  kReadFaultOptionWord,       // a character that cannot stand in an option word
+  kReadFaultNoColon,          // no colon after the second option word
+  kReadFaultParenInQuotes,    // an opening parenthesis inside double quotes
+  kReadFaultUnopenedParen,    // a closing parenthesis inside quotes or without its opening one
+  kReadFaultMisplacedBrace,   // an opening brace inside quotes or parentheses
+  kReadFaultUnopenedBrace,    // a closing brace inside quotes or parentheses, or without its opening one
+  kReadFaultEscapedLineEnd,   // a percent sign inside quotes right before a line end
+  kReadFaultEndInQuotes,      // the text ends inside double quotes
+  kReadFaultEndInParens,      // the text ends inside parentheses
+  kReadFaultEndInBraces,      // the text ends inside braces
+  kReadFaultEndOfStatement,   // the text ends before the statement's line end
+};
+
 // One pass over the bytes of a model description.
 struct ModelReader {
   const void* view;  // mapped view to release, or null for a memory span
   const uint8_t* cursor;
   uint32_t left;
   ModelLeadBytes leadBytes;
+  // The asterisk of the statement read last, and why it was refused or
+  // lost (kReadFaultNone for a statement read whole).
+  const uint8_t* statementStart;
+  int32_t fault;
 };
 
 // A reader over a memory span (not copied; it must outlive the reader). Null

@@ -247,6 +247,9 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
     inst->buffer = InstLinkCreateDefaultDevmode(inst, mode);
     if (inst->buffer == nullptr) return fail();
     if (mode == 0 || (flags & kInstFlagRestoreBidi)) InstLinkRestoreBidiResults(inst);
+    // The printer-interface DLL's mode-0 creation also consumes the batch
+    // install's one-time mark, handing the job codes to the plug-in.
+    if (mode == 0 && SettingsGetFlavour() == SettingsFlavour::Interface) InstLinkConsumeInstallMark(inst);
     InstCommitSnapshot(inst);
   }
   return inst;
@@ -530,13 +533,16 @@ void UcfSendCommand(SettingsInstance* inst, uint16_t code) {
   }
 }
 
-void UcfSendEvent(SettingsInstance* inst, uint32_t event, void* data) {
-  if (inst == nullptr || inst->state == nullptr || inst->state->modules == nullptr) return;
+int UcfSendEvent(SettingsInstance* inst, uint32_t event, void* data) {
+  if (inst == nullptr || inst->state == nullptr || inst->state->modules == nullptr) return 0;
   const UcfModuleTable* table = inst->state->modules;
   for (uint32_t i = 0; i < table->count && table->rows != nullptr; ++i) {
     const UcfModule& row = table->rows[i];
-    if (row.EventHandler != nullptr && row.EventHandler(inst, event, data, row.state) != 0) return;
+    if (row.EventHandler == nullptr) continue;
+    const int answer = row.EventHandler(inst, event, data, row.state);
+    if (answer != 0) return answer;
   }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

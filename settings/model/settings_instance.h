@@ -167,8 +167,9 @@ void UcfTermModules(SettingsInstance* instance);
 // Offers the code to each row's command handler until one answers non-zero.
 void UcfSendCommand(SettingsInstance* instance, uint16_t code);
 // Sends the event to each row's event handler until one answers non-zero;
-// answers travel in the data record.
-void UcfSendEvent(SettingsInstance* instance, uint32_t event, void* data);
+// answers travel in the data record. The answer of the handler that took
+// the event, 0 when none did (events without a record have only this one).
+int UcfSendEvent(SettingsInstance* instance, uint32_t event, void* data);
 
 // ---------------------------------------------------------------------------
 // Build switches and driver variants

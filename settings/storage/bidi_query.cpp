@@ -281,7 +281,9 @@ uint32_t BidiMapError(DWORD error) {
 void BidiSetLastError(SettingsInstance* inst, BidiFunctionTable*) {
   const DWORD error = GetLastError();
   if (inst == nullptr || inst->state == nullptr || inst->state->callerState == nullptr) return;
-  if ((inst->state->callerKind & kInstKindApiHandle) == 0) return;
+  // Both settings-API sessions keep a last error: ZELTDrvEnable handles and
+  // the exclusive handles.
+  if ((inst->state->callerKind & (kInstKindApiHandle | kInstKindApiExclusive)) == 0) return;
   const int32_t status = static_cast<int32_t>(BidiMapError(error));
   std::memcpy(static_cast<uint8_t*>(inst->state->callerState) + kDrvApiStateLastErrorOffset, &status, sizeof status);
   SetLastError(error);

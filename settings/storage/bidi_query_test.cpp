@@ -246,6 +246,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"OversizedTrayAnswer", "Bytes20", "0x7FFFFFFF", -1}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
+// A failed query's error reaches the session of either settings-API handle
+// kind; other callers keep no such record.
+TEST_F(BidiQueryTest, LastErrorReachesBothSettingsApiSessions) {
+  struct Case {
+    uint32_t kind;
+    int32_t want;
+  } cases[] = {{kInstKindApiHandle, 201}, {kInstKindApiExclusive, 201}, {kInstKindInterface, -1},
+               {kInstKindGraphicsStored, -1}};
+  for (const Case& c : cases) {
+    FullDevice();
+    Device("BeginQueryError", "56");
+    int32_t apiState[6] = {0, 0, 0, 0, -1, 0};  // last error at byte 16
+    state_.callerKind = c.kind;
+    state_.callerState = apiState;
+    EXPECT_EQ(BidiQueryFull(&inst_), 0);
+    EXPECT_EQ(apiState[4], c.want) << std::hex << c.kind;
+    state_.callerState = nullptr;
+  }
+}
+
 // Whichever allocation fails, the query either succeeds or leaves region 2
 // (but the two version texts), the summary byte and the stored results as
 // they were: for a caller that writes printer data and for one that keeps

@@ -14,7 +14,8 @@ uint32_t ListGetPresetCount(SettingsInstance* instance);
 // Builds the key of entry n: part 0 the path, 1 the name, 2 the comment.
 void ListFormatPresetKey(WCHAR* buffer, int size, uint32_t n, int part);
 // Appends an entry after the last one and counts it; frees the preset
-// snapshots. No limit is applied here (callers keep the list at 16).
-void UcfPresetListAdd(SettingsInstance* instance, const WCHAR* path, const WCHAR* name, const WCHAR* comment);
+// snapshots. No limit is applied here (callers keep the list at 16). A path
+// that ListIsSafeSettingPath refuses adds nothing. 1 when added, else 0.
+int UcfPresetListAdd(SettingsInstance* instance, const WCHAR* path, const WCHAR* name, const WCHAR* comment);
 // "Count" := "0"; frees the preset snapshots.
 void UcfPresetListReset(SettingsInstance* instance);

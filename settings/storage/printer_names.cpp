@@ -14,15 +14,20 @@
 namespace {
 
 // Reads a text value of the "DsSpooler" key into a 130-character buffer
-// (260 bytes); 1 when it was read and is not empty.
+// (260 bytes); 1 when it was read, is not empty and is at most 129
+// characters long. The stored value need not be terminated: one that fills
+// all 130 characters is too long and is not used, never cut.
 int ReadDsSpoolerText(HANDLE printer, const WCHAR* value, WCHAR (&text)[130]) {
   DWORD type = 0;
   DWORD needed = 0;
-  text[0] = 0;
+  for (WCHAR& c : text) c = 0;
   DWORD rc = GetPrinterDataExW(printer, u"DsSpooler", value, &type, reinterpret_cast<LPBYTE>(text), sizeof(text),
                                &needed);
-  text[129] = 0;  // the stored value need not be terminated
-  return (rc == ERROR_SUCCESS && text[0] != 0) ? 1 : 0;
+  if (rc != ERROR_SUCCESS || text[0] == 0 || StrLenW(text, 130) >= 130) {
+    text[0] = 0;
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace

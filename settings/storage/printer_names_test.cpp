@@ -69,6 +69,28 @@ TEST_F(PrinterNamesTest, ConnectionSectionIsRebuiltOnNt6Only) {
   EXPECT_EQ(std::u16string(IniGetPrinterSection(b)), u"\\\\host.example\\share2");
 }
 
+// DsSpooler values are stored with or without a terminator; one of more
+// than 129 characters is not used at all, never cut.
+TEST_F(PrinterNamesTest, DsSpoolerValueLongerThan129CharactersIsNotUsed) {
+  SetVersion(6);
+  struct Case {
+    size_t serverLength;
+    bool terminated;
+    bool rebuilt;
+  } cases[] = {{129, true, true}, {129, false, true}, {130, false, false}, {130, true, false}, {131, true, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::u16string name = u"\\\\host.example\\share" + std::u16string(1, static_cast<char16_t>(u'a' + n++));
+    SettingsInstance* p = Printer(name, u"\\\\host.example", nullptr, u"Laser");
+    const std::u16string server(c.serverLength, u's');
+    const size_t bytes = (server.size() + (c.terminated ? 1 : 0)) * 2;
+    ASSERT_TRUE(HostSetPrinterData(name, u"DsSpooler", u"shortServerName", REG_SZ,
+                                   {reinterpret_cast<const BYTE*>(server.c_str()), bytes}));
+    const std::u16string want = c.rebuilt ? u"\\\\" + server + u"\\Laser" : name;
+    EXPECT_EQ(std::u16string(IniGetPrinterSection(p)), want) << c.serverLength << " terminated " << c.terminated;
+  }
+}
+
 TEST_F(PrinterNamesTest, LocalPrinterKeepsItsNameEverywhere) {
   SetVersion(6);
   SettingsInstance* p = Printer(u"Laser", u"", u"srv", u"Other");

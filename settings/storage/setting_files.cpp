@@ -221,6 +221,29 @@ int AppendItem(HANDLE printer, SettingsInstance* inst, SettingItem* item, const 
   }
 }
 
+bool IsText(const SettingItem* item) {
+  const uint32_t type = ItemType(item);
+  return type == kItemTypeAnsiText || type == kItemTypeWideText || type == kItemTypeAnsiTextAlt ||
+         type == kItemTypeWideTextAlt;
+}
+
+// A text item whose key stands in the section with an empty value: a plain
+// save writes an empty text so, and the load takes it as the empty text.
+// *position moves past the key; false (nothing changed) when the key is
+// missing or the item is no text.
+bool ReadEmptyText(SettingsInstance* inst, SettingItem* item, const WCHAR* key, const char* body, uint32_t from,
+                   uint32_t* position) {
+  if (!IsText(item) || body == nullptr) return false;
+  WCHAR probe[2] = {};
+  uint32_t at = from;
+  // A key that is there but empty gives the empty text, never the default.
+  IniTextReadValue(key, u"*", probe, 2, body, &at);
+  if (probe[0] != 0) return false;
+  ItemSetString(inst, item, u"");
+  *position = at;
+  return true;
+}
+
 }  // namespace
 
 int SetFileText::Append(const WCHAR* key, const WCHAR* value) {
@@ -306,7 +329,11 @@ SettingItem* SetFileSelectItem(SettingsInstance* inst, uint32_t row, uint32_t fl
     if (InRange(id, 1022, 1032)) item->stateBits = (item->stateBits | 0x40) & ~uint64_t{0x80};
     if ((item->stateBits & 0xc0) == 0) return nullptr;
   }
-  if (writing && (flags & kSetFileStamp) == 0 && InRange(id, 1022, 1032)) return nullptr;
+  // The stamp items go into stamp sections only; a plain save writes them
+  // too, because a plain load reads them and a file the driver saved must
+  // load back whole.
+  const bool plainSave = (flags & ~(kSetFileWrite | kSetFileNotPlain)) == 0;
+  if (writing && !plainSave && (flags & kSetFileStamp) == 0 && InRange(id, 1022, 1032)) return nullptr;
   if ((flags & kSetFileModel) != 0 && (id <= 5 || id == 530 || id == 531 || id == 562 || id == 563)) return nullptr;
   if ((flags & (kSetFileFreeSize | kSetFileSourceFreeSize)) != 0) {
     if (row > 4) {
@@ -437,6 +464,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
   }
 
   int result = 1;
+  const bool plainLoad = reading && (flags & ~(kSetFileRead | kSetFileNotPlain)) == 0;
   for (uint32_t row = 0;; ++row) {
     // Item 37 is reset when its row is reached, whether or not it is read.
     if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, 37, 255);
@@ -452,7 +480,9 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     if (key == nullptr || key[0] == 0) continue;
     ItemPlace place(item, section, key);
     if (reading) {
-      if (PrnReadItemFromIni(inst, item, file, body, &position)) {
+      const uint32_t before = position;
+      if (PrnReadItemFromIni(inst, item, file, body, &position) ||
+          (plainLoad && ReadEmptyText(inst, item, key, body, before, &position))) {
         item->stateBits = (item->stateBits & ~uint64_t{3}) | 1;
         inst->state->dirty = 1;
       } else {
@@ -541,8 +571,14 @@ int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInsta
       SettingItem* item = ItemFind(inst, id);
       const WCHAR* key = item != nullptr ? ItemKeyName(inst, id) : nullptr;
       if (key == nullptr) continue;
-      ItemPlace place(item, section, key);
-      if (!PrnReadItemFromIni(inst, item, file, nullptr, nullptr)) {
+      int read = 0;
+      {
+        // The file names the item by its key; printer data by the item's
+        // own value name, which the class load of printer data reads.
+        ItemPlace place(item, section, key);
+        read = PrnReadItemFromIni(inst, item, file, nullptr, nullptr);
+      }
+      if (!read) {
         ok = 0;
         continue;
       }
@@ -604,7 +640,9 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
 
   int result = SetFileTransferSection(printer, file, flags | kSetFileRead, inst);
   const uint32_t status = InstGetFileLoadStatus(inst);
-  if (status != 3) {
+  // Only a file whose header was accepted holds values for this printer: a
+  // refused one (status 1) loaded nothing and reports success.
+  if (status == 0) {
     if (!SetFileTransferPrinterItems(file, flags | kSetFileRead, inst, 10001, 10434)) result = 0;
   }
   if (status == 1 && (flags & kSetFileQuality) != 0) {

@@ -13,6 +13,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/storage/bidi_results.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
 #include "settings/storage/paths.h"
@@ -226,8 +227,24 @@ TEST_F(SettingFileTest, ListPathsMustBeLocalSettingFiles) {
   // A path of the longest that a list key holds is refused whole.
   std::u16string longPath = u"C:\\" + std::u16string(300, u'a') + u".yst";
   EXPECT_EQ(ListIsSafeSettingPath(longPath.c_str()), 0);
-  UcfPresetListAdd(&inst_, u"C:\\..\\evil.yst", u"E", u"");
-  EXPECT_EQ(IniValue(SettingsIni(), printerSection_.c_str(), u"PresetList0"), u"");
+}
+
+// A preset whose path loading would refuse is not listed: the add fails and
+// writes no entry.
+TEST_F(SettingFileTest, PresetAddRefusesPathsThatCannotBeLoaded) {
+  const std::u16string ini = SettingsIni();
+  for (const char16_t* path : {u"C:\\..\\evil.yst", u"\\\\server\\share\\p.ysr", u"C:\\x\\p.exe", u""}) {
+    EXPECT_EQ(UcfPresetListAdd(&inst_, path, u"E", u"c"), 0) << Narrow(path);
+    EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0"), u"<absent>") << Narrow(path);
+    EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"PresetList0Name"), u"<absent>") << Narrow(path);
+    EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"Count"), u"<absent>") << Narrow(path);
+  }
+  EXPECT_EQ(UcfPresetListAdd(&inst_, nullptr, u"E", u"c"), 0);
+  EXPECT_EQ(UcfPresetListAdd(&inst_, (folder_ + u"\\ok.ysr").c_str(), u"E", u"c"), 1);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"Count"), u"1");
+  EXPECT_EQ(ListAddPresetIfAllowed(u"\\\\server\\share\\p.ysr", u"N", u"", 0, &inst_), 0);
+  EXPECT_EQ(ListAddPresetFiltered(u"\\\\server\\share\\p.ysr", u"N", u"", 0, &inst_), 1);
+  EXPECT_EQ(IniValue(ini, printerSection_.c_str(), u"Count"), u"1");
 }
 
 TEST_F(SettingFileTest, PresetSnapshotsHaveSixteenSlots) {
@@ -710,6 +727,126 @@ TEST_F(SettingFileTest, AFailedSectionWriteFailsTheSave) {
     EXPECT_EQ(SetFileSave(printer_, file_.c_str(), f, &inst_), 1);
     HostFaultClear();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The authentication items of a plain load on a printer whose data can be
+// written ("BidiFlag" present)
+
+class WritablePrinterFileTest : public SettingFileTest {
+ protected:
+  void SetUp() override {
+    SettingFileTest::SetUp();
+    SetData(u"BidiFlag", {0, 0, 0, 0});
+    ASSERT_EQ(BidiCanWritePrinterFlag(&inst_), 1);
+  }
+  std::vector<BYTE> DataOf(const char16_t* value) {
+    std::vector<BYTE> out;
+    Data(value, out);
+    return out;
+  }
+};
+
+TEST_F(WritablePrinterFileTest, PlainLoadStoresTheAuthenticationItemsWhereTheClassLoadReadsThem) {
+  WriteHeadedSection(driver_, 322, 1, Key(13), u"3");
+  Put(file_, driver_, Key(10354), u"1");
+  Put(file_, driver_, Key(10355), u"1");
+  ItemSetValue(&inst_, 10354, 0);
+  ItemSetValue(&inst_, 10355, 0);
+  SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, 10354), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 10355), 1u);
+  EXPECT_EQ(DataOf(u"AuthenticationMode"), (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_EQ(DataOf(u"AuthenticationSecureMode"), (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_FALSE(HasData(Key(10354))) << "no value under the setting-file key name";
+  EXPECT_FALSE(HasData(Key(10355)));
+  // What the load stored is what the printer-data store reads back.
+  ItemSetValue(&inst_, 10354, 0);
+  ItemSetValue(&inst_, 10355, 0);
+  EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10354), 0, nullptr), 1);
+  EXPECT_EQ(PrnReadItem(printer_, &inst_, Item(10355), 0, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, 10354), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, 10355), 1u);
+}
+
+// A file the header check refuses loaded nothing, so it reports success with
+// status 1 and none of its values are taken, the authentication items
+// neither.
+TEST_F(WritablePrinterFileTest, RefusedFileReportsSuccessAndTakesNoAuthenticationItems) {
+  struct Case {
+    const char* what;
+    int version;  // 0: no file
+    int language;
+  } cases[] = {{"a missing file", 0, 1}, {"another language", 322, 7}, {"other hundreds", 222, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(file_.c_str());
+    if (c.version != 0) {
+      WriteHeadedSection(driver_, c.version, c.language, Key(10354), u"1");
+      Put(file_, driver_, Key(10355), u"1");
+    }
+    ItemSetValue(&inst_, 10354, 0);
+    ItemSetValue(&inst_, 10355, 0);
+    EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 1);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), 1u);
+    EXPECT_EQ(ItemGetValue(&inst_, 10354), 0u);
+    EXPECT_EQ(ItemGetValue(&inst_, 10355), 0u);
+    EXPECT_FALSE(HasData(u"AuthenticationMode"));
+    EXPECT_FALSE(HasData(Key(10354)));
+  }
+}
+
+// A plain save writes every item a plain load reads, the stamp items 1022
+// to 1032 and the printer-level lines included, so the file loads back with
+// success and the same values; on a printer whose data can be written and
+// on one whose data cannot.
+TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
+  for (bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "writable printer data" : "read-only printer data");
+    if (writable) SetData(u"BidiFlag", {0, 0, 0, 0});
+    DeleteFileW(file_.c_str());
+    ItemSetValue(&inst_, 13, 3);
+    ItemSetValue(&inst_, 1022, 17);
+    ItemSetValue(&inst_, 1032, 2);
+    ItemSetValue(&inst_, 10354, 1);
+    ItemSetString(&inst_, Item(202), u"user7");
+    ItemSetString(&inst_, Item(204), u"");
+    ASSERT_EQ(SetFileSave(printer_, file_.c_str(), kSetFileWrite, &inst_), 1);
+    const std::string body = SectionBody(file_, driver_);
+    for (uint32_t id = 1022; id <= 1032; ++id) {
+      if (Key(id) == nullptr) continue;
+      EXPECT_NE(body.find("\n" + Narrow(Key(id)) + "="), std::string::npos) << id;
+    }
+    ItemSetValue(&inst_, 13, 1);
+    ItemSetValue(&inst_, 1022, 0);
+    ItemSetValue(&inst_, 1032, 0);
+    ItemSetValue(&inst_, 10354, 0);
+    ItemSetString(&inst_, Item(202), u"other");
+    ItemSetString(&inst_, Item(204), u"owner");
+    EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 1);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+    WCHAR text[64] = {};
+    ItemGetString(&inst_, Item(202), text);
+    EXPECT_EQ(std::u16string(text), u"user7");
+    ItemGetString(&inst_, Item(204), text);
+    EXPECT_EQ(std::u16string(text), u"") << "an empty text saved is an empty text loaded";
+    EXPECT_EQ(ItemGetValue(&inst_, 13), 3u);
+    EXPECT_EQ(ItemGetValue(&inst_, 1022), 17u);
+    EXPECT_EQ(ItemGetValue(&inst_, 1032), 2u);
+    EXPECT_EQ(ItemGetValue(&inst_, 10354), writable ? 1u : 0u) << "read only where printer data can be written";
+  }
+  // A file without the stamp keys still loads its other items, and says
+  // that some were missing.
+  DeleteFileW(file_.c_str());
+  WriteHeadedSection(driver_, 322, 1, Key(13), u"2");
+  EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
+  EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, 13), 2u);
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ int SetFilePassesFilters(const WCHAR* file, SettingsInstance* inst) {
 int ListAddPresetIfAllowed(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,
                            SettingsInstance* inst) {
   if ((flags & kListAddFiltered) != 0 && !SetFilePassesFilters(file, inst)) return 0;
-  UcfPresetListAdd(inst, file, name != nullptr && name[0] != 0 ? name : u"NoName", comment != nullptr ? comment : u"");
-  return 1;
+  return UcfPresetListAdd(inst, file, name != nullptr && name[0] != 0 ? name : u"NoName",
+                          comment != nullptr ? comment : u"");
 }
 
 int ListAddPresetFiltered(const WCHAR* file, const WCHAR* name, const WCHAR* comment, uint32_t flags,

@@ -127,22 +127,25 @@ void ListFormatPresetKey(WCHAR* buffer, int size, uint32_t n, int part) {
   StrFormatW(buffer, static_cast<size_t>(size), kFormats[part == 1 ? 1 : part == 2 ? 2 : 0], n);
 }
 
-void UcfPresetListAdd(SettingsInstance* inst, const WCHAR* path, const WCHAR* name, const WCHAR* comment) {
+int UcfPresetListAdd(SettingsInstance* inst, const WCHAR* path, const WCHAR* name, const WCHAR* comment) {
+  // A path that loading would refuse is not listed at all: an entry without
+  // its file would show a preset that cannot be chosen.
+  if (!Ready(inst) || !ListIsSafeSettingPath(path)) return 0;
   WCHAR ini[MAX_PATH];
   const WCHAR* section = nullptr;
+  int added = 0;
   if (Place(inst, ini, &section)) {
     const uint32_t n = IniReadInt(section, u"Count", 0, ini);
-    // A path that readers would refuse is not listed.
-    const WCHAR* listed = ListIsSafeSettingPath(path) ? path : u"";
-    const WCHAR* values[] = {listed, name, comment};
+    const WCHAR* values[] = {path, name, comment};
     for (int part = 0; part < 3; ++part) {
       WCHAR key[40];
       ListFormatPresetKey(key, 40, n, part);
       IniWriteString(section, key, values[part] != nullptr ? values[part] : u"", ini);
     }
-    IniWriteInt(ini, section, static_cast<int32_t>(n + 1), u"Count");
+    added = IniWriteInt(ini, section, static_cast<int32_t>(n + 1), u"Count") != 0 ? 1 : 0;
   }
   FreeSnapshots(inst);
+  return added;
 }
 
 void UcfPresetListReset(SettingsInstance* inst) {
@@ -225,15 +228,12 @@ int ListPresetSnapshot(SettingsInstance* inst, const WCHAR* presetKey, int mode)
 
 int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
   if (!Ready(inst) || key == nullptr) return 0;
+  // An entry whose path is empty or refused names no file of its own: it
+  // fails and changes nothing rather than applying another preset.
   WCHAR path[kPathChars];
-  ReadListPath(inst, key, path);
+  if (!ReadListPath(inst, key, path)) return 0;
   InstSetFileLoadStatus(inst, 0);
-  if (path[0] == 0) {
-    WCHAR first[40];
-    ListFormatPresetKey(first, 40, 0, 0);
-    ReadListPath(inst, first, path);
-  }
-  if (path[0] != 0) SetFileLoad(inst->printer, path, kSetFileNotPlain | kSetFilePreset, inst);
+  SetFileLoad(inst->printer, path, kSetFileNotPlain | kSetFilePreset, inst);
   const uint64_t w = ItemGetCodeById(inst, 118);
   if (ItemGetValue(inst, 60) != 0 && w < ListGetStampCount(inst)) {
     const uint64_t kind = ItemGetValue(inst, 117);
@@ -246,9 +246,8 @@ int ListLoadPresetByKey(SettingsInstance* inst, const WCHAR* key) {
     ItemSetValue(inst, 118, 0);
   }
   ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
-  // Event 11 carries no answer record: the chapter module revalidates.
-  UcfRevalidateChapters(inst);
-  return 1;
+  // Event 11 has no record: its answer is the module's own.
+  return UcfRevalidateChapters(inst);
 }
 
 void ListLoadPreset(SettingsInstance* inst, int n) {

@@ -37,27 +37,45 @@ class SettingListTest : public SettingFileTest {
   }
 };
 
-TEST_F(SettingListTest, PresetLoadsItsFileAndFallsBackOnTheFirst) {
+// A preset loads its own file only: an entry whose path is empty or refused
+// fails and changes nothing, instead of applying preset 0 in its place.
+TEST_F(SettingListTest, PresetLoadsItsOwnFileOrNothing) {
   List(0, PresetFile(u"first.ysr", u"1"));
   struct Case {
     const char* what;
     std::u16string listed;
-    uint64_t duplex;
+    int loaded;
   };
   const Case cases[] = {
-      {"its own file", PresetFile(u"second.ysr", u"0"), 0},
-      {"an empty path loads preset 0", u"", 1},
-      {"a path outside the rules is not read", PresetFile(u"..\\second.ysr", u"0"), 1},
-      {"a file of another kind is not read", folder_ + u"\\second.ini", 1},
+      {"its own file", PresetFile(u"second.ysr", u"0"), 1},
+      {"an empty path", u"", 0},
+      {"a path outside the rules", PresetFile(u"..\\second.ysr", u"0"), 0},
+      {"a file of another kind", folder_ + u"\\second.ini", 0},
+      {"a network path", u"\\\\server\\share\\second.ysr", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ListPresetSnapshot(&inst_, nullptr, kPresetSnapshotFree);
     List(1, c.listed);
-    ItemSetValue(&inst_, 58, 7);
-    ListLoadPreset(&inst_, 1);
-    EXPECT_EQ(ItemGetValue(&inst_, 58), c.duplex);
-    EXPECT_EQ(ListPresetSnapshot(&inst_, PresetKey(1).c_str(), kPresetSnapshotApply), 1) << "captured";
+    ItemSetValue(&inst_, 58, 1);
+    InstSetFileLoadStatus(&inst_, 9);
+    EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(1).c_str()), c.loaded);
+    EXPECT_EQ(ItemGetValue(&inst_, 58), c.loaded ? 0u : 1u);
+    EXPECT_EQ(InstGetFileLoadStatus(&inst_), c.loaded ? 0u : 9u);
+    EXPECT_EQ(ListPresetSnapshot(&inst_, PresetKey(1).c_str(), kPresetSnapshotApply), c.loaded) << "captured";
   }
+}
+
+// The answer of a preset load is the chapter module's answer to event 11.
+TEST_F(SettingListTest, PresetLoadAnswersWithTheRevalidationEvent) {
+  List(0, PresetFile(u"first.ysr", u"1"));
+  EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(0).c_str()), 1) << "the chapter module takes event 11";
+  UcfModuleTable* modules = state_->modules;
+  state_->modules = nullptr;
+  ItemSetValue(&inst_, 58, 0);
+  EXPECT_EQ(ListLoadPresetByKey(&inst_, PresetKey(0).c_str()), 0) << "no module takes it";
+  EXPECT_EQ(ItemGetValue(&inst_, 58), 1u) << "the file is loaded all the same";
+  state_->modules = modules;
 }
 
 TEST_F(SettingListTest, SeventeenthPresetIsListedWithoutASnapshot) {

@@ -18,16 +18,16 @@
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_model.h"
+#include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
-int HostShowModel(const std::string& hostFile);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
 int HostShowDeviceQuery(SettingsInstance* inst);
 int HostShowFinishing(const char* paper, const char* tray);
-int HostSettingFileCommand(bool save, const std::string& hostFile);
 
 namespace {
 
@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
   UiInstallLibraryHooks();
   int rc = 0;
   if (argc >= 3 && std::string(argv[1]) == "model") {
-    // zelt-host model FILE: compile a model description and list it.
+    // zelt-host model FILE: compile a model description, list it and report
+    // its errors (exit 1 when it has any).
     rc = HostShowModel(argv[2]);
   } else if (argc >= 3 && std::string(argv[1]) == "merge") {
     // zelt-host merge FILE: merge a devmode file into the default settings.

@@ -15,6 +15,7 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/show_setfiles.h"
 
 void HostShowSettings(SettingsInstance* inst, const char* title);
 
@@ -81,8 +82,6 @@ int LoadSettingFile(SettingsInstance* inst, const std::string& hostFile) {
 
 }  // namespace
 
-// zelt-host save FILE and zelt-host load FILE on the sample printer's
-// settings instance; 0 when the file was saved or loaded.
 int HostSettingFileCommand(bool save, const std::string& hostFile) {
   return HostWithSampleInstance([save, &hostFile](SettingsInstance* inst) {
     if (save) return SaveSettingFile(inst, hostFile) ? 0 : 1;

@@ -1,0 +1,100 @@
+// The custom-size range of a control whose Numeric feature lies where a
+// tray's odd paper list leaves it: at an offset that is not a multiple of 8
+// in the compiled image. Every read goes through the byte accessors, so the
+// sanitizer build stays quiet.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "settings/devmode/free_size_module.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_cache.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/model_query.h"
+
+namespace {
+
+constexpr uint16_t kKeywordFreeLength = 1088;  // KVD_IDC_FREE_EDIT_LENGTH1
+constexpr uint16_t kDialogFreeSizeInput = 1041;
+constexpr uint16_t kControlFreeLength = 2682;
+
+class FreeSizeImageTest : public SampleInstanceTest {
+ protected:
+  void WriteModel(int papers) {
+    static const char* kPapers[] = {"IDS_PAPERSIZE_A4", "IDS_PAPERSIZE_A3", "IDS_PAPERSIZE_LETTER"};
+    std::string list;
+    for (int i = 0; i < papers; ++i) list += std::string(" ") + kPapers[i];
+    std::ofstream out(DataFile(), std::ios::binary | std::ios::trunc);
+    out << "*FileVersion: 7.70\r\n"
+           "*UIResDLLName: \"ZELTRSEN.DLL\"\r\n"
+           "*OpenUI *KVD_IDC_PRESET_CHOICE_PAPERSIZE: PickPage\r\n"
+           "*KVD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A4: \"A4\"\r\n"
+           "*KVD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_A3: \"A3\"\r\n"
+           "*KVD_IDC_PRESET_CHOICE_PAPERSIZE IDS_PAPERSIZE_LETTER: \"LETTER\"\r\n"
+           "*DefaultKVD_IDC_PRESET_CHOICE_PAPERSIZE: IDS_PAPERSIZE_A4\r\n"
+           "*CloseUI: *KVD_IDC_PRESET_CHOICE_PAPERSIZE\r\n"
+           // The image lays features out from the last one back, so this
+           // one follows the tray's paper list there.
+           "*OpenUI *KVD_IDC_FREE_EDIT_LENGTH1: Numeric\r\n"
+           "*NumericValue: 153 \"0 4960 3306 14030 0 0 1 1\"\r\n"
+           "*CloseUI: *KVD_IDC_FREE_EDIT_LENGTH1\r\n"
+           "*OpenUI *KVD_IDC_PRESET_CHOICE_SOURCETRAY: PickSlot\r\n"
+           "*KVD_IDC_PRESET_CHOICE_SOURCETRAY: IDList {\r\n"
+           "   { IDS_SOURCE_TRAY1 \"TRAY1\" }\r\n"
+           "}\r\n"
+           "*DefaultKVD_IDC_PRESET_CHOICE_SOURCETRAY: IDS_SOURCE_TRAY1\r\n"
+        << "*SlotPaper x IDS_SOURCE_TRAY1: {" << list << " }\r\n"
+        << "*CloseUI: *KVD_IDC_PRESET_CHOICE_SOURCETRAY\r\n";
+  }
+};
+
+TEST_F(FreeSizeImageTest, NumericFeatureAfterAnOddPaperListIsReadByBytes) {
+  for (int papers : {1, 3}) {
+    SCOPED_TRACE(papers);
+    ModelCacheFreeAll();
+    InstCachePurge(1);
+    WriteModel(papers);
+    SettingsInstance* inst = Create(0);
+    ASSERT_NE(inst, nullptr);
+    const uint8_t* feature = ModelFindFeatureByKeyword(kKeywordFreeLength, inst);
+    ASSERT_NE(feature, nullptr);
+    const uint8_t* record = ModelNumericRecord(feature);
+    ASSERT_NE(record, nullptr);
+    // The case this test is for: a record off the 8-byte grid.
+    EXPECT_TRUE(reinterpret_cast<uintptr_t>(feature) % 8 != 0 || reinterpret_cast<uintptr_t>(record) % 8 != 0);
+
+    // The control of the input dialog bound to the feature; a dialog the
+    // module has no range for, so the numeric record gives the limits.
+    ControlDescriptor* edit = DialogFindControlById(inst, DialogFindById(inst, kDialogFreeSizeInput), kControlFreeLength);
+    ASSERT_NE(edit, nullptr);
+    edit->node = feature;
+    ItemSetValue(inst, Item::zdmDspUnit, 0);
+    inst->currentDialogId = 0;
+    int32_t low = 0, high = 0;
+    ASSERT_EQ(ItemControlRangeLimits(inst, edit, &low, &high), 1);
+    EXPECT_EQ(low, 700);
+    EXPECT_EQ(high, 2970);
+
+    // The inch clamp reads the same record through event 42.
+    ItemSetValue(inst, Item::zdmDspUnit, 1);
+    ItemSetValue(inst, Item::dmPaperSize, 256);
+    ItemSetValue(inst, Item::wdmInputFreeSizeType, 1);
+    ItemSetValue(inst, Item::zdmPaperFreeSizeLength, 20000);
+    inst->currentDialogId = kDialogFreeSizeInput;
+    for (uint16_t id : {2683, 2684, 2689, 2690, 2691}) {
+      if (ControlDescriptor* other = DialogFindControlById(inst, nullptr, id)) other->node = feature;
+    }
+    EXPECT_EQ(UcfFreeSizeEvent(inst, 42, nullptr, nullptr), 1);
+    EXPECT_NE(ItemGetValue(inst, Item::zdmPaperINCHLength), 0u);
+
+    // Event 47 finds the control of the feature's keyword.
+    UcfFreeSizeRuleData rule{0, reinterpret_cast<uintptr_t>(feature)};
+    EXPECT_EQ(UcfFreeSizeEvent(inst, 47, &rule, nullptr), 1);
+    InstDestroy(inst, kInstReleaseDestroy);
+  }
+}
+
+}  // namespace
