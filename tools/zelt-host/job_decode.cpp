@@ -8,6 +8,7 @@
 #include "render/src/output_stream.h"
 #include "render/src/pdl_format.h"
 #include "settings/devmode/driver_devmode.h"
+#include "tools/zelt-host/job_preview.h"
 
 namespace {
 
@@ -583,7 +584,6 @@ int HostDecodeCommand(int argc, char** argv, int first, FILE* out) {
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const JobDecoded job = JobDecode(file);
   const int rc = JobPrintListing(file, job, out);
-  (void)dpi;
-  if (!pngDir.empty()) std::fprintf(stderr, "zelt-host decode: page pictures are not drawn yet\n");
+  if (!pngDir.empty() && !JobWritePagePictures(job, pngDir, dpi, stderr)) return 1;
   return rc;
 }

@@ -207,8 +207,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
-                 " | picture ID|FILE.bmp OUT.png | jobcodes]
-");
+                 " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -1,0 +1,272 @@
+// Paths of the raster core: flattening, scan conversion with the alternate
+// and winding rules, and strokes built from polygons (segment bodies,
+// joins, caps) after the dash pattern split the figures.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/raster_canvas.h"
+#include "raster_internal.h"
+
+namespace {
+
+constexpr double kFixed = 16.0;  // 28.4 points
+constexpr double kPi = 3.14159265358979323846;
+
+struct Point {
+  double x, y;
+};
+using Polygon = std::vector<Point>;
+
+// Sets the mask bytes of every pixel whose centre is inside the polygons.
+// Pixel centres are at whole coordinates, as the engine's 28.4 points
+// address them; an interval covers the centres from its start up to, not
+// including, its end.
+void ScanPolygons(const std::vector<Polygon>& polygons, RasterFillRule rule, int32_t width, int32_t height,
+                  std::vector<uint8_t>* mask) {
+  struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+  };
+  std::vector<Edge> edges;
+  double top = 1e300, bottom = -1e300;
+  for (const Polygon& poly : polygons) {
+    for (size_t i = 0; i < poly.size(); ++i) {
+      const Point a = poly[i];
+      const Point b = poly[(i + 1) % poly.size()];
+      if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+        continue;
+      edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+      top = std::min(top, std::min(a.y, b.y));
+      bottom = std::max(bottom, std::max(a.y, b.y));
+    }
+  }
+  if (edges.empty()) return;
+  const int32_t y0 = static_cast<int32_t>(std::max(0.0, std::floor(top)));
+  const int32_t y1 = static_cast<int32_t>(std::min(static_cast<double>(height), std::ceil(bottom) + 1));
+  std::vector<std::pair<double, int>> crossings;
+  for (int32_t y = y0; y < y1; ++y) {
+    const double yc = y;
+    crossings.clear();
+    for (const Edge& e : edges) {
+      if (yc < e.y0 || yc >= e.y1) continue;
+      crossings.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += crossings[i].second;
+      const bool inside = rule == RasterFillRule::Winding ? winding != 0 : (i % 2) == 0;
+      if (!inside) continue;
+      const double xa = std::max(crossings[i].first, -1.0);
+      const double xb = std::min(crossings[i + 1].first, static_cast<double>(width) + 1);
+      const int32_t from = std::max(0, static_cast<int32_t>(std::ceil(xa)));
+      const int32_t to = std::min(width, static_cast<int32_t>(std::ceil(xb)));
+      uint8_t* row = mask->data() + static_cast<size_t>(y) * width;
+      for (int32_t x = from; x < to; ++x) row[x] = 1;
+    }
+  }
+}
+
+std::vector<Polygon> FigurePolygons(const RasterPath& path) {
+  std::vector<Polygon> polygons;
+  for (const RasterPath::Figure& f : path.Figures()) {
+    Polygon poly;
+    for (size_t i = 0; i + 1 < f.points.size(); i += 2) poly.push_back({f.points[i], f.points[i + 1]});
+    if (poly.size() >= 2) polygons.push_back(std::move(poly));
+  }
+  return polygons;
+}
+
+Polygon Circle(Point c, double r) {
+  Polygon poly;
+  const int n = std::clamp(static_cast<int>(r * 2), 8, 64);
+  for (int i = 0; i < n; ++i) poly.push_back({c.x + r * std::cos(2 * kPi * i / n), c.y + r * std::sin(2 * kPi * i / n)});
+  return poly;
+}
+
+// The pieces of a stroke of one polyline, into polygons.
+void StrokePolyline(const std::vector<Point>& points, bool closed, const RasterLine& line, double h,
+                    std::vector<Polygon>* out) {
+  // Drop repeated points: they have no direction.
+  std::vector<Point> p;
+  for (const Point& q : points)
+    if (p.empty() || std::hypot(q.x - p.back().x, q.y - p.back().y) > 1e-9) p.push_back(q);
+  if (closed && p.size() > 2 && std::hypot(p.front().x - p.back().x, p.front().y - p.back().y) <= 1e-9) p.pop_back();
+  if (p.size() == 1) {
+    if (line.cap == 0) out->push_back(Circle(p[0], h));
+    if (line.cap == 2) out->push_back({{p[0].x - h, p[0].y - h}, {p[0].x + h, p[0].y - h}, {p[0].x + h, p[0].y + h},
+                                        {p[0].x - h, p[0].y + h}});
+    return;
+  }
+  if (p.size() < 2) return;
+  const size_t segments = closed ? p.size() : p.size() - 1;
+  const auto normal = [&](size_t i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    return Point{-(b.y - a.y) / len * h, (b.x - a.x) / len * h};
+  };
+  for (size_t i = 0; i < segments; ++i) {
+    const Point a = p[i], b = p[(i + 1) % p.size()];
+    const Point n = normal(i);
+    out->push_back({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+  }
+  // Joins at the inner vertices, and at the first one of a closed figure.
+  for (size_t v = closed ? 0 : 1; v < (closed ? p.size() : p.size() - 1); ++v) {
+    const size_t before = (v + segments - 1) % segments;
+    const Point c = p[v];
+    const Point n1 = normal(before), n2 = normal(v % segments);
+    if (line.join == 0) {
+      out->push_back(Circle(c, h));
+      continue;
+    }
+    const Point d1{p[v].x - p[before].x, p[v].y - p[before].y};
+    const Point d2{p[(v + 1) % p.size()].x - c.x, p[(v + 1) % p.size()].y - c.y};
+    const double cross = d1.x * d2.y - d1.y * d2.x;
+    const double side = cross > 0 ? -1 : 1;
+    const Point a{c.x + side * n1.x, c.y + side * n1.y};
+    const Point b{c.x + side * n2.x, c.y + side * n2.y};
+    const Point sum{n1.x + n2.x, n1.y + n2.y};
+    const double sumLen = std::hypot(sum.x, sum.y);
+    if (line.join == 2 && sumLen > 1e-9 && 2 * h / sumLen <= line.miterLimit) {
+      const double k = 2 * h * h / (sumLen * sumLen);
+      out->push_back({c, a, {c.x + side * sum.x * k, c.y + side * sum.y * k}, b});
+    } else {
+      out->push_back({c, a, b});
+    }
+  }
+  if (closed) return;
+  // Caps at both ends.
+  for (int end = 0; end < 2; ++end) {
+    const Point c = end == 0 ? p.front() : p.back();
+    const Point n = end == 0 ? normal(0) : normal(p.size() - 2);
+    if (line.cap == 0) {
+      out->push_back(Circle(c, h));
+    } else if (line.cap == 2) {
+      // Outwards along the line by half the width.
+      const Point d = end == 0 ? Point{-n.y, n.x} : Point{n.y, -n.x};
+      out->push_back({{c.x + n.x, c.y + n.y}, {c.x + n.x + d.x, c.y + n.y + d.y}, {c.x - n.x + d.x, c.y - n.y + d.y},
+                      {c.x - n.x, c.y - n.y}});
+    }
+  }
+}
+
+// Splits a polyline by the dash pattern into the runs that are drawn.
+std::vector<std::vector<Point>> Dash(const std::vector<Point>& points, const RasterLine& line) {
+  std::vector<std::vector<Point>> runs;
+  const double bit = line.styleScale > 0 ? line.styleScale : 1;
+  const double period = 32 * bit;
+  double pos = std::fmod((line.phase & 31) * period / 32, period);
+  const auto on = [&](double at) {
+    const int index = static_cast<int>(std::floor(at / bit)) & 31;
+    return ((line.dash >> (31 - index)) & 1) != 0;
+  };
+  std::vector<Point> run;
+  bool drawing = on(pos);
+  if (drawing && !points.empty()) run.push_back(points[0]);
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const Point a = points[i], b = points[i + 1];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    double done = 0;
+    while (done < len) {
+      // Up to the next bit boundary or the segment's end.
+      const double inBit = bit - std::fmod(pos, bit);
+      const double step = std::min(inBit, len - done);
+      done += step;
+      pos = std::fmod(pos + step, period);
+      const Point at{a.x + (b.x - a.x) * done / len, a.y + (b.y - a.y) * done / len};
+      if (drawing) run.push_back(at);
+      const bool next = on(pos);
+      if (drawing && !next) {
+        runs.push_back(std::move(run));
+        run.clear();
+      } else if (!drawing && next) {
+        run = {at};
+      }
+      drawing = next;
+    }
+  }
+  if (drawing && run.size() >= 2) runs.push_back(std::move(run));
+  return runs;
+}
+
+}  // namespace
+
+void RasterPath::Add(double x, double y) {
+  figures_.back().points.push_back(x);
+  figures_.back().points.push_back(y);
+  lastX_ = x;
+  lastY_ = y;
+}
+
+void RasterPath::MoveTo(int32_t x, int32_t y) {
+  figures_.push_back(Figure{});
+  Add(x / kFixed, y / kFixed);
+}
+
+void RasterPath::LineTo(int32_t x, int32_t y) {
+  if (figures_.empty()) figures_.push_back(Figure{});
+  Add(x / kFixed, y / kFixed);
+}
+
+void RasterPath::BezierTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+  if (figures_.empty()) MoveTo(0, 0);
+  const double ax = lastX_, ay = lastY_;
+  const double bx = x1 / kFixed, by = y1 / kFixed, cx = x2 / kFixed, cy = y2 / kFixed;
+  const double dx = x3 / kFixed, dy = y3 / kFixed;
+  const double hull = std::hypot(bx - ax, by - ay) + std::hypot(cx - bx, cy - by) + std::hypot(dx - cx, dy - cy);
+  const int steps = std::clamp(static_cast<int>(hull / 2), 4, 256);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps, u = 1 - t;
+    Add(u * u * u * ax + 3 * u * u * t * bx + 3 * u * t * t * cx + t * t * t * dx,
+        u * u * u * ay + 3 * u * u * t * by + 3 * u * t * t * cy + t * t * t * dy);
+  }
+}
+
+void RasterPath::Close() {
+  if (!figures_.empty()) figures_.back().closed = true;
+}
+
+void RasterPath::Transform(double scale, double dx, double dy) {
+  for (Figure& f : figures_)
+    for (size_t i = 0; i + 1 < f.points.size(); i += 2) {
+      f.points[i] = f.points[i] * scale + dx;
+      f.points[i + 1] = f.points[i + 1] * scale + dy;
+    }
+  lastX_ = lastX_ * scale + dx;
+  lastY_ = lastY_ * scale + dy;
+}
+
+std::vector<uint8_t> RasterPathMask(int32_t width, int32_t height, const RasterPath& path, RasterFillRule rule) {
+  std::vector<uint8_t> mask(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+  if (!mask.empty()) ScanPolygons(FigurePolygons(path), rule, width, height, &mask);
+  return mask;
+}
+
+void RasterFillPath(RasterBitmap& bitmap, const RasterClip& clip, const RasterPath& path, RasterFillRule rule,
+                    const RasterPaint& paint) {
+  const std::vector<uint8_t> mask = RasterPathMask(bitmap.width, bitmap.height, path, rule);
+  if (!mask.empty()) raster_internal::PaintMask(bitmap, clip, mask, paint);
+}
+
+void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const RasterPath& path, const RasterLine& line,
+                      const RasterPaint& paint) {
+  if (bitmap.width <= 0 || bitmap.height <= 0) return;
+  const double h = std::max(line.width, 1.0) / 2;
+  std::vector<uint8_t> mask(static_cast<size_t>(bitmap.width) * bitmap.height, 0);
+  for (const RasterPath::Figure& f : path.Figures()) {
+    std::vector<Point> points;
+    for (size_t i = 0; i + 1 < f.points.size(); i += 2) points.push_back({f.points[i], f.points[i + 1]});
+    if (points.empty()) continue;
+    std::vector<Polygon> pieces;
+    if (line.dash == 0xFFFFFFFF) {
+      StrokePolyline(points, f.closed, line, h, &pieces);
+    } else {
+      if (f.closed) points.push_back(points.front());
+      for (const std::vector<Point>& run : Dash(points, line)) StrokePolyline(run, false, line, h, &pieces);
+    }
+    // Each piece on its own, so that overlapping pieces of any turning
+    // direction add up to their union.
+    for (const Polygon& piece : pieces) ScanPolygons({piece}, RasterFillRule::Winding, bitmap.width, bitmap.height, &mask);
+  }
+  raster_internal::PaintMask(bitmap, clip, mask, paint);
+}
