@@ -9,7 +9,7 @@
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/text.h"
-#include "settings/devmode/language_codes.h"
+#include "settings/storage/language_codes.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"

@@ -173,32 +173,7 @@ struct LOGPALETTE {
 };
 static_assert(sizeof(LOGPALETTE) == 8);
 
-struct TEXTMETRICW {
-  LONG tmHeight;
-  LONG tmAscent;
-  LONG tmDescent;
-  LONG tmInternalLeading;
-  LONG tmExternalLeading;
-  LONG tmAveCharWidth;
-  LONG tmMaxCharWidth;
-  LONG tmWeight;
-  LONG tmOverhang;
-  LONG tmDigitizedAspectX;
-  LONG tmDigitizedAspectY;
-  WCHAR tmFirstChar;
-  WCHAR tmLastChar;
-  WCHAR tmDefaultChar;
-  WCHAR tmBreakChar;
-  BYTE tmItalic;
-  BYTE tmUnderlined;
-  BYTE tmStruckOut;
-  BYTE tmPitchAndFamily;
-  BYTE tmCharSet;
-};
-using LPTEXTMETRICW = TEXTMETRICW*;
-static_assert(sizeof(TEXTMETRICW) == 60);
-static_assert(offsetof(TEXTMETRICW, tmFirstChar) == 44);
-static_assert(offsetof(TEXTMETRICW, tmItalic) == 52);
+// TEXTMETRICW comes with the shared GDI types (platform/wingdi_types.h).
 static_assert(offsetof(TEXTMETRICW, tmCharSet) == 56);
 
 struct ABC {

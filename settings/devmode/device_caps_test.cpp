@@ -1,4 +1,4 @@
-#include "settings/model/device_caps.h"
+#include "settings/devmode/device_caps.h"
 
 #include <cstring>
 #include <memory>
@@ -18,7 +18,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/resource_fixture_test.h"
 #include "settings/storage/resource_strings.h"
-#include "settings/storage/setting_lists_links.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Capability lists taken from the printer's model.
-#include "settings/model/device_caps.h"
+#include "settings/devmode/device_caps.h"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@
 #include "settings/model/text_convert.h"
 #include "settings/model/units.h"
 #include "settings/storage/resource_strings.h"
-#include "settings/storage/setting_lists_links.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
