@@ -13,6 +13,9 @@ checks=(
   "file:/usr/include/benchmark/benchmark.h|libbenchmark-dev"
   "cmd:clang++|clang"
   "file:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a|libclang-rt-14-dev"
+  "file:/usr/include/png.h|libpng-dev"
+  "file:/usr/include/freetype2/ft2build.h|libfreetype-dev"
+  "file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core"
 )
 
 need=()

@@ -521,7 +521,7 @@ const ZeltResourceTable* HostModuleResources(HMODULE module, bool* known) {
     auto get = reinterpret_cast<ZeltGetResourcesFn>(OwnSymbol(rec, ZELT_RESOURCE_EXPORT));
     const ZeltResourceTable* t = get ? get() : nullptr;
     // A table the module built differently from us is not used.
-    if (t && t->size >= sizeof(ZeltResourceTable) && t->version >= 1 && t->stringCount <= 0x10000 &&
+    if (t && t->size >= ZELT_RESOURCE_TABLE_STRINGS_SIZE && t->version >= 1 && t->stringCount <= 0x10000 &&
         (t->stringCount == 0 || t->strings))
       rec->resources = t;
   }

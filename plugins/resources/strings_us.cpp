@@ -3,6 +3,7 @@
 // unit names, ranges and messages. Range captions carry two "%s" fields
 // (minimum, then maximum) that the caption code fills; unit names stay
 // within 16 characters.
+#include "pictures.h"
 #include "platform/resources.h"
 
 namespace {
@@ -150,9 +151,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(60405, u"Speed priority"),
 };
 
-const ZeltResourceTable kTable = {sizeof(ZeltResourceTable), ZELT_RESOURCE_TABLE_VERSION,
-                                  sizeof(kStrings) / sizeof(kStrings[0]), 0, kStrings};
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltGetResources() { return &kTable; }
+extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltGetResources() {
+  return ZeltUiResourceTable(kStrings, sizeof(kStrings) / sizeof(kStrings[0]));
+}

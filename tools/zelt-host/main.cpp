@@ -19,6 +19,7 @@
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_model.h"
+#include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
@@ -181,10 +182,15 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 4 && std::string(argv[1]) == "picture") {
+    // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
+    // resource module (or a bitmap file) with a caption, as a PNG.
+    rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N]]\n");
+                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N]"
+                 " | picture ID|FILE.bmp OUT.png]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -17,20 +17,60 @@ static_assert(sizeof(ZeltStringResource) == 16);
 #define ZELT_STRING(id, literal) \
   ZeltStringResource { (id), static_cast<UINT>(sizeof(literal) / sizeof(WCHAR) - 1), (literal) }
 
+// A bitmap: a packed DIB (header, colour table, pixel data) of `size`
+// bytes, found by id or, when `name` is set, by that name.
+struct ZeltBitmapResource {
+  UINT id;
+  UINT size;
+  const WCHAR* name;
+  const BYTE* data;
+};
+static_assert(sizeof(ZeltBitmapResource) == 24);
+
+// An icon or cursor: width x height pixels 0xAARRGGBB, top row first, and
+// the hot spot (cursors).
+struct ZeltIconResource {
+  UINT id;
+  UINT width;
+  UINT height;
+  LONG hotX;
+  LONG hotY;
+  UINT reserved;
+  const DWORD* argb;
+};
+static_assert(sizeof(ZeltIconResource) == 32);
+
 constexpr DWORD ZELT_RESOURCE_TABLE_VERSION = 1;
 
 // `size` is sizeof(ZeltResourceTable) as the module was built: readers use
-// only the fields it covers, so dialog templates and bitmaps can be added at
-// the end later without breaking modules built before.
+// only the fields it covers, so a module built before bitmaps, icons and
+// cursors were added (24 bytes, strings only) stays readable, and further
+// resources can be added at the end.
 struct ZeltResourceTable {
   DWORD size;
   DWORD version;
   DWORD stringCount;
   DWORD reserved;
   const ZeltStringResource* strings;
+  DWORD bitmapCount;
+  DWORD iconCount;
+  const ZeltBitmapResource* bitmaps;
+  const ZeltIconResource* icons;
+  DWORD cursorCount;
+  DWORD reserved2;
+  const ZeltIconResource* cursors;
 };
-static_assert(sizeof(ZeltResourceTable) == 24);
+static_assert(sizeof(ZeltResourceTable) == 64);
 static_assert(offsetof(ZeltResourceTable, strings) == 16);
+static_assert(offsetof(ZeltResourceTable, bitmapCount) == 24);
+static_assert(offsetof(ZeltResourceTable, bitmaps) == 32);
+static_assert(offsetof(ZeltResourceTable, icons) == 40);
+static_assert(offsetof(ZeltResourceTable, cursors) == 56);
+
+// The table of strings only, as the first modules were built.
+constexpr DWORD ZELT_RESOURCE_TABLE_STRINGS_SIZE = 24;
+// Whether a table built with `size` bytes holds the field ending at `end`.
+constexpr bool ZeltResourceTableCovers(const ZeltResourceTable* t, size_t end) { return t && t->size >= end; }
 
 using ZeltGetResourcesFn = const ZeltResourceTable* (*)();
 #define ZELT_RESOURCE_EXPORT "ZeltGetResources"

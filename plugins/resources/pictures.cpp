@@ -1,0 +1,145 @@
+// Pictures of the driver's user-interface resource modules, the same in
+// every language: check marks (7001-7004), the information mark (7006,
+// RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
+// hand and pressed-hand cursors (8000, 8001) and the information icon
+// (7006). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
+// where they are transparent; a 4-bit picture's key is its bottom-left pixel.
+#include "pictures.h"
+
+#include <mutex>
+
+#include "dib_builder.h"
+
+namespace {
+
+constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
+
+std::vector<uint8_t> g_data[6];
+ZeltBitmapResource g_bitmaps[6];
+std::vector<DWORD> g_argb[3];
+ZeltIconResource g_cursors[2];
+ZeltIconResource g_icons[1];
+ZeltResourceTable g_table;
+
+void Put(int slot, UINT id, std::vector<uint8_t> data) {
+  g_data[slot] = std::move(data);
+  g_bitmaps[slot] = ZeltBitmapResource{id, static_cast<UINT>(g_data[slot].size()), nullptr, g_data[slot].data()};
+}
+
+// A 16 x 14 check box: frame, face, and a mark when checked.
+zeltres::PixelMap CheckBox(bool checked) {
+  std::vector<std::string> rows(14, std::string(16, '.'));
+  for (int y = 1; y <= 13; ++y)
+    for (int x = 1; x <= 13; ++x) rows[y][x] = (x == 1 || y == 1 || x == 13 || y == 13) ? 'f' : 'w';
+  if (checked) {
+    const int mark[][2] = {{4, 7}, {5, 8}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {4, 6}, {5, 7}, {6, 8},
+                           {7, 7}, {8, 6}, {9, 5}, {10, 4}};
+    for (const auto& m : mark) rows[m[1]][m[0]] = 'm';
+  }
+  return zeltres::MapFromRows(rows, ".fwm");
+}
+
+// A 20 x 20 blue disc with a white "i".
+zeltres::PixelMap InfoMark() {
+  std::vector<std::string> rows(20, std::string(20, '.'));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const double dx = x - 9.5, dy = y - 9.5;
+      if (dx * dx + dy * dy <= 9.3 * 9.3) rows[y][x] = 'b';
+    }
+  for (int y = 8; y <= 15; ++y) rows[y][9] = rows[y][10] = 'w';
+  rows[4][9] = rows[4][10] = rows[5][9] = rows[5][10] = 'w';
+  return zeltres::MapFromRows(rows, ".bw");
+}
+
+// A 108 x 80 printer: body, output tray with a sheet, panel and light.
+zeltres::PixelMap Printer() {
+  const int w = 108, h = 80;
+  std::vector<std::string> rows(h, std::string(w, '.'));
+  auto box = [&](int l, int t, int r, int b, char c) {
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x) rows[y][x] = c;
+  };
+  box(10, 30, 98, 72, 'd');  // body outline
+  box(11, 31, 97, 71, 'g');  // body
+  box(20, 10, 88, 34, 'd');  // sheet outline
+  box(21, 11, 87, 34, 'w');  // sheet
+  for (int y = 15; y < 31; y += 4) box(26, y, 82 - (y % 3) * 6, y + 1, 'l');  // lines of text
+  box(18, 44, 90, 48, 'k');  // paper slot
+  box(70, 56, 90, 64, 'p');  // panel
+  box(84, 58, 88, 62, 'e');  // light
+  box(12, 72, 96, 76, 'd');  // feet
+  return zeltres::MapFromRows(rows, ".dgwlkpe");
+}
+
+void Build() {
+  const std::vector<uint32_t> check = {kKey, 0x707070, 0xFFFFFF, 0x000000};
+  const std::vector<uint32_t> checkGrey = {kKey, 0xA0A0A0, 0xF0F0F0, 0x8C8C8C};
+  std::vector<uint32_t> check16 = check, grey16 = checkGrey;
+  check16.resize(16, 0);
+  grey16.resize(16, 0);
+  Put(0, 7001, zeltres::IndexedDib(CheckBox(false), 4, check16));
+  Put(1, 7002, zeltres::IndexedDib(CheckBox(false), 4, grey16));
+  Put(2, 7003, zeltres::IndexedDib(CheckBox(true), 4, check16));
+  Put(3, 7004, zeltres::IndexedDib(CheckBox(true), 4, grey16));
+  std::vector<uint32_t> info = {kKey, 0x0060C0, 0xFFFFFF};
+  info.resize(16, 0);
+  Put(4, 7006, zeltres::Rle4Dib(InfoMark(), info));
+  const std::vector<uint32_t> printer = {kKey,     0x404048, 0xC8C8D0, 0xFFFFFF,
+                                         0x9090A0, 0x202020, 0x607080, 0x20C040};
+  Put(5, 6001, zeltres::IndexedDib(Printer(), 8, printer));
+  // 6205: a page with a shadow, in true colour.
+  static std::vector<uint8_t> page = zeltres::TrueColorDib(60, 80, [](int x, int y) -> uint32_t {
+    if (x >= 56 || y >= 76) return (x >= 4 && y >= 4) ? 0x808080 : 0xF0F0F0;
+    if (x == 0 || y == 0 || x == 55 || y == 75) return 0x404040;
+    if (y % 6 == 0 && x > 6 && x < 48 && y > 8 && y < 68) return 0xA0A0C0;
+    return 0xFFFFFF;
+  });
+  static ZeltBitmapResource pageEntry{6205, static_cast<UINT>(page.size()), nullptr, page.data()};
+  static ZeltBitmapResource all[7];
+  for (int i = 0; i < 6; ++i) all[i] = g_bitmaps[i];
+  all[6] = pageEntry;
+
+  // Cursors: a hand, and the hand pressed (darker), 32 x 32 with the hot
+  // spot at the finger tip.
+  auto hand = [](uint32_t colour) {
+    std::vector<std::string> rows(32, std::string(32, '.'));
+    for (int y = 2; y < 16; ++y) rows[y][10] = rows[y][11] = rows[y][12] = 'h';
+    for (int y = 14; y < 28; ++y)
+      for (int x = 6; x < 22; ++x) rows[y][x] = 'h';
+    for (int y = 2; y < 28; ++y)
+      for (int x = 5; x < 23; ++x)
+        if (rows[y][x] == '.' && ((x > 0 && rows[y][x - 1] == 'h') || rows[y][x + 1] == 'h' ||
+                                  (y > 0 && rows[y - 1][x] == 'h') || (y < 31 && rows[y + 1][x] == 'h')))
+          rows[y][x] = 'o';
+    const auto map = zeltres::MapFromRows(rows, ".ho");
+    return zeltres::Argb(map, {0, colour, 0x000000});
+  };
+  g_argb[0] = hand(0xFFFFFF);
+  g_argb[1] = hand(0xC0C0C0);
+  g_cursors[0] = ZeltIconResource{8000, 32, 32, 11, 2, 0, g_argb[0].data()};
+  g_cursors[1] = ZeltIconResource{8001, 32, 32, 11, 2, 0, g_argb[1].data()};
+  g_argb[2] = zeltres::Argb(InfoMark(), {0, 0x0060C0, 0xFFFFFF});
+  g_icons[0] = ZeltIconResource{7006, 20, 20, 0, 0, 0, g_argb[2].data()};
+
+  g_table.size = sizeof(ZeltResourceTable);
+  g_table.version = ZELT_RESOURCE_TABLE_VERSION;
+  g_table.bitmapCount = 7;
+  g_table.bitmaps = all;
+  g_table.iconCount = 1;
+  g_table.icons = g_icons;
+  g_table.cursorCount = 2;
+  g_table.cursors = g_cursors;
+}
+
+}  // namespace
+
+const ZeltResourceTable* ZeltUiResourceTable(const ZeltStringResource* strings, DWORD count) {
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    Build();
+    g_table.strings = strings;
+    g_table.stringCount = count;
+  });
+  return &g_table;
+}
