@@ -16,7 +16,7 @@
 #include "platform/security.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/env.h"

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_host.h"
 #include "fuzz/image_walk.h"
 #include "platform/spooler.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"

@@ -14,7 +14,8 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_files.h"
 #include "settings/storage/setting_filter.h"
 

@@ -28,7 +28,8 @@
 #include "settings/storage/font_tables.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_data_store.h"
-#include "settings/storage/setting_file_links.h"
+#include "settings/storage/setting_files.h"
+#include "settings/storage/setting_filter.h"
 #include "settings/storage/setting_files.h"
 
 namespace fs = std::filesystem;

@@ -30,10 +30,6 @@
 
 namespace {
 
-// Feature types without their marker bits (ModelFeatureType).
-constexpr uint16_t kFeaturePickOne = 1;
-constexpr uint16_t kFeatureNumeric = 8;
-
 ImageRef Feature(const uint8_t* node) { return ImageRef(node); }
 uint16_t FeatureKeyword(const uint8_t* node) { return Feature(node).U16(ImgFeature::kKeywordId); }
 const uint8_t* FirstOption(const uint8_t* node) { return Feature(node).Ref(ImgFeature::kOptions).address(); }

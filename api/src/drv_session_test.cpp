@@ -16,7 +16,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "settings/model/dialog_table.h"
-#include "settings/model/instance_cache.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"

@@ -16,7 +16,7 @@
 #include "platform/modules.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
-#include "settings/model/model_cache.h"
+#include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/shared_lock.h"
 #include "testsupport/sample_printer.h"
