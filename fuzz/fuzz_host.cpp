@@ -17,6 +17,7 @@
 #include "platform/spooler.h"
 #include "platform/system.h"
 #include "settings/instance/instance_cache.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/env.h"

@@ -11,6 +11,7 @@
 #include "api/tests/api_fixture_test.h"
 #include "platform/desktop_fonts.h"
 #include "platform/profile.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"

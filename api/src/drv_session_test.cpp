@@ -15,6 +15,7 @@
 #include "api/tests/api_fixture_test.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/dialog_table.h"
 #include "settings/instance/instance_cache.h"
 #include "settings/model/item_names.h"
