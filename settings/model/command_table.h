@@ -68,7 +68,7 @@ constexpr uint64_t kOptionNumeric = 8;
 constexpr uint64_t kOptionString = 16;
 
 // The session-only position of the booklet kind (never a setting item).
-constexpr uint32_t kCommandBookletPosition = 724;
+constexpr int32_t kCommandBookletPosition = 724;
 
 struct CommandRow {
   uint64_t id;  // setting item, or the booklet position
