@@ -1,16 +1,19 @@
 // The exclusive-session exports of the settings API.
 #include "api/src/exc_session.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <set>
 
+#include "api/src/drv_devmode.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/instance/instance_cache.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
+#include "settings/model/model_tables.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/bidi_results.h"
@@ -156,6 +159,71 @@ ZELT_EXPORT int ExcGetIniFileName(const char* printerName, int32_t cbBuf, char* 
   if (bytes <= 0) return -1;
   const int32_t size = ansi[0] == '\0' ? 0 : static_cast<int32_t>(std::strlen(ansi) + 1);
   return CopyOut(ansi, size, cbBuf, buf, pcbNeeded);
+}
+
+int ExcDevmodeToAnsi(const char* printerName, const uint8_t* wide, uint8_t* out) {
+  constexpr size_t kNameBytes = 32;
+  constexpr size_t kWideFixedStart = offsetof(DEVMODEW, dmSpecVersion);  // 64
+  constexpr size_t kFixedBytes = offsetof(DEVMODEW, dmFormName) - kWideFixedStart;  // 38, to dmCollate
+  constexpr size_t kWideRestStart = offsetof(DEVMODEW, dmLogPixels);  // 166
+  constexpr size_t kAnsiFormName = kNameBytes + kFixedBytes;  // 70
+  constexpr size_t kAnsiRestStart = kAnsiFormName + kNameBytes;  // 102
+  // Both names lose half their bytes: 220 becomes 156.
+  constexpr size_t kDevmodeSizeLoss = 2 * (kWideFixedStart - kNameBytes);
+  static_assert(kFixedBytes == 38 && kWideRestStart == 166 && kAnsiRestStart == 102 && kDevmodeSizeLoss == 64);
+
+  std::memset(out, 0, kExcDevmodeBytes);
+  if (printerName != nullptr) std::memcpy(out, printerName, ItemAnsiCutLength(printerName, kNameBytes - 1));
+  std::memcpy(out + kNameBytes, wide + kWideFixedStart, kFixedBytes);
+  WORD size = 0;
+  WORD extra = 0;
+  std::memcpy(&size, wide + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, wide + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  if (size < kWideRestStart) return 0;
+  const WORD ansiSize = static_cast<WORD>(size - kDevmodeSizeLoss);
+  std::memcpy(out + kNameBytes + (offsetof(DEVMODEW, dmSize) - kWideFixedStart), &ansiSize, sizeof ansiSize);
+
+  // The form name: 32 bytes with the terminator inside and no double-byte
+  // character cut in two.
+  WCHAR form[kNameBytes + 1] = {};
+  std::memcpy(form, wide + offsetof(DEVMODEW, dmFormName), kNameBytes * sizeof(WCHAR));
+  char ansi[kNameBytes * 2 + 2] = {};
+  if (form[0] != 0 &&
+      WideCharToMultiByte(CP_ACP, 0, form, -1, ansi, static_cast<int>(sizeof ansi), nullptr, nullptr) <= 0) {
+    return 0;
+  }
+  std::memcpy(out + kAnsiFormName, ansi, ItemAnsiCutLength(ansi, kNameBytes - 1));
+
+  const size_t rest = static_cast<size_t>(ansiSize) + extra - kAnsiRestStart;
+  if (kAnsiRestStart + rest > static_cast<size_t>(kExcDevmodeBytes) ||
+      kWideRestStart + rest > static_cast<size_t>(DevmodeTotalSize())) {
+    return 0;
+  }
+  std::memcpy(out + kAnsiRestStart, wide + kWideRestStart, rest);
+  return 1;
+}
+
+ZELT_EXPORT int ExcGetDriverDevmode(const char* printerName, int32_t flags, int32_t cbBuf, void* out,
+                                    int32_t* pcbNeeded) {
+  if (pcbNeeded != nullptr) *pcbNeeded = kExcDevmodeBytes;
+  if (out == nullptr || cbBuf < kExcDevmodeBytes) return 1;
+  if (flags != 1) return -1;
+  WCHAR wide[kPrinterNameChars];
+  if (!WidePrinterName(printerName, wide)) return -1;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(wide, &printer, nullptr)) return -1;
+  int result = -1;
+  SettingsInstance* instance = InstCreate(printer, printer, nullptr, kInstKindApiExclusive);
+  if (instance != nullptr) {
+    if (ApiBuildDefaultDevmode(instance, printer, 1) && instance->buffer != nullptr &&
+        ExcDevmodeToAnsi(printerName, instance->buffer, static_cast<uint8_t*>(out))) {
+      result = 0;
+    }
+    InstRelease(instance);
+    InstCachePurge(1);
+  }
+  ClosePrinter(printer);
+  return result;
 }
 
 // ---- Session lifetime ----------------------------------------------------------

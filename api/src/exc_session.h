@@ -28,6 +28,10 @@ int ExcClearSession(ExcHandle* handle, int reset);
 void ExcClearChangeList(ExcHandle* handle);
 // The live handle, or null for a pointer that is not a live session.
 ExcHandle* ExcLiveHandle(const void* handle);
+// The driver devmode (1236 bytes) as the 1172-byte DEVMODEA form with the
+// private part, the caller's printer name in front: 1, or 0 when its sizes
+// do not fit.
+int ExcDevmodeToAnsi(const char* printerName, const uint8_t* wide, uint8_t* out);
 
 // ---- Exports ----------------------------------------------------------------
 

@@ -408,3 +408,62 @@ TEST_F(ExcSessionTest, NullAndStaleHandlesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExcSessionTest, DefaultDevmodeInAnsiForm) {
+  int32_t needed = -1;
+  std::vector<uint8_t> out(2000, 0xCC);
+  struct Case {
+    const char* printer;
+    int32_t flags, cbBuf;
+    bool buffer;
+    int result;
+  } cases[] = {
+      {kPrinter, 1, 2000, false, 1}, {kPrinter, 1, 1171, true, 1}, {kPrinter, 2, 2000, true, -1},
+      {nullptr, 1, 2000, true, -1},  {"No Such Printer", 1, 2000, true, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExcGetDriverDevmode(c.printer, c.flags, c.cbBuf, c.buffer ? out.data() : nullptr, &needed), c.result)
+        << c.flags << " " << c.cbBuf;
+    EXPECT_EQ(needed, 1172);
+  }
+  EXPECT_EQ(out[0], 0xCC);  // nothing written by the failures
+  ASSERT_EQ(ExcGetDriverDevmode(kPrinter, 1, 2000, out.data(), &needed), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data())), kPrinter);
+  for (size_t i = std::strlen(kPrinter); i < 32; ++i) EXPECT_EQ(out[i], 0) << i;
+  EXPECT_EQ(out[36] | out[37] << 8, 156);
+  EXPECT_EQ(out[38] | out[39] << 8, 1016);
+  EXPECT_EQ(out[1172], 0xCC);  // not a byte beyond the form
+  EXPECT_EQ(std::memcmp(out.data() + 102 + (220 - 166), "ZELT", 4), 0);  // the private part's signature
+}
+
+TEST_F(ExcSessionTest, DevmodeNamesAreCutInsideTheirFields) {
+  std::vector<uint8_t> wide(1236, 0);
+  DEVMODEW dm{};
+  dm.dmSize = 220;
+  dm.dmDriverExtra = 1016;
+  for (int i = 0; i < 32; ++i) dm.dmFormName[i] = static_cast<WCHAR>(u'A' + i % 26);
+  std::memcpy(wide.data(), &dm, sizeof dm);
+  wide[1235] = 0x5A;
+  std::vector<uint8_t> out(1172, 0xCC);
+  const std::string longName(40, 'P');
+  ASSERT_EQ(ExcDevmodeToAnsi(longName.c_str(), wide.data(), out.data()), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data())), std::string(31, 'P'));
+  EXPECT_EQ(out[31], 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 70)).size(), 31u);
+  EXPECT_EQ(out[101], 0);
+  EXPECT_EQ(out[1171], 0x5A);
+  // Sizes that would read or write past the forms are refused.
+  for (WORD extra : {WORD{1017}, WORD{0xFFFF}}) {
+    dm.dmDriverExtra = extra;
+    std::memcpy(wide.data(), &dm, sizeof dm);
+    EXPECT_EQ(ExcDevmodeToAnsi("P", wide.data(), out.data()), 0) << extra;
+  }
+  dm.dmDriverExtra = 1016;
+  dm.dmSize = 100;
+  std::memcpy(wide.data(), &dm, sizeof dm);
+  EXPECT_EQ(ExcDevmodeToAnsi("P", wide.data(), out.data()), 0);
+}
+
+}  // namespace
