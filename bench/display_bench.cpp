@@ -15,24 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_time.h"
 #include "platform/display.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds per call of f, the best of a few rounds.
-template <class F>
-double Time(F f, int reps) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    const double s = std::chrono::duration<double>(Clock::now() - start).count() / reps;
-    best = std::min(best, s);
-  }
-  return best;
-}
 
 struct Surfaces {
   HDC dst = nullptr, src = nullptr;

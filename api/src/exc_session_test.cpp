@@ -237,6 +237,12 @@ TEST_F(ExcSessionTest, MarginsScaleWithTheResolution) {
     EXPECT_EQ(Change(), Line("MARGINODD", "10")) << line;
     EXPECT_EQ(Get(Item::zdmMarginOdd), 10 * 6 * 1200 / (3 * r)) << line;
   }
+  // A feature whose command texts do not frame a line of the grammar under
+  // the command's name takes no part: its line leaves the base.
+  ASSERT_EQ(SetBase(ReadPjl("valid.pjl") + Line("MARGINEVEN", "10")), 0);
+  EXPECT_EQ(Get(Item::zdmMarginEven), 10 * 6 * 1200 / (3 * r));
+  EXPECT_EQ(Base().find("MARGINEVEN"), std::string::npos);
+  ASSERT_EQ(SetBase(base), 0);
   // An empty value asks for nothing: nothing to report.
   int32_t size = -1;
   EXPECT_EQ(ExcUpdateCommand(h_, "@PJL SET MARGINODD = \r\n", &size), 0);
