@@ -17,7 +17,10 @@
 #include "settings/model/item_store.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
+#include "settings/storage/paths.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -390,6 +393,34 @@ TEST_F(ExcSessionTest, IniFileNameWithoutASession) {
   EXPECT_NE(path.find('\\', 3), std::string::npos);
   EXPECT_EQ(ExcGetIniFileName(nullptr, size, buf.data(), &size), -1);
   EXPECT_EQ(ExcGetIniFileName("No Such Printer", size, buf.data(), &size), -1);
+}
+
+// Under a terminal server the settings INI is the per-user one.
+TEST_F(ExcSessionTest, IniFileNameFollowsTheTerminalServer) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+  HostSetFact("os.major", "6");
+  HostSetFact("os.minor", "1");
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr));
+  std::string expected[2];
+  for (int which = 0; which < 2; ++which) {
+    WCHAR path[MAX_PATH] = {};
+    ASSERT_TRUE(PathGetExcIniFile(path, which, printer));
+    char ansi[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, MAX_PATH, nullptr, nullptr);
+    expected[which] = ansi;
+  }
+  ClosePrinter(printer);
+  ASSERT_NE(expected[0], expected[1]);
+  for (int terminal = 0; terminal < 2; ++terminal) {
+    HostSetFact("zeltts.answer", std::to_string(terminal));
+    EnvResetProcessAnswersForTest();
+    char buf[MAX_PATH] = {};
+    int32_t size = -1;
+    EXPECT_EQ(ExcGetIniFileName(kPrinter, MAX_PATH, buf, &size), 0);
+    EXPECT_EQ(std::string(buf), expected[terminal]) << terminal;
+  }
+  EnvResetProcessAnswersForTest();
 }
 
 TEST_F(ExcSessionTest, NullAndStaleHandlesAreRefused) {
