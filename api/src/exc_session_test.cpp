@@ -176,6 +176,31 @@ TEST_F(ExcSessionTest, BookletAndBindingCombineInEitherOrder) {
   }
 }
 
+TEST_F(ExcSessionTest, BookletUpdatesRecombineTheBinding) {
+  Open();
+  SetBase(ReadPjl("booklet_binding.pjl"));
+  struct Case {
+    const char* line;
+    int64_t duplexType;
+    const char* binding;
+    const char* booklet;
+  } cases[] = {
+      {"@PJL SET BOOKLET = BOOKLETF\r\n", 22, "LEFT", "BOOKLETF"},
+      {"@PJL SET BINDING = RIGHT\r\n", 21, "RIGHT", "BOOKLETF"},
+      {"@PJL SET BOOKLET = OFF\r\n", 2, "RIGHT", "OFF"},
+      {"@PJL SET BINDING = TOP\r\n", 1, "TOP", "OFF"},
+      {"@PJL SET BOOKLET = BOOKLETC\r\n", 17, "TOP", "BOOKLETC"},
+  };
+  for (const Case& c : cases) {
+    int32_t size = -1;
+    EXPECT_EQ(ExcUpdateCommand(h_, c.line, &size), 0) << c.line << Change();
+    EXPECT_EQ(Get(Item::zdmDuplexType), c.duplexType) << c.line;
+    const std::string base = Base();
+    EXPECT_NE(base.find(Line("BINDING", c.binding)), std::string::npos) << c.line << base;
+    EXPECT_NE(base.find(Line("BOOKLET", c.booklet)), std::string::npos) << c.line << base;
+  }
+}
+
 TEST_F(ExcSessionTest, UnknownCommandsLeaveTheBase) {
   Open();
   ASSERT_EQ(SetBase(ReadPjl("unknown_command.pjl")), 0);
