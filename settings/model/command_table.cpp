@@ -228,7 +228,11 @@ struct SupportRange {
   uint32_t first, last, support;
 };
 constexpr SupportRange kSupportRanges[] = {
-    {10014, 10045, 244}, {10046, 10077, 276}, {10078, 10109, 308}, {10290, 10321, 412}, {10322, 10353, 479},
+    {Item::zdmSourceOptionTypeDuplex, Item::zdmSourceOptionType31, Item::zdmInOptionSupportDuplex},
+    {Item::zdmOutputOptionTypeSimple, Item::zdmOutputOptionTypeFin2000NoPunch, Item::zdmOutOptionSupportSimple},
+    {Item::zdmOutputOption2TypeFin3000NA2, Item::zdmOutputOption2TypeLCOT, Item::zdmOutOption2SupportFin3000NA2},
+    {Item::zdmOutputOption3TypeFoldingUnit, Item::zdmOutputOption3Type31, Item::zdmOutOption3SupportFoldingUnit},
+    {Item::zdmOutputOption4Type0, Item::zdmOutputOption4Type31, Item::zdmOutOption4Support0},
 };
 
 int TermHolds(SettingsInstance* instance, const ConditionTerm& term, uint32_t item) {
