@@ -86,9 +86,10 @@ TEST_F(DrvDevmodeTest, ModesAnswerTheDevmodeSizeOrRefuseWithTheirCodes) {
       {"revalidate through Ex", true, 4, true, 1236, 42},
       {"defaults", false, 1, false, 1236, 0},
       {"stored", false, 2, false, 1236, 0},
-      {"defaults through Ex ignore in", true, 9, false, 1236, 0},
+      {"defaults through Ex ignore in", true, 9, true, 1236, 0},
   };
-  std::vector<uint8_t> in(1236, 0);
+  // A devmode no merge would take: the modes of the plain export ignore it.
+  std::vector<uint8_t> in(1236, 0xFF);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(42);
@@ -267,6 +268,15 @@ TEST_F(DrvDevmodeTest, StoredSettingsReplaceTheBufferOnlyWhenBuilt) {
   ASSERT_EQ(ZELTDrvGetDevmode(handle_, 2, nullptr), 1236);
   EXPECT_EQ(Get(Item::dmCopies), Public().dmCopies);
   EXPECT_NE(Get(Item::dmCopies), 7u);
+}
+
+TEST_F(DrvDevmodeTest, StoredSettingsTakeTheCallersAdministratorRight) {
+  for (const char* admin : {"0", "1"}) {
+    SCOPED_TRACE(admin);
+    ASSERT_TRUE(HostSetFact("user.admin", admin));
+    ASSERT_EQ(ZELTDrvGetDevmode(handle_, 2, nullptr), 1236);
+    EXPECT_EQ(InstGetAdmin(session_), admin[0] == '1' ? 1 : 0);
+  }
 }
 
 // ---- Flag 4 -----------------------------------------------------------------------
