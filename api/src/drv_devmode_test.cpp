@@ -279,6 +279,22 @@ TEST_F(DrvDevmodeTest, StoredSettingsTakeTheCallersAdministratorRight) {
   }
 }
 
+TEST_F(DrvDevmodeTest, TheNotificationLoadWaitsForLevel10) {
+  // Without the notification module installed a load clears the support
+  // item; below level 10 flag 0x20 does not load.
+  struct Case {
+    int32_t level, flags;
+    uint64_t support;
+  } const cases[] = {{9, 0x24, 1}, {10, 0x24, 0}, {10, 0x04, 1}, {16, 0x64, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.flags);
+    ASSERT_TRUE(Init(c.level));
+    Set(Item::zdmSupportFunc2SelectJobComplete, 1);
+    ASSERT_EQ(ZELTDrvGetDevmode(handle_, c.flags, nullptr), 1236);
+    EXPECT_EQ(Get(Item::zdmSupportFunc2SelectJobComplete), c.support);
+  }
+}
+
 // ---- Flag 4 -----------------------------------------------------------------------
 
 TEST_F(DrvDevmodeTest, RevalidateKeepsTheSettingsAndCopiesNothingWithoutABuffer) {
