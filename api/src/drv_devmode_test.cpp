@@ -240,7 +240,7 @@ TEST_F(DefaultLockTest, TheLockTakesTheAdministratorsDefaultsAndKeepsTheArrays) 
   void* rows = MemAllocZeroed(2 * 68);
   ASSERT_NE(rows, nullptr);
   std::memcpy(ItemPointerSlot(InstGetSettingsBuffer(session_), kItemFontList1), &rows, sizeof rows);
-  Set(10006, 2);
+  Set(Item::zdmDeviceFontNum, 2);
   std::vector<uint8_t> buffer(1236);
   ASSERT_EQ(ZELTDrvGetDevmode(handle_, 1, buffer.data()), 1236);
   DEVMODEW out;
@@ -250,7 +250,7 @@ TEST_F(DefaultLockTest, TheLockTakesTheAdministratorsDefaultsAndKeepsTheArrays) 
   void* kept = nullptr;
   std::memcpy(&kept, ItemPointerSlot(InstGetSettingsBuffer(session_), kItemFontList1), sizeof kept);
   EXPECT_EQ(kept, rows);
-  EXPECT_EQ(Get(10006), 2u);
+  EXPECT_EQ(Get(Item::zdmDeviceFontNum), 2u);
 }
 
 // ---- Flag 2 -----------------------------------------------------------------------
