@@ -1,13 +1,15 @@
-// The timing helper of the ratio benchmarks: seconds per call of a
-// function, the best of five rounds, so that a ratio compares two best cases
-// measured in the same run.
+// Timing of the ratio benchmarks: a call and its baseline are measured in
+// the same run, each as the best of a few rounds.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 
+namespace bench {
+
+// Seconds per call of f, the best of five rounds of reps calls.
 template <class F>
-double Time(F f, int reps) {
+double BestTime(F f, int reps) {
   using Clock = std::chrono::steady_clock;
   double best = 1e30;
   for (int round = 0; round < 5; ++round) {
@@ -18,3 +20,5 @@ double Time(F f, int reps) {
   }
   return best;
 }
+
+}  // namespace bench

@@ -104,8 +104,8 @@ void BM_EnabledValuesRatio(benchmark::State& state) {
   const int tried = TriedValues();
   double update = 0, list = 0;
   for (auto _ : state) {
-    update = Time(UpdateOnce, 20);
-    list = Time(EnabledNupValues, 2);
+    update = bench::BestTime(UpdateOnce, 20);
+    list = bench::BestTime(EnabledNupValues, 2);
   }
   const double allowed = 1.5 * tried * update;
   const double ratio = list > 0 ? allowed / list : 0;

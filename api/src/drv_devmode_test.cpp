@@ -7,18 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "api/src/api_checks.h"
 #include "api/src/api_fixups.h"
 #include "api/src/drv_session.h"
 #include "api/tests/api_fixture_test.h"
 #include "platform/host.h"
 #include "platform/profile.h"
+#include "settings/devmode/device_caps.h"
+#include "settings/devmode/field_sync.h"
+#include "settings/model/condition_eval.h"
+#include "settings/model/constant_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
@@ -79,9 +86,10 @@ TEST_F(DrvDevmodeTest, ModesAnswerTheDevmodeSizeOrRefuseWithTheirCodes) {
       {"revalidate through Ex", true, 4, true, 1236, 42},
       {"defaults", false, 1, false, 1236, 0},
       {"stored", false, 2, false, 1236, 0},
-      {"defaults through Ex ignore in", true, 9, false, 1236, 0},
+      {"defaults through Ex ignore in", true, 9, true, 1236, 0},
   };
-  std::vector<uint8_t> in(1236, 0);
+  // A devmode no merge would take: the modes of the plain export ignore it.
+  std::vector<uint8_t> in(1236, 0xFF);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(42);
@@ -232,7 +240,7 @@ TEST_F(DefaultLockTest, TheLockTakesTheAdministratorsDefaultsAndKeepsTheArrays) 
   void* rows = MemAllocZeroed(2 * 68);
   ASSERT_NE(rows, nullptr);
   std::memcpy(ItemPointerSlot(InstGetSettingsBuffer(session_), kItemFontList1), &rows, sizeof rows);
-  Set(10006, 2);
+  Set(Item::zdmDeviceFontNum, 2);
   std::vector<uint8_t> buffer(1236);
   ASSERT_EQ(ZELTDrvGetDevmode(handle_, 1, buffer.data()), 1236);
   DEVMODEW out;
@@ -242,7 +250,7 @@ TEST_F(DefaultLockTest, TheLockTakesTheAdministratorsDefaultsAndKeepsTheArrays) 
   void* kept = nullptr;
   std::memcpy(&kept, ItemPointerSlot(InstGetSettingsBuffer(session_), kItemFontList1), sizeof kept);
   EXPECT_EQ(kept, rows);
-  EXPECT_EQ(Get(10006), 2u);
+  EXPECT_EQ(Get(Item::zdmDeviceFontNum), 2u);
 }
 
 // ---- Flag 2 -----------------------------------------------------------------------
@@ -260,6 +268,31 @@ TEST_F(DrvDevmodeTest, StoredSettingsReplaceTheBufferOnlyWhenBuilt) {
   ASSERT_EQ(ZELTDrvGetDevmode(handle_, 2, nullptr), 1236);
   EXPECT_EQ(Get(Item::dmCopies), Public().dmCopies);
   EXPECT_NE(Get(Item::dmCopies), 7u);
+}
+
+TEST_F(DrvDevmodeTest, StoredSettingsTakeTheCallersAdministratorRight) {
+  for (const char* admin : {"0", "1"}) {
+    SCOPED_TRACE(admin);
+    ASSERT_TRUE(HostSetFact("user.admin", admin));
+    ASSERT_EQ(ZELTDrvGetDevmode(handle_, 2, nullptr), 1236);
+    EXPECT_EQ(InstGetAdmin(session_), admin[0] == '1' ? 1 : 0);
+  }
+}
+
+TEST_F(DrvDevmodeTest, TheNotificationLoadWaitsForLevel10) {
+  // Without the notification module installed a load clears the support
+  // item; below level 10 flag 0x20 does not load.
+  struct Case {
+    int32_t level, flags;
+    uint64_t support;
+  } const cases[] = {{9, 0x24, 1}, {10, 0x24, 0}, {10, 0x04, 1}, {16, 0x64, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.level << " " << c.flags);
+    ASSERT_TRUE(Init(c.level));
+    Set(Item::zdmSupportFunc2SelectJobComplete, 1);
+    ASSERT_EQ(ZELTDrvGetDevmode(handle_, c.flags, nullptr), 1236);
+    EXPECT_EQ(Get(Item::zdmSupportFunc2SelectJobComplete), c.support);
+  }
 }
 
 // ---- Flag 4 -----------------------------------------------------------------------
@@ -337,6 +370,222 @@ TEST_F(DrvDevmodeTest, QualityExportsNeedTheSnapshot) {
   EXPECT_EQ(ZELTDrvSaveQualityData(handle_), 0);
   EXPECT_EQ(ZELTDrvRestoreQualityData(handle_), 0);
   st->qualitySnapshot = snapshot;
+}
+
+// ---- Fix-ups ----------------------------------------------------------------------
+
+TEST_F(DrvDevmodeTest, ADisabledDuplexKeepsItsTypeThroughTheRevalidation) {
+  // A model whose duplex is disabled on A3.
+  AddSecondPrinter("duplex_on_a3.zmd");
+  const uint32_t h = ZELTDrvEnable(kSecondPrinter);
+  ASSERT_NE(h, 0u);
+  SettingsInstance* s = ApiSessionFromHandle(h);
+  struct Case {
+    const char* paper;
+    bool disabled;
+  } const cases[] = {{"IDS_PAPERSIZE_A3", true}, {"IDS_PAPERSIZE_A4", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paper);
+    ItemSetCodeById(s, Item::dmPaperSize, ConstantFindByName(c.paper)->code);
+    DevmodeSyncPublicFromItems(InstGetSettingsBuffer(s), s, 3);
+    // A short-edge devmode over a long-edge type: the merge makes the type
+    // short edge.
+    ItemSetValue(s, Item::dmDuplex, 3);
+    ItemSetValue(s, Item::zdmFuncSelectDuplex, 1);
+    ItemSetValue(s, Item::zdmDuplexType, 2);
+    ASSERT_EQ(CondIsOptionDisabled(FindItemNode(Item::zdmFuncSelectDuplex, s), 0, s) != 0, c.disabled);
+    // What the merge alone makes of the type.
+    const std::vector<uint8_t> before(InstGetSettingsBuffer(s), InstGetSettingsBuffer(s) + 10076);
+    ApiRevalidateDevmode(s, nullptr, 0);
+    const uint64_t merged = ItemGetValue(s, Item::zdmDuplexType);
+    std::memcpy(InstGetSettingsBuffer(s), before.data(), before.size());
+    ApiRevalidateSettings(s, nullptr, 0);
+    EXPECT_NE(merged, 2u);
+    EXPECT_EQ(ItemGetValue(s, Item::zdmDuplexType), c.disabled ? 2u : merged);
+  }
+  ZELTDrvDisable(h);
+}
+
+// The merge of the caller's devmode keeps its custom size. (The export's
+// later paper-geometry refresh derives the size from dmPaperSize again.)
+TEST_F(DrvDevmodeTest, TheCallersCustomSizeSurvivesTheMerge) {
+  struct Case {
+    const char* what;
+    DWORD fields;
+    short length, width;
+    bool custom;
+  } const cases[] = {
+      {"custom size", DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, 2500, 1800, true},
+      {"only a length bit", DM_PAPERSIZE | DM_PAPERLENGTH, 2500, 1800, false},
+      {"a zero width", DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH, 2500, 0, false},
+  };
+  const std::vector<uint8_t> start(InstGetSettingsBuffer(session_), InstGetSettingsBuffer(session_) + 10076);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(InstGetSettingsBuffer(session_), start.data(), start.size());
+    std::vector<uint8_t> in(start.begin(), start.begin() + 1236);
+    DEVMODEW dm;
+    std::memcpy(&dm, in.data(), sizeof dm);
+    dm.dmFields = (dm.dmFields & ~(DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH)) | c.fields;
+    dm.dmPaperSize = 9;
+    dm.dmPaperLength = c.length;
+    dm.dmPaperWidth = c.width;
+    std::memcpy(in.data(), &dm, sizeof dm);
+    std::vector<uint8_t> exact(in.begin(), in.begin() + 220);
+    ApiRevalidateSettings(session_, exact.data(), exact.size());
+    const DEVMODEW out = Public();
+    if (!c.custom) {
+      // The merge's own answer: the standard size and its extent.
+      EXPECT_NE(out.dmFields & DM_PAPERSIZE, 0u);
+      EXPECT_NE(out.dmPaperLength, c.length);
+      continue;
+    }
+    EXPECT_EQ(out.dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH), DM_PAPERLENGTH | DM_PAPERWIDTH);
+    EXPECT_EQ(out.dmPaperLength, c.length);
+    EXPECT_EQ(out.dmPaperWidth, c.width);
+  }
+}
+
+TEST_F(DrvDevmodeTest, TheMergeRunsWithoutItsCopyWhenMemoryRunsOut) {
+  Set(Item::zdmFuncSelectSort, 1);
+  Set(Item::dmCollate, 0);
+  MemFailAllocation(1);
+  ApiRevalidateSettings(session_, nullptr, 0);
+  MemFailAllocation(0);
+  EXPECT_EQ(Get(Item::dmCollate), 1u);
+}
+
+TEST_F(DrvDevmodeTest, MarginItemsGoBackToTheirDefaults) {
+  constexpr uint16_t kCleared[] = {Item::zdmShiftMarginX,        Item::zdmShiftMarginY,      Item::zdmMarginOdd,
+                                   Item::zdmMarginEven,          Item::zdmHFFuncSelectDate,  Item::zdmHFFuncSelectPage,
+                                   Item::zdmHFFuncSelectString,  Item::zdmFunc2SelectEdgeCorner,
+                                   Item::zdmFuncSelectCrops,     Item::zdmFuncSelectCropsFirst,
+                                   Item::zdmCreepMarginInside,   Item::zdmCreepMarginOutside};
+  for (uint16_t id : kCleared) Set(id, 1);
+  ApiResetMarginItems(session_);
+  for (uint16_t id : kCleared) EXPECT_EQ(Get(id), 0u) << id;
+}
+
+TEST_F(DrvDevmodeTest, ItemsReadFromAnotherBufferAsFromTheCurrentOne) {
+  // Every item, read from a copy of the current buffer, answers what the
+  // current buffer answers (texts at the same offset in the copy).
+  Set(Item::dmCopies, 17);
+  Set(Item::zdmUseUserMacro, 1);
+  std::vector<uint8_t> copy(InstGetSettingsBuffer(session_), InstGetSettingsBuffer(session_) + 10076);
+  const uintptr_t shift = reinterpret_cast<uintptr_t>(copy.data()) - reinterpret_cast<uintptr_t>(InstGetSettingsBuffer(session_));
+  int texts = 0;
+  for (uint32_t row = 0; row < session_->itemCount; ++row) {
+    const SettingItem* item = &session_->items[row];
+    const uint32_t type = ItemType(item);
+    const uint64_t current = ItemReadCurrent(session_, item);
+    const uint64_t other = ApiReadItemFromBuffer(session_, item, copy.data());
+    const bool address = ItemRegion(item) != 0 && ItemNumericWidth(type) == 0 && !ItemTypeIsBit(type) &&
+                         ItemPointerSlotIndex(static_cast<uint32_t>(item->id)) < 0;
+    if (address && current != 0) {
+      ++texts;
+      EXPECT_EQ(other, current + shift) << item->id;
+    } else {
+      EXPECT_EQ(other, current) << item->id;
+    }
+  }
+  EXPECT_GT(texts, 0);
+  EXPECT_EQ(ApiReadItemFromBuffer(session_, nullptr, copy.data()), 0u);
+  EXPECT_EQ(ApiReadItemFromBuffer(session_, ItemFind(session_, Item::dmCopies), nullptr), 0u);
+}
+
+// ---- Flag 4: saving the user quality and the machine-130 resolution ----------------
+
+TEST_F(DrvDevmodeTest, RevalidateSavesQualityEntry128WhileItIsSelected) {
+  const std::u16string file = PathGetSettingsIni(session_);
+  const std::u16string section = IniGetPrinterSectionCached(session_);
+  struct Case {
+    uint64_t use, entry;
+    bool saved;
+  } const cases[] = {{1, 160, true}, {0, 160, false}, {1, 33, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::u16string name = u"C:\\q128-" + std::u16string(1, static_cast<char16_t>(u'a' + n++)) + u".ysq";
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"QualityList128", name.c_str(), file.c_str()));
+    Set(Item::zdmUseUserMacro, c.use);
+    Set(Item::zdmUserPrintMacro, c.entry);
+    ASSERT_EQ(ZELTDrvGetDevmode(handle_, 4, nullptr), 1236);
+    EXPECT_EQ(std::filesystem::exists(root_.Host(name)), c.saved);
+  }
+}
+
+// A session on a machine-130 model: its model turns the duplex unit on;
+// machine class and memory are set as the printer reports them (no model
+// statement gives them).
+class Machine130Test : public DrvDevmodeTest {
+ protected:
+  void SetUp() override {
+    DrvDevmodeTest::SetUp();
+    AddSecondPrinter("machine130.zmd");
+    second_ = ZELTDrvEnable(kSecondPrinter);
+    ASSERT_NE(second_, 0u);
+    machine_ = ApiSessionFromHandle(second_);
+    ASSERT_NE(machine_, nullptr);
+  }
+  void TearDown() override {
+    ZELTDrvDisable(second_);
+    DrvDevmodeTest::TearDown();
+  }
+  struct State {
+    uint64_t machine = 130, cfSupport = 0, cfType = 0, memory = 32, duplex = 1, pair = 4;
+  };
+  void Put(const State& s) {
+    ItemSetValue(machine_, Item::zdmMachineID, s.machine);
+    ItemSetValue(machine_, Item::zdmOutOptionSupportCFUnit, s.cfSupport);
+    ItemSetValue(machine_, Item::zdmOutputOptionTypeCFUnit, s.cfType);
+    ItemSetValue(machine_, Item::zdmPrinterMemory, s.memory);
+    ItemSetValue(machine_, Item::zdmFuncSelectDuplex, s.duplex);
+    ItemSetValue(machine_, Item::zdmDstResolutionBoth, s.pair);
+    ItemSetValue(machine_, Item::zdmDstResolutionW, s.pair == 4 ? 1200 : 600);
+    ItemSetValue(machine_, Item::zdmDstResolutionH, s.pair == 4 ? 1200 : 600);
+  }
+  uint32_t second_ = 0;
+  SettingsInstance* machine_ = nullptr;
+};
+
+TEST_F(Machine130Test, TheResolutionResetOfTheDuplexUnit) {
+  ASSERT_EQ(CapsIsDuplexUnitInstalled(machine_), 1);  // from the model
+  struct Case {
+    const char* what;
+    State state;
+    int reset;
+  };
+  const auto with = [](auto change) {
+    State s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"duplex unit, no CF unit, 32 MB, 1200 dpi", State{}, 1},
+      {"another machine", with([](State& s) { s.machine = 18; }), 0},
+      {"duplex off", with([](State& s) { s.duplex = 0; }), 0},
+      {"600 dpi", with([](State& s) { s.pair = 3; }), 0},
+      {"more memory", with([](State& s) { s.memory = 64; }), 0},
+      {"CF unit supported only", with([](State& s) { s.cfSupport = 1; }), 1},
+      {"CF unit on, 32 MB", with([](State& s) { s.cfSupport = 1, s.cfType = 1; }), 0},
+      {"CF unit on, 160 MB", with([](State& s) { s.cfSupport = 1, s.cfType = 1, s.memory = 160; }), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(c.state);
+    EXPECT_EQ(ApiResolutionNeedsReset(machine_), c.reset);
+  }
+  ItemSetValue(machine_, Item::zdmSourceOptionTypeDuplex, 0);
+  Put(State{});
+  EXPECT_EQ(ApiResolutionNeedsReset(machine_), 0);
+}
+
+TEST_F(Machine130Test, RevalidateBringsTheResolutionTo600) {
+  Put(State{});
+  ASSERT_EQ(ZELTDrvGetDevmode(second_, 4, nullptr), 1236);
+  EXPECT_EQ(ItemGetValue(machine_, Item::zdmDstResolutionW), 600u);
+  EXPECT_EQ(ItemGetValue(machine_, Item::zdmDstResolutionH), 600u);
+  EXPECT_EQ(ItemGetValue(machine_, Item::zdmDstResolutionBoth), 3u);
 }
 
 }  // namespace
