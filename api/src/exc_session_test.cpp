@@ -472,6 +472,26 @@ TEST_F(ExcSessionTest, IniFileNameFollowsTheTerminalServer) {
   EnvResetProcessAnswersForTest();
 }
 
+// Only the session's first instance may ask the device; the instances of
+// later resets take what is stored, or nothing.
+TEST_F(ExcSessionTest, OnlyTheFirstInstanceQueriesTheDevice) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  HostSetFact("os.major", "6");
+  HostSetFact("os.minor", "1");
+  EnvResetProcessAnswersForTest();
+  HostSetFact("zeltlink.printer", "");
+  Open();
+  EXPECT_EQ(HostGetFact("zeltlink.printer"), kPrinter);
+  for (int i = 0; i < 2; ++i) {
+    // Nothing stored from the query: a reset that could ask would ask again.
+    HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"BidiFlag");
+    HostSetFact("zeltlink.printer", "");
+    SetBase(ReadPjl("valid.pjl"));
+    EXPECT_EQ(HostGetFact("zeltlink.printer"), "") << i;
+  }
+  EnvResetProcessAnswersForTest();
+}
+
 TEST_F(ExcSessionTest, NullAndStaleHandlesAreRefused) {
   EXPECT_EQ(ExcGetExclusive(nullptr), nullptr);
   EXPECT_EQ(ExcGetExclusive("No Such Printer"), nullptr);
