@@ -472,7 +472,8 @@ TEST_F(DrvDevmodeTest, ItemsReadFromAnotherBufferAsFromTheCurrentOne) {
   Set(Item::dmCopies, 17);
   Set(Item::zdmUseUserMacro, 1);
   std::vector<uint8_t> copy(InstGetSettingsBuffer(session_), InstGetSettingsBuffer(session_) + 10076);
-  const uintptr_t shift = reinterpret_cast<uintptr_t>(copy.data()) - reinterpret_cast<uintptr_t>(InstGetSettingsBuffer(session_));
+  const uintptr_t shift =
+      reinterpret_cast<uintptr_t>(copy.data()) - reinterpret_cast<uintptr_t>(InstGetSettingsBuffer(session_));
   int texts = 0;
   for (uint32_t row = 0; row < session_->itemCount; ++row) {
     const SettingItem* item = &session_->items[row];
