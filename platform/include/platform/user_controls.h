@@ -1,14 +1,14 @@
 // The standard controls of the host's window system: class names, control
 // styles, notification codes, the control messages and their records.
-// Included at the end of platform/user.h; the procedures live in
-// platform/src/user/controls/.
+// Included at the end of platform/user.h (which holds the records and the
+// owner-draw and scroll constants they share with the window system); the
+// procedures live in platform/src/user/controls/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/display.h"
-#include "platform/types.h"
+#include "platform/user.h"
 
 // ---- Class names -------------------------------------------------------------
 // Class names compare without regard to case; GetClassNameW answers these.
@@ -64,12 +64,7 @@ constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT BM_GETIMAGE = 0x00F6;
 constexpr UINT BM_SETIMAGE = 0x00F7;
 
-constexpr UINT BST_UNCHECKED = 0x0;
-constexpr UINT BST_CHECKED = 0x1;
-constexpr UINT BST_INDETERMINATE = 0x2;
-constexpr UINT BST_PUSHED = 0x4;
-constexpr UINT BST_FOCUS = 0x8;
-
+// (The BST_ check states are in platform/user.h.)
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_PAINT = 1;
 constexpr WORD BN_DOUBLECLICKED = 5;
@@ -271,29 +266,8 @@ constexpr WORD CBN_CLOSEUP = 8;
 constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
 
-// ---- Owner drawing -----------------------------------------------------------
-// (DRAWITEMSTRUCT and MEASUREITEMSTRUCT are in platform/user.h.)
-
-constexpr UINT ODT_MENU = 1;
-constexpr UINT ODT_LISTBOX = 2;
-constexpr UINT ODT_COMBOBOX = 3;
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODT_STATIC = 5;
-
-constexpr UINT ODA_DRAWENTIRE = 0x0001;
-constexpr UINT ODA_SELECT = 0x0002;
-constexpr UINT ODA_FOCUS = 0x0004;
-
-constexpr UINT ODS_SELECTED = 0x0001;
-constexpr UINT ODS_GRAYED = 0x0002;
-constexpr UINT ODS_DISABLED = 0x0004;
-constexpr UINT ODS_CHECKED = 0x0008;
-constexpr UINT ODS_FOCUS = 0x0010;
-constexpr UINT ODS_DEFAULT = 0x0020;
-constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
-
 // ---- Scroll bars -------------------------------------------------------------
-// (SCROLLINFO is in platform/user.h.)
+// (SCROLLINFO, the SB_ codes, SIF_ and ESB_ are in platform/user.h.)
 
 constexpr DWORD SBS_HORZ = 0x0000;
 constexpr DWORD SBS_VERT = 0x0001;
@@ -310,44 +284,6 @@ constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;
 constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
 constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
 constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
-
-constexpr int SB_HORZ = 0;
-constexpr int SB_VERT = 1;
-constexpr int SB_CTL = 2;
-constexpr int SB_BOTH = 3;
-
-// Scroll codes: the low word of WM_HSCROLL and WM_VSCROLL.
-constexpr WORD SB_LINEUP = 0;
-constexpr WORD SB_LINELEFT = 0;
-constexpr WORD SB_LINEDOWN = 1;
-constexpr WORD SB_LINERIGHT = 1;
-constexpr WORD SB_PAGEUP = 2;
-constexpr WORD SB_PAGELEFT = 2;
-constexpr WORD SB_PAGEDOWN = 3;
-constexpr WORD SB_PAGERIGHT = 3;
-constexpr WORD SB_THUMBPOSITION = 4;
-constexpr WORD SB_THUMBTRACK = 5;
-constexpr WORD SB_TOP = 6;
-constexpr WORD SB_LEFT = 6;
-constexpr WORD SB_BOTTOM = 7;
-constexpr WORD SB_RIGHT = 7;
-constexpr WORD SB_ENDSCROLL = 8;
-
-constexpr UINT ESB_ENABLE_BOTH = 0x0000;
-constexpr UINT ESB_DISABLE_LTUP = 0x0001;
-constexpr UINT ESB_DISABLE_LEFT = 0x0001;
-constexpr UINT ESB_DISABLE_UP = 0x0001;
-constexpr UINT ESB_DISABLE_RTDN = 0x0002;
-constexpr UINT ESB_DISABLE_RIGHT = 0x0002;
-constexpr UINT ESB_DISABLE_DOWN = 0x0002;
-constexpr UINT ESB_DISABLE_BOTH = 0x0003;
-
-constexpr UINT SIF_RANGE = 0x0001;
-constexpr UINT SIF_PAGE = 0x0002;
-constexpr UINT SIF_POS = 0x0004;
-constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
-constexpr UINT SIF_TRACKPOS = 0x0010;
-constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 
 // ---- Track bars --------------------------------------------------------------
 
@@ -416,26 +352,9 @@ constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
 constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;    // -551
 constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;  // -552: a non-zero answer keeps the tab
 
-struct TCITEMW {
-  UINT mask;
-  DWORD dwState;
-  DWORD dwStateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  LPARAM lParam;
-};
-using LPTCITEMW = TCITEMW*;
-static_assert(sizeof(TCITEMW) == 40);
-static_assert(offsetof(TCITEMW, pszText) == 16);
-static_assert(offsetof(TCITEMW, cchTextMax) == 24);
-static_assert(offsetof(TCITEMW, lParam) == 32);
-
 // ---- Tree views --------------------------------------------------------------
 
-struct HTREEITEM__;
-using HTREEITEM = HTREEITEM__*;
-
+// (HTREEITEM, TVITEMW, TVITEMEXW and TVINSERTSTRUCTW are in platform/user.h.)
 inline HTREEITEM TreeSpecialItem(intptr_t value) {
   return reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(value));
 }
@@ -491,63 +410,21 @@ constexpr UINT TVE_TOGGLE = 0x0003;
 constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;  // -451
 
-struct TVITEMW {
-  UINT mask;
-  HTREEITEM hItem;
-  UINT state;
-  UINT stateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  int iSelectedImage;
-  int cChildren;
-  LPARAM lParam;
-};
-using LPTVITEMW = TVITEMW*;
-static_assert(sizeof(TVITEMW) == 56);
-static_assert(offsetof(TVITEMW, hItem) == 8);
-static_assert(offsetof(TVITEMW, pszText) == 24);
-static_assert(offsetof(TVITEMW, cChildren) == 44);
-static_assert(offsetof(TVITEMW, lParam) == 48);
-
-struct TVITEMEXW {
-  UINT mask;
-  HTREEITEM hItem;
-  UINT state;
-  UINT stateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  int iSelectedImage;
-  int cChildren;
-  LPARAM lParam;
-  int iIntegral;
-  UINT uStateEx;
-  HWND hwnd;
-  int iExpandedImage;
-  int iReserved;
-};
-static_assert(sizeof(TVITEMEXW) == 80);
-
-struct TVINSERTSTRUCTW {
-  HTREEITEM hParent;
-  HTREEITEM hInsertAfter;
-  union {
-    TVITEMEXW itemex;
-    TVITEMW item;
-  };
-};
-using LPTVINSERTSTRUCTW = TVINSERTSTRUCTW*;
-static_assert(sizeof(TVINSERTSTRUCTW) == 96);
-static_assert(offsetof(TVINSERTSTRUCTW, item) == 16);
-
 constexpr DWORD ERROR_NO_SCROLLBARS = 1447;
 
 // ---- Functions ---------------------------------------------------------------
 
 extern "C" {
-// SB_CTL only (the host's windows have no frame scroll bars): sends
-// SBM_ENABLE_ARROWS. Non-zero when the arrows changed; 0 when they already
+// Scroll bars. The host's windows have no frame scroll bars: only SB_CTL
+// (a SCROLLBAR control) works; the others fail with ERROR_NO_SCROLLBARS.
+ZELT_PLATFORM_API int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+ZELT_PLATFORM_API BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+ZELT_PLATFORM_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+ZELT_PLATFORM_API int GetScrollPos(HWND hWnd, int nBar);
+ZELT_PLATFORM_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+ZELT_PLATFORM_API BOOL GetScrollRange(HWND hWnd, int nBar, int* lpMinPos, int* lpMaxPos);
+ZELT_PLATFORM_API BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
+// Sends SBM_ENABLE_ARROWS. Non-zero when the arrows changed; 0 when they already
 // were in that state, or for another bar (ERROR_NO_SCROLLBARS) or a bad
 // window (ERROR_INVALID_WINDOW_HANDLE).
 ZELT_PLATFORM_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
