@@ -664,6 +664,7 @@ constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_NOT_CHILD_WINDOW = 1442;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
+constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr DWORD ERROR_INVALID_TEMPLATE_ITEM = 1405;  // ours: a template item the dialog manager refuses
 
 // ---- Functions ---------------------------------------------------------------
@@ -712,6 +713,7 @@ ZELT_PLATFORM_API HWND GetParent(HWND hWnd);
 ZELT_PLATFORM_API HWND GetAncestor(HWND hwnd, UINT gaFlags);
 ZELT_PLATFORM_API HWND GetWindow(HWND hWnd, UINT uCmd);
 ZELT_PLATFORM_API HWND GetTopWindow(HWND hWnd);
+// The desktop window: the screen, a fixed handle no window has.
 ZELT_PLATFORM_API HWND GetDesktopWindow();
 ZELT_PLATFORM_API HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 ZELT_PLATFORM_API int GetDlgCtrlID(HWND hWnd);
@@ -755,7 +757,9 @@ ZELT_PLATFORM_API BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgn
 // WM_ERASEBKGND when an erase is pending; rcPaint empty when nothing is invalid.
 ZELT_PLATFORM_API HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 ZELT_PLATFORM_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
-// A DC over the client area, clipped to it and to the siblings above.
+// A DC over the client area, clipped to it and to the siblings above; for
+// the desktop (or null) a DC of the screen. Null when the "GetDC" fault is
+// set. ReleaseDC answers 1 for a DC it deleted, else 0.
 ZELT_PLATFORM_API HDC GetDC(HWND hWnd);
 ZELT_PLATFORM_API HDC GetWindowDC(HWND hWnd);
 ZELT_PLATFORM_API int ReleaseDC(HWND hWnd, HDC hDC);
