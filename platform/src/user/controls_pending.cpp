@@ -1,4 +1,0 @@
-// Stand-in until the standard controls land: no control classes yet.
-#include "window_internal.h"
-
-void HostRegisterStandardControls() {}
