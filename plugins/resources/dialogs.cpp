@@ -8,15 +8,15 @@ namespace {
 
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 constexpr DWORD kCtl = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kEdit = kCtl | WS_TABSTOP | WS_BORDER | 0x0080;            // ES_AUTOHSCROLL
-constexpr DWORD kList = kCtl | WS_TABSTOP | WS_BORDER | WS_VSCROLL | 0x0001;  // LBS_NOTIFY
-constexpr DWORD kCheck = kCtl | WS_TABSTOP | 0x0003;                          // BS_AUTOCHECKBOX
-constexpr DWORD kDefault = kCtl | WS_TABSTOP | 0x0001;                        // BS_DEFPUSHBUTTON
+constexpr DWORD kEdit = kCtl | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kList = kCtl | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+constexpr DWORD kCheck = kCtl | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kDefault = kCtl | WS_TABSTOP | BS_DEFPUSHBUTTON;
 constexpr DWORD kButton = kCtl | WS_TABSTOP;
 
 // 4006: the status window shown while a long operation runs.
 const ZeltDialogItemResource kStatus[] = {
-    {5005, kCtl | 0x0001 /*SS_CENTER*/, 0, 10, 14, 180, 20, 0, u"STATIC", u"Please wait..."},
+    {5005, kCtl | SS_CENTER, 0, 10, 14, 180, 20, 0, u"STATIC", u"Please wait..."},
 };
 
 // 4001: saving and loading setting files.

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Messages that read a control's state.
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kCbGetCurSel = 0x0147;
-constexpr UINT kLbGetCurSel = 0x0188;
-constexpr UINT kTcmGetCurSel = 0x130B;
-constexpr DWORD kButtonTypeMask = 0x000F;
-
 HWND g_dialog = nullptr;
 std::vector<std::string> g_states;
 
@@ -32,14 +25,16 @@ std::string StateOf(HWND h, const std::string& cls) {
   for (auto& c : upper)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   if (upper == u"BUTTON") {
-    DWORD type = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & kButtonTypeMask;
-    bool checkable = type == 2 || type == 3 || type == 4 || type == 5 || type == 6 || type == 9;
-    if (checkable) return "check " + std::to_string(SendMessageW(h, kBmGetCheck, 0, 0));
+    DWORD type = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)) & BS_TYPEMASK;
+    const bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                           type == BS_3STATE || type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
+    if (checkable) return "check " + std::to_string(SendMessageW(h, BM_GETCHECK, 0, 0));
     return "";
   }
-  if (upper == u"COMBOBOX") return "selection " + std::to_string(SendMessageW(h, kCbGetCurSel, 0, 0));
-  if (upper == u"LISTBOX") return "selection " + std::to_string(SendMessageW(h, kLbGetCurSel, 0, 0));
-  if (upper == u"SYSTABCONTROL32") return "selection " + std::to_string(SendMessageW(h, kTcmGetCurSel, 0, 0));
+  if (upper == u"COMBOBOX") return "selection " + std::to_string(SendMessageW(h, CB_GETCURSEL, 0, 0));
+  if (upper == u"LISTBOX") return "selection " + std::to_string(SendMessageW(h, LB_GETCURSEL, 0, 0));
+  if (upper == u"MSCTLS_TRACKBAR32") return "position " + std::to_string(SendMessageW(h, TBM_GETPOS, 0, 0));
+  if (upper == u"SYSTABCONTROL32") return "selection " + std::to_string(SendMessageW(h, TCM_GETCURSEL, 0, 0));
   return "";
 }
 
