@@ -81,6 +81,15 @@ TEST_F(WindowDialogTest, EndDialogValueAndTheDialogKeys) {
   }
 }
 
+TEST_F(WindowDialogTest, ACheckStepMayEndTheDialog) {
+  HostUiScriptSet({HostUiStep::Check([] {
+    HWND dlg = GetActiveWindow();
+    EndDialog(dlg, 77);
+  })});
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(105), nullptr, TestDialogProc, 0), 77);
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+}
+
 TEST_F(WindowDialogTest, ControlsExistBeforeSetFontAndInitDialog) {
   HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), nullptr, TestDialogProc, 1234);
   ASSERT_NE(dlg, nullptr);

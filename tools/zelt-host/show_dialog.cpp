@@ -58,9 +58,11 @@ INT_PTR CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM) {
   switch (m) {
     case WM_INITDIALOG: g_dialog = h; return TRUE;
     case WM_COMMAND:
-      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) EndDialog(h, LOWORD(w));
+      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
+        Snapshot(h);  // as the user left it, while it is still up
+        EndDialog(h, LOWORD(w));
+      }
       return TRUE;
-    case WM_DESTROY: Snapshot(h); return FALSE;
     default: return FALSE;
   }
 }
@@ -88,7 +90,10 @@ int HostShowDialog(int id, const std::u16string& module, const std::string& scri
   HostUiScriptReset();
   if (!pngPath.empty()) steps.push_back(HostUiStep::Capture(pngPath));
   steps.push_back(HostUiStep::Check([] {
-    if (g_dialog && IsWindow(g_dialog)) EndDialog(g_dialog, IDOK);
+    if (g_dialog && IsWindow(g_dialog)) {
+      Snapshot(g_dialog);
+      EndDialog(g_dialog, IDOK);
+    }
   }));
   HostUiScriptSet(std::move(steps));
   g_dialog = nullptr;

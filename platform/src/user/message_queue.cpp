@@ -96,6 +96,15 @@ bool TakeMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   return false;
 }
 
+// A step may end the dialog of the loop without a message (a test's check
+// calling EndDialog): the loop must then end, not wait.
+bool DialogOver(const HostModalScope* scope) {
+  if (scope->kind() != HostModalKind::Dialog) return false;
+  Guard g(Lock());
+  Window* w = Find(scope->window());
+  return !w || w->ended;
+}
+
 }  // namespace
 
 // Whether a message for `target` passes a window filter (the window and its children).
@@ -111,7 +120,10 @@ bool PassesFilter(HWND target, HWND filter) {
 BOOL GetMessageFor(LPMSG msg, HWND filter, UINT min, UINT max, HostModalScope* scope) {
   for (;;) {
     if (TakeMessage(msg, filter, min, max, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
-    if (scope && scope->ended()) break;
+    if (scope && (scope->ended() || DialogOver(scope))) {
+      scope->End();
+      break;
+    }
     if (ScriptRunStep()) continue;
     // Nothing queued and no step left: the user walks away.
     if (!scope) {
