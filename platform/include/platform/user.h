@@ -665,7 +665,6 @@ constexpr DWORD ERROR_INVALID_INDEX = 1413;
 constexpr DWORD ERROR_NOT_CHILD_WINDOW = 1442;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
-constexpr DWORD ERROR_INVALID_TEMPLATE_ITEM = 1405;  // ours: a template item the dialog manager refuses
 
 // ---- Functions ---------------------------------------------------------------
 // A window handle is never reused within a process: a call on a destroyed
