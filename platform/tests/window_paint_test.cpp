@@ -79,39 +79,54 @@ TEST_F(WindowPaintTest, ValidatedWindowGetsNoPaint) {
 }
 
 TEST_F(WindowPaintTest, DcIsClippedBySiblingsAboveAndAncestors) {
-  HWND top = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 100});
-  HWND above = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 50}, top, 1);
-  HWND below = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{25, 25, 150, 75}, top, 2);
-  ASSERT_TRUE(top && above && below);
-  HostUiCaptureWindow(top, root_.path() + "/before.png");  // paints what is pending
-  HDC dc = GetDC(below);
-  ASSERT_NE(dc, nullptr);
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  RECT all{-100, -100, 300, 300};
-  FillRect(dc, &all, red);
-  ReleaseDC(below, dc);
-  DeleteObject(red);
-  const std::string png = root_.path() + "/clip.png";
-  ASSERT_TRUE(HostUiCaptureWindow(top, png));
-  int w = 0;
-  int h = 0;
-  std::vector<uint32_t> px;
-  ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
-  auto red_at = [&](int x, int y) { return (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0xFF0000; };
   struct Probe {
     const char* name;
     int x;
     int y;
     bool red;
   };
-  const Probe probes[] = {
-      {"inside the window", 70, 50, true},
-      {"under the sibling above", 40, 40, false},
-      {"beside it, outside the window", 10, 80, false},
-      {"the window's part past the parent is cut", 99, 50, true},
+  struct Case {
+    const char* name;
+    DWORD aboveExStyle;
+    std::vector<Probe> probes;
   };
-  for (const Probe& p : probes) EXPECT_EQ(red_at(p.x, p.y), p.red) << p.name;
-  EXPECT_EQ(w, 100);
+  const Case cases[] = {
+      {"an opaque sibling above",
+       0,
+       {{"inside the window", 70, 50, true},
+        {"under the sibling above", 40, 40, false},
+        {"beside it, outside the window", 10, 80, false},
+        {"the window's part past the parent is cut", 99, 50, true}}},
+      {"a transparent sibling above (a group box)",
+       WS_EX_TRANSPARENT,
+       {{"under the sibling above", 40, 40, true}, {"outside the window", 10, 10, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 100});
+    HWND above = CreateWindowExW(c.aboveExStyle, u"ZeltTestPlain", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND below = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{25, 25, 150, 75}, top, 2);
+    ASSERT_TRUE(top && above && below);
+    HostUiCaptureWindow(top, root_.path() + "/before.png");  // paints what is pending
+    HDC dc = GetDC(below);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{-100, -100, 300, 300};
+    FillRect(dc, &all, red);
+    ReleaseDC(below, dc);
+    DeleteObject(red);
+    const std::string png = root_.path() + "/clip.png";
+    ASSERT_TRUE(HostUiCaptureWindow(top, png));
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+    EXPECT_EQ(w, 100);
+    auto redAt = [&](int x, int y) { return (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0xFF0000; };
+    for (const Probe& p : c.probes) EXPECT_EQ(redAt(p.x, p.y), p.red) << p.name;
+    DestroyWindow(top);
+  }
 }
 
 }  // namespace

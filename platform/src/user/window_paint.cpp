@@ -63,8 +63,10 @@ HDC MakeWindowDc(HWND h, bool whole) {
   POINT origin{originScreen.x - rootRect.left, originScreen.y - rootRect.top};
   HDC dc = HostCreateSurfaceDc(root->surface, origin, bounds);
   if (!dc) return nullptr;
+  // A WS_EX_TRANSPARENT window (a group box) clips nothing: what lies
+  // beneath it shows through, and it paints after its siblings beneath.
   auto exclude = [&](const Window& other) {
-    if (!(other.style & WS_VISIBLE)) return;
+    if (!(other.style & WS_VISIBLE) || (other.exStyle & WS_EX_TRANSPARENT)) return;
     RECT r = WindowRectScreen(other);
     OffsetRect(&r, -originScreen.x, -originScreen.y);
     ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
