@@ -22,10 +22,9 @@ const ZeltDialogItemResource kCore[] = {
 
 // 101: an owner-draw-fixed drop-down list (items -1 and 0 are measured while it is made).
 const ZeltDialogItemResource kMeasure[] = {
-    {20, kChild | WS_TABSTOP | WS_VSCROLL | 0x0003 /*CBS_DROPDOWNLIST*/ | 0x0010 /*CBS_OWNERDRAWFIXED*/ |
-             0x0200 /*CBS_HASSTRINGS*/,
+    {20, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
      0, 7, 7, 100, 80, 0, u"COMBOBOX", nullptr},
-    {IDOK, kChild | WS_TABSTOP | 0x0001 /*BS_DEFPUSHBUTTON*/, 0, 7, 40, 50, 14, 0, u"BUTTON", u"OK"},
+    {IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 40, 50, 14, 0, u"BUTTON", u"OK"},
 };
 
 // 102: a control of a class nobody registered.
@@ -35,11 +34,11 @@ const ZeltDialogItemResource kUnknown[] = {
 
 // 104: three auto radio buttons in a group, then a check box.
 const ZeltDialogItemResource kRadios[] = {
-    {41, kChild | WS_TABSTOP | WS_GROUP | 0x0009 /*BS_AUTORADIOBUTTON*/, 0, 7, 7, 60, 12, 0, u"BUTTON", u"One"},
-    {42, kChild | 0x0009, 0, 7, 21, 60, 12, 0, u"BUTTON", u"Two"},
-    {43, kChild | 0x0009, 0, 7, 35, 60, 12, 0, u"BUTTON", u"Three"},
-    {44, kChild | WS_TABSTOP | WS_GROUP | 0x0003 /*BS_AUTOCHECKBOX*/, 0, 7, 50, 60, 12, 0, u"BUTTON", u"Check"},
-    {IDOK, kChild | WS_TABSTOP | 0x0001, 0, 80, 7, 50, 14, 0, u"BUTTON", u"OK"},
+    {41, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 7, 7, 60, 12, 0, u"BUTTON", u"One"},
+    {42, kChild | BS_AUTORADIOBUTTON, 0, 7, 21, 60, 12, 0, u"BUTTON", u"Two"},
+    {43, kChild | BS_AUTORADIOBUTTON, 0, 7, 35, 60, 12, 0, u"BUTTON", u"Three"},
+    {44, kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 7, 50, 60, 12, 0, u"BUTTON", u"Check"},
+    {IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 80, 7, 50, 14, 0, u"BUTTON", u"OK"},
     {IDCANCEL, kChild | WS_TABSTOP, 0, 80, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
 };
 

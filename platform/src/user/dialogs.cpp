@@ -11,13 +11,6 @@
 namespace zelt_user {
 namespace {
 
-// Button messages the dialog-item helpers send (the buttons answer them).
-constexpr UINT kBmGetCheck = 0x00F0;
-constexpr UINT kBmSetCheck = 0x00F1;
-constexpr UINT kBmClick = 0x00F5;
-constexpr UINT kEmSetSel = 0x00B1;
-constexpr WORD kBnClicked = 0;
-
 constexpr size_t kMaxItems = 1024;
 constexpr size_t kMaxItemText = 1024;
 constexpr size_t kMaxClassName = 256;
@@ -270,7 +263,7 @@ LRESULT DefDlgProcW(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return w ? reinterpret_cast<LRESULT>(w->font) : 0;
     }
     case WM_CLOSE:
-      PostMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, kBnClicked), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
+      PostMessageW(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
       return 0;
     case DM_GETDEFID: {
       Guard g(Lock());
@@ -442,13 +435,13 @@ UINT GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned) {
 BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
   HWND item = GetDlgItem(dlg, id);
   if (!item) return FALSE;
-  SendMessageW(item, kBmSetCheck, check, 0);
+  SendMessageW(item, BM_SETCHECK, check, 0);
   return TRUE;
 }
 
 UINT IsDlgButtonChecked(HWND dlg, int id) {
   HWND item = GetDlgItem(dlg, id);
-  return item ? static_cast<UINT>(SendMessageW(item, kBmGetCheck, 0, 0)) : 0;
+  return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
 }
 
 BOOL CheckRadioButton(HWND dlg, int first, int last, int check) {
@@ -457,7 +450,7 @@ BOOL CheckRadioButton(HWND dlg, int first, int last, int check) {
     return FALSE;
   }
   for (int id = first; id <= last; ++id)
-    if (HWND item = GetDlgItem(dlg, id)) SendMessageW(item, kBmSetCheck, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (HWND item = GetDlgItem(dlg, id)) SendMessageW(item, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }
 
@@ -526,7 +519,7 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG m) {
           if (code & DLGC_WANTTAB) break;
           if (HWND next = GetNextDlgTabItem(dlg, focus, shift ? TRUE : FALSE)) {
             SetFocus(next);
-            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, kEmSetSel, 0, -1);
+            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
           }
           return TRUE;
         case VK_LEFT:
@@ -538,7 +531,7 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG m) {
           HWND next = GetNextDlgGroupItem(dlg, focus, back ? TRUE : FALSE);
           if (next && next != focus) {
             SetFocus(next);
-            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessageW(next, kBmClick, 0, 0);
+            if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
           }
           return TRUE;
         }
@@ -555,11 +548,11 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG m) {
             MessageBeep(0);
             return TRUE;
           }
-          SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), kBnClicked), reinterpret_cast<LPARAM>(button));
+          SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
         case VK_ESCAPE:
-          SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, kBnClicked),
+          SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                        reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
           return TRUE;
         default: break;

@@ -12,23 +12,6 @@
 namespace zelt_user {
 namespace {
 
-// Messages of the list controls the Select step sends, as a program would.
-constexpr UINT kCbGetCount = 0x0146;
-constexpr UINT kCbGetDroppedControlRect = 0x0152;
-constexpr UINT kCbGetItemHeight = 0x0154;
-constexpr UINT kCbGetDroppedState = 0x0157;
-constexpr UINT kCbFindStringExact = 0x0158;
-constexpr UINT kCbGetTopIndex = 0x015B;
-constexpr UINT kCbSetTopIndex = 0x015C;
-constexpr UINT kLbSetTopIndex = 0x0197;
-constexpr UINT kLbGetItemRect = 0x0198;
-constexpr UINT kLbGetCount = 0x018B;
-constexpr UINT kLbFindStringExact = 0x01A2;
-constexpr UINT kTcmGetItemCount = 0x1304;
-constexpr UINT kTcmGetItemRect = 0x130A;
-constexpr UINT kTcmGetItemW = 0x133C;
-constexpr UINT kTcifText = 0x0001;
-
 struct Script {
   std::deque<HostUiStep> steps;
   std::vector<std::string> errors;
@@ -137,9 +120,9 @@ void RunSelect(HWND h, const HostUiStep& s) {
   if (cls == u"COMBOBOX") {
     int index = s.index;
     if (!s.text.empty())
-      index = static_cast<int>(SendMessageW(h, kCbFindStringExact, static_cast<WPARAM>(-1),
+      index = static_cast<int>(SendMessageW(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                             reinterpret_cast<LPARAM>(s.text.c_str())));
-    int count = static_cast<int>(SendMessageW(h, kCbGetCount, 0, 0));
+    int count = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
     if (index < 0 || index >= count) return Fail(s, "the combo box has no such row");
     if (s.count == 0) {
       // Open the list first; the row is picked when the loop is idle again.
@@ -154,19 +137,19 @@ void RunSelect(HWND h, const HostUiStep& s) {
       Mouse(WM_LBUTTONUP, p, 0);
       return;
     }
-    if (!SendMessageW(h, kCbGetDroppedState, 0, 0)) return Fail(s, "the combo box did not open");
+    if (!SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0)) return Fail(s, "the combo box did not open");
     RECT dropped{};
-    SendMessageW(h, kCbGetDroppedControlRect, 0, reinterpret_cast<LPARAM>(&dropped));
+    SendMessageW(h, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
     RECT field{};
     GetWindowRect(h, &field);
-    int itemHeight = static_cast<int>(SendMessageW(h, kCbGetItemHeight, 0, 0));
+    int itemHeight = static_cast<int>(SendMessageW(h, CB_GETITEMHEIGHT, 0, 0));
     if (itemHeight <= 0) return Fail(s, "the combo box answers no row height");
     const int listTop = field.bottom;
     const int visible = std::max(1, static_cast<int>((dropped.bottom - listTop) / itemHeight));
-    int top = static_cast<int>(SendMessageW(h, kCbGetTopIndex, 0, 0));
+    int top = static_cast<int>(SendMessageW(h, CB_GETTOPINDEX, 0, 0));
     if (index < top || index >= top + visible) {
-      SendMessageW(h, kCbSetTopIndex, static_cast<WPARAM>(index), 0);
-      top = static_cast<int>(SendMessageW(h, kCbGetTopIndex, 0, 0));
+      SendMessageW(h, CB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+      top = static_cast<int>(SendMessageW(h, CB_GETTOPINDEX, 0, 0));
     }
     POINT p{(dropped.left + dropped.right) / 2, listTop + (index - top) * itemHeight + itemHeight / 2};
     Mouse(WM_LBUTTONDOWN, p, 0);
@@ -176,18 +159,18 @@ void RunSelect(HWND h, const HostUiStep& s) {
   if (cls == u"LISTBOX") {
     int index = s.index;
     if (!s.text.empty())
-      index = static_cast<int>(SendMessageW(h, kLbFindStringExact, static_cast<WPARAM>(-1),
+      index = static_cast<int>(SendMessageW(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                             reinterpret_cast<LPARAM>(s.text.c_str())));
-    int count = static_cast<int>(SendMessageW(h, kLbGetCount, 0, 0));
+    int count = static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0));
     if (index < 0 || index >= count) return Fail(s, "the list box has no such row");
     RECT row{};
     RECT client{};
     GetClientRect(h, &client);
-    SendMessageW(h, kLbGetItemRect, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+    SendMessageW(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
     POINT centre{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     if (!PtInRect(&client, centre)) {
-      SendMessageW(h, kLbSetTopIndex, static_cast<WPARAM>(index), 0);
-      SendMessageW(h, kLbGetItemRect, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+      SendMessageW(h, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+      SendMessageW(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
       centre = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
     }
     ClientToScreen(h, &centre);
@@ -196,21 +179,21 @@ void RunSelect(HWND h, const HostUiStep& s) {
     return;
   }
   if (cls == u"SYSTABCONTROL32") {
-    int count = static_cast<int>(SendMessageW(h, kTcmGetItemCount, 0, 0));
+    int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
     int index = s.index;
     for (int i = 0; !s.text.empty() && i < count; ++i) {
       WCHAR buf[256] = {};
       TCITEMW item{};
-      item.mask = kTcifText;
+      item.mask = TCIF_TEXT;
       item.pszText = buf;
       item.cchTextMax = 256;
-      SendMessageW(h, kTcmGetItemW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
       if (s.text == buf) index = i;
     }
     if (!s.text.empty() && index == s.index) index = -1;
     if (index < 0 || index >= count) return Fail(s, "the tab control has no such tab");
     RECT r{};
-    SendMessageW(h, kTcmGetItemRect, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(h, &p);
     Mouse(WM_LBUTTONDOWN, p, 0);
@@ -288,11 +271,11 @@ void Run(const HostUiStep& s) {
       Mouse(WM_MOUSEWHEEL, ScreenPoint(h, s), s.modifiers, static_cast<WPARAM>(static_cast<SHORT>(s.count * 120)));
       return;
     case HostUiStepKind::Type:
-      if (s.id && GetFocus() != h) SetFocus(h);
+      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
       for (char16_t c : s.text) Key(WM_CHAR, c, s.modifiers);
       return;
     case HostUiStepKind::Key:
-      if (s.id && GetFocus() != h) SetFocus(h);
+      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
       Key(WM_KEYDOWN, static_cast<WPARAM>(s.key), s.modifiers);
       Key(WM_KEYUP, static_cast<WPARAM>(s.key), s.modifiers);
       return;
