@@ -197,7 +197,7 @@ TEST_F(CommonControlTest, AWindowOfEveryControlIsPaintedLegibly) {
   for (const char16_t* s : {u"A4", u"Letter", u"Legal"}) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendMessageW(combo, CB_SETCURSEL, 0, 0);
   HWND list = add(WC_LISTBOXW, WS_VSCROLL | LBS_NOTIFY, 260, 70, 240, 70, 10, u"");
-  for (const char16_t* s : {u"Tray 1", u"Tray 2", u"Manual feed", u"Envelope feeder", u"Large capacity"}) {
+  for (const char16_t* s : {u"Tray 1", u"Tray 2", u"Manual feed", u"Envelope feeder", u"Large capacity", u"Tray 3", u"Tray 4"}) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   }
   SendMessageW(list, LB_SETCURSEL, 1, 0);

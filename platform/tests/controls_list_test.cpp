@@ -275,6 +275,15 @@ TEST_F(ListTest, ARowPointScrollsTheRowIntoView) {
   ASSERT_TRUE(ScreenToClient(h, &pt));
   EXPECT_EQ(LOWORD(SendMessageW(h, LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)))), 15);
   EXPECT_FALSE(HostListRowPoint(h, 20, &pt));
+  // The arrows of the scroll bar beside the rows move them a row at a time.
+  SendMessageW(h, LB_SETTOPINDEX, 3, 0);
+  RECT client{};
+  GetClientRect(h, &client);
+  ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, client.bottom - 4))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 4);
+  ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
+  ASSERT_TRUE(Run({On(h, HostUiStep::Wait(600)), On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 2);
   EXPECT_FALSE(HostListRowPoint(parent_, 0, &pt)) << "not a list";
   HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 200, 10, 150, 100, 109);
   SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"only"));
