@@ -1,6 +1,10 @@
 // Buttons and statics as a user and the dialog code see them: clicks,
 // automatic check states, radio groups, owner drawing, hit testing.
+#include <filesystem>
+
 #include "controls_fixture.h"
+#include "platform/host.h"
+#include "platform/modules.h"
 
 namespace {
 
@@ -149,6 +153,39 @@ TEST_F(ButtonTest, ABitmapStaticTakesThePictureSize) {
   EXPECT_EQ(SendMessageW(text, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
   DestroyWindow(pic);
   DeleteObject(bm);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture static made as a template makes it: its text names a bitmap of
+// the module (an ordinal, "#id" or a name) and it takes the bitmap's size.
+TEST_F(ButtonTest, ABitmapStaticLoadsThePictureItsTextNames) {
+  const std::string built = TestBuildDir() + "/modules/testres.so";
+  ASSERT_TRUE(std::filesystem::exists(built)) << built;
+  ASSERT_TRUE(HostInstallModule(built, u"C:\\Zelt\\Res", u"ZTRES.DLL"));
+  HMODULE module = LoadLibraryW(u"C:\\Zelt\\Res\\ZTRES.DLL");
+  ASSERT_NE(module, nullptr);
+  const WCHAR ordinal[] = {0xFFFF, 900, 0};
+  struct Case {
+    const WCHAR* name;
+    bool loads;
+  } cases[] = {{ordinal, true}, {u"#900", true}, {u"sample", true}, {u"#777", false}, {u"#", false},
+               {u"#99999999", false}};
+  for (const Case& c : cases) {
+    HWND pic = CreateWindowExW(0, WC_STATICW, c.name, WS_CHILD | WS_VISIBLE | SS_BITMAP, 10, 10, 40, 40, parent_,
+                               nullptr, module, nullptr);
+    ASSERT_NE(pic, nullptr);
+    RECT rc{};
+    GetClientRect(pic, &rc);
+    EXPECT_EQ(SendMessageW(pic, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0, c.loads) << HostToUtf8(c.name + (c.name[0] == 0xFFFF));
+    EXPECT_EQ(rc.right, c.loads ? 5 : 40);
+    EXPECT_EQ(rc.bottom, c.loads ? 3 : 40);
+    UpdateWindow(pic);
+    DestroyWindow(pic);
+  }
+  FreeLibrary(module);
 }
 
 }  // namespace

@@ -262,3 +262,93 @@ TEST_F(ComboTest, KeysChooseWhileClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListTest, ARowPointScrollsTheRowIntoView) {
+  HWND h = Make(WC_LISTBOXW, LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 60, 108);
+  for (int i = 0; i < 20; ++i) SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  POINT pt{};
+  ASSERT_TRUE(HostListRowPoint(h, 15, &pt));
+  EXPECT_GT(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(WindowFromPoint(pt), h);
+  ASSERT_TRUE(ScreenToClient(h, &pt));
+  EXPECT_EQ(LOWORD(SendMessageW(h, LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)))), 15);
+  EXPECT_FALSE(HostListRowPoint(h, 20, &pt));
+  // The arrows of the scroll bar beside the rows move them a row at a time.
+  SendMessageW(h, LB_SETTOPINDEX, 3, 0);
+  RECT client{};
+  GetClientRect(h, &client);
+  ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, client.bottom - 4))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 4);
+  ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
+  ASSERT_TRUE(Run({On(h, HostUiStep::Wait(600)), On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 2);
+  EXPECT_FALSE(HostListRowPoint(parent_, 0, &pt)) << "not a list";
+  HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 200, 10, 150, 100, 109);
+  SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"only"));
+  EXPECT_FALSE(HostListRowPoint(c, 0, &pt)) << "a closed combo shows no rows";
+}
+
+TEST_F(ComboTest, ADropDownComboEditsItsField) {
+  HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWN, 10, 10, 150, 100, 115);
+  for (const char16_t* s : {u"10", u"20"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  HWND edit = GetDlgItem(c, 1001);
+  ASSERT_NE(edit, nullptr);
+  SendMessageW(c, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(Text(edit), u"20");
+  EXPECT_EQ(Text(c), u"20");
+  Hooks().notes.clear();
+  SetFocus(edit);
+  EXPECT_EQ(SendMessageW(c, CB_SETEDITSEL, 0, MAKELPARAM(2, 2)), TRUE);
+  ASSERT_TRUE(Run({On(edit, HostUiStep::Type(0, u"5"))}));
+  EXPECT_EQ(Text(c), u"205");
+  const auto codes = Codes(WM_COMMAND, 115);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 1);
+}
+
+// Messages with missing records or rows that do not exist answer an error
+// and touch nothing.
+TEST_F(ListTest, BadArgumentsAnswerErrors) {
+  HWND list = Make(WC_LISTBOXW, 0, 10, 10, 100, 60, 116);
+  HWND combo = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 10, 80, 100, 100, 117);
+  HWND edit = Make(WC_EDITW, 0, 10, 120, 100, 20, 118);
+  HWND bar = Make(WC_SCROLLBARW, 0, 10, 150, 100, 17, 119);
+  HWND tab = Make(WC_TABCONTROLW, 0, 150, 10, 100, 60, 120);
+  HWND tree = Make(WC_TREEVIEWW, 0, 150, 80, 100, 60, 121);
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+  struct Case {
+    HWND h;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    LRESULT answer;
+  } cases[] = {
+      {list, LB_GETTEXT, 0, 0, LB_ERR},
+      {list, LB_GETTEXT, 5, 0, LB_ERR},
+      {list, LB_GETITEMRECT, 0, 0, LB_ERR},
+      {list, LB_DELETESTRING, static_cast<WPARAM>(-1), 0, LB_ERR},
+      {list, LB_GETSELITEMS, 4, 0, LB_ERR},
+      {combo, CB_GETLBTEXT, 3, 0, CB_ERR},
+      {combo, CB_GETDROPPEDCONTROLRECT, 0, 0, CB_ERR},
+      {combo, CB_SETITEMHEIGHT, 0, 0, CB_ERR},
+      {combo, CB_LIMITTEXT, 5, 0, CB_ERR},  // a drop-down list has no edit
+      {edit, EM_GETLINE, 0, 0, 0},
+      {edit, EM_GETLINE, 7, 0, 0},
+      {edit, WM_GETTEXT, 0, 0, 0},
+      {bar, SBM_GETSCROLLINFO, 0, 0, FALSE},
+      {tab, TCM_INSERTITEMW, 0, 0, -1},
+      {tab, TCM_GETITEMRECT, 0, 0, FALSE},
+      {tree, TVM_INSERTITEMW, 0, 0, 0},
+      {tree, TVM_GETITEMW, 0, 0, FALSE},
+      {tree, TVM_GETITEMRECT, 0, 0, FALSE},
+      {tree, TVM_EXPAND, TVE_EXPAND, 0x1234, FALSE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SendMessageW(c.h, c.msg, c.w, c.l), c.answer) << "message " << std::hex << c.msg;
+  }
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+}
+
+}  // namespace

@@ -313,6 +313,14 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (HandleFontMessage(hwnd, s, msg, wParam, lParam, &result)) return result;
   const DWORD type = TypeOf(hwnd);
   switch (msg) {
+    case WM_CREATE:
+      // A group box lies over the controls it frames and paints only its
+      // frame and label: it must hide nothing beneath it.
+      if (type == BS_GROUPBOX) {
+        const LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+        if (!(ex & WS_EX_TRANSPARENT)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
+      }
+      return 0;
     case WM_PAINT: Paint(hwnd); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST:

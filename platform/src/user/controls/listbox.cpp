@@ -41,8 +41,8 @@ bool IsComboList(HWND hwnd) {
   return StrEqualIW(name, WC_COMBOLBOXW);
 }
 
-// Geometry. The scroll strip takes the right edge when there are more
-// rows than fit (or LBS_DISABLENOSCROLL keeps it).
+// Geometry. With WS_VSCROLL the window system keeps a strip right of the
+// client area (the non-client part): the list draws its scroll bar there.
 RECT Client(HWND hwnd) {
   RECT rc{};
   GetClientRect(hwnd, &rc);
@@ -57,11 +57,6 @@ int ColumnWidth(HWND hwnd, const ListState& s) {
   if (s.columnWidth > 0) return s.columnWidth;
   const RECT rc = Client(hwnd);
   return std::max(1, static_cast<int>(rc.right - rc.left) / 2);
-}
-bool HasStrip(HWND hwnd, const ListState& s) {
-  const DWORD style = Style(hwnd);
-  if (!(style & WS_VSCROLL) || MultiColumn(hwnd)) return false;
-  return Count(s) > RowsPerColumn(hwnd, s) || (style & LBS_DISABLENOSCROLL);
 }
 int StripWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
 // Rows in view (whole columns for a multi-column list).
@@ -83,6 +78,47 @@ int MaxTop(HWND hwnd, const ListState& s) {
   return std::max(0, count - VisibleRows(hwnd, s));
 }
 
+// The strip right of the client area, in window coordinates.
+RECT StripRect(HWND hwnd) {
+  RECT wr{};
+  GetWindowRect(hwnd, &wr);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  const RECT cr = Client(hwnd);
+  const int left = o.x - wr.left + cr.right;
+  return RECT{left, o.y - wr.top, left + StripWidth(), o.y - wr.top + cr.bottom};
+}
+
+void DrawStrip(HWND hwnd, const ListState& s) {
+  if (!(Style(hwnd) & WS_VSCROLL) || MultiColumn(hwnd) || !IsWindowVisible(hwnd)) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  const RECT strip = StripRect(hwnd);
+  FillSolid(dc, strip, GetSysColor(COLOR_SCROLLBAR));
+  const int arrow = std::min<int>(StripWidth(), (strip.bottom - strip.top) / 2);
+  RECT up{strip.left, strip.top, strip.right, strip.top + arrow};
+  RECT down{strip.left, strip.bottom - arrow, strip.right, strip.bottom};
+  const bool can = MaxTop(hwnd, s) > 0;
+  const COLORREF ink = GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (RECT* b : {&up, &down}) {
+    FillSolid(dc, *b, GetSysColor(COLOR_BTNFACE));
+    RECT inner = *b;
+    ButtonBorder(dc, &inner, false);
+  }
+  Arrow(dc, up, 0, ink);
+  Arrow(dc, down, 1, ink);
+  if (can) {
+    const int track = strip.bottom - strip.top - 2 * arrow;
+    const int visible = VisibleRows(hwnd, s);
+    const int thumb = std::min(track, std::max(8, track * visible / std::max(1, Count(s))));
+    const int at = strip.top + arrow + (track - thumb) * s.top / std::max(1, MaxTop(hwnd, s));
+    RECT box{strip.left, at, strip.right, at + thumb};
+    FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
+    ButtonBorder(dc, &box, false);
+  }
+  ReleaseDC(hwnd, dc);
+}
+
 RECT ItemRect(HWND hwnd, const ListState& s, int index) {
   const RECT rc = Client(hwnd);
   const int rel = index - s.top;
@@ -93,8 +129,7 @@ RECT ItemRect(HWND hwnd, const ListState& s, int index) {
     const int row = rel - column * rows;
     return RECT{column * width, row * s.itemHeight, (column + 1) * width, (row + 1) * s.itemHeight};
   }
-  const int right = rc.right - (HasStrip(hwnd, s) ? StripWidth() : 0);
-  return RECT{0, rel * s.itemHeight, right, (rel + 1) * s.itemHeight};
+  return RECT{0, rel * s.itemHeight, rc.right, (rel + 1) * s.itemHeight};
 }
 
 int ItemAt(HWND hwnd, const ListState& s, POINT pt) {
@@ -107,7 +142,6 @@ int ItemAt(HWND hwnd, const ListState& s, POINT pt) {
     if (row >= rows) return -1;
     index = s.top + (pt.x / ColumnWidth(hwnd, s)) * rows + row;
   } else {
-    if (HasStrip(hwnd, s) && pt.x >= rc.right - StripWidth()) return -1;
     if (pt.x >= rc.right) return -1;
     index = s.top + pt.y / s.itemHeight;
   }
@@ -123,6 +157,7 @@ void SetTop(HWND hwnd, ListState& s, int top) {
   if (top == s.top) return;
   s.top = top;
   InvalidateRect(hwnd, nullptr, TRUE);
+  DrawStrip(hwnd, s);
 }
 
 void ShowRow(HWND hwnd, ListState& s, int index) {
@@ -175,33 +210,6 @@ void DrawRow(HWND hwnd, ListState& s, HDC dc, int index, UINT action) {
   if (focus) DrawFocusRect(dc, &rc);
 }
 
-void DrawStrip(HWND hwnd, const ListState& s, HDC dc) {
-  const RECT rc = Client(hwnd);
-  const int w = StripWidth();
-  RECT strip{rc.right - w, rc.top, rc.right, rc.bottom};
-  FillSolid(dc, strip, GetSysColor(COLOR_SCROLLBAR));
-  const int arrow = std::min<int>(w, (strip.bottom - strip.top) / 2);
-  RECT up{strip.left, strip.top, strip.right, strip.top + arrow};
-  RECT down{strip.left, strip.bottom - arrow, strip.right, strip.bottom};
-  const bool can = MaxTop(hwnd, s) > 0;
-  const COLORREF ink = GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (RECT* b : {&up, &down}) {
-    FillSolid(dc, *b, GetSysColor(COLOR_BTNFACE));
-    RECT inner = *b;
-    ButtonBorder(dc, &inner, false);
-  }
-  Arrow(dc, up, 0, ink);
-  Arrow(dc, down, 1, ink);
-  if (!can) return;
-  const int track = strip.bottom - strip.top - 2 * arrow;
-  const int visible = VisibleRows(hwnd, s);
-  const int thumb = std::max(8, track * visible / std::max(1, Count(s)));
-  const int at = strip.top + arrow + (track - thumb) * s.top / std::max(1, MaxTop(hwnd, s));
-  RECT box{strip.left, at, strip.right, at + thumb};
-  FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
-  ButtonBorder(dc, &box, false);
-}
-
 void Paint(HWND hwnd) {
   ListState* s = StateOf<ListState>(hwnd);
   if (!s) return;
@@ -226,7 +234,6 @@ void Paint(HWND hwnd) {
       s = StateOf<ListState>(hwnd);
       if (!s) return;
     }
-    if (HasStrip(hwnd, *s)) DrawStrip(hwnd, *s, dc);
   });
 }
 
@@ -334,10 +341,6 @@ void Press(HWND hwnd, LPARAM lParam, bool doubleClick) {
       ComboListClosed(s->combo);
       return;
     }
-    if (HasStrip(hwnd, *s) && pt.x >= rc.right - StripWidth()) {
-      StripClick(hwnd, *s, pt);
-      return;
-    }
     const int index = ItemAt(hwnd, *s, pt);
     s->tracking = true;
     if (index >= 0) {
@@ -350,11 +353,6 @@ void Press(HWND hwnd, LPARAM lParam, bool doubleClick) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   s = StateOf<ListState>(hwnd);
   if (!s) return;
-  const RECT rc = Client(hwnd);
-  if (HasStrip(hwnd, *s) && pt.x >= rc.right - StripWidth()) {
-    StripClick(hwnd, *s, pt);
-    return;
-  }
   const int index = ItemAt(hwnd, *s, pt);
   if (index < 0) return;
   s->tracking = true;
@@ -495,6 +493,19 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT: Paint(hwnd); return 0;
+    case WM_NCPAINT:
+      DefWindowProcW(hwnd, msg, wParam, lParam);
+      s = StateOf<ListState>(hwnd);
+      if (s) DrawStrip(hwnd, *s);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTVSCROLL)) {
+        POINT o{0, 0};
+        ClientToScreen(hwnd, &o);
+        StripClick(hwnd, *s, POINT{0, PointOf(lParam).y - o.y});
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SIZE: SetTop(hwnd, *s, s->top); return 0;
