@@ -4,6 +4,14 @@
 
 namespace {
 
+struct HelpAsked {
+  UINT size;
+  int type;
+  int id;
+  HANDLE item;
+};
+std::vector<HelpAsked> g_help;
+
 // A dialog procedure that logs and answers as a page would.
 INT_PTR CALLBACK TestDialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (Logged(m)) MessageLog().push_back({h, m, w, l});
@@ -17,6 +25,11 @@ INT_PTR CALLBACK TestDialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       SetWindowLongPtrW(h, DWLP_MSGRESULT, 55);
       return TRUE;
     case WM_CTLCOLORSTATIC: return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_INFOBK));
+    case WM_HELP: {
+      const auto* hi = reinterpret_cast<const HELPINFO*>(l);
+      g_help.push_back({hi->cbSize, hi->iContextType, hi->iCtrlId, hi->hItemHandle});
+      return TRUE;
+    }
     default: return FALSE;
   }
 }
@@ -158,6 +171,21 @@ TEST_F(WindowDialogTest, TabMovesAlongTheTabStops) {
   EXPECT_TRUE(HostUiRun());
   EXPECT_EQ(visited, (std::vector<int>{12, 14, 11, 14}));
   EXPECT_EQ(GetNextDlgGroupItem(dlg, GetDlgItem(dlg, 11), FALSE), GetDlgItem(dlg, 12));
+}
+
+TEST_F(WindowDialogTest, F1AsksForHelpOnTheFocusedControl) {
+  HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), nullptr, TestDialogProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  made_.push_back(dlg);
+  ShowWindow(dlg, SW_SHOW);
+  g_help.clear();
+  HostUiScriptSet({HostUiStep::Key(12, VK_F1)});
+  EXPECT_TRUE(HostUiRun());
+  ASSERT_EQ(g_help.size(), 1u);  // passed up from the control to the dialog
+  EXPECT_EQ(g_help[0].size, sizeof(HELPINFO));
+  EXPECT_EQ(g_help[0].type, HELPINFO_WINDOW);
+  EXPECT_EQ(g_help[0].id, 12);
+  EXPECT_EQ(g_help[0].item, GetDlgItem(dlg, 12));
 }
 
 TEST_F(WindowDialogTest, MessageBoxes) {
