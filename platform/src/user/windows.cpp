@@ -800,20 +800,17 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
-    if (was == show) {
-      // nothing changes, but a shown top-level window may still be activated below
-    } else if (!show) {
-      InvalidateParentArea(h);
-      w->style &= ~WS_VISIBLE;
-    }
   }
   if (was != show) {
-    CallProc(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    CallProc(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);  // before the change, as on Windows
     Guard g(Lock());
     if (Window* w = Find(h)) {
       if (show) {
         w->style |= WS_VISIBLE;
         InvalidateTree(h, true);
+      } else {
+        InvalidateParentArea(h);
+        w->style &= ~WS_VISIBLE;
       }
     }
   }
