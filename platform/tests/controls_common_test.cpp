@@ -184,12 +184,12 @@ TEST_F(CommonControlTest, AWindowOfEveryControlIsPaintedLegibly) {
     all.push_back(c);
     return c;
   };
+  // As in a template, the group box comes first and lies above what it frames.
+  add(WC_BUTTONW, BS_GROUPBOX, 8, 6, 240, 120, 1, u"Orientation");
   HWND portrait = add(WC_BUTTONW, BS_AUTORADIOBUTTON | WS_GROUP, 20, 26, 200, 20, 2, u"Portrait");
   add(WC_BUTTONW, BS_AUTORADIOBUTTON, 20, 48, 200, 20, 3, u"Landscape");
   HWND check = add(WC_BUTTONW, BS_AUTOCHECKBOX, 20, 74, 200, 20, 4, u"Print on both sides");
   add(WC_BUTTONW, BS_AUTOCHECKBOX, 20, 96, 200, 20, 5, u"Rotate by 180 degrees");
-  // Made after the buttons it frames, so it lies below them.
-  add(WC_BUTTONW, BS_GROUPBOX, 8, 6, 240, 120, 1, u"Orientation");
   add(WC_STATICW, SS_LEFT, 260, 10, 80, 18, 6, u"Copies:");
   HWND edit = add(WC_EDITW, WS_BORDER, 340, 8, 80, 22, 7, u"1");
   add(WC_STATICW, SS_LEFT, 260, 40, 80, 18, 8, u"Paper size:");
