@@ -232,4 +232,35 @@ TEST_F(EditTest, APasswordEditDrawsItsCharacterAndKeepsTheText) {
   EXPECT_FALSE(GetWindowLongPtrW(e, GWL_STYLE) & ES_PASSWORD);
 }
 
+TEST_F(EditTest, AlignedTextIsDrawnAndClickedWhereItStands) {
+  struct Case {
+    DWORD style;
+    int minX, maxX;  // where the text starts in the 200-pixel edit
+  } cases[] = {{ES_LEFT, 0, 10}, {ES_RIGHT, 150, 200}, {ES_CENTER, 50, 120}};
+  int id = 90;
+  for (const Case& c : cases) {
+    HWND e = Make(WC_EDITW, c.style, 10, 10, 200, 22, ++id, u"abc");
+    HostDrawJournalEnable(true);
+    InvalidateRect(e, nullptr, TRUE);
+    UpdateWindow(e);
+    const auto drawn = HostDrawJournalTake();
+    HostDrawJournalEnable(false);
+    int x = -1;
+    for (const auto& d : drawn)
+      if (d.text == u"abc") x = d.at.x;
+    ASSERT_GE(x, 0) << c.style;
+    EXPECT_GE(x, c.minX) << c.style;
+    EXPECT_LT(x, c.maxX) << c.style;
+    // A click left of the text puts the caret before it, right of it after it.
+    ASSERT_TRUE(Run({On(e, HostUiStep::ClickAt(0, 2, 10))}));
+    DWORD lo = 9, hi = 9;
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 0u) << c.style;
+    ASSERT_TRUE(Run({On(e, HostUiStep::Wait(1000)), On(e, HostUiStep::ClickAt(0, 198, 10))}));
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 3u) << c.style;
+    DestroyWindow(e);
+  }
+}
+
 }  // namespace

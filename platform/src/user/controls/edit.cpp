@@ -94,6 +94,15 @@ int Extent(HDC dc, const EditState& s, size_t from, size_t to) {
   return size.cx;
 }
 
+// How far ES_RIGHT and ES_CENTER move a line that fits inside the area.
+int AlignShift(HWND hwnd, HDC dc, const EditState& s, const Line& line, const RECT& area) {
+  const DWORD align = StyleOf(hwnd) & (ES_CENTER | ES_RIGHT);
+  if (!align) return 0;
+  const int room = (area.right - area.left) - Extent(dc, s, line.start, line.end) - 1;
+  if (room <= 0) return 0;
+  return align == ES_RIGHT ? room : room / 2;
+}
+
 class MeasureDc {
  public:
   MeasureDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
@@ -148,7 +157,7 @@ size_t PositionAt(HWND hwnd, EditState& s, POINT pt) {
     const long wanted = static_cast<long>(s.topLine) + row;
     line = static_cast<size_t>(std::clamp<long>(wanted, 0, static_cast<long>(lines.size()) - 1));
   }
-  const int x = pt.x - area.left + s.scrollX;
+  const int x = pt.x - area.left - AlignShift(hwnd, dc.get(), s, lines[line], area) + s.scrollX;
   // The boundary between characters nearest the point.
   size_t best = lines[line].start;
   int bestDistance = -1;
@@ -187,7 +196,7 @@ void Paint(HWND hwnd) {
     if (!Multiline(hwnd)) y = area.top + std::max(0, static_cast<int>(area.bottom - area.top - height) / 2);
     for (size_t i = static_cast<size_t>(std::max(0, s->topLine)); i < lines.size() && y < area.bottom; ++i) {
       const Line& line = lines[i];
-      const int x0 = area.left - s->scrollX;
+      const int x0 = area.left - s->scrollX + AlignShift(hwnd, dc, *s, line, area);
       const std::u16string shown = Shown(*s, s->text.substr(line.start, line.end - line.start));
       SetTextColor(dc, ink);
       TextOutW(dc, x0, y, shown.c_str(), static_cast<int>(shown.size()));
