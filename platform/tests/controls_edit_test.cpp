@@ -263,4 +263,29 @@ TEST_F(EditTest, AlignedTextIsDrawnAndClickedWhereItStands) {
   }
 }
 
+TEST_F(EditTest, AMultilineEditWrapsLongLinesUnlessItScrolls) {
+  const char16_t* text = u"one two three four five six seven eight";
+  HWND wrapped = Make(WC_EDITW, ES_MULTILINE, 10, 10, 90, 120, 95, text);
+  HWND scrolled = Make(WC_EDITW, ES_MULTILINE | ES_AUTOHSCROLL, 10, 140, 90, 120, 96, text);
+  const LRESULT lines = SendMessageW(wrapped, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GT(lines, 2);
+  EXPECT_EQ(SendMessageW(scrolled, EM_GETLINECOUNT, 0, 0), 1);
+  // Every line but the last ends after a blank; together they are the text.
+  std::u16string joined;
+  for (LRESULT i = 0; i < lines; ++i) {
+    WCHAR buf[64] = {63};
+    const LRESULT n = SendMessageW(wrapped, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    const std::u16string line(buf, static_cast<size_t>(n));
+    if (i + 1 < lines) {
+      EXPECT_EQ(line.back(), u' ') << HostToUtf8(line);
+    }
+    joined += line;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(Text(wrapped), text) << "wrapping changes only how the text is shown";
+  // A word longer than the width is broken inside.
+  SetWindowTextW(wrapped, u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+  EXPECT_GT(SendMessageW(wrapped, EM_GETLINECOUNT, 0, 0), 1);
+}
+
 }  // namespace

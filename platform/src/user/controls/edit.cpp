@@ -121,6 +121,39 @@ class MeasureDc {
   HGDIOBJ old_ = nullptr;
 };
 
+// The lines as shown: a multi-line edit without ES_AUTOHSCROLL also breaks
+// a line that is wider than the text area, after its last blank that fits
+// (or inside a word longer than the width).
+std::vector<Line> Lines(HWND hwnd, const EditState& s) {
+  std::vector<Line> hard = LinesOf(s.text, Multiline(hwnd));
+  if (!Multiline(hwnd) || (StyleOf(hwnd) & ES_AUTOHSCROLL)) return hard;
+  const RECT area = TextArea(hwnd);
+  const int width = area.right - area.left - 1;
+  if (width <= 0) return hard;
+  MeasureDc dc(hwnd, FontOf(&s));
+  if (!dc.get()) return hard;
+  std::vector<Line> lines;
+  for (const Line& line : hard) {
+    size_t start = line.start;
+    while (Extent(dc.get(), s, start, line.end) > width) {
+      // The longest run from start that fits.
+      size_t fit = start + 1;
+      while (fit < line.end && Extent(dc.get(), s, start, fit + 1) <= width) ++fit;
+      size_t cut = fit;
+      for (size_t k = fit; k > start; --k) {
+        if (s.text[k - 1] == u' ' || s.text[k - 1] == u'\t') {
+          cut = k;
+          break;
+        }
+      }
+      lines.push_back({start, cut});
+      start = cut;
+    }
+    lines.push_back({start, line.end});
+  }
+  return lines;
+}
+
 int LineHeightOf(HDC dc) {
   TEXTMETRICW tm{};
   if (!dc || !GetTextMetricsW(dc, &tm) || tm.tmHeight <= 0) return 16;
@@ -133,7 +166,7 @@ void ScrollToCaret(HWND hwnd, EditState& s) {
   if (!dc.get()) return;
   const RECT area = TextArea(hwnd);
   const int width = std::max<int>(1, area.right - area.left);
-  const auto lines = LinesOf(s.text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, s);
   const size_t line = LineOf(lines, s.caret);
   const int x = Extent(dc.get(), s, lines[line].start, s.caret);
   if (x - s.scrollX > width - 2) s.scrollX = x - width + 2;
@@ -149,7 +182,7 @@ void ScrollToCaret(HWND hwnd, EditState& s) {
 size_t PositionAt(HWND hwnd, EditState& s, POINT pt) {
   MeasureDc dc(hwnd, FontOf(&s));
   const RECT area = TextArea(hwnd);
-  const auto lines = LinesOf(s.text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, s);
   size_t line = 0;
   const int height = LineHeightOf(dc.get());
   if (Multiline(hwnd)) {
@@ -188,7 +221,7 @@ void Paint(HWND hwnd) {
     SetBkMode(dc, TRANSPARENT);
     const COLORREF ink = GetTextColor(dc);
     const int height = LineHeightOf(dc);
-    const auto lines = LinesOf(s->text, Multiline(hwnd));
+    const auto lines = Lines(hwnd, *s);
     const bool showSel = s->focused || (StyleOf(hwnd) & ES_NOHIDESEL);
     const size_t lo = SelLow(*s);
     const size_t hi = SelHigh(*s);
@@ -414,7 +447,7 @@ void Key(HWND hwnd, WPARAM key) {
   if (!s) return;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool control = GetKeyState(VK_CONTROL) < 0;
-  const auto lines = LinesOf(s->text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, *s);
   const size_t line = LineOf(lines, s->caret);
   size_t caret = s->caret;
   switch (key) {
@@ -483,10 +516,10 @@ LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
   return code;
 }
 
-LRESULT GetLine(const EditState& s, bool multiline, WPARAM index, LPARAM buffer) {
+LRESULT GetLine(HWND hwnd, const EditState& s, WPARAM index, LPARAM buffer) {
   auto* out = reinterpret_cast<WCHAR*>(buffer);
   if (!out) return 0;
-  const auto lines = LinesOf(s.text, multiline);
+  const auto lines = Lines(hwnd, s);
   if (index >= lines.size()) return 0;
   // The first word of the buffer holds its size in characters.
   const size_t room = static_cast<WORD>(out[0]);
@@ -634,25 +667,25 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(LinesOf(s->text, Multiline(hwnd)).size());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(hwnd, *s).size());
     case EM_LINEINDEX: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       const size_t line = index < 0 ? LineOf(lines, s->caret) : static_cast<size_t>(index);
       return line < lines.size() ? static_cast<LRESULT>(lines[line].start) : -1;
     }
     case EM_LINEFROMCHAR: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       return static_cast<LRESULT>(LineOf(lines, index < 0 ? s->caret : static_cast<size_t>(index)));
     }
     case EM_LINELENGTH: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       const size_t line = LineOf(lines, index < 0 ? s->caret : static_cast<size_t>(index));
       return static_cast<LRESULT>(lines[line].end - lines[line].start);
     }
-    case EM_GETLINE: return GetLine(*s, Multiline(hwnd), wParam, lParam);
+    case EM_GETLINE: return GetLine(hwnd, *s, wParam, lParam);
     case EM_SCROLLCARET: ScrollToCaret(hwnd, *s); InvalidateRect(hwnd, nullptr, FALSE); return TRUE;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = TextArea(hwnd);
