@@ -4,6 +4,7 @@
 #include <set>
 
 #include "controls_fixture.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -245,6 +246,50 @@ TEST_F(CommonControlTest, AWindowOfEveryControlIsPaintedLegibly) {
       }
     }
     EXPECT_GE(colours.size(), 2u) << "control " << GetDlgCtrlID(c) << " painted nothing";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A parent may destroy a control from inside the control's notification:
+// the control must not touch what it was afterwards (the sanitizers watch).
+TEST_F(CommonControlTest, AControlDestroyedByItsOwnNotificationIsLeftAlone) {
+  struct Case {
+    LPCWSTR cls;
+    DWORD style;
+    std::function<HostUiStep(HWND)> act;
+  } cases[] = {
+      {WC_BUTTONW, BS_AUTORADIOBUTTON, [](HWND h) { return On(h, HostUiStep::Click(0)); }},
+      {WC_EDITW, 0, [](HWND h) { return On(h, HostUiStep::Type(0, u"xy")); }},
+      {WC_LISTBOXW, LBS_NOTIFY, [](HWND h) { return On(h, HostUiStep::ClickAt(0, 10, 5)); }},
+      {WC_COMBOBOXW, CBS_DROPDOWNLIST, [](HWND h) { return On(h, HostUiStep::Click(0)); }},
+      {WC_SCROLLBARW, SBS_HORZ, [](HWND h) { return On(h, HostUiStep::PressAt(0, 5, 8)); }},
+      {TRACKBAR_CLASSW, 0, [](HWND h) { return On(h, HostUiStep::ClickAt(0, 190, 10)); }},
+  };
+  for (const Case& c : cases) {
+    HWND h = Make(c.cls, c.style, 10, 10, 200, 60, 150);
+    ASSERT_NE(h, nullptr);
+    SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    if (c.cls == WC_COMBOBOXW) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    if (c.cls == WC_SCROLLBARW) SendMessageW(h, SBM_SETRANGE, 0, 10);
+    SetFocus(h);
+    int seen = 0;
+    Hooks().onNote = [&](const ParentNote& n) {
+      if (n.from == h && IsWindow(h)) {
+        ++seen;
+        DestroyWindow(h);
+      }
+    };
+    HostUiScriptSet({c.act(h)});
+    HostUiRun();
+    Hooks().onNote = nullptr;
+    EXPECT_GE(seen, 1) << HostToUtf8(c.cls);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(GetCapture(), nullptr);
+    HostUiScriptReset();
+    Drain();
   }
 }
 
