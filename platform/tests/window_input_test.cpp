@@ -100,6 +100,22 @@ TEST_F(WindowInputTest, ModifiersPointsAndRightClick) {
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
 }
 
+TEST_F(WindowInputTest, WheelNotchesReachTheWindowUnderTheMouse) {
+  HWND top = Make(u"ZeltTestWindow", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 200, 200});
+  HWND target = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{10, 10, 60, 40}, top, 3);
+  MessageLog().clear();
+  HostUiScriptSet({HostUiStep::Scroll(3, -2), HostUiStep::Scroll(3, 1)});
+  EXPECT_TRUE(HostUiRun());
+  std::vector<int> deltas;
+  for (const auto& m : MessageLog())
+    if (m.hwnd == target && m.message == WM_MOUSEWHEEL) {
+      deltas.push_back(static_cast<SHORT>(HIWORD(m.wParam)));
+      POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};  // screen coordinates
+      EXPECT_EQ(WindowFromPoint(p), target);
+    }
+  EXPECT_EQ(deltas, (std::vector<int>{-240, 120}));
+}
+
 TEST_F(WindowInputTest, KeysAndTextGoToTheFocus) {
   HWND top = Make(u"ZeltTestWindow", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 200, 200});
   HWND a = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, top, 1);

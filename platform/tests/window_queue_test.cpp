@@ -65,8 +65,11 @@ TEST_F(WindowQueueTest, TimerFiresWhenTheWaitReachesIt) {
                    HostUiStep::Wait(2500), HostUiStep::Check(count)});
   EXPECT_TRUE(HostUiRun());
   EXPECT_EQ(ticks, (std::vector<int>{0, 1, 3}));
-  for (const auto& m : MessageLog())
-    if (m.message == WM_TIMER) EXPECT_EQ(m.wParam, 1u);
+  for (const auto& m : MessageLog()) {
+    if (m.message == WM_TIMER) {
+      EXPECT_EQ(m.wParam, 1u);
+    }
+  }
   EXPECT_TRUE(KillTimer(h, 1));
   EXPECT_FALSE(KillTimer(h, 1));
 }
