@@ -284,6 +284,11 @@ TEST_F(ListTest, ARowPointScrollsTheRowIntoView) {
   ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
   ASSERT_TRUE(Run({On(h, HostUiStep::Wait(600)), On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
   EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 2);
+  // The wheel turns three rows a notch.
+  ASSERT_TRUE(Run({On(h, HostUiStep::Scroll(0, -2))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 8);
+  ASSERT_TRUE(Run({On(h, HostUiStep::Scroll(0, 1))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 5);
   EXPECT_FALSE(HostListRowPoint(parent_, 0, &pt)) << "not a list";
   HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 200, 10, 150, 100, 109);
   SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"only"));
