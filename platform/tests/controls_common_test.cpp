@@ -294,3 +294,35 @@ TEST_F(CommonControlTest, AControlDestroyedByItsOwnNotificationIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Painting, measuring and using the controls leaves no GDI object behind.
+TEST_F(CommonControlTest, ControlsLeaveNoGdiObjectsBehind) {
+  UpdateWindow(parent_);
+  const size_t before = HostLiveGdiObjectCount();
+  const LPCWSTR classes[] = {WC_BUTTONW, WC_STATICW, WC_EDITW, WC_LISTBOXW, WC_COMBOBOXW,
+                             WC_SCROLLBARW, TRACKBAR_CLASSW, WC_TABCONTROLW, WC_TREEVIEWW};
+  const DWORD styles[] = {BS_AUTORADIOBUTTON, SS_LEFT, ES_MULTILINE, LBS_NOTIFY | WS_VSCROLL, CBS_DROPDOWNLIST,
+                          SBS_HORZ, 0, 0, TVS_HASBUTTONS};
+  std::vector<HWND> made;
+  for (size_t i = 0; i < sizeof(classes) / sizeof(classes[0]); ++i) {
+    HWND h = Make(classes[i], styles[i], 10, 10 + static_cast<int>(i) * 30, 200, 28, 160 + static_cast<int>(i), u"text");
+    ASSERT_NE(h, nullptr);
+    made.push_back(h);
+  }
+  SendMessageW(made[3], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  SendMessageW(made[4], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  SendMessageW(made[4], CB_SETCURSEL, 0, 0);
+  const std::string png = root_.path() + "/leak.png";
+  ASSERT_TRUE(HostUiCaptureWindow(parent_, png));
+  ASSERT_TRUE(Run({On(made[0], HostUiStep::Click(0)), On(made[2], HostUiStep::Type(0, u"abc")),
+                   On(made[3], HostUiStep::ClickAt(0, 10, 5)), On(made[4], HostUiStep::Select(0, 0)),
+                   On(made[5], HostUiStep::Click(0))}));
+  ASSERT_TRUE(HostUiCaptureWindow(parent_, png));
+  for (HWND h : made) DestroyWindow(h);
+  Drain();
+  EXPECT_EQ(HostLiveGdiObjectCount(), before);
+}
+
+}  // namespace
