@@ -199,6 +199,12 @@ TEST_F(ComboTest, AUsersChoiceNotifiesTheProgramsDoesNot) {
   EXPECT_EQ(codes.back(), CBN_SELCHANGE) << "the choice is told once the list closed";
   EXPECT_FALSE(SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(GetCapture(), nullptr);
+  // Picking the row that is already chosen is a choice too: the page code
+  // re-runs its rules on it.
+  Hooks().notes.clear();
+  ASSERT_TRUE(Run({On(c, HostUiStep::Wait(1000)), On(c, HostUiStep::Select(0, 2))}));
+  const auto again = Choices(Codes(WM_COMMAND, 111), CBN_SETFOCUS, CBN_KILLFOCUS);
+  EXPECT_EQ(again, (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}));
 }
 
 TEST_F(ComboTest, TheDroppedListLiesBelowTheFieldAndAClickOutsideCancels) {
