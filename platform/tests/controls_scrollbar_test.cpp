@@ -145,4 +145,32 @@ TEST_F(ScrollBarTest, RangePageAndPositionMessages) {
   EXPECT_EQ(ScrollCodes(bar, WM_VSCROLL), (std::vector<UINT>{SB_LINEDOWN, SB_ENDSCROLL}));
 }
 
+TEST_F(ScrollBarTest, TheParentsBrushPaintsTheTrack) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+  Hooks().barBrush = green;
+  HWND bar = MakeBar(this, parent_);
+  SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, 0);  // no record: nothing changes
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+  SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+  EXPECT_EQ(PixelOf(bar, 150, 8), RGB(0, 200, 0)) << "the track right of the thumb";
+  EXPECT_NE(PixelOf(bar, 8, 8), RGB(0, 200, 0)) << "the arrow is a button";
+  DestroyWindow(bar);
+  DeleteObject(green);
+}
+
+TEST_F(ScrollBarTest, AHeldPageRepeatsUntilTheThumbReachesThePointer) {
+  HWND bar = MakeBar(this, parent_);
+  SendMessageW(bar, SBM_SETRANGE, 0, 100);
+  // The parent moves the bar as a page would: ten a page.
+  Hooks().onNote = [&](const ParentNote& n) {
+    if (n.message == WM_HSCROLL && n.code == SB_PAGEDOWN) {
+      SendMessageW(bar, SBM_SETPOS, static_cast<WPARAM>(SendMessageW(bar, SBM_GETPOS, 0, 0) + 10), TRUE);
+    }
+  };
+  ASSERT_TRUE(Run({On(bar, HostUiStep::PressAt(0, 60, 8)), HostUiStep::Wait(1000), On(bar, HostUiStep::Release(0))}));
+  // The thumb (17 pixels on a track from 17 to 183) covers x 60 at position 20.
+  EXPECT_EQ(ScrollCodes(bar), (std::vector<UINT>{SB_PAGEDOWN, SB_PAGEDOWN, SB_ENDSCROLL}));
+  EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 20);
+}
+
 }  // namespace
