@@ -1,5 +1,8 @@
 // The dialog manager: dialogs from templates, the modal loop and its end,
 // results of the dialog procedure, the dialog keys, and message boxes.
+#include <cstdlib>
+#include <filesystem>
+
 #include "window_fixture.h"
 
 namespace {
