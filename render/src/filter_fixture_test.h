@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 #include "render/src/pdev_fixture_test.h"
 
 constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";

@@ -43,6 +43,8 @@ class PjlTextTest : public PdevTest {
     std::filesystem::copy_file(SourceDir() / "testdata" / "models" / file,
                                root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
                                std::filesystem::copy_options::overwrite_existing);
+    // Cached instances hold the old model image.
+    InstCachePurge(1);
     ModelCacheFreeAll();
     pdev_ = Enable();
     ASSERT_NE(pdev_, nullptr);
