@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "render/src/filter_fixture_test.h"
 #include "render/src/output_stream.h"
 #include "settings/model/item_names.h"
+#include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
 
 namespace {
 
@@ -343,6 +347,31 @@ TEST_F(DocumentTest, TheJobHeaderTemplateDecides) {
     EXPECT_EQ(Types(records), row.types);
     if (!records.empty()) EXPECT_EQ(records[0].length, 0u);
     Disable(pdev);
+  }
+}
+
+TEST_F(DocumentTest, AChangedPrintMethodMergesTheJobSettingsAgain) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  SettingsInstance* inst = pdev->instance;
+  so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  const std::u16string section = IniGetPrinterSection(inst);
+  const std::u16string ini = PathGetSettingsIni(inst);
+  const uint64_t method = ItemGetValue(inst, Item::zdmPrnMethod);
+  struct Row {
+    uint64_t stored;
+    uint32_t mergeFlags;  // what the document start leaves
+  };
+  // The merge marks the instance with its flags.
+  const Row rows[] = {{method, 0}, {method + 1, 0x20008}};
+  DWORD job = 70;
+  for (const Row& row : rows) {
+    const std::u16string value = HostToUtf16(std::to_string(row.stored));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PrnMethod", value.c_str(), ini.c_str()));
+    inst->state->mergeFlags = 0;
+    ASSERT_TRUE(DrvStartDoc(&so_, nullptr, ++job));
+    EXPECT_EQ(inst->state->mergeFlags, row.mergeFlags) << row.stored;
+    DrvEndDoc(&so_, 0);
   }
 }
 
