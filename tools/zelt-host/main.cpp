@@ -24,6 +24,7 @@
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
+#include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
@@ -203,11 +204,16 @@ int main(int argc, char** argv) {
     // zelt-host jobcodes: job codes through the job-control stand-in and
     // the printer's data, and back.
     rc = HostShowJobCodes(BuiltModulesDir(), stdout);
+  } else if (argc >= 3 && std::string(argv[1]) == "uimerge") {
+    // zelt-host uimerge FILE [MEMBERS]: the printer-interface DLL's merge of a
+    // devmode file, optionally with a common-block request, item by item.
+    const char* members = argc >= 4 ? argv[3] : nullptr;
+    rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
-                 " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
+                 " | picture ID|FILE.bmp OUT.png | jobcodes | uimerge FILE [MEMBERS]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
