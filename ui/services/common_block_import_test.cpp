@@ -170,6 +170,25 @@ TEST_F(CommonBlockTest, ResetKindWorksOnTheInstanceItself) {
   EXPECT_EQ(inst->state->mergeFlags & 0x40000000u, 0x40000000u);
 }
 
+TEST_F(CommonBlockTest, AFailedDeviceQueryAnswersZero) {
+  // The sample printer has no bidirectional library: every device query fails.
+  ItemSetValue(inst, Item::dmCopies, 9);
+  std::vector<uint8_t> work = Work({{0, kCommonKindDevice}, {1, 1}});
+  SetIn(work, Item::dmCopies, 5);
+  const std::vector<uint8_t> copy = work;
+  inst->state->mergeFlags = 0x8;
+  EXPECT_EQ(ImportCommonDevmodeBlock(inst, work.data()), 0);
+  EXPECT_EQ(work, copy);
+  EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 9u);
+  EXPECT_EQ(inst->state->mergeFlags, 0x40000008u);
+
+  // Kind 4 has built the defaults by then: the working copy holds them.
+  work = Work({{0, kCommonKindDefaultsAndDevice}, {1, 1}});
+  EXPECT_EQ(ImportCommonDevmodeBlock(inst, work.data()), 0);
+  EXPECT_EQ(work, Own());
+  EXPECT_NE(ItemGetValue(inst, Item::dmCopies), 9u);
+}
+
 TEST_F(CommonBlockTest, SetItemWritesOnlyTheListedItems) {
   const auto list = CommonBlockItemList();
   ASSERT_EQ(list.size(), 19u);
