@@ -9,6 +9,7 @@
 #include "settings/devmode/feature_modules.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/storage/env.h"
 #include "settings/storage/registry_helpers.h"
@@ -169,6 +170,47 @@ TEST_F(DevmodeMergeUiTest, JobBitsStayTheInstancesOnlyWhenAsked) {
     ASSERT_EQ(DevmodeMergeIncomingUi(inst, incoming.data(), incoming.size(), c.flags), 1);
     EXPECT_EQ(ItemGetValue(inst, Item::zdmSupportFunc2SelectJobComplete), c.expected);
     EXPECT_EQ(ItemGetValue(inst, Item::zdmSupportFunc2SelectJobErr), c.expected);
+  }
+}
+
+TEST_F(DevmodeMergeUiTest, PrintMethodStaysTheInstancesOnlyUnderThePrintTypeLock) {
+  struct Case {
+    const char* what;
+    uint64_t lock;
+    uint64_t previewIncoming;  // item 561 is read after the copy
+    uint32_t flags;
+    uint64_t expected;
+  } const cases[] = {
+      {"locked", 1, 0, kMergeDocumentSheet, 3},
+      {"not locked", 0, 0, kMergeDocumentSheet, 5},
+      {"preview in the incoming devmode", 1, 1, kMergeDocumentSheet, 5},
+      {"caller keeps its own", 1, 0, kMergeDocumentSheet | 0x10000u, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetValue(inst, Item::zdmLock000InfoBitPrintType, c.lock);
+    ItemSetValue(inst, Item::zdmLockPrnMethod, 3);
+    ItemSetValue(inst, Item::zdmFunc2SelectPreviewFlag, 0);
+    std::vector<uint8_t> incoming = Incoming();
+    SetIn(incoming, Item::zdmLockPrnMethod, 5);
+    SetIn(incoming, Item::zdmFunc2SelectPreviewFlag, c.previewIncoming);
+    ASSERT_EQ(DevmodeMergeIncomingUi(inst, incoming.data(), incoming.size(), c.flags), 1);
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmLockPrnMethod), c.expected);
+  }
+}
+
+TEST_F(DevmodeMergeUiTest, ModelFixedBitsFollowTheModel) {
+  const uint64_t textBitmap = ModelFeatureDefault(Item::zdmQualityFuncTextBitmapSupport, inst) != 0 ? 1 : 0;
+  const bool custom1 = ModelFeatureDefault(Item::wdmCustomFunc1, inst) != 0;
+  for (uint64_t incomingBits : {0u, 1u}) {
+    SCOPED_TRACE(incomingBits);
+    std::vector<uint8_t> incoming = Incoming();
+    SetIn(incoming, Item::zdmQualityFuncTextBitmapSupport, incomingBits);
+    SetIn(incoming, Item::zdmHidden2Func7, incomingBits);
+    ASSERT_EQ(DevmodeMergeIncomingUi(inst, incoming.data(), incoming.size(), kMergeDocumentSheet), 1);
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmQualityFuncTextBitmapSupport), textBitmap);
+    // Set by the model, never cleared.
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmHidden2Func7), custom1 ? 1u : incomingBits);
   }
 }
 
