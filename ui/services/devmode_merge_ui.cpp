@@ -9,14 +9,12 @@
 
 namespace {
 
-int ImportStep(SettingsInstance* inst, uint8_t* work) { return ImportCommonDevmodeBlock(inst, work); }
-
 void FetchJobCodesStep(SettingsInstance* inst) { PluginJobFetchOnce(inst, kMergeJobCodeMask); }
 
 // The steps this DLL adds to the library's order of steps: the common block
 // between the private-part decision and the kept members, the job codes
 // before the printer-data reload.
-constexpr DevmodeMergeSteps kUiMergeSteps = {&ImportStep, &FetchJobCodesStep};
+constexpr DevmodeMergeSteps kUiMergeSteps = {&ImportCommonDevmodeBlock, &FetchJobCodesStep};
 
 }  // namespace
 
