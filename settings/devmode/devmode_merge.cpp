@@ -195,7 +195,9 @@ int DevmodeMergeIncomingWithSteps(SettingsInstance* inst, const uint8_t* devmode
         std::memcpy(work.data + kDevmodePublicSize, current + kDevmodePublicSize, kDevmodePrivateSize);
         break;
     }
-    // Whatever came in, the private part names this build's regions.
+    // Whatever came in, the private part names this build's size and
+    // regions: a kept part of this model may carry any size word.
+    Put32(work.data + kDevmodePublicSize + kPrivSize, kDevmodePrivateSize);
     DevmodeSetRegionBases(work.data);
   }
 

@@ -246,6 +246,9 @@ TEST_F(DevmodeMergeUiTest, HostileIncomingDevmodesAreReadOnlyWithinTheirLength) 
     std::memcpy(dm.data(), &pub, sizeof pub);
     return dm;
   };
+  std::vector<uint8_t> sizeWord = own;
+  const uint32_t badSize = 0x080003F8;  // this model and version, another size word
+  std::memcpy(sizeWord.data() + kDevmodePublicSize + kPrivSize, &badSize, 4);
   std::vector<uint8_t> applied = own;
   SetMembers(applied, {{1, 1}, {2, 3}, {5, 0xFF}, {10, 0xFF}, {11, 0xFF}, {12, 0xFF}, {13, 0xFF}});
   struct Case {
@@ -258,6 +261,7 @@ TEST_F(DevmodeMergeUiTest, HostileIncomingDevmodesAreReadOnlyWithinTheirLength) 
       {"public part only", std::vector<uint8_t>(own.begin(), own.begin() + 220)},
       {"cut inside the block", std::vector<uint8_t>(applied.begin(), applied.begin() + 300)},
       {"every member byte at its largest", applied},
+      {"a private size word of another size", sizeWord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
