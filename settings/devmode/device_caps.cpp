@@ -48,7 +48,7 @@ bool Shown(ImageRef feature, uint16_t code, SettingsInstance* instance) {
 }
 
 // 1 when a feature module asks to keep hidden options of the event's kind.
-// The event's record is one 64-bit word, as the modules write it.
+// The event's record is one 64-bit word, as every module's records are.
 bool KeepHidden(SettingsInstance* instance, uint32_t event) {
   uint64_t flag = 0;
   UcfSendEvent(instance, event, &flag);

@@ -5,6 +5,7 @@
 #include "settings/devmode/device_caps.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/command_table.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -15,11 +16,6 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/services/instance_access.h"
-#if __has_include("settings/model/command_table.h")
-#include "settings/model/command_table.h"
-#else
-#include "ui/services/exc_values_pending.h"
-#endif
 #if __has_include("platform/user.h")
 #include "platform/user.h"
 #else

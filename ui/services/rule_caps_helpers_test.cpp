@@ -151,6 +151,20 @@ TEST_F(CapsInstanceTest, ResolutionsArePairsOfTheDeviceList) {
   for (int i = 0; i < n; ++i) EXPECT_GT(pairs[2 * i], 0);
 }
 
+TEST_F(CapsInstanceTest, AnOptionIsAvailableWithARealValueOfItsCommand) {
+  ASSERT_TRUE(LoadModel("sample.zmd"));
+  struct Case {
+    uint16_t item;
+    int expected;
+  } const cases[] = {
+      {Item::zdmStapleType, 0},  // no command sets the staple type
+      {Item::dmDefaultSource, 1},
+      {Item::zdmNUPType, 1},
+      {Item::zdmPaperFreeSizeTray, 0},  // not a command's item
+  };
+  for (const Case& c : cases) EXPECT_EQ(CapsOptionAvailable(&inst_, c.item), c.expected) << c.item;
+}
+
 TEST_F(CapsInstanceTest, FreeSizeTrayOfCustomPapers) {
   ASSERT_TRUE(LoadModel("sample.zmd"));
   ItemSetValue(&inst_, Item::dmDefaultSource, 7);
