@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "platform/user.h"
+#include "settings/model/dialog_table.h"
+
 #include "settings/devmode/device_caps.h"
 #include "settings/model/devmode_layout.h"
 #include "settings/model/item_store.h"
@@ -78,6 +81,46 @@ TEST_F(AlertHelpersTest, OnlyTheActionRowOfThePressedButtonRuns) {
     EXPECT_EQ(CondFocusNodeControl(nullptr, alert, c.button, &inst_), c.answer);
   }
   EXPECT_EQ(CondRunAlertAction(nullptr, kIdOk, &inst_), 0);
+}
+
+TEST_F(AlertHelpersTest, TheActionRowFocusesItsControlWhileThePageHasAWindow) {
+  // The OK row names the basic page and its duplex control.
+  const ImageRef row = ImageRef(alerts_).Ref(ImgAlert::kAlertActions);
+  ASSERT_TRUE(row);
+  ASSERT_EQ(row.U16(ImgAlertAction::kKeywordId), kIdOk);
+  inst_.dialogs = DialogTableCopy(&inst_.dialogCount);
+  ASSERT_NE(inst_.dialogs, nullptr);
+  DialogDescriptor* page = DialogFindById(&inst_, row.U16(ImgAlertAction::kDialogId));
+  ASSERT_NE(page, nullptr);
+  const int controlId = row.U16(ImgAlertAction::kControlId);
+
+  HWND window = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  HWND other = CreateWindowExW(0, u"BUTTON", u"other", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId + 1)), nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"BUTTON", u"duplex", WS_CHILD | WS_VISIBLE, 0, 30, 50, 20, window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(controlId)), nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(control, nullptr);
+
+  // Without a window of the page nothing is focused.
+  SetFocus(other);
+  page->hwnd = nullptr;
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
+  EXPECT_EQ(CondRunAlertAction(alerts_, kIdOk, &inst_), 0);
+  EXPECT_EQ(GetFocus(), other);
+
+  page->hwnd = window;
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
+  EXPECT_EQ(CondRunAlertAction(alerts_, kIdOk, &inst_), 0);
+  EXPECT_EQ(GetFocus(), control);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectDuplex), 0u);
+
+  DestroyWindow(window);
+  DialogTableFree(inst_.dialogs);
+  inst_.dialogs = nullptr;
+  inst_.dialogCount = 0;
 }
 
 TEST_F(AlertHelpersTest, LockJudgesOfOptionRowsAndOfTheRule) {
