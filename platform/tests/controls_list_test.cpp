@@ -306,8 +306,10 @@ TEST_F(ComboTest, ADropDownComboEditsItsField) {
   for (const char16_t* s : {u"10", u"20"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   HWND edit = GetDlgItem(c, 1001);
   ASSERT_NE(edit, nullptr);
+  Hooks().notes.clear();
   SendMessageW(c, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(Text(edit), u"20");
+  EXPECT_TRUE(Codes(WM_COMMAND, 115).empty()) << "the program's choice says nothing";
   EXPECT_EQ(Text(c), u"20");
   Hooks().notes.clear();
   SetFocus(edit);

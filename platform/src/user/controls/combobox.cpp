@@ -22,6 +22,7 @@ struct ComboState : ControlState {
   bool focused = false;
   bool resizing = false;
   int rowAtDrop = -1;  // the chosen row when the list dropped
+  bool syncing = false;  // the combo itself is setting the edit's text
 };
 
 DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
@@ -58,7 +59,11 @@ void SyncEdit(HWND hwnd) {
   if (!s || !s->edit) return;
   const int row = CurrentRow(hwnd);
   const std::u16string text = row >= 0 ? RowText(hwnd, row) : std::u16string();
+  // Not the user's edit: the parent hears nothing of it.
+  s->syncing = true;
   SetWindowTextW(s->edit, text.c_str());
+  s = StateOf<ComboState>(hwnd);
+  if (s) s->syncing = false;
 }
 
 int Measure(HWND hwnd, int item, int fallback) {
@@ -369,6 +374,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       break;
     case WM_COMMAND:
       if (s->edit && reinterpret_cast<HWND>(lParam) == s->edit) {
+        if (s->syncing) return 0;
         if (HIWORD(wParam) == EN_CHANGE) NotifyParent(hwnd, CBN_EDITCHANGE);
         if (HIWORD(wParam) == EN_UPDATE) NotifyParent(hwnd, CBN_EDITUPDATE);
         return 0;
