@@ -407,7 +407,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_RESETCONTENT:
       ToList(hwnd, LB_RESETCONTENT, 0, 0);
-      if (s->edit) SetWindowTextW(s->edit, u"");
+      SyncEdit(hwnd);  // no row: an empty edit
       InvalidateRect(hwnd, nullptr, FALSE);
       return CB_OKAY;
     case CB_GETCOUNT: return ToList(hwnd, LB_GETCOUNT, 0, 0);
