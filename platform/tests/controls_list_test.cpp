@@ -312,13 +312,19 @@ TEST_F(ComboTest, ADropDownComboEditsItsField) {
   EXPECT_TRUE(Codes(WM_COMMAND, 115).empty()) << "the program's choice says nothing";
   EXPECT_EQ(Text(c), u"20");
   Hooks().notes.clear();
-  SetFocus(edit);
+  SetFocus(c);  // the combo hands the focus to its edit
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(Codes(WM_COMMAND, 115), std::vector<UINT>{CBN_SETFOCUS});
+  Hooks().notes.clear();
   EXPECT_EQ(SendMessageW(c, CB_SETEDITSEL, 0, MAKELPARAM(2, 2)), TRUE);
   ASSERT_TRUE(Run({On(edit, HostUiStep::Type(0, u"5"))}));
   EXPECT_EQ(Text(c), u"205");
   const auto codes = Codes(WM_COMMAND, 115);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 1);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 1);
+  Hooks().notes.clear();
+  SetFocus(parent_);
+  EXPECT_EQ(Codes(WM_COMMAND, 115), std::vector<UINT>{CBN_KILLFOCUS});
 }
 
 // Messages with missing records or rows that do not exist answer an error

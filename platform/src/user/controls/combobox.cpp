@@ -264,6 +264,16 @@ void KeyStep(HWND hwnd, int delta, bool absolute) {
   NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
+// The combo (or its edit) took or lost the focus.
+void FocusChanged(HWND hwnd, bool focused) {
+  ComboState* s = StateOf<ComboState>(hwnd);
+  if (!s || s->focused == focused) return;
+  s->focused = focused;
+  if (!focused && s->dropped) CloseUp(hwnd, false);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
+}
+
 }  // namespace
 
 HWND ComboListOf(HWND combo) {
@@ -315,16 +325,16 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETFOCUS:
-      s->focused = true;
-      if (s->edit) SetFocus(s->edit);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, CBN_SETFOCUS);
+      // A combo with an edit passes the focus on; the edit's EN_SETFOCUS tells it.
+      if (s->edit) {
+        SetFocus(s->edit);
+        return 0;
+      }
+      FocusChanged(hwnd, true);
       return 0;
     case WM_KILLFOCUS:
-      s->focused = false;
-      if (s->dropped) CloseUp(hwnd, false);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
+      if (s->edit && reinterpret_cast<HWND>(wParam) == s->edit) return 0;
+      FocusChanged(hwnd, false);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -374,6 +384,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       break;
     case WM_COMMAND:
       if (s->edit && reinterpret_cast<HWND>(lParam) == s->edit) {
+        if (HIWORD(wParam) == EN_SETFOCUS) FocusChanged(hwnd, true);
+        if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) FocusChanged(hwnd, false);
         if (s->syncing) return 0;
         if (HIWORD(wParam) == EN_CHANGE) NotifyParent(hwnd, CBN_EDITCHANGE);
         if (HIWORD(wParam) == EN_UPDATE) NotifyParent(hwnd, CBN_EDITUPDATE);
