@@ -108,14 +108,26 @@ TEST_F(ListTest, AnOwnerDrawnListIsMeasuredWhenMadeAndDrawsEachVisibleRowOnce) {
     EXPECT_EQ(d.state >> 16, ODA_DRAWENTIRE);
     EXPECT_EQ((d.state & ODS_SELECTED) != 0, d.code == 1u);
   }
-  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2, 3})) << "rows of 20 in 70 pixels: three and the top of a fourth";
+  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2})) << "a list of 70 pixels shows three whole rows of 20";
+  RECT client{};
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.bottom % 20, 0) << "its height was trimmed to whole rows";
   // Scrolled, the rows in view are drawn.
   SendMessageW(h, LB_SETTOPINDEX, 5, 0);
   Hooks().notes.clear();
   UpdateWindow(h);
   rows.clear();
   for (const auto& d : Notes(WM_DRAWITEM)) rows.push_back(d.code);
-  EXPECT_EQ(rows, (std::vector<UINT>{5, 6, 7, 8}));
+  EXPECT_EQ(rows, (std::vector<UINT>{5, 6, 7}));
+  // With LBS_NOINTEGRALHEIGHT the list keeps its height and draws the part of a fourth row.
+  HWND tall = Make(WC_LISTBOXW, LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, 200, 10, 150, 70, 124);
+  for (LPARAM data = 1; data <= 10; ++data) SendMessageW(tall, LB_ADDSTRING, 0, data);
+  Hooks().notes.clear();
+  InvalidateRect(tall, nullptr, TRUE);
+  UpdateWindow(tall);
+  rows.clear();
+  for (const auto& d : Notes(WM_DRAWITEM)) rows.push_back(d.code);
+  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2, 3}));
 }
 
 TEST_F(ListTest, TheParentsBrushPaintsTheBackground) {
