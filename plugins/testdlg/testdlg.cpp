@@ -42,6 +42,13 @@ const ZeltDialogItemResource kRadios[] = {
     {IDCANCEL, kChild | WS_TABSTOP, 0, 80, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
 };
 
+// 107: a property page: a child dialog whose controls the Tab key visits
+// as the parent's own.
+const ZeltDialogItemResource kPage[] = {
+    {71, kChild | WS_TABSTOP, 0, 5, 5, 50, 14, 0, u"ZeltTestButton", u"Page one"},
+    {72, kChild | WS_TABSTOP, 0, 5, 25, 50, 14, 0, u"ZeltTestButton", u"Page two"},
+};
+
 // 106: a caption longer than the 1024 characters a template may carry.
 std::u16string g_longCaption(1500, u'x');
 
@@ -56,6 +63,7 @@ ZeltDialogResource g_dialogs[] = {
     {104, kDialog, 0, 10, 10, 140, 70, 8, 6, u"Radios", u"MS Shell Dlg", kRadios},
     {105, kDialog, 0, 10, 10, 100, 40, 8, 0, u"Empty", u"MS Shell Dlg", nullptr},
     {106, kDialog, 0, 10, 10, 100, 40, 8, 0, nullptr, u"MS Shell Dlg", nullptr},
+    {107, WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 6, 4, 80, 50, 8, 2, nullptr, u"MS Shell Dlg", kPage},
 };
 
 ZeltResourceTable g_table{};

@@ -779,7 +779,8 @@ ZELT_PLATFORM_API LRESULT DispatchMessageW(const MSG* lpMsg);
 ZELT_PLATFORM_API DWORD GetMessageTime();
 ZELT_PLATFORM_API LPARAM GetMessageExtraInfo();
 // Tab and Shift+Tab move the focus, Enter presses the default button, Esc
-// IDCANCEL, space a focused button; arrows move within a group.
+// IDCANCEL, space a focused button; arrows move within a group; F1 sends
+// WM_HELP (HELPINFO of the focused control) to the focus, which passes it up.
 ZELT_PLATFORM_API BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 
 // Timers run on the host's tick count (kernel.h, HostSetTickCount).

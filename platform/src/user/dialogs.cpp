@@ -551,6 +551,20 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG m) {
           SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
+        case VK_F1: {
+          // Help for the control with the focus: WM_HELP goes to it and, by
+          // the default procedure, on to its parents.
+          HWND about = focus ? focus : dlg;
+          HELPINFO hi{};
+          hi.cbSize = sizeof hi;
+          hi.iContextType = HELPINFO_WINDOW;
+          hi.iCtrlId = GetDlgCtrlID(about);
+          hi.hItemHandle = about;
+          hi.dwContextId = 0;
+          GetCursorPos(&hi.MousePos);
+          SendMessageW(about, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+          return TRUE;
+        }
         case VK_ESCAPE:
           SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                        reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));

@@ -163,6 +163,7 @@ LRESULT CallProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// Windows of the machine (the taskbar ...) never take a click.
 LRESULT CALLBACK MachineWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCHITTEST) return HTTRANSPARENT;
   return DefWindowProcW(h, msg, wParam, lParam);
@@ -176,11 +177,6 @@ void RegisterCoreClasses() {
   dlg.cbWndExtra = DLGWINDOWEXTRA;
   dlg.lpszClassName = kDialogClassName;
   HostRegisterSystemClass(dlg);
-  WNDCLASSEXW machine{};
-  machine.cbSize = sizeof machine;
-  machine.lpfnWndProc = MachineWindowProc;
-  machine.lpszClassName = u"ZeltMachineWindow";
-  HostRegisterSystemClass(machine);
 }
 
 }  // namespace
@@ -232,10 +228,7 @@ HWND HostUiAddMachineWindow(LPCWSTR className, LPCWSTR title, RECT rect) {
     if (!FindClass(nullptr, className)) {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
-      wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (msg == WM_NCHITTEST) return HTTRANSPARENT;
-        return DefWindowProcW(h, msg, wParam, lParam);
-      };
+      wc.lpfnWndProc = MachineWindowProc;
       wc.lpszClassName = className;
       HostRegisterSystemClass(wc);
     }
@@ -800,20 +793,17 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (!w) return FALSE;
     was = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
-    if (was == show) {
-      // nothing changes, but a shown top-level window may still be activated below
-    } else if (!show) {
-      InvalidateParentArea(h);
-      w->style &= ~WS_VISIBLE;
-    }
   }
   if (was != show) {
-    CallProc(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    CallProc(h, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);  // before the change, as on Windows
     Guard g(Lock());
     if (Window* w = Find(h)) {
       if (show) {
         w->style |= WS_VISIBLE;
         InvalidateTree(h, true);
+      } else {
+        InvalidateParentArea(h);
+        w->style &= ~WS_VISIBLE;
       }
     }
   }
