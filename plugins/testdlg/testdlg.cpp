@@ -64,7 +64,7 @@ const ZeltDialogItemResource kEvery[] = {
     {211, kChild | SBS_HORZ, 0, 7, 72, 120, 10, 0, u"SCROLLBAR", nullptr},
     {212, kChild | WS_TABSTOP | TBS_AUTOTICKS, 0, 135, 84, 118, 18, 0, u"msctls_trackbar32", nullptr},
     {213, kChild | WS_TABSTOP, 0, 7, 88, 120, 60, 0, u"SysTabControl32", nullptr},
-    {214, kChild | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 135, 106, 118, 44,
+    {214, kChild | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 135, 106, 118, 44,
      0, u"SysTreeView32", nullptr},
     {215, kChild | WS_TABSTOP | WS_BORDER | ES_MULTILINE, 0, 7, 154, 120, 24, 0, u"EDIT",
      u"A comment long enough to wrap onto a second line"},
