@@ -95,4 +95,23 @@ TEST_F(ControlDialogTest, AUserFillsADialogOfEveryControl) {
   EXPECT_TRUE(unpainted.empty()) << "control " << (unpainted.empty() ? 0 : *unpainted.begin()) << " painted nothing";
 }
 
+TEST_F(ControlDialogTest, EscapeClosesADroppedComboBeforeItCancelsTheDialog) {
+  std::vector<LRESULT> states;
+  HWND dialog = nullptr;
+  HostUiScriptSet({
+      HostUiStep::Check([&] { dialog = GetActiveWindow(); }),
+      HostUiStep::Click(209),
+      HostUiStep::Check([&] { states.push_back(SendDlgItemMessageW(dialog, 209, CB_GETDROPPEDSTATE, 0, 0)); }),
+      HostUiStep::Key(209, VK_ESCAPE),
+      HostUiStep::Check([&] {
+        states.push_back(SendDlgItemMessageW(dialog, 209, CB_GETDROPPEDSTATE, 0, 0));
+        states.push_back(IsWindow(dialog));
+      }),
+      HostUiStep::Key(209, VK_ESCAPE),
+  });
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(200), nullptr, EveryControlProc, 0), IDCANCEL);
+  for (const auto& e : HostUiScriptErrors()) ADD_FAILURE() << e;
+  EXPECT_EQ(states, (std::vector<LRESULT>{TRUE, FALSE, TRUE})) << "the first Esc only closes the list";
+}
+
 }  // namespace
