@@ -382,4 +382,32 @@ TEST_F(ListTest, BadArgumentsAnswerErrors) {
   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
 }
 
+TEST_F(ComboTest, TheFieldFollowsTheFontAndTheItemHeight) {
+  HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 10, 10, 150, 120, 125);
+  for (const char16_t* s : {u"One", u"Two", u"Three"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT before{};
+  GetWindowRect(c, &before);
+  RECT droppedBefore{};
+  SendMessageW(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&droppedBefore));
+  HFONT big = CreateFontW(-28, 0, 0, 0, FW_DONTCARE, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  const LRESULT field = SendMessageW(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  EXPECT_GE(field, 28);
+  EXPECT_EQ(SendMessageW(c, CB_GETITEMHEIGHT, 0, 0), field) << "the rows take the font too";
+  RECT after{};
+  GetWindowRect(c, &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_LT(after.bottom - after.top, 120) << "still the field alone";
+  // A field item height set by the program sizes the window to it.
+  EXPECT_EQ(SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 40), 0);
+  GetWindowRect(c, &after);
+  EXPECT_EQ(after.bottom - after.top, 40 + 6);
+  RECT dropped{};
+  SendMessageW(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(dropped.top, after.bottom);
+  EXPECT_EQ(SendMessageW(c, CB_SETITEMHEIGHT, 0, 0), CB_ERR);
+  DestroyWindow(c);
+  DeleteObject(big);
+}
+
 }  // namespace

@@ -146,6 +146,26 @@ void Resized(HWND hwnd) {
   }
 }
 
+// A new height of the field's item: the window takes the new field height,
+// the dropped list keeps its height.
+void SetFieldItemHeight(HWND hwnd, int height) {
+  ComboState* s = StateOf<ComboState>(hwnd);
+  if (!s || height <= 0) return;
+  s->fieldItemHeight = height;
+  s->fieldHeight = height + 2 * Border() + 2;
+  RECT rc{};
+  GetWindowRect(hwnd, &rc);
+  s->resizing = true;
+  SetWindowPos(hwnd, nullptr, 0, 0, rc.right - rc.left, s->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s = StateOf<ComboState>(hwnd);
+  if (!s) return;
+  s->resizing = false;
+  if (s->edit) {
+    MoveWindow(s->edit, Border(), Border(), std::max(1, static_cast<int>(rc.right - rc.left) - 2 * Border() - ButtonWidth()),
+               height + 2, TRUE);
+  }
+}
+
 RECT ListRect(HWND hwnd, const ComboState& s) {
   RECT rc{};
   GetWindowRect(hwnd, &rc);
@@ -309,7 +329,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->font = reinterpret_cast<HFONT>(wParam);
       if (s->list) SendMessageW(s->list, WM_SETFONT, wParam, 0);
       if (s->edit) SendMessageW(s->edit, WM_SETFONT, wParam, 0);
-      if (s && LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (!OwnerDraw(hwnd)) {
+        // Rows and field follow the font's height (owner-drawn ones keep what was measured).
+        const int height = LineHeight(hwnd, FontOf(s));
+        s->rowHeight = height;
+        if (s->list) ListAttachCombo(s->list, hwnd, height);
+        SetFieldItemHeight(hwnd, height);
+      }
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT: Paint(hwnd); return 0;
@@ -460,9 +487,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const int height = LOWORD(lParam);
       if (height <= 0 || height > 255) return CB_ERR;
       if (static_cast<LONG>(wParam) == -1) {
-        s->fieldItemHeight = height;
-        s->fieldHeight = height + 2 * Border() + 2;
-        Resized(hwnd);
+        SetFieldItemHeight(hwnd, height);
+        s = StateOf<ComboState>(hwnd);
+        if (!s) return CB_ERR;
       } else {
         s->rowHeight = height;
         ToList(hwnd, LB_SETITEMHEIGHT, 0, height);
