@@ -182,6 +182,15 @@ int ApiTakeAdminDefaults(SettingsInstance* session) {
   return 1;
 }
 
+int ApiBuildDefaultDevmode(SettingsInstance* session, HANDLE printer, int32_t flags) {
+  if (session == nullptr || printer == nullptr) return 0;
+  const uint64_t uiModeChange = ItemGetValue(session, Item::zdmUIModeChange);
+  ClearChaptersLoaded(session);
+  if (!FromDefaults(session, printer, flags | kDevmodeFromDefaults)) return 0;
+  ItemSetValue(session, Item::zdmUIModeChange, uiModeChange);
+  return 1;
+}
+
 ZELT_EXPORT int32_t ZELTDrvGetDevmode(uint32_t handle, int32_t flags, void* out) {
   SettingsInstance* session = ApiSessionFromHandle(handle);
   if (session == nullptr) return -1;

@@ -19,6 +19,10 @@ constexpr int32_t kApiErrorNoDevmode = 5;
 // 1, or 0 when they could not be built (the settings are unchanged).
 int ApiTakeAdminDefaults(SettingsInstance* session);
 
+// The default devmode of flag 1 built into any instance over an open
+// printer handle (the exclusive sessions' default devmode): 1, or 0.
+int ApiBuildDefaultDevmode(SettingsInstance* session, HANDLE printer, int32_t flags);
+
 // ---- Exports -----------------------------------------------------------
 // flags: kDevmodeFromDefaults, kDevmodeFromPrinter or kDevmodeRevalidate
 // (the first of them decides), with kDevmodeDeviceQuery,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -19,6 +20,7 @@
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_jobcodes.h"
@@ -203,6 +205,15 @@ int main(int argc, char** argv) {
   } else if (argc >= 2 && std::string(argv[1]) == "devcaps") {
     // zelt-host devcaps: the sample printer's capability lists.
     rc = HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDevCaps(inst, stdout); });
+  } else if (argc >= 3 && std::string(argv[1]) == "exc") {
+    // zelt-host exc FILE [LINE ...]: an exclusive session of the settings
+    // API DLL with FILE as its base text and each LINE as an update.
+    if (!HostInstallSettingsApi(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowExc(argv[2], std::vector<std::string>(argv + 3, argv + argc), stdout);
+    }
   } else if (argc >= 4 && std::string(argv[1]) == "picture") {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
     // resource module (or a bitmap file) with a caption, as a PNG.
@@ -215,6 +226,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
+                 " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | devcaps"
                  " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
     rc = 2;
