@@ -304,6 +304,30 @@ TEST_F(ExcSessionTest, ValueListsOfJobCommands) {
   EXPECT_EQ(size, 0);
 }
 
+TEST_F(ExcSessionTest, ScaleValuesAreListedWhileScalingByPaper) {
+  Open();
+  ASSERT_EQ(SetBase(ReadPjl("valid.pjl") + Line("SCALETYPE", "PAPERSCALE") + Line("PAPERSCALEH", "150")), 0);
+  EXPECT_EQ(Get(Item::zdmScaleV), 150);
+  EXPECT_EQ(Get(Item::zdmFuncSelectScale), 1);  // the option's link
+  const std::vector<std::string> all = {"25", "400", "0"};
+  EXPECT_EQ(Values("PAPERSCALEH", 0), all);
+  const std::vector<uint8_t> before = Settings();
+  EXPECT_EQ(Values("PAPERSCALEH", 1), (std::vector<std::string>{"25", "400", "0"}));
+  EXPECT_EQ(Settings(), before);
+  // "OFF" is the fallback row: it turns the scale function off through its
+  // link and leaves the scale type as it is, and the line reads "OFF".
+  int32_t size = -1;
+  ASSERT_EQ(ExcUpdateCommand(h_, "@PJL SET SCALETYPE = OFF\r\n", &size), 0) << Change();
+  EXPECT_EQ(Get(Item::zdmFuncSelectScale), 0);
+  EXPECT_EQ(Get(Item::zdmScaleType), 1);
+  EXPECT_NE(Base().find(Line("SCALETYPE", "OFF")), std::string::npos);
+  // Another scale type: the scale values are not listed while it holds.
+  ASSERT_EQ(ExcUpdateCommand(h_, "@PJL SET SCALETYPE = PAPERDEFSCALE\r\n", &size), 0) << Change();
+  EXPECT_EQ(Get(Item::zdmScaleType), 2);
+  EXPECT_EQ(Values("PAPERSCALEH", 1), std::vector<std::string>{});
+  EXPECT_EQ(Values("PAPERSCALEH", 0), all);
+}
+
 TEST_F(ExcSessionTest, PrinterOptionsFollowTheInstalledOptions) {
   Open();
   struct Case {
@@ -444,6 +468,26 @@ TEST_F(ExcSessionTest, IniFileNameFollowsTheTerminalServer) {
     int32_t size = -1;
     EXPECT_EQ(ExcGetIniFileName(kPrinter, MAX_PATH, buf, &size), 0);
     EXPECT_EQ(std::string(buf), expected[terminal]) << terminal;
+  }
+  EnvResetProcessAnswersForTest();
+}
+
+// Only the session's first instance may ask the device; the instances of
+// later resets take what is stored, or nothing.
+TEST_F(ExcSessionTest, OnlyTheFirstInstanceQueriesTheDevice) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  HostSetFact("os.major", "6");
+  HostSetFact("os.minor", "1");
+  EnvResetProcessAnswersForTest();
+  HostSetFact("zeltlink.printer", "");
+  Open();
+  EXPECT_EQ(HostGetFact("zeltlink.printer"), kPrinter);
+  for (int i = 0; i < 2; ++i) {
+    // Nothing stored from the query: a reset that could ask would ask again.
+    HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"BidiFlag");
+    HostSetFact("zeltlink.printer", "");
+    SetBase(ReadPjl("valid.pjl"));
+    EXPECT_EQ(HostGetFact("zeltlink.printer"), "") << i;
   }
   EnvResetProcessAnswersForTest();
 }
