@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "settings/model/item_names.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/resource_strings.h"
 
 namespace {
 
@@ -62,6 +63,16 @@ TEST(CapsTextSlots, ANameFitsWithItsTerminatorOrNotAtAll) {
     EXPECT_EQ(slot.back(), '#');
   }
   EXPECT_EQ(CapsTextToSlot(nullptr, 4, nullptr, 4), 0);
+}
+
+// Every label and the "not available" text are in the resource module.
+TEST_F(CapsLists, EveryLabelHasItsText) {
+  WCHAR text[64];
+  for (const CapsOptionLabel* row = CapsOptionLabelTable; row->code != 0; ++row) {
+    text[0] = 0;
+    EXPECT_GT(ResLoadString(session_, row->stringId, text, 64, 0), 0) << row->stringId;
+  }
+  EXPECT_GT(ResLoadString(session_, kResNotAvailable, text, 64, 0), 0);
 }
 
 // A double-byte character is never split at the end of a slot.
