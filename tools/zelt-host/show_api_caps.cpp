@@ -108,15 +108,21 @@ void ShowOne(uint32_t handle, int32_t id, GetCapsFn getCaps, GetLastErrorFn last
       // Each slot holds its terminator; a slot without one prints cut.
       const void* end = std::memchr(at, 0, element);
       const size_t length = end != nullptr ? static_cast<const uint8_t*>(end) - at : element;
-      line += " \"" + std::string(reinterpret_cast<const char*>(at), length) + "\"";
+      line += " \"";
+      line.append(reinterpret_cast<const char*>(at), length);
+      line += '"';
     } else if (f.form == Form::Sizes) {
       int32_t size[2];
       std::memcpy(size, at, sizeof size);
-      line += " " + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+      line += ' ';
+      line += std::to_string(size[0]);
+      line += 'x';
+      line += std::to_string(size[1]);
     } else {
       uint32_t value;
       std::memcpy(&value, at, sizeof value);
-      line += " " + std::to_string(value);
+      line += ' ';
+      line += std::to_string(value);
     }
   }
   std::fprintf(out, "%s\n", line.c_str());
