@@ -178,4 +178,35 @@ TEST_F(CapsLists, AWorkListThatCannotBeHadIsAFailure) {
   MemFailAllocation(0);
 }
 
+// Whichever allocation fails, an answer is either the whole list or -1: a
+// list is never reported while its elements were not written.
+TEST_F(CapsLists, NoAllocationFailureIsReportedAsAnAnswer) {
+  Set(Item::zdmOutputOption2Type2Step, 1);
+  struct Case {
+    int32_t id;
+    size_t elementBytes;
+  };
+  const Case cases[] = {{6, 4}, {3, 24}, {7, 64}, {10, 4}, {11, 64}, {23, 0}, {56, 4}, {267, 64}, {271, 4},
+                        {272, 64}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const int32_t n = ApiCallCapsGetter(session_, c.id, nullptr);
+    ASSERT_GT(n, 0);
+    const size_t bytes = c.elementBytes * static_cast<size_t>(n);
+    std::vector<uint8_t> whole(bytes + 1, 0xA5);
+    ASSERT_EQ(ApiCallCapsGetter(session_, c.id, whole.data(), bytes), n);
+    for (int k = 1; k <= 12; ++k) {
+      std::vector<uint8_t> block(bytes + 1, 0xA5);
+      MemFailAllocation(k);
+      const int32_t answer = ApiCallCapsGetter(session_, c.id, block.data(), bytes);
+      MemFailAllocation(0);
+      if (answer != -1) {
+        EXPECT_EQ(answer, n) << "allocation " << k;
+        EXPECT_EQ(block, whole) << "allocation " << k;
+      }
+      EXPECT_EQ(block.back(), 0xA5) << "allocation " << k;
+    }
+  }
+}
+
 }  // namespace
