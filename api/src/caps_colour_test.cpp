@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "api/src/api_records.h"
 #include "api/src/caps_fixture_test.h"
 #include "api/src/caps_lists.h"
 #include "platform/profile.h"
@@ -80,6 +81,12 @@ TEST_F(CapsColour, SupportFlags) {
       {55, 0},  {64, 0},  {65, 0},  {70, 0},  {280, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Caps(c.id), c.answer) << c.id;
+  // Id 273 has a getter but is outside the build set at every level.
+  for (int32_t level = 0; level <= 16; ++level) {
+    ASSERT_TRUE(Init(level));
+    EXPECT_EQ(Caps(273), 0) << level;
+    EXPECT_EQ(ApiFindCapsRecordAt(273, level) != nullptr, level >= 6) << level;
+  }
 }
 
 TEST_F(CapsColour, MacrosAndTheirLabels) {
