@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/src/api_records.h"
 #include "api/src/caps_fixture_test.h"
 #include "api/src/caps_paper.h"
 #include "platform/host.h"
@@ -34,6 +35,32 @@ TEST(CapsOptionLabels, TheTableIsCompleteAndEnded) {
   };
   const Case cases[] = {{2122, 60401}, {2132, 60405}, {2001, 13376}, {2672, 92}, {10, 0}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(CapsOptionLabelFor(c.code), c.stringId) << c.code;
+}
+
+// The rows of the paper and colour capabilities carry their getters; rows
+// that share a getter share it exactly.
+TEST(CapsRows, PaperAndColourIdsHaveGetters) {
+  std::vector<uint32_t> ids = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 23, 56, 95, 124, 125, 127,
+                               8, 54, 55, 60, 61, 62, 63, 64, 65, 70, 107, 0x30000};
+  for (uint32_t id = 257; id <= 282; ++id) ids.push_back(id);
+  ASSERT_EQ(ids.size(), 22u + 38u);
+  for (uint32_t id : ids) {
+    const CapsRecord* row = ApiFindCapsRecordAt(id, 16);
+    ASSERT_NE(row, nullptr) << id;
+    EXPECT_EQ(row->id, id);
+    EXPECT_EQ(row->valid, 1u) << id;
+    EXPECT_EQ(row->version, 1u) << id;
+    EXPECT_NE(row->getter, nullptr) << id;
+  }
+  EXPECT_EQ(ApiFindCapsRecordAt(1, 16)->getter, ApiFindCapsRecordAt(24, 16)->getter);
+  for (uint32_t id : {58u, 59u, 68u}) EXPECT_EQ(ApiFindCapsRecordAt(id, 16)->getter, nullptr) << id;
+  struct Gate {
+    uint32_t id, mainItem;
+  };
+  const Gate gates[] = {{8, 15},    {55, 144},  {61, 134},  {64, 140},  {65, 141},  {70, 163},
+                        {262, 140}, {263, 140}, {264, 141}, {265, 141}, {266, 177}, {267, 177},
+                        {268, 178}, {269, 178}, {276, 130}, {281, 133}, {282, 133}};
+  for (const Gate& g : gates) EXPECT_EQ(ApiFindCapsRecordAt(g.id, 16)->mainItem, g.mainItem) << g.id;
 }
 
 TEST(CapsTextSlots, ANameFitsWithItsTerminatorOrNotAtAll) {
