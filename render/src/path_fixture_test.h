@@ -25,10 +25,14 @@ class PathTest : public PdlTest {
     HostClearEnginePathCalls();
   }
 
+
+ public:
   struct Command {
     uint8_t opcode;
     std::vector<uint8_t> bytes;
   };
+
+ protected:
   // The display list as commands (sizes as the format gives them).
   std::vector<Command> Commands() const {
     const std::vector<uint8_t> list = List();
