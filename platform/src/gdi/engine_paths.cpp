@@ -210,9 +210,20 @@ BOOL DrawOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
     paint.foreground = color == kBrushPatternColor || color == 0 ? bitmap.palette[0] : bitmap.palette[1];
   else
     paint.foreground = color == kBrushPatternColor ? 0 : (color & 0xFFFFFF);
+  // Only the part of the bitmap the drawing can reach is worked on (a band
+  // the drawing does not reach is left as it is).
+  RECTL cover = Intersect(CoverOf(*job.path, job), RECTL{0, 0, bitmap.width, bitmap.height});
+  if (cover.right <= cover.left || cover.bottom <= cover.top) return TRUE;
+  if (bitmap.bitsPerPixel == 1) cover.left &= ~7;
+  RasterBitmap part = bitmap;
+  part.width = cover.right - cover.left;
+  part.height = cover.bottom - cover.top;
+  part.scan0 = bitmap.scan0 + bitmap.stride * cover.top + (bitmap.bitsPerPixel == 1 ? cover.left / 8 : 3 * cover.left);
+  RasterPath moved = *job.path;
+  moved.Transform(1, -cover.left, -cover.top);
   std::vector<uint8_t> mask;
-  const RasterClip clip = ClipOf(pco, RECTL{0, 0, bitmap.width, bitmap.height}, &mask);
-  Draw(bitmap, clip, *job.path, job, paint);
+  const RasterClip clip = ClipOf(pco, cover, &mask);
+  Draw(part, clip, moved, job, paint);
   return TRUE;
 }
 
