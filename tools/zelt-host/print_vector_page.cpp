@@ -77,6 +77,11 @@ std::vector<GdiPageCall> HostVectorPage(GdiDevice& device, int pageNumber) {
   GdiPen dashed = Geometric(1);
   dashed.style = {static_cast<float>(l.X(2)), static_cast<float>(l.X(1))};
   add(Line(l, 55, 17, 95, 17, dashed));
+  // Wide dashes the device cannot take: the driver hands them back and the
+  // engine fills their runs through DrvBitBlt.
+  GdiPen wideDashed = Geometric(8);
+  wideDashed.style = {static_cast<float>(l.X(2)), static_cast<float>(l.X(1))};
+  add(Line(l, 55, 20, 95, 20, wideDashed));
 
   // Caps on thick lines, the line's ends marked by a thin one.
   const ULONG caps[] = {ENDCAP_SQUARE, ENDCAP_BUTT, ENDCAP_ROUND};

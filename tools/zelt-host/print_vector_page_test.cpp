@@ -27,9 +27,9 @@ class HostVectorPageTest : public SampleInstanceTest {
     ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
   }
   // Prints the blank and the vector page; the decoded job.
-  JobDecoded Print(bool banding) {
+  JobDecoded Print(bool banding, int pages = 2) {
     HostPrintOptions options;
-    options.pages = 2;
+    options.pages = pages;
     options.device.banding = banding;
     FILE* out = std::tmpfile();
     const int rc = HostPrintDocument(options, out);
@@ -44,7 +44,10 @@ class HostVectorPageTest : public SampleInstanceTest {
 };
 
 TEST_F(HostVectorPageTest, EveryKindOfPathReachesTheDisplayList) {
+  HostClearEnginePathCalls();
   const JobDecoded job = Print(false);
+  // The wide dashed line went back to the engine.
+  EXPECT_EQ(HostEnginePathCalls(), std::vector<std::string>{"EngStrokePath"});
   ASSERT_EQ(job.pages.size(), 2u);
   const JobPage& page = job.pages[1];
   EXPECT_TRUE(page.error.empty()) << page.error;
@@ -95,6 +98,17 @@ TEST_F(HostVectorPageTest, EveryKindOfPathReachesTheDisplayList) {
   EXPECT_GE(beziers, 2u);
   // The spiral's 5400 lines in one command.
   EXPECT_EQ(mostWords, 3u * 5400 + 3);
+}
+
+TEST_F(HostVectorPageTest, EveryPageStartsFromAFreshDrawingState) {
+  // Pages 2 and 4 draw the same: the line state, brush, pen, mix, ROP and
+  // clip are all sent again after the page start, so the lists are equal.
+  const JobDecoded job = Print(false, 4);
+  ASSERT_EQ(job.pages.size(), 4u);
+  EXPECT_FALSE(job.pages[1].list.empty());
+  EXPECT_EQ(job.pages[1].list, job.pages[3].list);
+  // The blank page after it carries no clip-off: page 2 ended unclipped.
+  EXPECT_EQ(job.pages[2].list, job.pages[0].list);
 }
 
 TEST_F(HostVectorPageTest, InBandingModeTheEngineDrawsIntoTheBands) {
