@@ -145,7 +145,7 @@ int32_t FormatOption(const uint8_t* feature, uint64_t value, PjlText* text) {
   const uint8_t* option = ModelFindOption(feature, static_cast<uint16_t>(value));
   if (option == nullptr) return 0;
   const char* optionText = ImageRef(option).Text(ImgOption::kText);
-  if (optionText != nullptr) PjlAppendValue(feature, optionText, text);
+  if (optionText != nullptr && optionText[0] != 0) PjlAppendValue(feature, optionText, text);
   return 0;
 }
 
@@ -153,7 +153,9 @@ int32_t FormatBoolean(const uint8_t* feature, uint64_t value, PjlText* text) {
   const ImageRef record = ImageRef(feature).Ref(ImgFeature::kOptions);
   if (!record) return 0;
   const char* chosen = record.Text(value != 0 ? ImgBoolean::kTrueText : ImgBoolean::kFalseText);
-  if (chosen != nullptr) PjlAppendValue(feature, chosen, text);
+  // A Boolean without a text for this state writes nothing, not even its
+  // command texts.
+  if (chosen != nullptr && chosen[0] != 0) PjlAppendValue(feature, chosen, text);
   return 0;
 }
 
