@@ -26,13 +26,18 @@ uint32_t ReservationOf(const PATHOBJ* path, uint64_t extra) {
 // Writes enumerated point records as subpath records between pos and end.
 // A record is refused (Take answers false) when it would pass the end,
 // starts a subpath without a start point, continues no open subpath, or is
-// a Bezier run that is not whole curves.
+// a Bezier run that is not whole curves. The subpath count of the word
+// count comes from the end marks; a path whose marks do not match the
+// subpath records written (a start without an end before it, an end
+// without a start) is refused by the callers, as the device would read its
+// points wrongly.
 struct SubpathWriter {
   uint8_t* pos;
   uint8_t* end;
   int32_t dx = 0;
   int32_t dy = 0;
   uint8_t* subpath = nullptr;  // the open subpath record, or null
+  uint32_t records = 0;        // subpath records written
   uint32_t segments = 0;       // of the open subpath
   uint32_t lines = 0;
   uint32_t beziers = 0;
@@ -53,6 +58,7 @@ struct SubpathWriter {
       if (data.count == 0 || !Room(kPdlSubpathHeaderSize)) return false;
       EndSubpath();
       subpath = pos;
+      ++records;
       segments = 0;
       PdlPut32(pos, 0);
       pos += 4;
@@ -152,6 +158,10 @@ uint8_t* PathEncode(Pdev* pdev, PATHOBJ* path, uint8_t operation) {
     if ((data.flags & PD_ENDSUBPATH) && more) ++subpaths;
   } while (more);
   w.EndSubpath();
+  if (w.records != subpaths) {
+    GiveBack(channel, mark, at);
+    return nullptr;
+  }
 
   if (operation == kPdlOpStroke && w.closed && subpaths > 1) {
     GiveBack(channel, mark, at);
@@ -193,6 +203,10 @@ uint8_t* PathEncodePerSubpath(Pdev* pdev, PATHOBJ* path, uint8_t operation) {
       ended = (data.flags & PD_ENDSUBPATH) != 0;
     }
     w.EndSubpath();
+    if (w.records != 1) {
+      GiveBack(channel, mark, at);
+      return nullptr;
+    }
     bezierSeen = bezierSeen || w.bezierSeen;
     const uint8_t flags = static_cast<uint8_t>(operation | (w.closed ? kPdlPathClosed : 0));
     PutHeader(at, w, bezierSeen, flags, 3 * w.lines + 7 * w.beziers + 3, bounds);
@@ -225,6 +239,7 @@ uint32_t PathEncodeOutline(Pdev* pdev, PATHOBJ* path, int* closed, uint8_t* buff
     if ((data.flags & PD_ENDSUBPATH) && more) ++subpaths;
   } while (more);
   w.EndSubpath();
+  if (w.records != subpaths) return 0;
   PdlPut32(buffer, PdlPathWordCount(w.lines, w.beziers, subpaths));
   if (closed != nullptr) *closed = w.closed ? 1 : 0;
   return static_cast<uint32_t>(PdlRoundUp4(static_cast<uint64_t>(w.pos - buffer)));

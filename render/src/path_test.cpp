@@ -344,6 +344,17 @@ TEST_F(PathEncodeTest, BadPathsLeaveTheDisplayListAsItWas) {
       {"many subpaths of one point", [](HostPath& p) { for (int i = 0; i < 10; ++i) p.MoveTo(i, i); }},
       {"a subpath start without points", [](HostPath& p) { p.AddRecord(PD_BEGINSUBPATH | PD_ENDSUBPATH, {}); }},
       {"points without a subpath start", [](HostPath& p) { p.AddRecord(PD_ENDSUBPATH, {{1, 1}, {2, 2}}); }},
+      {"a subpath start before the last one ended",
+       [](HostPath& p) {
+         p.AddRecord(PD_BEGINSUBPATH, {{0, 0}, {16, 0}});
+         p.AddRecord(PD_BEGINSUBPATH | PD_ENDSUBPATH, {{0, 16}, {16, 16}});
+       }},
+      {"an end mark with nothing after the last subpath",
+       [](HostPath& p) {
+         p.MoveTo(0, 0);
+         p.LineTo(16, 0);
+         p.AddRecord(PD_ENDSUBPATH, {});
+       }},
       {"a bad Bezier after a closed figure",
        [](HostPath& p) {
          SquareAndLine(p);
@@ -372,6 +383,65 @@ TEST_F(PathEncodeTest, BadPathsLeaveTheDisplayListAsItWas) {
     EXPECT_EQ(DrvFillPath(&so_, path.get(), nullptr, &red_, nullptr, 0x0D0D, FP_ALTERNATEMODE), FALSE);
     EXPECT_EQ(Paths().size(), 1u);
   }
+}
+
+TEST_F(PathEncodeTest, RecordsOfAnyShapeNeverPassTheReservation) {
+  // Paths of made-up records: any flags, point counts and curve counts.
+  // Each is either refused with the display list as it was, or written
+  // whole: its size, its word count and its subpath records agree.
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int written = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    StreamResetDisplayList(channel_);
+    HostPath path;
+    const uint32_t records = next(6);
+    for (uint32_t r = 0; r < records; ++r) {
+      const FLONG flags = next(32);
+      std::vector<POINTFIX> points(next(8));
+      for (POINTFIX& p : points) p = {static_cast<FIX>(next(4096)) - 2048, static_cast<FIX>(next(4096)) - 2048};
+      path.AddRecord(flags, std::move(points));
+    }
+    if (next(2) == 0) path.SetCurveCount(next(6));
+    const uint8_t operation = static_cast<uint8_t>(next(6));
+    uint8_t* command = PathEncode(pdev_, path.get(), operation);
+    const std::vector<uint8_t> list = List();
+    if (command == nullptr) {
+      EXPECT_TRUE(list.empty());
+      continue;
+    }
+    ++written;
+    // One command, or one a subpath; each one's records fill it exactly.
+    size_t at = 0;
+    while (at < list.size()) {
+      ASSERT_GE(list.size() - at, 28u);
+      const uint32_t size = U32(list, at + 4);
+      ASSERT_GE(size, 28u);
+      ASSERT_LE(at + size, list.size());
+      uint32_t lines = 0, beziers = 0, subpaths = 0;
+      size_t pos = at + 28;
+      while (pos < at + size) {
+        const uint32_t segments = U32(list, pos);
+        pos += 12;
+        ++subpaths;
+        for (uint32_t k = 0; k < segments; ++k) {
+          ASSERT_LT(pos, at + size);
+          const bool bezier = U32(list, pos) == 1;
+          (bezier ? beziers : lines)++;
+          pos += bezier ? 28 : 12;
+        }
+      }
+      EXPECT_EQ(pos, at + size);
+      const bool several = (list[at + 2] & kPdlPathSeveral) != 0;
+      EXPECT_EQ(U32(list, at + 24), 3 * lines + 7 * beziers + 3 * subpaths + (several ? 1 : 0));
+      at += size;
+    }
+  }
+  EXPECT_GT(written, 0);
 }
 
 TEST_F(PathEncodeTest, OutlinesAreRelativeToTheGivenOffsets) {
@@ -631,6 +701,29 @@ TEST_F(PathEntryTest, PathsOfMoreThan5000CurvesGoToTheEngineWithTheOption) {
   HostFaultSet("EngFillPath", 1, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(DrvFillPath(&so_, path.get(), nullptr, &red_, nullptr, 0x0D0D, 1), FALSE);
   HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, nullptr);
+}
+
+TEST_F(PathEntryTest, DrawingCallsSendARepeatedClipOnce) {
+  HostPath path;
+  path.MoveTo(0, 0);
+  path.LineTo(160, 0);
+  path.LineTo(0, 160);
+  path.Close();
+  const RECTL r{0, 0, 8, 8};
+  auto clip = HostClip::Rect(r, 1);
+  auto region = HostClip::Region({{0, 0, 4, 4}, {0, 4, 8, 8}}, 0);
+  CLIPOBJ* clips[] = {clip->get(), clip->get(), nullptr, nullptr, region->get(), region->get()};
+  std::vector<uint8_t> ops;
+  for (CLIPOBJ* c : clips) {
+    ASSERT_EQ(DrvFillPath(&so_, path.get(), c, &red_, nullptr, 0x0D0D, FP_ALTERNATEMODE), TRUE);
+  }
+  for (const Command& c : Commands()) {
+    if (c.opcode == PDL_RECT || c.opcode == PDL_CLIP_OFF || c.opcode == PDL_PATH_LINES) ops.push_back(c.opcode);
+  }
+  // A region of id 0 is sent at every use.
+  EXPECT_EQ(ops, Bytes({PDL_RECT, PDL_PATH_LINES, PDL_PATH_LINES, PDL_CLIP_OFF, PDL_PATH_LINES, PDL_PATH_LINES,
+                        PDL_PATH_LINES, PDL_PATH_LINES, PDL_PATH_LINES, PDL_PATH_LINES}));
+  EXPECT_EQ(OfOpcode(PDL_RECT)[0].bytes.size(), 24u);
 }
 
 TEST_F(PathEntryTest, AClipWithoutAnOutlineFailsTheCallBeforeItsPath) {
