@@ -61,8 +61,8 @@ TEST_F(EngineObjectsTest, PathsEnumerateARecordPerRunOfOneKind) {
   PATHOBJ_vGetBounds(path.get(), &bounds);
   EXPECT_EQ(bounds.xLeft, -32);
   EXPECT_EQ(bounds.yTop, 0);
-  EXPECT_EQ(bounds.xRight, 28);
-  EXPECT_EQ(bounds.yBottom, 64);
+  EXPECT_EQ(bounds.xRight, 29);  // exclusive
+  EXPECT_EQ(bounds.yBottom, 65);
   // Past the end, and for no path: nothing, and no more.
   PATHDATA data{1, 1, nullptr};
   EXPECT_FALSE(PATHOBJ_bEnum(path.get(), &data));

@@ -154,6 +154,11 @@ extern "C" void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx) {
       prectfx->yBottom = std::max(prectfx->yBottom, p.y);
     }
   }
+  // Exclusive of the right and bottom edges.
+  if (!first) {
+    ++prectfx->xRight;
+    ++prectfx->yBottom;
+  }
 }
 
 extern "C" void EngDeletePath(PATHOBJ* ppo) {

@@ -170,7 +170,8 @@ ZELT_PLATFORM_API void PATHOBJ_vEnumStart(PATHOBJ* ppo);
 // The next record; TRUE when more follow. At the end (or for a null path)
 // a record of no points and no flags, and FALSE.
 ZELT_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
-// The smallest rectangle holding every point (inclusive).
+// The smallest rectangle holding every point, exclusive of its right and
+// bottom edges; all zero for a path without points.
 ZELT_PLATFORM_API void PATHOBJ_vGetBounds(PATHOBJ* ppo, RECTFX* prectfx);
 // Frees a path the engine made (CLIPOBJ_ppoGetPath); nothing for others.
 ZELT_PLATFORM_API void EngDeletePath(PATHOBJ* ppo);
