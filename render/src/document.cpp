@@ -132,12 +132,11 @@ BOOL WriteJobNameRecord(Pdev* pdev) {
     PdevPoolFree(pdev->pool, copy);
     return FALSE;
   }
-  // A failure of the text writes is caught by the next page start.
-  StreamWrite(channel, kJobNamePrefix, kJobNamePrefixBytes);
-  StreamWrite(channel, copy, copied);
-  StreamWrite(channel, kJobNameSuffix, kJobNameSuffixBytes);
+  // Every piece counts: a record cut short would leave the filter out of step.
+  const BOOL ok = StreamWrite(channel, kJobNamePrefix, kJobNamePrefixBytes) && StreamWrite(channel, copy, copied) &&
+                  StreamWrite(channel, kJobNameSuffix, kJobNameSuffixBytes);
   PdevPoolFree(pdev->pool, copy);
-  return TRUE;
+  return ok;
 }
 
 // "@PJL COMMENT NOTIFICATION = "0xNN"": what the printer should report of
@@ -153,8 +152,7 @@ BOOL WriteNotificationRecord(Pdev* pdev) {
   char line[64];
   std::snprintf(line, sizeof line, "@PJL COMMENT NOTIFICATION = \"0x%02x\" \r\n", value);
   if (!StreamWriteRecordHeader(&pdev->channel, STREAM_JOB_HEADER, kNotificationBytes)) return FALSE;
-  StreamWrite(&pdev->channel, line, kNotificationBytes);
-  return TRUE;
+  return StreamWrite(&pdev->channel, line, kNotificationBytes);
 }
 
 // The job devmode as the document chose it: the driver devmode of the
@@ -168,7 +166,8 @@ BOOL WriteDevmodeRecord(Pdev* pdev) {
   const uint64_t front = ItemGetValue(instance, Item::zdmFrontFunc);
   if (front & kFrontFuncPaperA) JobRestorePaperA(instance);
   if (front & kFrontFuncPaperB) JobRestorePaperB(instance);
-  StreamWrite(&pdev->channel, instance->buffer, size);
+  const BOOL written = StreamWrite(&pdev->channel, instance->buffer, size);
+  // The pages keep the override whatever the write gave.
   if ((front & kFrontFuncPaperA) && JobIsPaperASaved(instance)) {
     JobOverridePaperA(instance);
     JobSetPaperASaved(instance, 0);
@@ -177,7 +176,7 @@ BOOL WriteDevmodeRecord(Pdev* pdev) {
     JobOverridePaperB(instance);
     JobSetPaperBSaved(instance, 0);
   }
-  return TRUE;
+  return written;
 }
 
 }  // namespace

@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "render/src/filter_fixture_test.h"
 #include "render/src/output_stream.h"
 #include "settings/model/item_names.h"
+#include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
 
 namespace {
 
@@ -38,6 +42,12 @@ std::vector<Record> Records(const std::vector<uint8_t>& file) {
     at += 8 + length;
   }
   return records;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& what) {
+  size_t n = 0;
+  for (const std::string& line : lines) n += line.find(what) != std::string::npos ? 1 : 0;
+  return n;
 }
 
 std::vector<uint8_t> Types(const std::vector<Record>& records) {
@@ -295,19 +305,68 @@ TEST_F(DocumentTest, ASecondDocumentStartsAfreshUnlessTheOutputFailed) {
   EXPECT_EQ(Find(second, "@PJL SET JOBNAME")->data, "@PJL SET JOBNAME = \"two\"\r\n");
   Disable(pdev);
 
-  // The second write of the document fails: the job name record's header.
-  ASSERT_TRUE(HostSetFact("zeltflt.write_fail", "2"));
-  pdev = Start(u"one", 52);
+  // A write of the first document fails: the job name record's header
+  // (write 2), its prefix (3), its name (4) or its closing quote (5), the
+  // notification record's text (7) or the devmode record's bytes (9). Page 1
+  // fails at once, and so does every later page start, also of a second
+  // document.
+  DWORD job = 52;
+  for (const char* failing : {"2", "3", "4", "5", "7", "9"}) {
+    SCOPED_TRACE(failing);
+    ASSERT_TRUE(HostSetFact("zeltflt.write_fail", failing));
+    pdev = Enable();
+    ASSERT_NE(pdev, nullptr);
+    OfferDevmode(pdev->instance);
+    so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+    std::u16string one = u"one";
+    ASSERT_TRUE(DrvStartDoc(&so_, one.data(), ++job));
+    EXPECT_FALSE(DrvStartPage(&so_));
+    EXPECT_TRUE(pdev->flags & kPdevOutputFailed);
+    EXPECT_FALSE(DrvStartPage(&so_));
+    DrvEndDoc(&so_, 0);
+    ASSERT_TRUE(HostSetFact("zeltflt.write_fail", "0"));
+    ASSERT_TRUE(DrvStartDoc(&so_, two.data(), ++job));
+    EXPECT_FALSE(DrvStartPage(&so_));
+    DrvEndDoc(&so_, 0);
+    EXPECT_TRUE(Job(job).empty());
+    Disable(pdev);
+  }
+  // On a raw first page the devmode record is the page's last: its failed
+  // bytes fail the page start themselves.
+  ASSERT_TRUE(HostSetFact("zeltflt.write_fail", "9"));
+  pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  EXPECT_FALSE(DrvStartPage(&so_));
-  EXPECT_TRUE(pdev->flags & kPdevOutputFailed);
+  OfferDevmode(pdev->instance);
+  pdev->rawFirstPage = 1;
+  so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  std::u16string raw = u"raw";
+  ASSERT_TRUE(DrvStartDoc(&so_, raw.data(), ++job));
   EXPECT_FALSE(DrvStartPage(&so_));
   DrvEndDoc(&so_, 0);
-  ASSERT_TRUE(HostSetFact("zeltflt.write_fail", "0"));
-  ASSERT_TRUE(DrvStartDoc(&so_, two.data(), 53));
-  EXPECT_FALSE(DrvStartPage(&so_));
-  DrvEndDoc(&so_, 0);
-  EXPECT_TRUE(Job(53).empty());
+}
+
+TEST_F(DocumentTest, AfterAResetTheNextPageStartsWithTheJobHeader) {
+  Pdev* old = Start(u"kept", 90);
+  ASSERT_NE(old, nullptr);
+  ASSERT_TRUE(Page());
+  Pdev* now = Enable();
+  ASSERT_NE(now, nullptr);
+  OfferDevmode(now->instance);
+  ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(now)));
+  SURFOBJ so{};
+  so.dhpdev = reinterpret_cast<DHPDEV>(now);
+  std::u16string name = u"kept";
+  ASSERT_TRUE(DrvStartDoc(&so, name.data(), 90));
+  EXPECT_EQ(now->pageCount, 1);
+  ASSERT_TRUE(DrvStartPage(&so));
+  EXPECT_FALSE(now->flags & kPdevContinued);
+  ASSERT_TRUE(DrvSendPage(&so));
+  ASSERT_TRUE(DrvEndDoc(&so, 0));
+  // Page 2 repeats the job header and sends the devmode, but not the name
+  // or the notification, which belong to page 1.
+  EXPECT_EQ(Types(Job(90)), (std::vector<uint8_t>{0xF3, 0xF3, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1, 0xF3, 0xF7, 0xF4, 0xF0,
+                                                  0xF5, 0xF1}));
+  EXPECT_EQ(Count(Log(), "startDoc"), 1u);
 }
 
 TEST_F(DocumentTest, AFilterThatRefusesThePageEndStopsItsDisplayList) {
@@ -343,6 +402,31 @@ TEST_F(DocumentTest, TheJobHeaderTemplateDecides) {
     EXPECT_EQ(Types(records), row.types);
     if (!records.empty()) EXPECT_EQ(records[0].length, 0u);
     Disable(pdev);
+  }
+}
+
+TEST_F(DocumentTest, AChangedPrintMethodMergesTheJobSettingsAgain) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  SettingsInstance* inst = pdev->instance;
+  so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  const std::u16string section = IniGetPrinterSection(inst);
+  const std::u16string ini = PathGetSettingsIni(inst);
+  const uint64_t method = ItemGetValue(inst, Item::zdmPrnMethod);
+  struct Row {
+    uint64_t stored;
+    uint32_t mergeFlags;  // what the document start leaves
+  };
+  // The merge marks the instance with its flags.
+  const Row rows[] = {{method, 0}, {method + 1, 0x20008}};
+  DWORD job = 70;
+  for (const Row& row : rows) {
+    const std::u16string value = HostToUtf16(std::to_string(row.stored));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PrnMethod", value.c_str(), ini.c_str()));
+    inst->state->mergeFlags = 0;
+    ASSERT_TRUE(DrvStartDoc(&so_, nullptr, ++job));
+    EXPECT_EQ(inst->state->mergeFlags, row.mergeFlags) << row.stored;
+    DrvEndDoc(&so_, 0);
   }
 }
 
