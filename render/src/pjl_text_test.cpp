@@ -157,6 +157,7 @@ TEST_F(PjlTextTest, EachFormatterRendersItsSetting) {
          ItemSetValue(inst_, Item::zdmHiddenFunc0 + 23, 1);
          ItemSetCodeById(inst_, Item::zdmFuncSelectDuplex, 0);
          ItemSetValue(inst_, Item::dmCopies, 5);
+         ItemSetValue(inst_, Item::zdmScaleH, 100);
          owner("");
          ItemSetCodeById(inst_, Item::wdmWmFont, 999);
        },
@@ -172,6 +173,9 @@ TEST_F(PjlTextTest, EachFormatterRendersItsSetting) {
        "@PJL SET SUBFONTTABLE = \"Arial+Helvetica/Times 'New'+Times\" \r\n"},
       {"font table option without pairs", 23, [&] { ItemSetCodeById(inst_, Item::wdmWmFont, kCodeMono); },
        "@PJL SET DUPLEX=ON\r\n@PJL SET QTY=7\r\n@PJL SET OWNER=Ann 'x' B\r\n@PJL SET FONTTABLE=TABLE2\r\n"},
+      {"a negative number is scaled as its unsigned 32 bits, written as the low 32 bits", 23,
+       [&] { ItemSetValue(inst_, Item::dmCopies, static_cast<uint64_t>(-2)); },
+       "@PJL SET DUPLEX=ON\r\n@PJL SET QTY=2147483645\r\n@PJL SET OWNER=Ann 'x' B\r\n@PJL SET FONTTABLE=TABLE2\r\n"},
       {"device fonts", 24, [&] { giveFonts({{3, u"Courier"}, {0xFFFF, u"Skipped"}, {7, u"Gothic"}}); },
        "@PJL SET DEVFONTID = \"3+Courier/7+Gothic\" \r\n"},
       {"only empty device font entries", 24, [&] { giveFonts({{0xFFFF, u"A"}, {0xFFFF, u"B"}}); },

@@ -425,6 +425,18 @@ TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
   EXPECT_TRUE(PdevIsValid(PdevOfHandle(device->dhpdev())));
   EXPECT_EQ(device->gdiInfo().ulLogPixelsX, 1200u);
   (void)first;
+
+  // A device context with a surface gets one of the new state.
+  const HSURF before = device->EnableSurface();
+  ASSERT_NE(before, nullptr);
+  const size_t live = HostLiveSurfaceCount();
+  std::vector<uint8_t> banded = Devmode([](SettingsInstance* inst) { ItemSetValue(inst, Item::zdmImagePrint, 1); });
+  ASSERT_TRUE(device->Reset(AsDevmode(banded)));
+  ASSERT_NE(device->surface(), nullptr);
+  EXPECT_FALSE(HostGetSurface(before, nullptr));
+  EXPECT_TRUE(device->Banding());
+  EXPECT_EQ(device->Target()->dhpdev, device->dhpdev());
+  EXPECT_EQ(HostLiveSurfaceCount(), live);
 }
 
 }  // namespace
