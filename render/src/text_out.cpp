@@ -1,0 +1,12 @@
+// Text output entries of the driver table.
+#include "render/src/text_out.h"
+
+#include "platform/gdi/engine_fonts.h"
+#include "render/src/pdev.h"
+
+// Every font's glyphs are asked for as bitmaps.
+ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
+  (void)dhpdev;
+  (void)pfo;
+  return FO_GLYPHBITS;
+}
