@@ -6,7 +6,10 @@
 
 // Every font's glyphs are asked for as bitmaps.
 ULONG DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
-  (void)dhpdev;
   (void)pfo;
+  if (!PdevIsValid(PdevOfHandle(dhpdev))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   return FO_GLYPHBITS;
 }
