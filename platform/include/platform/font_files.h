@@ -38,6 +38,9 @@ struct HostOutlinePoint {
   double y;  // upwards, in pixels from the pen position
 };
 
+// A character code with this bit set is a glyph index of the face.
+constexpr char32_t kHostGlyphIndex = 0x80000000u;
+
 class HostFontFace {
  public:
   ~HostFontFace();

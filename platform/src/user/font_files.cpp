@@ -49,7 +49,8 @@ bool Prepare(FT_Face face, double ppem, const double m[4], double fx, double fy)
 }
 
 bool Load(FT_Face face, char32_t ch) {
-  const FT_UInt index = FT_Get_Char_Index(face, ch);  // 0: the missing-glyph box
+  const FT_UInt index = (ch & kHostGlyphIndex) != 0 ? static_cast<FT_UInt>(ch & ~kHostGlyphIndex)
+                                                    : FT_Get_Char_Index(face, ch);  // 0: the missing-glyph box
   return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }

@@ -188,3 +188,70 @@ ZELT_PLATFORM_API BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLI
                                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                                   MIX mix);
 }
+
+// ---- Host side -----------------------------------------------------------------
+
+// A realized font over a host face: the em height in device pixels, the
+// escapement (tenths of a degree, counter-clockwise on the page) and the
+// simulations, or a notional-to-device transform given whole. Names,
+// embedding flags and character set may be overridden, as tests need.
+struct HostFontSpec {
+  std::u16string face = u"DejaVu Sans";
+  std::u16string family;  // empty: the face name
+  LONG height = 0;        // pixels per em
+  LONG escapement = 0;
+  LONG weight = 400;
+  bool italic = false;  // italic simulation
+  bool bold = false;    // bold simulation
+  BYTE charSet = 0;
+  BYTE pitchAndFamily = 0;
+  USHORT fsType = 0;
+  ULONG uniq = 0;  // 0: the next number of the process
+  bool hasXform = false;
+  XFORML xform{};  // notional to device, when hasXform
+};
+
+class ZELT_PLATFORM_API HostFont {
+ public:
+  // Null with ERROR_FILE_NOT_FOUND when the host has no such face file.
+  static std::unique_ptr<HostFont> Create(const HostFontSpec& spec);
+  ~HostFont();
+  HostFont(const HostFont&) = delete;
+  HostFont& operator=(const HostFont&) = delete;
+  FONTOBJ* get() const;
+  // Advance of a character (or glyph index) along the baseline, pixels.
+  double Advance(HGLYPH glyph) const;
+  bool FixedPitch() const;
+  struct Object;
+
+ private:
+  HostFont();
+  std::unique_ptr<Object> object_;
+};
+
+// A string of a font from a baseline origin: positions from the advances
+// under the font's transform, or given whole; the flags of its kind.
+struct HostStringSpec {
+  std::u16string text;
+  POINTL origin{0, 0};
+  bool glyphIndex = false;   // the text units are glyph indices
+  bool vertical = false;     // top to bottom, one em a character
+  bool reversed = false;     // right to left
+  bool fixedPitch = false;   // default placement with one advance
+  bool noPositions = false;  // pgp null: the positions only through STROBJ_bEnum
+  ULONG batch = 0;           // glyphs per STROBJ_bEnum (0: all)
+  std::vector<POINTL> positions;  // when not empty, the positions as given
+};
+
+class ZELT_PLATFORM_API HostString {
+ public:
+  HostString(const HostFont& font, const HostStringSpec& spec);
+  ~HostString();
+  HostString(const HostString&) = delete;
+  HostString& operator=(const HostString&) = delete;
+  STROBJ* get() const;
+  struct Object;
+
+ private:
+  std::unique_ptr<Object> object_;
+};
