@@ -388,4 +388,127 @@ TEST_F(TextOutTest, PrivateCharactersInEudcMode) {
   }
 }
 
+class GlyphDownloadTest : public TextOutTest {
+ protected:
+  void SetUp() override {
+    TextOutTest::SetUp();
+    pdev_->textAsBitmap = 1;
+  }
+};
+
+TEST_F(GlyphDownloadTest, ARunDefinesEachGlyphOncePerPage) {
+  auto font = Font(Face(u"DejaVu Sans"));
+  ASSERT_TRUE(Draw(*font, Text(u"abca")));
+  EXPECT_EQ(Count(PDL_DOWNLOAD_FONT), 1);
+  EXPECT_EQ(Count(PDL_FONT_DATA), 3);  // a, b, c
+  auto runs = Of(PDL_GLYPH_RUN);
+  ASSERT_EQ(runs.size(), 1u);
+  const auto& run = runs[0].bytes;
+  EXPECT_EQ(run[2], 0x08);
+  EXPECT_EQ(U16(run, 32), 4);
+  EXPECT_EQ(U16(run, 36), 0);  // the first entry: (0, 0), 'a'
+  EXPECT_EQ(U16(run, 38), 0);
+  EXPECT_EQ(U16(run, 40), 'a');
+  EXPECT_EQ(U16(run, 58), 'a');
+
+  // Cached already: one more run, no data.
+  Restart();
+  ASSERT_TRUE(Draw(*font, Text(u"ab", {100, 400})));
+  EXPECT_EQ(Count(PDL_GLYPH_RUN), 1);
+  EXPECT_EQ(Count(PDL_FONT_DATA), 0);
+
+  // The next page defines them again.
+  FontClearGlyphCache(pdev_);
+  Restart();
+  ASSERT_TRUE(Draw(*font, Text(u"ab")));
+  EXPECT_EQ(Count(PDL_FONT_DATA), 2);
+}
+
+TEST_F(GlyphDownloadTest, RotatedTextSendsEachGlyphAndMarksTheCachedOnes) {
+  HostFontSpec spec = Face(u"DejaVu Sans");
+  spec.escapement = 450;
+  auto font = Font(spec);
+  ASSERT_TRUE(Draw(*font, Text(u"aa", {300, 300})));
+  auto glyphs = Of(PDL_GLYPH_BITMAP);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].bytes[2], 0x08);
+  EXPECT_GT(U32(glyphs[0].bytes, 4), 64u);
+  EXPECT_EQ(U32(glyphs[0].bytes, 32), 64u);
+  EXPECT_EQ(glyphs[1].bytes[2], 0x48);
+  EXPECT_EQ(U32(glyphs[1].bytes, 4), 64u);
+  EXPECT_EQ(U32(glyphs[1].bytes, 32), 0u);
+  EXPECT_EQ(Count(PDL_GLYPH_BITMAP2), 0);
+  // The pen is the ascender (47 through the rotated transform) up the
+  // cell: 47 x 11585 >> 14 = 33.
+  EXPECT_EQ(static_cast<int32_t>(U32(glyphs[0].bytes, 24)), 300 - 33);
+  EXPECT_EQ(static_cast<int32_t>(U32(glyphs[0].bytes, 28)), 300 - 33);
+}
+
+TEST_F(GlyphDownloadTest, AnEudcFaceIsNeverCached) {
+  HostFontSpec spec = Face(u"EUDC");
+  auto font = Font(spec);
+  ASSERT_TRUE(Draw(*font, Text(u"aa")));
+  ASSERT_TRUE(Draw(*font, Text(u"a")));
+  EXPECT_EQ(Count(PDL_GLYPH_BITMAP2), 3);
+  EXPECT_EQ(Count(PDL_GLYPH_BITMAP), 0);
+  EXPECT_EQ(Count(PDL_GLYPH_RUN), 0);
+  for (const auto& g : Of(PDL_GLYPH_BITMAP2)) EXPECT_EQ(U32(g.bytes, 32), 64u);
+}
+
+TEST_F(GlyphDownloadTest, ResidentFacesAndTheOtherPaths) {
+  ASSERT_TRUE(HostSetFact("acp", "932"));
+  auto resident = Font(Face(u"\u660E\u671D"));
+  ASSERT_TRUE(Draw(*resident, Text(u"ab")));
+  EXPECT_EQ(Count(PDL_SELECT_FONT), 1);
+  EXPECT_EQ(Count(PDL_DOWNLOAD_FONT), 0);
+  EXPECT_EQ(Count(PDL_STRING), 1);
+  // Print method 5, the API flag or send devmode take the outline path.
+  struct Case {
+    uint32_t method, api, send;
+  };
+  for (const Case& c : {Case{5, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}}) {
+    Restart();
+    pdev_->printMethod = c.method;
+    pdev_->apiUseFlag = c.api;
+    pdev_->sendDevmode = c.send;
+    auto font = Font(Face(u"DejaVu Sans"));
+    ASSERT_TRUE(Draw(*font, Text(u"ab")));
+    EXPECT_EQ(Count(PDL_DOWNLOAD_FONT), 0);
+    EXPECT_EQ(Count(PDL_SELECT_FONT), 1);
+  }
+}
+
+TEST_F(GlyphDownloadTest, APoolFailureClearsTheCache) {
+  HostFontSpec spec = Face(u"DejaVu Sans");
+  spec.escapement = 300;
+  auto font = Font(spec);
+  ASSERT_TRUE(Draw(*font, Text(u"a")));
+  const uint16_t generation = pdev_->glyphGeneration;
+  // The allocation of the cache entry for "b" fails: the cache is cleared,
+  // so "a" is sent with its bitmap again.
+  HostFaultSet("GlobalAlloc", 2, ERROR_NOT_ENOUGH_MEMORY);
+  ASSERT_TRUE(Draw(*font, Text(u"b")));
+  EXPECT_NE(pdev_->glyphGeneration, generation);
+  Restart();
+  ASSERT_TRUE(Draw(*font, Text(u"a")));
+  auto glyphs = Of(PDL_GLYPH_BITMAP);
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_EQ(glyphs[0].bytes[2], 0x08);
+}
+
+TEST_F(GlyphDownloadTest, FixedPitchRunsStepByTheAdvance) {
+  auto font = Font(Face(u"DejaVu Sans Mono"));
+  HostStringSpec text = Text(u"iiii");
+  text.fixedPitch = true;
+  text.batch = 3;
+  text.noPositions = true;
+  ASSERT_TRUE(Draw(*font, text));
+  auto runs = Of(PDL_GLYPH_RUN);
+  ASSERT_EQ(runs.size(), 1u);
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 36 + 6 * k)), 30) << k;
+    EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 38 + 6 * k)), 0) << k;
+  }
+}
+
 }  // namespace
