@@ -23,27 +23,27 @@ std::vector<GdiPageCall> HostTextPage(GdiDevice& device, int pageNumber) {
   const std::u16string faces[] = {u"DejaVu Sans", u"DejaVu Serif", u"DejaVu Sans Mono"};
   for (int f = 0; f < 3; ++f)
     for (int s = 0; s < 3; ++s)
-      add(text(faces[f], 2.0 + 1.5 * s, 5, 8 + 16 * f + 5 * s, faces[f] + u" Zelt 0123 \u00E9\u00E0\u00FC"));
+      add(text(faces[f], 1.5 + 1.0 * s, 5, 8 + 13 * f + 4 * s, faces[f] + u" Zelt 0123 \u00E9\u00E0\u00FC"));
 
   // Simulations and decorations.
-  GdiTextDrawing bold = text(u"DejaVu Sans", 3, 55, 8, u"Bold simulation");
+  GdiTextDrawing bold = text(u"DejaVu Sans", 3, 5, 50, u"Bold simulation");
   bold.bold = true;
   add(bold);
-  GdiTextDrawing italic = text(u"DejaVu Serif", 3, 55, 14, u"Italic simulation");
+  GdiTextDrawing italic = text(u"DejaVu Serif", 3, 5, 56, u"Italic simulation");
   italic.italic = true;
   add(italic);
-  GdiTextDrawing underline = text(u"DejaVu Sans", 3, 55, 20, u"Underlined");
+  GdiTextDrawing underline = text(u"DejaVu Sans", 3, 5, 62, u"Underlined");
   underline.underline = true;
   add(underline);
-  GdiTextDrawing strike = text(u"DejaVu Sans", 3, 55, 26, u"Struck out");
+  GdiTextDrawing strike = text(u"DejaVu Sans", 3, 5, 68, u"Struck out");
   strike.strikeOut = true;
   add(strike);
-  GdiTextDrawing box = text(u"DejaVu Sans", 3, 55, 32, u"Opaque box");
+  GdiTextDrawing box = text(u"DejaVu Sans", 3, 5, 74, u"Opaque box");
   box.opaque = true;
   box.boxColor = 0xFFE080;
   box.color = 0x0000A0;
   add(box);
-  GdiTextDrawing fixed = text(u"DejaVu Sans Mono", 2.5, 55, 38, u"fixed pitch: iiii WWWW");
+  GdiTextDrawing fixed = text(u"DejaVu Sans Mono", 2.5, 5, 80, u"fixed pitch: iiii WWWW");
   fixed.fixedPitch = true;
   add(fixed);
 
@@ -51,12 +51,12 @@ std::vector<GdiPageCall> HostTextPage(GdiDevice& device, int pageNumber) {
   const LONG angles[] = {300, 450, 900};
   const ULONG colors[] = {0xC00000, 0x008000, 0x0000C0};
   for (int i = 0; i < 3; ++i) {
-    GdiTextDrawing d = text(u"DejaVu Sans", 3, 10, 110, u"angle " + std::u16string(i == 0 ? u"30" : i == 1 ? u"45" : u"90"));
+    GdiTextDrawing d = text(u"DejaVu Sans", 3, 55 + 12 * i, 105, u"angle " + std::u16string(i == 0 ? u"30" : i == 1 ? u"45" : u"90"));
     d.escapement = angles[i];
     d.color = colors[i];
     add(d);
   }
-  GdiTextDrawing column = text(u"DejaVu Sans", 3, 70, 62, u"VERTICAL");
+  GdiTextDrawing column = text(u"DejaVu Sans", 3, 90, 50, u"VERTICAL");
   column.vertical = true;
   add(column);
   return calls;

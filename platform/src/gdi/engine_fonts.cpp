@@ -161,7 +161,8 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      const int extra = o->bold && bitmap.width > 0 ? 1 : 0;  // the bold simulation widens by a pixel
+      // The bold simulation widens every stroke by a thirtieth of the em.
+      const int extra = o->bold && bitmap.width > 0 ? std::max(1, static_cast<int>(o->ppem / 30)) : 0;
       const LONG cx = bitmap.width + extra, cy = bitmap.rows;
       const size_t stride = (static_cast<size_t>(cx) + 7) / 8;
       const size_t bytes = offsetof(GLYPHBITS, aj) + stride * cy + 1;
