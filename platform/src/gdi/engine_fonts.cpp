@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 
 #include "platform/font_files.h"
 #include "platform/host.h"
@@ -25,6 +27,33 @@ bool Fault(const char* name) {
 
 std::atomic<ULONG> nextUniq{1};
 
+// The objects this host made and not yet freed: a service given any other
+// pointer refuses it without reading through it.
+class LiveObjects {
+ public:
+  void Add(const void* p) {
+    std::lock_guard<std::mutex> hold(lock_);
+    live_.insert(p);
+  }
+  void Remove(const void* p) {
+    std::lock_guard<std::mutex> hold(lock_);
+    live_.erase(p);
+  }
+  bool Has(const void* p) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return p != nullptr && live_.count(p) != 0;
+  }
+
+ private:
+  std::mutex lock_;
+  std::set<const void*> live_;
+};
+
+LiveObjects& Live() {
+  static auto* live = new LiveObjects();
+  return *live;
+}
+
 }  // namespace
 
 struct HostFont::Object : FONTOBJ {
@@ -42,8 +71,8 @@ struct HostFont::Object : FONTOBJ {
   std::map<std::pair<ULONG, HGLYPH>, GLYPHDATA> data;
 };
 
-HostFont::HostFont() : object_(std::make_unique<Object>()) {}
-HostFont::~HostFont() = default;
+HostFont::HostFont() : object_(std::make_unique<Object>()) { Live().Add(object_.get()); }
+HostFont::~HostFont() { Live().Remove(object_.get()); }
 FONTOBJ* HostFont::get() const { return object_.get(); }
 
 std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
@@ -123,8 +152,9 @@ bool HostFont::FixedPitch() const { return object_->face->Info().fixedPitch; }
 namespace {
 
 HostFont::Object* FontOf(FONTOBJ* pfo) {
+  if (!Live().Has(pfo)) return nullptr;
   auto* o = static_cast<HostFont::Object*>(pfo);
-  return o != nullptr && o->magic == kFontMagic ? o : nullptr;
+  return o->magic == kFontMagic ? o : nullptr;
 }
 
 }  // namespace
@@ -214,6 +244,7 @@ struct HostString::Object : STROBJ {
 };
 
 HostString::HostString(const HostFont& font, const HostStringSpec& spec) : object_(std::make_unique<Object>()) {
+  Live().Add(object_.get());
   Object& o = *object_;
   const HostFont::Object* f = FontOf(font.get());
   const XFORML& m = f->xform;
@@ -280,14 +311,15 @@ HostString::HostString(const HostFont& font, const HostStringSpec& spec) : objec
                         static_cast<LONG>(std::ceil(*std::max_element(ys, ys + 4)))};
   o.pgp = spec.noPositions ? nullptr : o.glyphs.data();
 }
-HostString::~HostString() = default;
+HostString::~HostString() { Live().Remove(object_.get()); }
 STROBJ* HostString::get() const { return object_.get(); }
 
 namespace {
 
 HostString::Object* StringOf(STROBJ* pstro) {
+  if (!Live().Has(pstro)) return nullptr;
   auto* o = static_cast<HostString::Object*>(pstro);
-  return o != nullptr && o->magic == kStringMagic ? o : nullptr;
+  return o->magic == kStringMagic ? o : nullptr;
 }
 
 }  // namespace
