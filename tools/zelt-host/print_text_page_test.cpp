@@ -28,9 +28,9 @@ class HostTextPageTest : public SampleInstanceTest {
     ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
   }
   // Prints pages 1 to 3 (the third is the text page); the decoded job.
-  JobDecoded Print(bool textBitmap, bool banding = false) {
+  JobDecoded Print(bool textBitmap, bool banding = false, int pages = 3) {
     HostPrintOptions options;
-    options.pages = 3;
+    options.pages = pages;
     options.device.textBitmap = textBitmap;
     options.device.banding = banding;
     FILE* out = std::tmpfile();
@@ -88,6 +88,18 @@ TEST_F(HostTextPageTest, EachTextModeDrawsThePage) {
   const size_t a = Ink(device.pages[2]), b = Ink(glyphs.pages[2]);
   EXPECT_GT(a, 20000u);
   EXPECT_NEAR(static_cast<double>(b) / a, 1.1, 0.15) << a << " " << b;
+}
+
+TEST_F(HostTextPageTest, EveryPageDefinesItsGlyphsAfresh) {
+  // Pages 3 and 6 are both the text page: the glyph cache is cleared at
+  // each page's end, so page 6 defines and draws exactly what page 3 did.
+  const JobDecoded job = Print(true, false, 6);
+  ASSERT_EQ(job.pages.size(), 6u);
+  const std::map<uint8_t, int> first = Opcodes(job.pages[2]);
+  const std::map<uint8_t, int> again = Opcodes(job.pages[5]);
+  EXPECT_GE(first.at(PDL_FONT_DATA), 50);
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(job.pages[2].list, job.pages[5].list);
 }
 
 }  // namespace

@@ -1,12 +1,32 @@
 #include "platform/gdi/page_text.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "platform/font_files.h"
 #include "platform/gdi/engine_fonts.h"
 #include "platform/gdi/surface.h"
 
 namespace {
+
+// The fonts realized so far, one per face, height, angle, weight and
+// simulations: as GDI keeps a realized font, a font has one number for
+// every string and page it draws.
+HostFont* Realized(const HostFontSpec& spec) {
+  static std::mutex lock;
+  static auto* fonts = new std::map<std::tuple<std::u16string, LONG, LONG, LONG, bool, bool>, std::unique_ptr<HostFont>>();
+  std::lock_guard<std::mutex> hold(lock);
+  auto key = std::make_tuple(spec.face, spec.height, spec.escapement, spec.weight, spec.italic, spec.bold);
+  auto it = fonts->find(key);
+  if (it == fonts->end()) {
+    std::unique_ptr<HostFont> font = HostFont::Create(spec);
+    if (font == nullptr) return nullptr;
+    it = fonts->emplace(key, std::move(font)).first;
+  }
+  return it->second.get();
+}
 
 bool HooksText(SURFOBJ* target) {
   HostSurfaceInfo info;
@@ -21,7 +41,7 @@ BOOL Draw(const GdiTextDrawing& drawing, GdiDevice& device, SURFOBJ* target, POI
   spec.weight = drawing.weight;
   spec.italic = drawing.italic;
   spec.bold = drawing.bold;
-  std::unique_ptr<HostFont> font = HostFont::Create(spec);
+  HostFont* font = Realized(spec);
   if (font == nullptr) return FALSE;
   HostStringSpec text;
   text.text = drawing.text;
