@@ -111,6 +111,10 @@ TEST_F(GdiFontsTest, GlyphBitmapsAndOutlines) {
   EXPECT_LT(box.yTop, -40 * 16);
   EXPECT_NEAR(box.yBottom, 0, 16);
   EXPECT_GT(box.xRight - box.xLeft, 4 * 16);
+  // Curves stay curves.
+  GLYPHDATA* round = Glyph(font->get(), FO_PATHOBJ, 'o');
+  ASSERT_NE(round, nullptr);
+  EXPECT_NE(round->gdf.ppo->fl & PO_BEZIERS, 0u);
   // A glyph index names the same glyph as its character.
   const HGLYPH index = kHostGlyphIndex | 79;  // 'l' in DejaVu Sans
   GLYPHDATA* byIndex = Glyph(font->get(), FO_GLYPHBITS, index);

@@ -385,7 +385,7 @@ class PageDrawer {
       Note(offset, "GLYPH outline cut short");
       return;
     }
-    path.Transform(1, x * 16.0, y * 16.0);
+    path.Transform(1, x, y);  // the path keeps pixels
     path.Transform(scale_, 0, 0);
     RasterFillPath(picture_->bitmap, clip_, path, RasterFillRule::Alternate, FillPaint());
   }

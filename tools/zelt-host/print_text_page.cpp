@@ -47,6 +47,11 @@ std::vector<GdiPageCall> HostTextPage(GdiDevice& device, int pageNumber) {
   fixed.fixedPitch = true;
   add(fixed);
 
+  // A font whose embedding rights are read-only goes as glyph outlines.
+  GdiTextDrawing outline = text(u"DejaVu Serif", 3, 5, 88, u"Outlines: read-only embedding");
+  outline.fsType = 0x0004;
+  add(outline);
+
   // Angles from one point, and a vertical column.
   const LONG angles[] = {300, 450, 900};
   const ULONG colors[] = {0xC00000, 0x008000, 0x0000C0};

@@ -72,7 +72,11 @@ TEST_F(HostTextPageTest, EachTextModeDrawsThePage) {
   // Device text: fonts by name, strings and cells; no downloads.
   EXPECT_GE(d[PDL_SELECT_FONT], 10);
   EXPECT_GE(d[PDL_STRING], 10);
-  EXPECT_GE(d[PDL_GLYPH], 20);  // the rotated strings
+  EXPECT_GE(d[PDL_GLYPH], 40);  // the rotated strings and the outlines
+  size_t outlines = 0;
+  for (const PdlCommandView& c : device.pages[2].commands)
+    if (c.opcode == PDL_GLYPH && (device.pages[2].list[c.offset + 2] & 1) != 0) ++outlines;
+  EXPECT_GE(outlines, 20u);
   EXPECT_EQ(d[PDL_DOWNLOAD_FONT] + d[PDL_FONT_DATA] + d[PDL_GLYPH_RUN], 0);
   // Glyph download: every level string a run of glyphs defined once.
   EXPECT_GE(g[PDL_DOWNLOAD_FONT], 10);

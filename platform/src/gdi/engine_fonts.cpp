@@ -211,18 +211,26 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   } else {
     auto it = o->paths.find(hg);
     if (it == o->paths.end()) {
-      std::vector<std::vector<HostOutlinePoint>> contours;
-      if (!o->face->Outline(hg, o->ppem, o->render, &contours)) {
+      std::vector<HostOutlineContour> contours;
+      if (!o->face->OutlineCurves(hg, o->ppem, o->render, &contours)) {
         o->data.erase({iMode, hg});
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
+      // 28.4 from the glyph position, y downwards.
+      auto x = [](const HostOutlinePoint& p) { return static_cast<FIX>(std::lround(p.x * 16)); };
+      auto y = [](const HostOutlinePoint& p) { return static_cast<FIX>(std::lround(-p.y * 16)); };
       auto path = std::make_unique<HostPath>();
-      for (const auto& contour : contours) {
-        if (contour.size() < 2) continue;
-        auto fix = [](double v) { return static_cast<FIX>(std::lround(v * 16)); };
-        path->MoveTo(fix(contour[0].x), fix(-contour[0].y));
-        for (size_t i = 1; i < contour.size(); ++i) path->LineTo(fix(contour[i].x), fix(-contour[i].y));
+      for (const HostOutlineContour& contour : contours) {
+        if (contour.segments.empty()) continue;
+        path->MoveTo(x(contour.start), y(contour.start));
+        for (const HostOutlineSegment& seg : contour.segments) {
+          if (seg.cubic)
+            path->BezierTo(x(seg.points[0]), y(seg.points[0]), x(seg.points[1]), y(seg.points[1]), x(seg.points[2]),
+                           y(seg.points[2]));
+          else
+            path->LineTo(x(seg.points[0]), y(seg.points[0]));
+        }
         path->Close();
       }
       it = o->paths.emplace(hg, std::move(path)).first;

@@ -16,9 +16,9 @@ namespace {
 // every string and page it draws.
 HostFont* Realized(const HostFontSpec& spec) {
   static std::mutex lock;
-  static auto* fonts = new std::map<std::tuple<std::u16string, LONG, LONG, LONG, bool, bool>, std::unique_ptr<HostFont>>();
+  static auto* fonts = new std::map<std::tuple<std::u16string, LONG, LONG, LONG, bool, bool, USHORT>, std::unique_ptr<HostFont>>();
   std::lock_guard<std::mutex> hold(lock);
-  auto key = std::make_tuple(spec.face, spec.height, spec.escapement, spec.weight, spec.italic, spec.bold);
+  auto key = std::make_tuple(spec.face, spec.height, spec.escapement, spec.weight, spec.italic, spec.bold, spec.fsType);
   auto it = fonts->find(key);
   if (it == fonts->end()) {
     std::unique_ptr<HostFont> font = HostFont::Create(spec);
@@ -41,6 +41,7 @@ BOOL Draw(const GdiTextDrawing& drawing, GdiDevice& device, SURFOBJ* target, POI
   spec.weight = drawing.weight;
   spec.italic = drawing.italic;
   spec.bold = drawing.bold;
+  spec.fsType = drawing.fsType;
   HostFont* font = Realized(spec);
   if (font == nullptr) return FALSE;
   HostStringSpec text;

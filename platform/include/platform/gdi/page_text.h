@@ -20,6 +20,7 @@ struct GdiTextDrawing {
   bool vertical = false;
   bool fixedPitch = false;
   bool glyphIndex = false;  // text holds glyph indices of the face
+  USHORT fsType = 0;        // the font's embedding rights
   std::u16string text;
   LONG x = 0;  // the baseline origin, page pixels
   LONG y = 0;
