@@ -4,6 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <map>
+#include <memory>
+
+#include "platform/font_files.h"
 #include "render/src/pdl_format.h"
 
 namespace {
@@ -168,17 +172,222 @@ class PageDrawer {
     return path;
   }
 
-  // A text command until text output is drawn: its bounds as a frame.
-  void Bounds(const uint8_t* c) {
-    const RECTL r = ScaleRect(c + 8);
-    RasterLine line;
-    line.width = 1;
-    line.cap = 1;
-    line.join = 2;
-    RasterPaint paint = StrokePaint();
-    paint.rop3 = 0xCC;
-    paint.foreground = foreground_;
-    RasterStrokePath(picture_->bitmap, clip_, RectPath(r), line, paint);
+  // ---- Text ----------------------------------------------------------------
+
+  // The font of the last font command: its face mapped to a host file by
+  // family (DejaVu Sans for any other), the em across the baseline and the
+  // escapement; downloaded glyphs are kept per font and code for the page.
+  struct TextFont {
+    std::u16string face;
+    uint16_t flags = 0;
+    int16_t weight = 400;
+    int32_t escapement = 0;
+    int32_t size = 0;  // device pixels
+    std::string key;   // the command's bytes
+    std::shared_ptr<HostFontFace> host;
+  };
+  struct CachedGlyph {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rows;  // (width + 7) / 8 bytes a row
+  };
+
+  void Font(const uint8_t* c, uint32_t size, bool download) {
+    TextFont f;
+    f.flags = PdlGet16(c + 4);
+    f.weight = static_cast<int16_t>(PdlGet16(c + 6));
+    f.escapement = static_cast<int16_t>(PdlGet16(c + 8));
+    f.size = static_cast<int16_t>(PdlGet16(c + 12));
+    const uint32_t nameAt = download ? kPdlDownloadFontNameOffset : kPdlSelectFontNameOffset;
+    for (uint32_t i = nameAt; i < size && c[i] != 0; ++i) f.face.push_back(static_cast<char16_t>(c[i]));
+    f.key.assign(reinterpret_cast<const char*>(c), size);
+    const bool bold = (f.flags & 0x0002) != 0 || f.weight >= 600;
+    f.host = HostFontOpen(HostFontFileFor(f.face, bold ? 700 : 400, 0));
+    font_ = std::move(f);
+  }
+
+  // The set pixels of a bitmap at a device point, scaled to the picture.
+  void PaintBits(const uint8_t* rows, uint32_t width, uint32_t height, int64_t x, int64_t y) {
+    const uint32_t stride = (width + 7) / 8;
+    RasterPaint paint = FillPaint();
+    paint.transparent = true;
+    for (uint32_t row = 0; row < height; ++row) {
+      const uint8_t* r = rows + static_cast<size_t>(row) * stride;
+      uint32_t col = 0;
+      while (col < width) {
+        while (col < width && (r[col >> 3] & (0x80 >> (col & 7))) == 0) ++col;
+        const uint32_t start = col;
+        while (col < width && (r[col >> 3] & (0x80 >> (col & 7))) != 0) ++col;
+        if (col > start) {
+          RECTL run{S(x + start), S(y + row), S(x + col), S(y + row + 1)};
+          if (run.right == run.left) run.right = run.left + 1;
+          if (run.bottom == run.top) run.bottom = run.top + 1;
+          RasterFillRect(picture_->bitmap, clip_, run, paint);
+        }
+      }
+    }
+  }
+
+  // A character of the font with its pen at a device point.
+  void PaintChar(uint16_t code, double x, double y) {
+    if (font_.host == nullptr || font_.size <= 0) return;
+    const double a = font_.escapement * 3.14159265358979323846 / 180.0;
+    const double slant = (font_.flags & 0x0001) != 0 ? 0.2 : 0.0;
+    const double m[4] = {std::cos(a), -std::sin(a) + slant * std::cos(a), std::sin(a), std::cos(a) + slant * std::sin(a)};
+    HostGlyphBitmap g;
+    const double ppem = font_.size * scale_;
+    if (!font_.host->Render(code, ppem, m, 0, 0, &g) || g.width <= 0 || g.rows <= 0) return;
+    RasterPaint paint = FillPaint();
+    paint.transparent = true;
+    const int32_t px = static_cast<int32_t>(std::lround(x * scale_)) + g.left;
+    const int32_t py = static_cast<int32_t>(std::lround(y * scale_)) - g.top;
+    const int extra = (font_.flags & 0x0002) != 0 ? std::max(1, static_cast<int>(ppem / 30)) : 0;
+    for (int row = 0; row < g.rows; ++row)
+      for (int col = 0; col < g.width; ++col)
+        if (g.bits[static_cast<size_t>(row) * g.width + col] != 0)
+          RasterFillRect(picture_->bitmap, clip_, RECTL{px + col, py + row, px + col + 1 + extra, py + row + 1}, paint);
+  }
+
+  double Ascender() const {
+    if (font_.host == nullptr || font_.host->Info().unitsPerEm <= 0) return 0;
+    return static_cast<double>(font_.host->Info().ascent) * font_.size / font_.host->Info().unitsPerEm;
+  }
+
+  // The pen of a cell whose corner is at (x, y): the ascender down the cell.
+  void PaintCell(uint16_t code, double x, double y) {
+    const double a = font_.escapement * 3.14159265358979323846 / 180.0;
+    PaintChar(code, x + Ascender() * std::sin(a), y + Ascender() * std::cos(a));
+  }
+
+  // Raw rows, or the run-length code expanded.
+  static bool GlyphRows(const uint8_t* data, uint32_t length, uint8_t encoding, uint32_t width, uint32_t height,
+                        std::vector<uint8_t>* rows) {
+    const uint64_t raw = uint64_t{(width + 7) / 8} * height;
+    if (raw > 0x1000000) return false;
+    rows->assign(static_cast<size_t>(raw), 0);
+    if (encoding == 0) {
+      std::copy(data, data + std::min<uint64_t>(length, raw), rows->begin());
+      return true;
+    }
+    if (encoding != 2) return false;
+    size_t at = 0, out = 0;
+    auto extension = [&](uint32_t base, uint32_t* n) {
+      *n = base;
+      while (at < length) {
+        const uint8_t b = data[at++];
+        *n += b;
+        if (b != 255) return true;
+      }
+      return false;
+    };
+    while (at < length) {
+      const uint8_t token = data[at++];
+      uint32_t zeros = (token >> 3) & 15, count = token & 7;
+      if (zeros == 15 && !extension(15, &zeros)) return false;
+      if (count == 7 && !extension(7, &count)) return false;
+      out += zeros;
+      if (token & 0x80) {
+        if (at >= length) return false;
+        const uint8_t v = data[at++];
+        for (uint32_t i = 0; i < count + 2 && out < raw; ++i) (*rows)[out++] = v;
+      } else {
+        for (uint32_t i = 0; i <= count; ++i) {
+          if (at >= length) return false;
+          const uint8_t v = data[at++];
+          if (out < raw) (*rows)[out++] = v;
+        }
+      }
+    }
+    return true;
+  }
+
+  void GlyphBitmap(const uint8_t* c, uint32_t size, size_t offset) {
+    const uint32_t dataAt = PdlGet32(c + 32), width = PdlGet32(c + 44), height = PdlGet32(c + 48);
+    const uint32_t length = PdlGet32(c + 52);
+    const uint16_t code = PdlGet16(c + 60);
+    const int32_t x = PdlGetS32(c + 36), y = PdlGetS32(c + 40);
+    const auto key = std::make_pair(font_.key, code);
+    if ((c[2] & kPdlGlyphCached) != 0) {
+      auto it = glyphs_.find(key);
+      if (it == glyphs_.end()) {
+        Note(offset, "GLYPH_BITMAP of a glyph the device does not hold");
+        return;
+      }
+      PaintBits(it->second.rows.data(), it->second.width, it->second.height, x, y);
+      return;
+    }
+    CachedGlyph g{width, height, {}};
+    if (dataAt == 0 || dataAt + uint64_t{length} > size || !GlyphRows(c + dataAt, length, c[62], width, height, &g.rows)) {
+      Note(offset, "GLYPH_BITMAP data cut short or of an unknown encoding");
+      return;
+    }
+    PaintBits(g.rows.data(), width, height, x, y);
+    if (c[0] == PDL_GLYPH_BITMAP) glyphs_[key] = std::move(g);
+  }
+
+  void FontData(const uint8_t* c, uint32_t size, size_t offset) {
+    const uint32_t length = PdlGet32(c + 8), width = PdlGet32(c + 12), height = PdlGet32(c + 16);
+    CachedGlyph g{width, height, {}};
+    if (kPdlFontDataHeaderSize + uint64_t{length} > size ||
+        !GlyphRows(c + kPdlFontDataHeaderSize, length, c[26], width, height, &g.rows)) {
+      Note(offset, "FONT_DATA cut short or of an unknown encoding");
+      return;
+    }
+    glyphs_[std::make_pair(font_.key, PdlGet16(c + 24))] = std::move(g);
+  }
+
+  void GlyphRun(const uint8_t* c, uint32_t size, size_t offset) {
+    int64_t x = PdlGetS32(c + 24), y = PdlGetS32(c + 28);
+    const uint32_t count = PdlGet16(c + 32);
+    if (kPdlGlyphRunHeaderSize + 6 * uint64_t{count} > size) {
+      Note(offset, "GLYPH_RUN entries run past the command");
+      return;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t* e = c + kPdlGlyphRunHeaderSize + 6 * k;
+      x += static_cast<int16_t>(PdlGet16(e));
+      y += static_cast<int16_t>(PdlGet16(e + 2));
+      auto it = glyphs_.find(std::make_pair(font_.key, PdlGet16(e + 4)));
+      if (it != glyphs_.end()) PaintBits(it->second.rows.data(), it->second.width, it->second.height, x, y);
+    }
+  }
+
+  void String(const uint8_t* c, uint32_t size, size_t offset) {
+    const uint32_t count = PdlGet16(c + 32);
+    const bool each = (c[2] & 0x80) != 0;
+    const uint64_t need = kPdlStringHeaderSize + 2 * uint64_t{count} + 2 * uint64_t{each ? count : 1};
+    if (need > size) {
+      Note(offset, "STRING characters run past the command");
+      return;
+    }
+    const bool vertical = (font_.flags & 0x0080) != 0;
+    double x = PdlGetS32(c + 24), y = PdlGetS32(c + 28);
+    const uint8_t* advances = c + kPdlStringHeaderSize;
+    const uint8_t* chars = advances + 2 * (each ? count : 1);
+    for (uint32_t k = 0; k < count; ++k) {
+      PaintCell(PdlGet16(chars + 2 * k), x, y);
+      const int16_t step = static_cast<int16_t>(PdlGet16(advances + 2 * (each ? k : 0)));
+      if (vertical)
+        y += step;
+      else
+        x += step;
+    }
+  }
+
+  void Glyph(const uint8_t* c, uint32_t size, size_t offset) {
+    const int32_t x = PdlGetS32(c + 24), y = PdlGetS32(c + 28);
+    if ((c[2] & 1) == 0) {
+      PaintCell(PdlGet16(c + 32), x, y);
+      return;
+    }
+    // The outline after the word count, relative to the bounds' corner.
+    RasterPath path;
+    if (size < 40 || !ReadPath(c + 40, c + size, true, &path)) {
+      Note(offset, "GLYPH outline cut short");
+      return;
+    }
+    path.Transform(1, x, y);  // the path keeps pixels
+    path.Transform(scale_, 0, 0);
+    RasterFillPath(picture_->bitmap, clip_, path, RasterFillRule::Alternate, FillPaint());
   }
 
   void Image(const uint8_t* c, uint32_t size, size_t offset) {
@@ -335,12 +544,25 @@ class PageDrawer {
       case PDL_IMAGE:
         Image(c, size, offset);
         break;
+      case PDL_SELECT_FONT:
+      case PDL_DOWNLOAD_FONT:
+        Font(c, size, c[0] == PDL_DOWNLOAD_FONT);
+        break;
       case PDL_GLYPH:
+        Glyph(c, size, offset);
+        break;
       case PDL_STRING:
+        String(c, size, offset);
+        break;
       case PDL_GLYPH_BITMAP:
       case PDL_GLYPH_BITMAP2:
+        GlyphBitmap(c, size, offset);
+        break;
+      case PDL_FONT_DATA:
+        FontData(c, size, offset);
+        break;
       case PDL_GLYPH_RUN:
-        Bounds(c);
+        GlyphRun(c, size, offset);
         break;
       default:
         break;
@@ -365,6 +587,8 @@ class PageDrawer {
   RasterLine line_;
   RasterClip clip_;
   std::vector<uint8_t> clipMask_;
+  TextFont font_;
+  std::map<std::pair<std::string, uint16_t>, CachedGlyph> glyphs_;
 };
 
 }  // namespace

@@ -165,8 +165,14 @@ TEST_F(JobPreviewTest, PathsSpansAndTextBounds) {
   const int16_t spans[6] = {80, 100, 120, 81, 100, 110};
   const RECTL bounds{100, 80, 121, 82};
   ASSERT_NE(PdlSpans(Channel(), sizeof spans, kPdlSpansOnly, &bounds, spans), nullptr);
+  FontSelectRecord font{};
+  font.fontKind = 2;
+  font.firstSize = font.secondSize = 20;
+  font.weight = 400;
+  std::strcpy(font.faceName, "DejaVu Sans");
+  ASSERT_NE(PdlSelectFont(Channel(), &font), nullptr);
   const RECTL glyph{150, 10, 170, 30};
-  ASSERT_NE(PdlGlyph(Channel(), &glyph, 150, 10, 'A'), nullptr);
+  ASSERT_NE(PdlGlyph(Channel(), &glyph, 150, 10, 'I'), nullptr);
   ASSERT_NE(PdlEndPage(Channel()), nullptr);
 
   Draw();
@@ -179,8 +185,15 @@ TEST_F(JobPreviewTest, PathsSpansAndTextBounds) {
   EXPECT_EQ(At(121, 80), kWhite);
   EXPECT_EQ(At(110, 81), 0u);
   EXPECT_EQ(At(111, 81), kWhite);
-  EXPECT_EQ(At(150, 20), 0u);  // the glyph's frame
-  EXPECT_EQ(At(160, 20), kWhite);
+  // The glyph cell's character drawn by its face: an I's stem in the
+  // cell's left part, white at the cell's corners.
+  int inked = 0;
+  for (int x = 150; x < 160; ++x)
+    if (At(x, 20) == 0u) ++inked;
+  EXPECT_GE(inked, 1);
+  EXPECT_EQ(At(150, 10), kWhite);
+  EXPECT_EQ(At(169, 29), kWhite);
+  EXPECT_EQ(At(165, 20), kWhite);
 }
 
 TEST_F(JobPreviewTest, PagesWithoutABeginPageOrTooLargeAreNotDrawn) {

@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
       rc = HostShowDevice(options, stdout);
     }
   } else if (argc >= 2 && std::string(argv[1]) == "print") {
-    // zelt-host print [--pages N] [--banding] [--raw] [--name TEXT] [--png DIR]:
+    // zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]:
     // the sample document through the engine and the graphics DLL into the
     // stand-in filter's job file, then its listing.
     HostPrintOptions options;
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--name TEXT]"
+                 " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]"
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | devcaps"

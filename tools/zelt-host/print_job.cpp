@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
+#include "tools/zelt-host/print_text_page.h"
 #include "tools/zelt-host/print_vector_page.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr char kJobFile[] = "host/jobs/print.zjob";
 // list and the trailer.
 std::vector<GdiPageCall> BlankPage(GdiDevice& device, int pageNumber) { return {}; }
 
-const char* const kUsage = "usage: zelt-host print [--pages N] [--banding] [--raw] [--name TEXT] [--png DIR]\n";
+const char* const kUsage = "usage: zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]\n";
 
 // Keeps the filter's job file fact for the print and puts the old one back.
 class JobFileFact {
@@ -75,6 +76,7 @@ const std::vector<HostSamplePage>& HostSamplePages() {
   static const std::vector<HostSamplePage> pages = {
       {"blank frame", &BlankPage},
       {"vector drawing", &HostVectorPage},
+      {"text", &HostTextPage},
   };
   return pages;
 }
@@ -89,6 +91,8 @@ bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* o
       options->device.banding = true;
     } else if (arg == "--raw") {
       options->device.raw = true;
+    } else if (arg == "--text-bitmap") {
+      options->device.textBitmap = true;
     } else if (arg == "--pages" && i + 1 < argc) {
       char* end = nullptr;
       const long value = std::strtol(argv[++i], &end, 10);

@@ -14,13 +14,13 @@
 
 struct HostPrintOptions {
   int pages = 2;
-  HostDeviceOptions device;  // --banding, --raw
+  HostDeviceOptions device;  // --banding, --raw, --text-bitmap
   bool named = true;         // the document has a name
   std::string name = "Zelt sample document";
   std::string pngDir;        // --png: a picture of each page
 };
 
-// The arguments after "print": [--pages N] [--banding] [--raw] [--name TEXT]
+// The arguments after "print": [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]
 // [--png DIR]. --pages takes 1 to 999; an empty --name prints an unnamed
 // document. False (with the reason on stderr) for anything else.
 bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* options);

@@ -198,6 +198,10 @@ std::vector<uint8_t> HostApplicationDevmode(const HostDeviceOptions& options) {
     if (options.dpi != 0) ItemSetValue(inst, Item::dmPrintQuality, static_cast<uint64_t>(options.dpi));
     if (options.banding) ItemSetValue(inst, Item::zdmImagePrint, 1);
     if (options.raw) ItemSetValue(inst, Item::zdmPlyfold, 1);
+    if (options.textBitmap) {
+      ItemSetValue(inst, Item::zdmQualityFuncTextBitmap, 1);
+      ItemSetValue(inst, Item::zdmHiddenFunc26, 1);
+    }
     if (options.mono) {
       ItemSetValue(inst, Item::dmColor, 1);
       ItemSetValue(inst, Item::zdmColorProcess, 1);

@@ -14,6 +14,7 @@ struct HostDeviceOptions {
   bool banding = false;  // zdmImagePrint: the page is rendered into bands
   bool mono = false;     // dmColor 1 with colour process 1
   bool raw = false;      // zdmPlyfold bit 0: page 1 is the application's own bytes
+  bool textBitmap = false;  // text sent as downloaded glyph bitmaps
 };
 
 // The arguments after "device": [DPI] [--banding] [--mono]. False (with the

@@ -38,6 +38,20 @@ struct HostOutlinePoint {
   double y;  // upwards, in pixels from the pen position
 };
 
+// A contour with its curves kept: a start, then lines (one point) and
+// cubic Beziers (three points; quadratic ones raised to cubic).
+struct HostOutlineSegment {
+  bool cubic = false;
+  HostOutlinePoint points[3] = {};
+};
+struct HostOutlineContour {
+  HostOutlinePoint start{0, 0};
+  std::vector<HostOutlineSegment> segments;
+};
+
+// A character code with this bit set is a glyph index of the face.
+constexpr char32_t kHostGlyphIndex = 0x80000000u;
+
 class HostFontFace {
  public:
   ~HostFontFace();
@@ -55,6 +69,8 @@ class HostFontFace {
   bool Render(char32_t ch, double ppem, const double matrix[4], double fx, double fy, HostGlyphBitmap* out);
   // Closed contours, curves flattened.
   bool Outline(char32_t ch, double ppem, const double matrix[4], std::vector<std::vector<HostOutlinePoint>>* out);
+  // The same with the curves kept.
+  bool OutlineCurves(char32_t ch, double ppem, const double matrix[4], std::vector<HostOutlineContour>* out);
 
   struct Impl;
   explicit HostFontFace(std::unique_ptr<Impl> impl, const HostFaceInfo& info);

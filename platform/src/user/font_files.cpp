@@ -49,7 +49,8 @@ bool Prepare(FT_Face face, double ppem, const double m[4], double fx, double fy)
 }
 
 bool Load(FT_Face face, char32_t ch) {
-  const FT_UInt index = FT_Get_Char_Index(face, ch);  // 0: the missing-glyph box
+  const FT_UInt index = (ch & kHostGlyphIndex) != 0 ? static_cast<FT_UInt>(ch & ~kHostGlyphIndex)
+                                                    : FT_Get_Char_Index(face, ch);  // 0: the missing-glyph box
   return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
@@ -94,7 +95,61 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
+// The outline with its curves, quadratic segments raised to cubic.
+struct Curves {
+  std::vector<HostOutlineContour>* out;
+  HostOutlinePoint last{0, 0};
+};
+int CurveMove(const FT_Vector* to, void* user) {
+  auto* c = static_cast<Curves*>(user);
+  c->out->emplace_back();
+  c->last = c->out->back().start = Flatten::P(to);
+  return 0;
+}
+int CurveLine(const FT_Vector* to, void* user) {
+  auto* c = static_cast<Curves*>(user);
+  HostOutlineSegment s;
+  s.points[0] = c->last = Flatten::P(to);
+  c->out->back().segments.push_back(s);
+  return 0;
+}
+int CurveConic(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* c = static_cast<Curves*>(user);
+  const HostOutlinePoint a = c->last, q = Flatten::P(control), e = Flatten::P(to);
+  HostOutlineSegment s;
+  s.cubic = true;
+  s.points[0] = {a.x + 2.0 / 3 * (q.x - a.x), a.y + 2.0 / 3 * (q.y - a.y)};
+  s.points[1] = {e.x + 2.0 / 3 * (q.x - e.x), e.y + 2.0 / 3 * (q.y - e.y)};
+  s.points[2] = c->last = e;
+  c->out->back().segments.push_back(s);
+  return 0;
+}
+int CurveCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* c = static_cast<Curves*>(user);
+  HostOutlineSegment s;
+  s.cubic = true;
+  s.points[0] = Flatten::P(c1);
+  s.points[1] = Flatten::P(c2);
+  s.points[2] = c->last = Flatten::P(to);
+  c->out->back().segments.push_back(s);
+  return 0;
+}
+
 }  // namespace
+
+bool HostFontFace::OutlineCurves(char32_t ch, double ppem, const double matrix[4],
+                                 std::vector<HostOutlineContour>* out) {
+  std::lock_guard<std::mutex> hold(impl_->lock);
+  FT_Face face = impl_->face;
+  if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch)) return false;
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = CurveMove;
+  funcs.line_to = CurveLine;
+  funcs.conic_to = CurveConic;
+  funcs.cubic_to = CurveCubic;
+  Curves c{out};
+  return FT_Outline_Decompose(&face->glyph->outline, &funcs, &c) == 0;
+}
 
 HostFontFace::HostFontFace(std::unique_ptr<Impl> impl, const HostFaceInfo& info)
     : impl_(std::move(impl)), info_(info) {}
