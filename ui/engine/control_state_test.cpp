@@ -12,7 +12,7 @@
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
-#include "ui/services/services_fixture_test.h"
+#include "ui/engine/engine_fixture_test.h"
 
 namespace {
 
@@ -22,21 +22,16 @@ constexpr uint64_t kThick = 257, kPlain = 1;
 constexpr uint16_t kPortrait = 2026, kLandscape = 2027;
 constexpr uint16_t kMediaChoice = 2009, kDuplexCheck = 2086;
 
-class ControlStateTest : public ServicesTest {
+class ControlStateTest : public EngineTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
+    EngineTest::SetUp();
     ASSERT_TRUE(LoadModel("ui_pages.zmd"));
-    inst_.dialogs = DialogTableCopy(&inst_.dialogCount);
-    ASSERT_NE(inst_.dialogs, nullptr);
     savedModules_ = state_->modules;
   }
   void TearDown() override {
     state_->modules = savedModules_;
-    DialogTableFree(inst_.dialogs);
-    inst_.dialogs = nullptr;
-    inst_.dialogCount = 0;
-    ServicesTest::TearDown();
+    EngineTest::TearDown();
   }
   // Binds a control as the page runtime does: the item and feature of its
   // keyword.
@@ -350,6 +345,31 @@ TEST_F(ControlStateTest, TheOptionDialogNamesItsFeedButtonsByTheFeedItem) {
   EXPECT_EQ(PageBuiltinHook(&inst_, page, nullptr, 15, 0, 0), 0);
   GetWindowTextW(first, a, 64);
   EXPECT_EQ(std::u16string(a), u"kept");
+  page->hwnd = nullptr;
+  DestroyWindow(window);
+}
+
+TEST_F(ControlStateTest, TheEditingPageNamesItsStampBoxWhileTheOverlayButtonIsThere) {
+  DialogDescriptor* page = DialogFindById(&inst_, 1003);
+  ControlDescriptor* overlay = Control(1003, 2407);
+  ASSERT_NE(overlay, nullptr);
+  HWND window = CreateWindowExW(0, u"STATIC", u"page", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND stamp = CreateWindowExW(0, u"BUTTON", u"Stamp", WS_CHILD, 0, 0, 50, 20, window,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(2088)), nullptr, nullptr);
+  ASSERT_NE(stamp, nullptr);
+  page->hwnd = window;
+  WCHAR expected[64], text[64];
+  ResLoadString(&inst_, 563, expected, 64, 1);
+  ASSERT_NE(std::u16string(expected), u"");
+  // Without the overlay button on the page the text stays.
+  overlay->controlId = 2406;
+  EXPECT_EQ(PageBuiltinHook(&inst_, page, nullptr, 272, 0, 0), 0);
+  GetWindowTextW(stamp, text, 64);
+  EXPECT_EQ(std::u16string(text), u"Stamp");
+  overlay->controlId = 2407;
+  EXPECT_EQ(PageBuiltinHook(&inst_, page, nullptr, 272, 0, 0), 0);
+  GetWindowTextW(stamp, text, 64);
+  EXPECT_EQ(std::u16string(text), std::u16string(expected));
   page->hwnd = nullptr;
   DestroyWindow(window);
 }

@@ -5,27 +5,11 @@
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
-#include "ui/services/services_fixture_test.h"
+#include "ui/engine/engine_fixture_test.h"
 
 namespace {
 
-class ModelPatchesTest : public ServicesTest {
- protected:
-  void SetUp() override {
-    ServicesTest::SetUp();
-    inst_.dialogs = DialogTableCopy(&inst_.dialogCount);
-    ASSERT_NE(inst_.dialogs, nullptr);
-  }
-  void TearDown() override {
-    DialogTableFree(inst_.dialogs);
-    inst_.dialogs = nullptr;
-    inst_.dialogCount = 0;
-    ServicesTest::TearDown();
-  }
-  ControlDescriptor* Control(uint16_t page, uint16_t id) {
-    return DialogFindControlById(&inst_, DialogFindById(&inst_, page), id);
-  }
-};
+using ModelPatchesTest = EngineTest;
 
 TEST_F(ModelPatchesTest, ChangeMasksStartFromZeroAndRaiseTheRefreshClasses) {
   for (uint32_t id : {8u, 12u, 96u}) ItemFind(&inst_, id)->changeMask = 0x40;  // left from before

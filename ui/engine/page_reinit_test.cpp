@@ -7,23 +7,15 @@
 #include "settings/storage/printer_names.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/model_patches.h"
-#include "ui/services/services_fixture_test.h"
+#include "ui/engine/engine_fixture_test.h"
 
 namespace {
 
-class PageReinitTest : public ServicesTest {
+class PageReinitTest : public EngineTest {
  protected:
   void SetUp() override {
-    ServicesTest::SetUp();
-    inst_.dialogs = DialogTableCopy(&inst_.dialogCount);
-    ASSERT_NE(inst_.dialogs, nullptr);
+    EngineTest::SetUp();
     PatchModelTables(&inst_);
-  }
-  void TearDown() override {
-    DialogTableFree(inst_.dialogs);
-    inst_.dialogs = nullptr;
-    inst_.dialogCount = 0;
-    ServicesTest::TearDown();
   }
   void PresetCount(int n) {
     const WCHAR* section = IniGetPrinterSection(&inst_);
