@@ -177,4 +177,10 @@ struct InstanceState {
   void (*tintBlockDisposeInterface)(TintBlockInterface* table) = nullptr;
   TintBlockInterface* tintBlockInterface = nullptr;
   uint64_t tintBlockPage = 0;
+
+  // ---- User interface -----------------------------------------------------
+  // The caption of the button being initialised or drawn: 0 none chosen,
+  // 0xFFFF no text, else a string of the resource DLL. Set and cleared
+  // around each use by the button kinds.
+  uint16_t buttonCaptionId = 0;
 };
