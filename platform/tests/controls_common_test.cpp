@@ -4,6 +4,7 @@
 #include <set>
 
 #include "controls_fixture.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -184,12 +185,12 @@ TEST_F(CommonControlTest, AWindowOfEveryControlIsPaintedLegibly) {
     all.push_back(c);
     return c;
   };
+  // As in a template, the group box comes first and lies above what it frames.
+  add(WC_BUTTONW, BS_GROUPBOX, 8, 6, 240, 120, 1, u"Orientation");
   HWND portrait = add(WC_BUTTONW, BS_AUTORADIOBUTTON | WS_GROUP, 20, 26, 200, 20, 2, u"Portrait");
   add(WC_BUTTONW, BS_AUTORADIOBUTTON, 20, 48, 200, 20, 3, u"Landscape");
   HWND check = add(WC_BUTTONW, BS_AUTOCHECKBOX, 20, 74, 200, 20, 4, u"Print on both sides");
   add(WC_BUTTONW, BS_AUTOCHECKBOX, 20, 96, 200, 20, 5, u"Rotate by 180 degrees");
-  // Made after the buttons it frames, so it lies below them.
-  add(WC_BUTTONW, BS_GROUPBOX, 8, 6, 240, 120, 1, u"Orientation");
   add(WC_STATICW, SS_LEFT, 260, 10, 80, 18, 6, u"Copies:");
   HWND edit = add(WC_EDITW, WS_BORDER, 340, 8, 80, 22, 7, u"1");
   add(WC_STATICW, SS_LEFT, 260, 40, 80, 18, 8, u"Paper size:");
@@ -246,6 +247,82 @@ TEST_F(CommonControlTest, AWindowOfEveryControlIsPaintedLegibly) {
     }
     EXPECT_GE(colours.size(), 2u) << "control " << GetDlgCtrlID(c) << " painted nothing";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A parent may destroy a control from inside the control's notification:
+// the control must not touch what it was afterwards (the sanitizers watch).
+TEST_F(CommonControlTest, AControlDestroyedByItsOwnNotificationIsLeftAlone) {
+  struct Case {
+    LPCWSTR cls;
+    DWORD style;
+    std::function<HostUiStep(HWND)> act;
+  } cases[] = {
+      {WC_BUTTONW, BS_AUTORADIOBUTTON, [](HWND h) { return On(h, HostUiStep::Click(0)); }},
+      {WC_EDITW, 0, [](HWND h) { return On(h, HostUiStep::Type(0, u"xy")); }},
+      {WC_LISTBOXW, LBS_NOTIFY, [](HWND h) { return On(h, HostUiStep::ClickAt(0, 10, 5)); }},
+      {WC_COMBOBOXW, CBS_DROPDOWNLIST, [](HWND h) { return On(h, HostUiStep::Click(0)); }},
+      {WC_SCROLLBARW, SBS_HORZ, [](HWND h) { return On(h, HostUiStep::PressAt(0, 5, 8)); }},
+      {TRACKBAR_CLASSW, 0, [](HWND h) { return On(h, HostUiStep::ClickAt(0, 190, 10)); }},
+  };
+  for (const Case& c : cases) {
+    HWND h = Make(c.cls, c.style, 10, 10, 200, 60, 150);
+    ASSERT_NE(h, nullptr);
+    SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    if (c.cls == WC_COMBOBOXW) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    if (c.cls == WC_SCROLLBARW) SendMessageW(h, SBM_SETRANGE, 0, 10);
+    SetFocus(h);
+    int seen = 0;
+    Hooks().onNote = [&](const ParentNote& n) {
+      if (n.from == h && IsWindow(h)) {
+        ++seen;
+        DestroyWindow(h);
+      }
+    };
+    HostUiScriptSet({c.act(h)});
+    HostUiRun();
+    Hooks().onNote = nullptr;
+    EXPECT_GE(seen, 1) << HostToUtf8(c.cls);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(GetCapture(), nullptr);
+    HostUiScriptReset();
+    Drain();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Painting, measuring and using the controls leaves no GDI object behind.
+TEST_F(CommonControlTest, ControlsLeaveNoGdiObjectsBehind) {
+  UpdateWindow(parent_);
+  const size_t before = HostLiveGdiObjectCount();
+  const LPCWSTR classes[] = {WC_BUTTONW, WC_STATICW, WC_EDITW, WC_LISTBOXW, WC_COMBOBOXW,
+                             WC_SCROLLBARW, TRACKBAR_CLASSW, WC_TABCONTROLW, WC_TREEVIEWW};
+  const DWORD styles[] = {BS_AUTORADIOBUTTON, SS_LEFT, ES_MULTILINE, LBS_NOTIFY | WS_VSCROLL, CBS_DROPDOWNLIST,
+                          SBS_HORZ, 0, 0, TVS_HASBUTTONS};
+  std::vector<HWND> made;
+  for (size_t i = 0; i < sizeof(classes) / sizeof(classes[0]); ++i) {
+    HWND h = Make(classes[i], styles[i], 10, 10 + static_cast<int>(i) * 30, 200, 28, 160 + static_cast<int>(i), u"text");
+    ASSERT_NE(h, nullptr);
+    made.push_back(h);
+  }
+  SendMessageW(made[3], LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  SendMessageW(made[4], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  SendMessageW(made[4], CB_SETCURSEL, 0, 0);
+  const std::string png = root_.path() + "/leak.png";
+  ASSERT_TRUE(HostUiCaptureWindow(parent_, png));
+  ASSERT_TRUE(Run({On(made[0], HostUiStep::Click(0)), On(made[2], HostUiStep::Type(0, u"abc")),
+                   On(made[3], HostUiStep::ClickAt(0, 10, 5)), On(made[4], HostUiStep::Select(0, 0)),
+                   On(made[5], HostUiStep::Click(0))}));
+  ASSERT_TRUE(HostUiCaptureWindow(parent_, png));
+  for (HWND h : made) DestroyWindow(h);
+  Drain();
+  EXPECT_EQ(HostLiveGdiObjectCount(), before);
 }
 
 }  // namespace

@@ -232,4 +232,60 @@ TEST_F(EditTest, APasswordEditDrawsItsCharacterAndKeepsTheText) {
   EXPECT_FALSE(GetWindowLongPtrW(e, GWL_STYLE) & ES_PASSWORD);
 }
 
+TEST_F(EditTest, AlignedTextIsDrawnAndClickedWhereItStands) {
+  struct Case {
+    DWORD style;
+    int minX, maxX;  // where the text starts in the 200-pixel edit
+  } cases[] = {{ES_LEFT, 0, 10}, {ES_RIGHT, 150, 200}, {ES_CENTER, 50, 120}};
+  int id = 90;
+  for (const Case& c : cases) {
+    HWND e = Make(WC_EDITW, c.style, 10, 10, 200, 22, ++id, u"abc");
+    HostDrawJournalEnable(true);
+    InvalidateRect(e, nullptr, TRUE);
+    UpdateWindow(e);
+    const auto drawn = HostDrawJournalTake();
+    HostDrawJournalEnable(false);
+    int x = -1;
+    for (const auto& d : drawn)
+      if (d.text == u"abc") x = d.at.x;
+    ASSERT_GE(x, 0) << c.style;
+    EXPECT_GE(x, c.minX) << c.style;
+    EXPECT_LT(x, c.maxX) << c.style;
+    // A click left of the text puts the caret before it, right of it after it.
+    ASSERT_TRUE(Run({On(e, HostUiStep::ClickAt(0, 2, 10))}));
+    DWORD lo = 9, hi = 9;
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 0u) << c.style;
+    ASSERT_TRUE(Run({On(e, HostUiStep::Wait(1000)), On(e, HostUiStep::ClickAt(0, 198, 10))}));
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 3u) << c.style;
+    DestroyWindow(e);
+  }
+}
+
+TEST_F(EditTest, AMultilineEditWrapsLongLinesUnlessItScrolls) {
+  const char16_t* text = u"one two three four five six seven eight";
+  HWND wrapped = Make(WC_EDITW, ES_MULTILINE, 10, 10, 90, 120, 95, text);
+  HWND scrolled = Make(WC_EDITW, ES_MULTILINE | ES_AUTOHSCROLL, 10, 140, 90, 120, 96, text);
+  const LRESULT lines = SendMessageW(wrapped, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GT(lines, 2);
+  EXPECT_EQ(SendMessageW(scrolled, EM_GETLINECOUNT, 0, 0), 1);
+  // Every line but the last ends after a blank; together they are the text.
+  std::u16string joined;
+  for (LRESULT i = 0; i < lines; ++i) {
+    WCHAR buf[64] = {63};
+    const LRESULT n = SendMessageW(wrapped, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    const std::u16string line(buf, static_cast<size_t>(n));
+    if (i + 1 < lines) {
+      EXPECT_EQ(line.back(), u' ') << HostToUtf8(line);
+    }
+    joined += line;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(Text(wrapped), text) << "wrapping changes only how the text is shown";
+  // A word longer than the width is broken inside.
+  SetWindowTextW(wrapped, u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+  EXPECT_GT(SendMessageW(wrapped, EM_GETLINECOUNT, 0, 0), 1);
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ struct ParentNote {
 struct ParentHooks {
   std::vector<ParentNote> notes;
   HBRUSH listBrush = nullptr;   // answer to WM_CTLCOLORLISTBOX
+  HBRUSH barBrush = nullptr;    // answer to WM_CTLCOLORSCROLLBAR
   LRESULT notifyAnswer = 0;     // answer to WM_NOTIFY
   UINT measureHeight = 0;       // itemHeight put into WM_MEASUREITEM (0: left alone)
   std::function<void(const ParentNote&)> onNote;
@@ -84,6 +85,9 @@ inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_CTLCOLORLISTBOX:
       if (Hooks().listBrush) return reinterpret_cast<LRESULT>(Hooks().listBrush);
+      return DefWindowProcW(h, m, w, l);
+    case WM_CTLCOLORSCROLLBAR:
+      if (Hooks().barBrush) return reinterpret_cast<LRESULT>(Hooks().barBrush);
       return DefWindowProcW(h, m, w, l);
     default: return DefWindowProcW(h, m, w, l);
   }
@@ -152,6 +156,22 @@ class ControlTest : public HostTest {
     for (const auto& n : Hooks().notes)
       if (n.message == message && (id < 0 || n.id == id)) out.push_back(n.code);
     return out;
+  }
+  // The colour at a client point of a control, from a picture of the parent.
+  COLORREF PixelOf(HWND control, int x, int y) {
+    const std::string png = root_.path() + "/pixel.png";
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    if (!HostUiCaptureWindow(parent_, png) || !HostReadPng(png, &w, &h, &px)) return CLR_INVALID;
+    RECT pr{};
+    GetWindowRect(parent_, &pr);
+    POINT pt{x, y};
+    ClientToScreen(control, &pt);
+    const int ix = pt.x - pr.left;
+    const int iy = pt.y - pr.top;
+    if (ix < 0 || iy < 0 || ix >= w || iy >= h) return CLR_INVALID;
+    const uint32_t rgb = px[static_cast<size_t>(iy * w + ix)];
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   }
   static std::u16string Text(HWND h) {
     WCHAR buf[512] = {};

@@ -199,6 +199,12 @@ TEST_F(ComboTest, AUsersChoiceNotifiesTheProgramsDoesNot) {
   EXPECT_EQ(codes.back(), CBN_SELCHANGE) << "the choice is told once the list closed";
   EXPECT_FALSE(SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(GetCapture(), nullptr);
+  // Picking the row that is already chosen is a choice too: the page code
+  // re-runs its rules on it.
+  Hooks().notes.clear();
+  ASSERT_TRUE(Run({On(c, HostUiStep::Wait(1000)), On(c, HostUiStep::Select(0, 2))}));
+  const auto again = Choices(Codes(WM_COMMAND, 111), CBN_SETFOCUS, CBN_KILLFOCUS);
+  EXPECT_EQ(again, (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}));
 }
 
 TEST_F(ComboTest, TheDroppedListLiesBelowTheFieldAndAClickOutsideCancels) {
@@ -284,6 +290,11 @@ TEST_F(ListTest, ARowPointScrollsTheRowIntoView) {
   ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
   ASSERT_TRUE(Run({On(h, HostUiStep::Wait(600)), On(h, HostUiStep::ClickAt(0, client.right + 5, 4))}));
   EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 2);
+  // The wheel turns three rows a notch.
+  ASSERT_TRUE(Run({On(h, HostUiStep::Scroll(0, -2))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 8);
+  ASSERT_TRUE(Run({On(h, HostUiStep::Scroll(0, 1))}));
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 5);
   EXPECT_FALSE(HostListRowPoint(parent_, 0, &pt)) << "not a list";
   HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 200, 10, 150, 100, 109);
   SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"only"));

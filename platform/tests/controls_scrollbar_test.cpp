@@ -145,4 +145,17 @@ TEST_F(ScrollBarTest, RangePageAndPositionMessages) {
   EXPECT_EQ(ScrollCodes(bar, WM_VSCROLL), (std::vector<UINT>{SB_LINEDOWN, SB_ENDSCROLL}));
 }
 
+TEST_F(ScrollBarTest, TheParentsBrushPaintsTheTrack) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+  Hooks().barBrush = green;
+  HWND bar = MakeBar(this, parent_);
+  SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, 0);  // no record: nothing changes
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+  SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+  EXPECT_EQ(PixelOf(bar, 150, 8), RGB(0, 200, 0)) << "the track right of the thumb";
+  EXPECT_NE(PixelOf(bar, 8, 8), RGB(0, 200, 0)) << "the arrow is a button";
+  DestroyWindow(bar);
+  DeleteObject(green);
+}
+
 }  // namespace

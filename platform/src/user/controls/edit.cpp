@@ -94,6 +94,15 @@ int Extent(HDC dc, const EditState& s, size_t from, size_t to) {
   return size.cx;
 }
 
+// How far ES_RIGHT and ES_CENTER move a line that fits inside the area.
+int AlignShift(HWND hwnd, HDC dc, const EditState& s, const Line& line, const RECT& area) {
+  const DWORD align = StyleOf(hwnd) & (ES_CENTER | ES_RIGHT);
+  if (!align) return 0;
+  const int room = (area.right - area.left) - Extent(dc, s, line.start, line.end) - 1;
+  if (room <= 0) return 0;
+  return align == ES_RIGHT ? room : room / 2;
+}
+
 class MeasureDc {
  public:
   MeasureDc(HWND hwnd, HFONT font) : hwnd_(hwnd), dc_(GetDC(hwnd)) {
@@ -112,6 +121,39 @@ class MeasureDc {
   HGDIOBJ old_ = nullptr;
 };
 
+// The lines as shown: a multi-line edit without ES_AUTOHSCROLL also breaks
+// a line that is wider than the text area, after its last blank that fits
+// (or inside a word longer than the width).
+std::vector<Line> Lines(HWND hwnd, const EditState& s) {
+  std::vector<Line> hard = LinesOf(s.text, Multiline(hwnd));
+  if (!Multiline(hwnd) || (StyleOf(hwnd) & ES_AUTOHSCROLL)) return hard;
+  const RECT area = TextArea(hwnd);
+  const int width = area.right - area.left - 1;
+  if (width <= 0) return hard;
+  MeasureDc dc(hwnd, FontOf(&s));
+  if (!dc.get()) return hard;
+  std::vector<Line> lines;
+  for (const Line& line : hard) {
+    size_t start = line.start;
+    while (Extent(dc.get(), s, start, line.end) > width) {
+      // The longest run from start that fits.
+      size_t fit = start + 1;
+      while (fit < line.end && Extent(dc.get(), s, start, fit + 1) <= width) ++fit;
+      size_t cut = fit;
+      for (size_t k = fit; k > start; --k) {
+        if (s.text[k - 1] == u' ' || s.text[k - 1] == u'\t') {
+          cut = k;
+          break;
+        }
+      }
+      lines.push_back({start, cut});
+      start = cut;
+    }
+    lines.push_back({start, line.end});
+  }
+  return lines;
+}
+
 int LineHeightOf(HDC dc) {
   TEXTMETRICW tm{};
   if (!dc || !GetTextMetricsW(dc, &tm) || tm.tmHeight <= 0) return 16;
@@ -124,7 +166,7 @@ void ScrollToCaret(HWND hwnd, EditState& s) {
   if (!dc.get()) return;
   const RECT area = TextArea(hwnd);
   const int width = std::max<int>(1, area.right - area.left);
-  const auto lines = LinesOf(s.text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, s);
   const size_t line = LineOf(lines, s.caret);
   const int x = Extent(dc.get(), s, lines[line].start, s.caret);
   if (x - s.scrollX > width - 2) s.scrollX = x - width + 2;
@@ -140,7 +182,7 @@ void ScrollToCaret(HWND hwnd, EditState& s) {
 size_t PositionAt(HWND hwnd, EditState& s, POINT pt) {
   MeasureDc dc(hwnd, FontOf(&s));
   const RECT area = TextArea(hwnd);
-  const auto lines = LinesOf(s.text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, s);
   size_t line = 0;
   const int height = LineHeightOf(dc.get());
   if (Multiline(hwnd)) {
@@ -148,7 +190,7 @@ size_t PositionAt(HWND hwnd, EditState& s, POINT pt) {
     const long wanted = static_cast<long>(s.topLine) + row;
     line = static_cast<size_t>(std::clamp<long>(wanted, 0, static_cast<long>(lines.size()) - 1));
   }
-  const int x = pt.x - area.left + s.scrollX;
+  const int x = pt.x - area.left - AlignShift(hwnd, dc.get(), s, lines[line], area) + s.scrollX;
   // The boundary between characters nearest the point.
   size_t best = lines[line].start;
   int bestDistance = -1;
@@ -179,7 +221,7 @@ void Paint(HWND hwnd) {
     SetBkMode(dc, TRANSPARENT);
     const COLORREF ink = GetTextColor(dc);
     const int height = LineHeightOf(dc);
-    const auto lines = LinesOf(s->text, Multiline(hwnd));
+    const auto lines = Lines(hwnd, *s);
     const bool showSel = s->focused || (StyleOf(hwnd) & ES_NOHIDESEL);
     const size_t lo = SelLow(*s);
     const size_t hi = SelHigh(*s);
@@ -187,7 +229,7 @@ void Paint(HWND hwnd) {
     if (!Multiline(hwnd)) y = area.top + std::max(0, static_cast<int>(area.bottom - area.top - height) / 2);
     for (size_t i = static_cast<size_t>(std::max(0, s->topLine)); i < lines.size() && y < area.bottom; ++i) {
       const Line& line = lines[i];
-      const int x0 = area.left - s->scrollX;
+      const int x0 = area.left - s->scrollX + AlignShift(hwnd, dc, *s, line, area);
       const std::u16string shown = Shown(*s, s->text.substr(line.start, line.end - line.start));
       SetTextColor(dc, ink);
       TextOutW(dc, x0, y, shown.c_str(), static_cast<int>(shown.size()));
@@ -405,7 +447,7 @@ void Key(HWND hwnd, WPARAM key) {
   if (!s) return;
   const bool shift = GetKeyState(VK_SHIFT) < 0;
   const bool control = GetKeyState(VK_CONTROL) < 0;
-  const auto lines = LinesOf(s->text, Multiline(hwnd));
+  const auto lines = Lines(hwnd, *s);
   const size_t line = LineOf(lines, s->caret);
   size_t caret = s->caret;
   switch (key) {
@@ -474,10 +516,10 @@ LRESULT DialogCode(HWND hwnd, LPARAM lParam) {
   return code;
 }
 
-LRESULT GetLine(const EditState& s, bool multiline, WPARAM index, LPARAM buffer) {
+LRESULT GetLine(HWND hwnd, const EditState& s, WPARAM index, LPARAM buffer) {
   auto* out = reinterpret_cast<WCHAR*>(buffer);
   if (!out) return 0;
-  const auto lines = LinesOf(s.text, multiline);
+  const auto lines = Lines(hwnd, s);
   if (index >= lines.size()) return 0;
   // The first word of the buffer holds its size in characters.
   const size_t room = static_cast<WORD>(out[0]);
@@ -625,25 +667,25 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(LinesOf(s->text, Multiline(hwnd)).size());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(hwnd, *s).size());
     case EM_LINEINDEX: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       const size_t line = index < 0 ? LineOf(lines, s->caret) : static_cast<size_t>(index);
       return line < lines.size() ? static_cast<LRESULT>(lines[line].start) : -1;
     }
     case EM_LINEFROMCHAR: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       return static_cast<LRESULT>(LineOf(lines, index < 0 ? s->caret : static_cast<size_t>(index)));
     }
     case EM_LINELENGTH: {
-      const auto lines = LinesOf(s->text, Multiline(hwnd));
+      const auto lines = Lines(hwnd, *s);
       const auto index = static_cast<LONG>(wParam);
       const size_t line = LineOf(lines, index < 0 ? s->caret : static_cast<size_t>(index));
       return static_cast<LRESULT>(lines[line].end - lines[line].start);
     }
-    case EM_GETLINE: return GetLine(*s, Multiline(hwnd), wParam, lParam);
+    case EM_GETLINE: return GetLine(hwnd, *s, wParam, lParam);
     case EM_SCROLLCARET: ScrollToCaret(hwnd, *s); InvalidateRect(hwnd, nullptr, FALSE); return TRUE;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = TextArea(hwnd);
