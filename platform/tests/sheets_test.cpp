@@ -1,9 +1,12 @@
-// The property-sheet frame: page records and handles, pages made on their
+// The property-sheet frame (page records and handles, pages made on their
 // first activation, the notifications of OK, Cancel, Apply and Help, the
-// frame's messages and commands it does not own.
+// frame's messages and commands it does not own) and the common
+// property-sheet service that runs a sheet function.
 #include <cstring>
 
 #include "platform/commctrl.h"
+#include "platform/host.h"
+#include "platform/winddiui.h"
 #include "window_fixture.h"
 
 namespace {
@@ -369,6 +372,196 @@ TEST_F(SheetFrameTest, HandlesAndTheStartPage) {
   EXPECT_EQ(PropertySheetW(&h), 1);
   EXPECT_EQ(Joined(g_events), "2:set 2:kill 0:set 0:kill 0:apply1 2:apply1");
   EXPECT_TRUE(HostUiScriptErrors().empty());
+}
+
+// ---- The common property-sheet service ----------------------------------
+
+// A sheet function as a driver writes one, steered by the test.
+struct SheetFunction {
+  LONG initAnswer = 1;
+  int pages = 2;
+  WORD headerSize = sizeof(PROPSHEETUI_INFO_HEADER);
+  bool setResultOnApply = true;  // DESTROY after PSN_APPLY sends CPSFUNC_SET_RESULT 1
+  // What it saw.
+  std::vector<std::string> reasons;
+  PROPSHEETUI_INFO atInit{};
+  LONG_PTR nullPageAnswer = -1;
+  bool windowsGoneAtDestroy = false;
+  HMODULE module = nullptr;
+};
+SheetFunction g_sheet;
+
+LONG SheetProc(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  static const char* const kNames[] = {"init", "header", "destroy", "result", "icon"};
+  g_sheet.reasons.push_back(info->Reason <= 4 ? kNames[info->Reason] : "other");
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      g_sheet.atInit = *info;
+      if (g_sheet.initAnswer <= 0) return g_sheet.initAnswer;
+      g_sheet.nullPageAnswer = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE, 0, 0);
+      for (int i = 0; i < g_sheet.pages; ++i) {
+        PROPSHEETPAGEW p{};
+        p.dwSize = PROPSHEETPAGEW_V3_SIZE;
+        p.hInstance = g_sheet.module;
+        p.pszTemplate = MAKEINTRESOURCEW(200 + i);
+        p.pfnDlgProc = PageProc;
+        p.lParam = i;
+        HPROPSHEETPAGE h = CreatePropertySheetPageW(&p);
+        if (!info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE, reinterpret_cast<LPARAM>(h), 0))
+          DestroyPropertySheetPage(h);
+      }
+      return 1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* h = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+      h->cbSize = g_sheet.headerSize;
+      h->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+      h->pTitle = const_cast<LPWSTR>(u"Zelt Printer");
+      h->hInst = g_sheet.module;
+      h->IconID = 64082;
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT:
+      info->Result = static_cast<ULONG_PTR>(reinterpret_cast<const SETRESULT_INFO*>(lParam)->Result);
+      return 1;
+    case PROPSHEETUI_REASON_DESTROY: {
+      g_sheet.windowsGoneAtDestroy = !g_frame || !IsWindow(g_frame);
+      bool applied = std::find(g_events.begin(), g_events.end(), "0:apply1") != g_events.end();
+      if (applied && g_sheet.setResultOnApply) info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 0, 1);
+      return 1;
+    }
+    default: return -1;
+  }
+}
+
+class SheetServiceTest : public SheetFrameTest {
+ protected:
+  void SetUp() override {
+    SheetFrameTest::SetUp();
+    g_sheet = SheetFunction{};
+    g_sheet.module = module_;
+    HostComPropSheetReset();
+  }
+};
+
+TEST_F(SheetServiceTest, ReasonsAndResults) {
+  struct Case {
+    const char* name;
+    LONG initAnswer;
+    WORD headerSize;
+    std::vector<HostUiStep> steps;
+    LONG answer;
+    ULONG_PTR result;  // 77: left alone
+    const char* reasons;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"INIT refusing shows nothing", -1, sizeof(PROPSHEETUI_INFO_HEADER), {}, -1, 77, "init", ""},
+      {"INIT answering 0 shows nothing", 0, sizeof(PROPSHEETUI_INFO_HEADER), {}, -1, 77, "init", ""},
+      {"cancel", 1, sizeof(PROPSHEETUI_INFO_HEADER), {HostUiStep::Click(IDCANCEL)}, 1, 0, "init header destroy",
+       "0:set 0:reset"},
+      {"OK with a result of 1",
+       1,
+       sizeof(PROPSHEETUI_INFO_HEADER),
+       {HostUiStep::Select(IDD_PROPSHEET_TABCONTROL, 1), HostUiStep::Click(IDOK)},
+       1,
+       1,
+       "init header destroy result",
+       "0:set 0:kill 1:set 1:kill 0:apply1 1:apply1"},
+      {"an info header of another size", 1, 48, {}, -1, 77, "init header destroy", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPages();
+    g_sheet = SheetFunction{};
+    g_sheet.module = module_;
+    g_sheet.initAnswer = c.initAnswer;
+    g_sheet.headerSize = c.headerSize;
+    HostComPropSheetReset();
+    HostUiScriptSet(c.steps);
+    ULONG_PTR result = 77;
+    EXPECT_EQ(CommonPropertySheetUIW(nullptr, SheetProc, 0x5150, &result), c.answer);
+    EXPECT_EQ(result, c.result);
+    std::vector<std::string> reasons = g_sheet.reasons;
+    EXPECT_EQ(Joined(reasons), c.reasons);
+    EXPECT_EQ(Joined(g_events), c.events);
+    EXPECT_EQ(g_sheet.atInit.cbSize, sizeof(PROPSHEETUI_INFO));
+    EXPECT_EQ(g_sheet.atInit.lParamInit, 0x5150);
+    EXPECT_EQ(g_sheet.atInit.UserData, 0u);
+    EXPECT_EQ(g_sheet.atInit.Result, 0u);
+    EXPECT_NE(g_sheet.atInit.hComPropSheet, nullptr);
+    EXPECT_NE(g_sheet.atInit.pfnComPropSheet, nullptr);
+    if (c.answer == 1) {
+      EXPECT_TRUE(g_sheet.windowsGoneAtDestroy);
+      EXPECT_EQ(g_sheet.nullPageAnswer, 0) << "a null page is not added";
+      EXPECT_TRUE(HostUiScriptErrors().empty());
+    }
+    int setResults = 0;
+    for (const auto& call : HostComPropSheetJournal())
+      if (call.function == CPSFUNC_SET_RESULT) {
+        ++setResults;
+        EXPECT_EQ(call.lParam2, 1);
+      }
+    EXPECT_EQ(setResults, c.result == 1 ? 1 : 0);
+  }
+}
+
+TEST_F(SheetServiceTest, TheSheetHasTheHeadersTitleAndNoApply) {
+  HostUiScriptSet({HostUiStep::Check([] {
+                     WCHAR caption[64] = {};
+                     GetWindowTextW(g_frame, caption, 64);
+                     EXPECT_EQ(std::u16string(caption), u"Zelt Printer Properties");
+                     EXPECT_EQ(GetDlgItem(g_frame, IDD_PROPSHEET_APPLYNOW), nullptr);
+                     EXPECT_EQ(SendMessageW(GetDlgItem(g_frame, IDD_PROPSHEET_TABCONTROL), TCM_GETITEMCOUNT, 0, 0), 2);
+                   }),
+                   HostUiStep::Click(IDCANCEL)});
+  ULONG_PTR result = 77;
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, SheetProc, 0, &result), 1);
+  EXPECT_EQ(result, 0u);
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+}
+
+TEST_F(SheetServiceTest, TheServiceIsASystemLibraryATestCanTakeAway) {
+  HMODULE m = LoadLibraryA("compstui.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "CommonPropertySheetUIW")),
+            reinterpret_cast<void*>(&CommonPropertySheetUIW));
+  FreeLibrary(m);
+  ASSERT_TRUE(HostSetFact("system.absent", "uxtheme.dll,COMPSTUI.DLL"));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("compstui.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_NE(m = LoadLibraryA("comctl32.dll"), nullptr);
+  FreeLibrary(m);
+  ASSERT_TRUE(HostSetFact("system.absent", ""));
+  EXPECT_NE(m = LoadLibraryA("compstui.dll"), nullptr);
+  FreeLibrary(m);
+}
+
+TEST_F(SheetServiceTest, Comctl32Version) {
+  struct Case {
+    const char* fact;
+    DWORD major;
+    DWORD minor;
+  };
+  const Case cases[] = {{"", 6, 0}, {"5.82", 5, 82}, {"6.0", 6, 0}};
+  HMODULE m = LoadLibraryW(u"comctl32.dll");
+  ASSERT_NE(m, nullptr);
+  auto get = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(m, "DllGetVersion"));
+  ASSERT_NE(get, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fact);
+    ASSERT_TRUE(HostSetFact("comctl32.version", c.fact));
+    DLLVERSIONINFO v{};
+    v.cbSize = sizeof v;
+    EXPECT_EQ(get(&v), S_OK);
+    EXPECT_EQ(v.dwMajorVersion, c.major);
+    EXPECT_EQ(v.dwMinorVersion, c.minor);
+  }
+  DLLVERSIONINFO small{};
+  small.cbSize = 12;
+  EXPECT_EQ(get(&small), E_INVALIDARG);
+  FreeLibrary(m);
 }
 
 }  // namespace
