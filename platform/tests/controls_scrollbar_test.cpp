@@ -158,4 +158,19 @@ TEST_F(ScrollBarTest, TheParentsBrushPaintsTheTrack) {
   DeleteObject(green);
 }
 
+TEST_F(ScrollBarTest, AHeldPageRepeatsUntilTheThumbReachesThePointer) {
+  HWND bar = MakeBar(this, parent_);
+  SendMessageW(bar, SBM_SETRANGE, 0, 100);
+  // The parent moves the bar as a page would: ten a page.
+  Hooks().onNote = [&](const ParentNote& n) {
+    if (n.message == WM_HSCROLL && n.code == SB_PAGEDOWN) {
+      SendMessageW(bar, SBM_SETPOS, static_cast<WPARAM>(SendMessageW(bar, SBM_GETPOS, 0, 0) + 10), TRUE);
+    }
+  };
+  ASSERT_TRUE(Run({On(bar, HostUiStep::PressAt(0, 60, 8)), HostUiStep::Wait(1000), On(bar, HostUiStep::Release(0))}));
+  // The thumb (17 pixels on a track from 17 to 183) covers x 60 at position 20.
+  EXPECT_EQ(ScrollCodes(bar), (std::vector<UINT>{SB_PAGEDOWN, SB_PAGEDOWN, SB_ENDSCROLL}));
+  EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 20);
+}
+
 }  // namespace

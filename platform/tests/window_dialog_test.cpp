@@ -1,5 +1,8 @@
 // The dialog manager: dialogs from templates, the modal loop and its end,
 // results of the dialog procedure, the dialog keys, and message boxes.
+#include <cstdlib>
+#include <filesystem>
+
 #include "window_fixture.h"
 
 namespace {
@@ -186,6 +189,37 @@ TEST_F(WindowDialogTest, F1AsksForHelpOnTheFocusedControl) {
   EXPECT_EQ(g_help[0].type, HELPINFO_WINDOW);
   EXPECT_EQ(g_help[0].id, 12);
   EXPECT_EQ(g_help[0].item, GetDlgItem(dlg, 12));
+}
+
+TEST_F(WindowDialogTest, APageIsAChildDialogTheTabKeyEnters) {
+  HWND sheet = CreateDialogParamW(module_, MAKEINTRESOURCEW(105), nullptr, TestDialogProc, 0);
+  ASSERT_NE(sheet, nullptr);
+  made_.push_back(sheet);
+  HWND page = CreateDialogParamW(module_, MAKEINTRESOURCEW(107), sheet, nullptr, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetParent(page), sheet);
+  EXPECT_TRUE(GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  RECT du{6, 4, 0, 0};
+  MapDialogRect(sheet, &du);
+  RECT r{};
+  GetWindowRect(page, &r);
+  POINT origin{0, 0};
+  ClientToScreen(sheet, &origin);
+  EXPECT_EQ(r.left - origin.x, du.left);  // placed in the sheet's client area
+  EXPECT_EQ(r.top - origin.y, du.top);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 71)));  // the page is not shown yet
+  ShowWindow(sheet, SW_SHOW);
+  ShowWindow(page, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 71)));
+  SetFocus(GetDlgItem(page, 71));
+  std::vector<int> visited;
+  auto note = [&] { visited.push_back(GetDlgCtrlID(GetFocus())); };
+  HostUiScriptSet({HostUiStep::Key(0, VK_TAB), HostUiStep::Check(note), HostUiStep::Key(0, VK_TAB),
+                   HostUiStep::Check(note)});
+  EXPECT_TRUE(HostUiRun());
+  EXPECT_EQ(visited, (std::vector<int>{72, 71}));
+  ShowWindow(page, SW_HIDE);
+  EXPECT_EQ(GetNextDlgTabItem(sheet, nullptr, FALSE), nullptr);  // a hidden page's controls are no stops
 }
 
 TEST_F(WindowDialogTest, MessageBoxes) {

@@ -44,7 +44,7 @@ const ZeltDialogItemResource kRadios[] = {
 
 // 200-202: property pages (their styles are a dialog's: the sheet makes
 // them child pages).
-constexpr DWORD kPage = WS_CHILD | DS_SETFONT;
+constexpr DWORD kPageStyle = WS_CHILD | DS_SETFONT;
 const ZeltDialogItemResource kPageGeneral[] = {
     {201, kChild, 0, 7, 7, 150, 10, 0, u"STATIC", u"Orientation"},
     {202, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 20, 80, 12, 0, u"BUTTON", u"Portrait"},
@@ -57,6 +57,13 @@ const ZeltDialogItemResource kPagePaper[] = {
 const ZeltDialogItemResource kPageGraphics[] = {
     {221, kChild, 0, 7, 7, 150, 10, 0, u"STATIC", u"Resolution"},
     {222, kChild | WS_TABSTOP | WS_GROUP, 0, 14, 20, 60, 14, 0, u"BUTTON", u"Details"},
+};
+
+// 107: a property page: a child dialog whose controls the Tab key visits
+// as the parent's own.
+const ZeltDialogItemResource kPage[] = {
+    {71, kChild | WS_TABSTOP, 0, 5, 5, 50, 14, 0, u"ZeltTestButton", u"Page one"},
+    {72, kChild | WS_TABSTOP, 0, 5, 25, 50, 14, 0, u"ZeltTestButton", u"Page two"},
 };
 
 // 106: a caption longer than the 1024 characters a template may carry.
@@ -73,9 +80,10 @@ ZeltDialogResource g_dialogs[] = {
     {104, kDialog, 0, 10, 10, 140, 70, 8, 6, u"Radios", u"MS Shell Dlg", kRadios},
     {105, kDialog, 0, 10, 10, 100, 40, 8, 0, u"Empty", u"MS Shell Dlg", nullptr},
     {106, kDialog, 0, 10, 10, 100, 40, 8, 0, nullptr, u"MS Shell Dlg", nullptr},
-    {200, kPage, 0, 0, 0, 180, 120, 8, 3, u"General", u"MS Shell Dlg", kPageGeneral},
-    {201, kPage, 0, 0, 0, 180, 100, 8, 2, u"Paper", u"MS Shell Dlg", kPagePaper},
-    {202, kPage, 0, 0, 0, 160, 120, 8, 2, u"Graphics", u"MS Shell Dlg", kPageGraphics},
+    {200, kPageStyle, 0, 0, 0, 180, 120, 8, 3, u"General", u"MS Shell Dlg", kPageGeneral},
+    {201, kPageStyle, 0, 0, 0, 180, 100, 8, 2, u"Paper", u"MS Shell Dlg", kPagePaper},
+    {202, kPageStyle, 0, 0, 0, 160, 120, 8, 2, u"Graphics", u"MS Shell Dlg", kPageGraphics},
+    {107, WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 6, 4, 80, 50, 8, 2, nullptr, u"MS Shell Dlg", kPage},
 };
 
 ZeltResourceTable g_table{};
