@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -21,6 +22,8 @@
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_exc.h"
+#include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_jobcodes.h"
@@ -221,13 +224,29 @@ int main(int argc, char** argv) {
     }
   } else if (argc >= 2 && std::string(argv[1]) == "api") {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
-    // an outside program loads it.
-    const int level = argc >= 3 ? std::atoi(argv[2]) : 16;
+    // an outside program loads it. zelt-host api devmode MODE: the
+    // session's devmode of the mode (defaults, stored, current).
+    const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
+    const int level = argc >= 3 && !devmode ? std::atoi(argv[2]) : 16;
+    if (!HostInstallSettingsApi(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else if (devmode) {
+      rc = HostShowApiDevmode(argc >= 4 ? argv[3] : nullptr, stdout);
+    } else {
+      rc = HostShowApi(level, stdout);
+    }
+  } else if (argc >= 2 && std::string(argv[1]) == "devcaps") {
+    // zelt-host devcaps: the sample printer's capability lists.
+    rc = HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDevCaps(inst, stdout); });
+  } else if (argc >= 3 && std::string(argv[1]) == "exc") {
+    // zelt-host exc FILE [LINE ...]: an exclusive session of the settings
+    // API DLL with FILE as its base text and each LINE as an update.
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
     } else {
-      rc = HostShowApi(level, stdout);
+      rc = HostShowExc(argv[2], std::vector<std::string>(argv + 3, argv + argc), stdout);
     }
   } else if (argc >= 4 && std::string(argv[1]) == "picture") {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
@@ -245,6 +264,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
+                 " | exc FILE [LINE ...]"
+                 " | api devmode defaults|stored|current | devcaps"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes]\n");
     rc = 2;
   } else {
