@@ -92,7 +92,7 @@ class SheetFrameTest : public WindowTest {
     PROPSHEETPAGEW p{};
     p.dwSize = size;
     p.hInstance = module_;
-    p.pszTemplate = MAKEINTRESOURCEW(200 + index);
+    p.pszTemplate = MAKEINTRESOURCEW(300 + index);
     p.pfnDlgProc = PageProc;
     p.lParam = index;
     return p;
@@ -403,7 +403,7 @@ LONG SheetProc(PROPSHEETUI_INFO* info, LPARAM lParam) {
         PROPSHEETPAGEW p{};
         p.dwSize = PROPSHEETPAGEW_V3_SIZE;
         p.hInstance = g_sheet.module;
-        p.pszTemplate = MAKEINTRESOURCEW(200 + i);
+        p.pszTemplate = MAKEINTRESOURCEW(300 + i);
         p.pfnDlgProc = PageProc;
         p.lParam = i;
         HPROPSHEETPAGE h = CreatePropertySheetPageW(&p);

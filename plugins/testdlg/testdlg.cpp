@@ -42,7 +42,7 @@ const ZeltDialogItemResource kRadios[] = {
     {IDCANCEL, kChild | WS_TABSTOP, 0, 80, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
 };
 
-// 200-202: property pages (their styles are a dialog's: the sheet makes
+// 300-302: property pages (their styles are a dialog's: the sheet makes
 // them child pages).
 constexpr DWORD kPageStyle = WS_CHILD | DS_SETFONT;
 const ZeltDialogItemResource kPageGeneral[] = {
@@ -104,9 +104,9 @@ ZeltDialogResource g_dialogs[] = {
     {104, kDialog, 0, 10, 10, 140, 70, 8, 6, u"Radios", u"MS Shell Dlg", kRadios},
     {105, kDialog, 0, 10, 10, 100, 40, 8, 0, u"Empty", u"MS Shell Dlg", nullptr},
     {106, kDialog, 0, 10, 10, 100, 40, 8, 0, nullptr, u"MS Shell Dlg", nullptr},
-    {200, kPageStyle, 0, 0, 0, 180, 120, 8, 3, u"General", u"MS Shell Dlg", kPageGeneral},
-    {201, kPageStyle, 0, 0, 0, 180, 100, 8, 2, u"Paper", u"MS Shell Dlg", kPagePaper},
-    {202, kPageStyle, 0, 0, 0, 160, 120, 8, 2, u"Graphics", u"MS Shell Dlg", kPageGraphics},
+    {300, kPageStyle, 0, 0, 0, 180, 120, 8, 3, u"General", u"MS Shell Dlg", kPageGeneral},
+    {301, kPageStyle, 0, 0, 0, 180, 100, 8, 2, u"Paper", u"MS Shell Dlg", kPagePaper},
+    {302, kPageStyle, 0, 0, 0, 160, 120, 8, 2, u"Graphics", u"MS Shell Dlg", kPageGraphics},
     {107, WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 6, 4, 80, 50, 8, 2, nullptr, u"MS Shell Dlg", kPage},
     {200, kDialog, 0, 10, 10, 260, 208, 8, sizeof(kEvery) / sizeof(kEvery[0]), u"Every control", u"MS Shell Dlg",
      kEvery},
