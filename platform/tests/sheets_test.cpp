@@ -349,6 +349,18 @@ TEST_F(SheetFrameTest, CommandsTheFrameDoesNotOwnGoToThePage) {
   EXPECT_TRUE(HostUiScriptErrors().empty());
 }
 
+TEST_F(SheetFrameTest, ScriptedPagesAndButtons) {
+  g_answers[0].renameOk = true;  // the press works whatever OK's id is now
+  HostUiScriptSet({HostSheetSelectPage(2), HostSheetPressButton(PSBTN_HELP), HostSheetPressButton(PSBTN_OK)});
+  EXPECT_EQ(Run(PSH_HASHELP), 1);
+  EXPECT_EQ(Joined(g_events), "0:set 0:kill 2:set 2:help 2:kill 0:apply1 2:apply1");
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+
+  HostUiScriptSet({HostSheetPressButton(PSBTN_OK)});
+  EXPECT_FALSE(HostUiRun());
+  EXPECT_EQ(HostUiScriptErrors().size(), 1u) << "a press with no sheet up is a script error";
+}
+
 TEST_F(SheetFrameTest, HandlesAndTheStartPage) {
   HPROPSHEETPAGE pages[3];
   for (int i = 0; i < 3; ++i) {

@@ -107,14 +107,6 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
 }
 
-// A step that presses a frame button through PSM_PRESSBUTTON, whatever
-// the button's id is now.
-HostUiStep Press(WPARAM button) {
-  return HostUiStep::Check([button] {
-    if (g_run->frame && IsWindow(g_run->frame)) PostMessageW(g_run->frame, PSM_PRESSBUTTON, button, 0);
-  });
-}
-
 bool ParseScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
   std::istringstream lines(text);
   std::string line;
@@ -131,7 +123,7 @@ bool ParseScript(const std::string& text, std::vector<HostUiStep>* steps, std::s
         *error = "line " + std::to_string(n) + ": page takes a page number from 0";
         return false;
       }
-      HostUiStep s = HostUiStep::Select(IDD_PROPSHEET_TABCONTROL, static_cast<int>(index));
+      HostUiStep s = HostSheetSelectPage(static_cast<int>(index));
       s.line = line;
       steps->push_back(s);
     } else if (verb == "press") {
@@ -142,7 +134,7 @@ bool ParseScript(const std::string& text, std::vector<HostUiStep>* steps, std::s
         *error = "line " + std::to_string(n) + ": press takes ok, cancel, help or apply";
         return false;
       }
-      steps->push_back(Press(it->second));
+      steps->push_back(HostSheetPressButton(it->second));
     } else {
       std::vector<HostUiStep> parsed;
       std::string e;
@@ -196,7 +188,10 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   HostSetTickCount(GetTickCount());  // the clock moves only with the script's waits
   HostUiScriptReset();
   HostComPropSheetReset();
-  steps.push_back(Press(PSBTN_OK));  // a sheet the script left up is closed with OK
+  // A sheet the script left up is closed with OK.
+  steps.push_back(HostUiStep::Check([] {
+    if (g_run->frame && IsWindow(g_run->frame)) PostMessageW(g_run->frame, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  }));
   HostUiScriptSet(std::move(steps));
   ULONG_PTR result = 0;
   SetLastError(0);

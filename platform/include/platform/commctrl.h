@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/types.h"
+#include "platform/ui_script.h"
 #include "platform/user.h"
 
 struct _PSP;
@@ -221,3 +222,13 @@ ZELT_PLATFORM_API INT_PTR PropertySheetW(LPCPROPSHEETHEADERW lppsph);
 // "comctl32.version" says "5.82".
 ZELT_PLATFORM_API HRESULT DllGetVersion(DLLVERSIONINFO* pdvi);
 }
+
+// ---- Host side ------------------------------------------------------------
+
+// Script steps for the sheet the user looks at (the innermost running
+// PropertySheetW of the thread): choosing the tab of page `index` as a
+// user clicks it, and pressing OK, Cancel, Apply or Help (PSBTN_*) through
+// the frame's own sequence, whatever the buttons' ids are now. A press
+// without a sheet records a script error.
+ZELT_PLATFORM_API HostUiStep HostSheetSelectPage(int index);
+ZELT_PLATFORM_API HostUiStep HostSheetPressButton(WPARAM button);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../user/window_internal.h"
+#include "../user/window_state.h"
 #include "platform/commctrl.h"
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -72,6 +73,9 @@ struct Sheet {
   std::vector<ZeltDialogItemResource> items;
   ZeltDialogResource tmpl{};
 };
+
+// The frames of the sheets running on this thread, innermost last.
+thread_local std::vector<HWND> t_frames;
 
 Sheet* SheetOf(HWND frame) { return reinterpret_cast<Sheet*>(GetWindowLongPtrW(frame, DWLP_USER)); }
 
@@ -407,6 +411,7 @@ INT_PTR RunModal(Sheet& s) {
       SetLastError(err ? err : ERROR_CAN_NOT_COMPLETE);
     } else {
       if (!s.ended) ShowWindow(frame, SW_SHOWNORMAL);
+      t_frames.push_back(frame);
       {
         HostModalScope scope(HostModalKind::Dialog, frame);
         MSG m;
@@ -421,6 +426,7 @@ INT_PTR RunModal(Sheet& s) {
           }
         }
       }
+      t_frames.pop_back();
       // A loop ended from outside (the script's end, WM_QUIT) cancels.
       if (!s.ended) PressCancel(s);
       result = s.result;
@@ -536,3 +542,17 @@ HRESULT DllGetVersion(DLLVERSIONINFO* info) {
 }
 
 }  // extern "C"
+
+HostUiStep HostSheetSelectPage(int index) { return HostUiStep::Select(IDD_PROPSHEET_TABCONTROL, index); }
+
+HostUiStep HostSheetPressButton(WPARAM button) {
+  HostUiStep step = HostUiStep::Check([button] {
+    if (t_frames.empty() || !IsWindow(t_frames.back())) {
+      zelt_user::ScriptError("a sheet button was pressed with no sheet up");
+      return;
+    }
+    PostMessageW(t_frames.back(), PSM_PRESSBUTTON, button, 0);
+  });
+  step.line = "press " + std::to_string(button);
+  return step;
+}
