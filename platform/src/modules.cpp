@@ -67,6 +67,20 @@ const char16_t* SystemName(std::u16string_view file) {
   return nullptr;
 }
 
+// A test takes a system DLL off the machine with the host fact
+// "system.absent": names separated by commas ("compstui.dll").
+bool SystemAbsent(const char16_t* name) {
+  const std::u16string list = HostToUtf16(HostGetFact("system.absent"));
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(u',', start);
+    if (end == std::u16string::npos) end = list.size();
+    if (end > start && EqualNoCase(std::u16string_view(list).substr(start, end - start), name)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 const void* LinkMapOf(void* dl) {
   link_map* lm = nullptr;
   if (!dl || dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0) return nullptr;
@@ -270,6 +284,10 @@ extern "C" HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
   }
   Resolved r;
   if (!Resolve(lpLibFileName, r)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (r.system && SystemAbsent(r.system)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }

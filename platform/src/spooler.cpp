@@ -21,6 +21,7 @@
 
 #include "platform/kernel.h"
 #include "handles.h"
+#include "spooler_internal.h"
 #include "host_store.h"
 #include "platform/host.h"
 
@@ -1212,4 +1213,15 @@ bool HostInstallSamplePrinter() {
   printer.driverName = kHostSampleDriverName;
   printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
   return HostAddPrinter(printer);
+}
+
+bool HostPrinterHandleInfo(HANDLE printer, std::u16string* name, ACCESS_MASK* access) {
+  auto h = PrinterOf(printer);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (name) *name = h->name;
+  if (access) *access = h->access;
+  return true;
 }

@@ -42,6 +42,36 @@ const ZeltDialogItemResource kRadios[] = {
     {IDCANCEL, kChild | WS_TABSTOP, 0, 80, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
 };
 
+// 300-302: property pages (their styles are a dialog's: the sheet makes
+// them child pages).
+constexpr DWORD kPageStyle = WS_CHILD | DS_SETFONT;
+const ZeltDialogItemResource kPageGeneral[] = {
+    {201, kChild, 0, 7, 7, 150, 10, 0, u"STATIC", u"Orientation"},
+    {202, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 20, 80, 12, 0, u"BUTTON", u"Portrait"},
+    {203, kChild | BS_AUTORADIOBUTTON, 0, 14, 34, 80, 12, 0, u"BUTTON", u"Landscape"},
+};
+const ZeltDialogItemResource kPagePaper[] = {
+    {211, kChild, 0, 7, 7, 150, 10, 0, u"STATIC", u"Paper size"},
+    {212, kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 14, 20, 80, 12, 0, u"BUTTON", u"Duplex"},
+};
+const ZeltDialogItemResource kPageGraphics[] = {
+    {221, kChild, 0, 7, 7, 150, 10, 0, u"STATIC", u"Resolution"},
+    {222, kChild | WS_TABSTOP | WS_GROUP, 0, 14, 20, 60, 14, 0, u"BUTTON", u"Details"},
+};
+
+// 310: an old-style file dialog's template (file name 1152, files 1120,
+// folders 1121, file types 1136, read only 1040).
+const ZeltDialogItemResource kFileDialog[] = {
+    {1152, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 16, 90, 12, 0, u"EDIT", u""},
+    {1120, kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 7, 32, 90, 68, 0, u"LISTBOX", nullptr},
+    {1088, kChild, 0, 110, 18, 90, 9, 0, u"STATIC", u""},
+    {1121, kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 110, 32, 90, 68, 0, u"LISTBOX", nullptr},
+    {1136, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 7, 114, 90, 60, 0, u"COMBOBOX", nullptr},
+    {IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 208, 6, 50, 14, 0, u"BUTTON", u"OK"},
+    {IDCANCEL, kChild | WS_TABSTOP, 0, 208, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
+    {1040, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 208, 68, 50, 12, 0, u"BUTTON", u"Read only"},
+};
+
 // 107: a property page: a child dialog whose controls the Tab key visits
 // as the parent's own.
 const ZeltDialogItemResource kPage[] = {
@@ -87,6 +117,10 @@ ZeltDialogResource g_dialogs[] = {
     {104, kDialog, 0, 10, 10, 140, 70, 8, 6, u"Radios", u"MS Shell Dlg", kRadios},
     {105, kDialog, 0, 10, 10, 100, 40, 8, 0, u"Empty", u"MS Shell Dlg", nullptr},
     {106, kDialog, 0, 10, 10, 100, 40, 8, 0, nullptr, u"MS Shell Dlg", nullptr},
+    {300, kPageStyle, 0, 0, 0, 180, 120, 8, 3, u"General", u"MS Shell Dlg", kPageGeneral},
+    {301, kPageStyle, 0, 0, 0, 180, 100, 8, 2, u"Paper", u"MS Shell Dlg", kPagePaper},
+    {302, kPageStyle, 0, 0, 0, 160, 120, 8, 2, u"Graphics", u"MS Shell Dlg", kPageGraphics},
+    {310, kDialog, 0, 10, 10, 265, 134, 8, 8, u"Open Settings File", u"MS Shell Dlg", kFileDialog},
     {107, WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 6, 4, 80, 50, 8, 2, nullptr, u"MS Shell Dlg", kPage},
     {200, kDialog, 0, 10, 10, 260, 208, 8, sizeof(kEvery) / sizeof(kEvery[0]), u"Every control", u"MS Shell Dlg",
      kEvery},

@@ -28,6 +28,7 @@
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
+#include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
@@ -145,17 +146,39 @@ int ShowSettings(const char* devmodeFile) {
   });
 }
 
-// zelt-host dialog ID [--script FILE] [--png OUT.png].
+// zelt-host dialog ID [--script FILE] [--png OUT.png], or
+// zelt-host dialog --sheet ID,ID,... [--script FILE] [--png DIR].
 int HostDialogCommand(int argc, char** argv) {
-  char* end = nullptr;
-  const long id = std::strtol(argv[2], &end, 10);
-  if (!*argv[2] || *end) {
-    std::fprintf(stderr, "zelt-host: dialog takes a template id, not '%s'\n", argv[2]);
-    return 2;
+  const bool sheet = std::string(argv[2]) == "--sheet";
+  std::vector<int> ids;
+  long id = 0;
+  if (sheet) {
+    std::string list = argc >= 4 ? argv[3] : "";
+    for (size_t at = 0; at <= list.size();) {
+      size_t comma = list.find(',', at);
+      if (comma == std::string::npos) comma = list.size();
+      std::string item = list.substr(at, comma - at);
+      char* end = nullptr;
+      const long v = std::strtol(item.c_str(), &end, 10);
+      if (item.empty() || *end) {
+        std::fprintf(stderr, "zelt-host: dialog --sheet takes template ids separated by commas, not '%s'\n",
+                     list.c_str());
+        return 2;
+      }
+      ids.push_back(static_cast<int>(v));
+      at = comma + 1;
+    }
+  } else {
+    char* end = nullptr;
+    id = std::strtol(argv[2], &end, 10);
+    if (!*argv[2] || *end) {
+      std::fprintf(stderr, "zelt-host: dialog takes a template id, not '%s'\n", argv[2]);
+      return 2;
+    }
   }
   std::string script;
   std::string png;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = sheet ? 4 : 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "--script" || arg == "--png") && i + 1 < argc) {
       if (arg == "--png") {
@@ -173,6 +196,7 @@ int HostDialogCommand(int argc, char** argv) {
       return 2;
     }
   }
+  if (sheet) return HostShowSheet(ids, HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
@@ -274,7 +298,9 @@ int main(int argc, char** argv) {
     rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
   } else if (argc >= 3 && std::string(argv[1]) == "dialog") {
     // zelt-host dialog ID [--script FILE] [--png OUT.png]: a dialog template
-    // of the user-interface resource module, driven by a script.
+    // of the user-interface resource module, driven by a script; with
+    // --sheet ID,ID,... [--png DIR] those templates as the pages of a sheet
+    // run through the common property-sheet service.
     rc = HostDialogCommand(argc, argv);
   } else if (argc >= 2 && std::string(argv[1]) == "jobcodes") {
     // zelt-host jobcodes: job codes through the job-control stand-in and
@@ -292,7 +318,8 @@ int main(int argc, char** argv) {
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | devcaps"
-                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes"
+                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
+                 " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS]]\n");
     rc = 2;
   } else {

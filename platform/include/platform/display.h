@@ -401,10 +401,16 @@ inline LPWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPWSTR>(static
 // the wrong kind, and can be made to fail by its own name with HostFaultSet.
 
 extern "C" {
-// Device contexts. CreateDCW knows only L"DISPLAY" (the other arguments are
-// ignored); its surface is the screen, SM_CXSCREEN x SM_CYSCREEN pixels.
+// Device contexts. CreateDCW knows L"DISPLAY" (the other arguments are
+// ignored; its surface is the screen, SM_CXSCREEN x SM_CYSCREEN pixels) and
+// the printers of the spooler, named by pwszDevice (a driver other than
+// "DISPLAY", or none): a printer DC draws on nothing, and its creation and
+// its escapes are journalled (HostPrinterDcJournal).
 // A memory DC starts with a 1 x 1 monochrome bitmap selected.
 ZELT_PLATFORM_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+// On a printer DC: journalled, and 0 (no driver of the host answers an
+// escape). Other DCs: 0 as well, ERROR_INVALID_HANDLE for no DC.
+ZELT_PLATFORM_API int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 ZELT_PLATFORM_API HDC CreateCompatibleDC(HDC hdc);
 ZELT_PLATFORM_API BOOL DeleteDC(HDC hdc);
 ZELT_PLATFORM_API int GetDeviceCaps(HDC hdc, int index);
@@ -599,3 +605,13 @@ struct HostDrawRecord {
 };
 ZELT_PLATFORM_API void HostDrawJournalEnable(bool on);
 ZELT_PLATFORM_API std::vector<HostDrawRecord> HostDrawJournalTake();
+
+// Printer DCs made and escapes sent to them, in order: an entry per
+// CreateDCW of a printer (escape -1, no input) and per ExtEscape.
+struct HostPrinterDcRecord {
+  std::u16string printer;
+  int escape = -1;
+  std::vector<unsigned char> input;
+};
+ZELT_PLATFORM_API std::vector<HostPrinterDcRecord> HostPrinterDcJournal();
+ZELT_PLATFORM_API void HostPrinterDcReset();

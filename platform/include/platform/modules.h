@@ -25,7 +25,8 @@ extern "C" {
 // or of the same stem with ".so", without regard to case. A bare name is
 // one of the system DLLs the host provides itself (kernel32.dll,
 // advapi32.dll, userenv.dll, winspool.drv, user32.dll, gdi32.dll,
-// version.dll ...: the platform library) or is searched in the system
+// version.dll ...: the platform library; the host fact "system.absent"
+// lists the ones a test took away) or is searched in the system
 // folder and then the Windows folder. A name without an extension gets ".dll".
 // Missing file: null, ERROR_MOD_NOT_FOUND; not a loadable library:
 // ERROR_BAD_EXE_FORMAT; a missing import: ERROR_PROC_NOT_FOUND.

@@ -140,6 +140,20 @@ ZELT_PLATFORM_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE
 // module's own error.
 ZELT_PLATFORM_API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                            PDEVMODEW pDevModeInput, DWORD fMode);
+// Level 1 (FORM_INFO_1W of platform/winddiui.h) only, every other level
+// ERROR_INVALID_LEVEL. One block: the records, then their names. A buffer
+// too small: FALSE, ERROR_INSUFFICIENT_BUFFER, *pcbNeeded the size needed.
+ZELT_PLATFORM_API BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                                  LPDWORD pcReturned);
+// Level 7 (PRINTER_INFO_7W, publishing) only, on a handle opened with
+// PRINTER_ACCESS_ADMINISTER (else ERROR_ACCESS_DENIED); it is journalled.
+// Other levels: ERROR_INVALID_LEVEL.
+ZELT_PLATFORM_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// On a thread impersonating a client: takes the client's token off the
+// thread (which then runs as itself) and hands it over; otherwise null.
+ZELT_PLATFORM_API HANDLE RevertToPrinterSelf();
+// Impersonates the token again and closes it. FALSE for a null token.
+ZELT_PLATFORM_API BOOL ImpersonatePrinterClient(HANDLE hToken);
 }
 
 // Printer handles open in this process (OpenPrinterW less ClosePrinter).
@@ -225,3 +239,29 @@ inline constexpr char16_t kHostSampleDriverName[] = u"ZELT Universal Driver";
 // are written only when missing; the DLLs are installed by whoever builds
 // them (HostInstallModule).
 ZELT_PLATFORM_API bool HostInstallSamplePrinter();
+
+// Forms of the machine that EnumFormsW reports. By default the built-in
+// Letter, Legal, Executive, A3, A4 and A5 (sizes in thousandths of a
+// millimetre, the imageable area the whole sheet).
+struct HostFormSpec {
+  std::u16string name;
+  DWORD flags = 1;  // FORM_BUILTIN
+  LONG width = 0;
+  LONG height = 0;
+  RECTL imageable{};  // empty: the whole sheet
+};
+ZELT_PLATFORM_API void HostSetPrinterForms(std::vector<HostFormSpec> forms);
+ZELT_PLATFORM_API void HostResetPrinterForms();
+
+// What SetPrinterW level 7 was asked, in order.
+struct HostPublishRecord {
+  std::u16string printer;
+  std::u16string objectGuid;
+  DWORD action = 0;
+};
+ZELT_PLATFORM_API std::vector<HostPublishRecord> HostPublishJournal();
+// RevertToPrinterSelf calls less ImpersonatePrinterClient calls that
+// restored a token: 0 when every revert was undone.
+ZELT_PLATFORM_API int HostPrinterRevertBalance();
+// Forgets the journal and the balance.
+ZELT_PLATFORM_API void HostResetSpoolerJournal();

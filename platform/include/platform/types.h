@@ -433,6 +433,12 @@ constexpr ACCESS_MASK GENERIC_EXECUTE = 0x20000000;
 constexpr ACCESS_MASK GENERIC_ALL = 0x10000000;
 constexpr ACCESS_MASK MAXIMUM_ALLOWED = 0x02000000;
 
+// COM-style results of the shell and common-control calls.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+
 // Last error of the calling thread, shared by every module of the process.
 extern "C" {
 ZELT_PLATFORM_API DWORD GetLastError();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi_internal.h"
+#include "platform/spooler.h"
 #include "platform/text.h"
 
 using namespace gdi;
@@ -78,11 +79,10 @@ int CopyOut(LPVOID pv, int c, const void* data, int size) {
 extern "C" HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
   Guard hold(GdiLock());
   if (Fault("CreateDCW")) return nullptr;
-  if (!pwszDriver || !StrEqualIW(pwszDriver, u"DISPLAY")) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDc(true);
+  if (pwszDriver && StrEqualIW(pwszDriver, u"DISPLAY")) return NewDc(true);
+  if (pwszDevice && HostPrinterExists(pwszDevice)) return HostNewPrinterDc(NewDc(false), pwszDevice);
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
 }
 
 extern "C" HDC CreateCompatibleDC(HDC hdc) {

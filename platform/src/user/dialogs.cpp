@@ -584,3 +584,14 @@ BOOL IsDialogMessageW(HWND dlg, LPMSG m) {
 }
 
 }  // extern "C"
+
+const ZeltDialogResource* HostFindDialogTemplate(HINSTANCE module, LPCWSTR name) {
+  EnsureStarted();
+  return FindTemplate(module, name);
+}
+
+HWND HostCreateDialogFromTemplate(HINSTANCE instance, const ZeltDialogResource& tmpl, HWND parent, DLGPROC proc,
+                                  LPARAM param) {
+  EnsureStarted();
+  return CreateFromTemplate(instance, tmpl, parent, proc, param);
+}

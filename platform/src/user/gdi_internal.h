@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -106,6 +107,7 @@ struct Dc : Object {
   Dc() : Object(Kind::Dc) {}
   bool display = false;  // CreateDCW("DISPLAY")
   bool memory = false;   // CreateCompatibleDC
+  std::u16string printer;  // CreateDCW of a printer: its name
   std::shared_ptr<Bitmap> surface;  // what it draws on (the selected bitmap of a memory DC)
   POINT surfaceOrigin{};            // device (0, 0) on the surface
   RECT bounds{};                    // device rectangle it may draw in
@@ -130,6 +132,8 @@ T* Get(const void* handle, Kind kind) {
 }
 // Sets ERROR_INVALID_HANDLE when the handle is not a DC.
 Dc* GetDc(HDC hdc);
+// Marks a new DC (null: passed on) as the printer's and journals it.
+HDC HostNewPrinterDc(HDC dc, LPCWSTR printer);
 Kind KindOfHandle(const void* handle);
 void Erase(uint64_t handle);
 template <class H>

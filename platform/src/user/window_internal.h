@@ -72,3 +72,13 @@ void HostRunTrackingLoop(HWND hwnd, const std::function<bool(const MSG&)>& done)
 // Milliseconds of the host clock, as timers see it: GetTickCount64 of
 // platform/kernel.h, stopped and moved on by the tests and Wait steps.
 ULONGLONG HostUiNow();
+
+// Dialog templates for the property-sheet frame and the file dialogs,
+// which make dialogs from templates they build or look up themselves.
+struct ZeltDialogResource;
+// The template `name` of a module (or null, with the error DialogBoxParamW sets).
+const ZeltDialogResource* HostFindDialogTemplate(HINSTANCE module, LPCWSTR name);
+// A modeless dialog made from a template, as CreateDialogParamW makes one;
+// not shown.
+HWND HostCreateDialogFromTemplate(HINSTANCE instance, const ZeltDialogResource& tmpl, HWND parent, DLGPROC proc,
+                                  LPARAM param);

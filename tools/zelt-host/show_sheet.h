@@ -1,0 +1,21 @@
+// The host program showing a property sheet: pages made from templates of
+// the sample printer's user-interface resource module, run through the
+// common property-sheet service as the driver's sheets are, driven by a
+// script.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Runs a sheet of the templates `ids` (a procedure on each page logs what
+// it receives; its PSN_APPLY answers the service with CPSFUNC_SET_RESULT 1)
+// under the script's steps (the dialog job's lines and `page N`,
+// `press ok|cancel|help|apply`); without a script, or when the script
+// leaves the sheet up, OK is pressed. With pngDir, each page's picture is
+// saved there as page-ID.png when the page is shown. Prints each page's
+// notifications, the service calls, the result and the script errors.
+// 0 when all went well, 1 when the sheet cannot be shown or the script
+// cannot be read, 2 for script errors.
+int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, const std::string& scriptText,
+                  const std::string& pngDir, FILE* out);
