@@ -11,6 +11,7 @@
 #include "api/src/api_levels.h"
 #include "api/src/caps_fixture_test.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/model_cache.h"
 
 namespace {
 
@@ -271,6 +272,43 @@ TEST_F(AllCaps, DisablingTheSessionLeavesTheRecordToTheCaller) {
   handle_ = ZELTDrvEnable(kPrinter);
   ASSERT_NE(handle_, 0u);
   EXPECT_EQ(Free(value), 1);
+}
+
+}  // namespace
+
+namespace {
+
+class AllCapsOnLayoutModels : public AllCaps {
+ protected:
+  void UseModel(const char* model) {
+    ZELTDrvDisable(handle_);
+    ModelCacheFreeAll();
+    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), model));
+    handle_ = ZELTDrvEnable(kPrinter);
+    ASSERT_NE(handle_, 0u);
+    ASSERT_TRUE(Init(16));
+    session_ = ApiSessionFromHandle(handle_);
+  }
+};
+
+TEST_F(AllCapsOnLayoutModels, ShiftRangesOnlyWithAVerticalShift) {
+  struct Case {
+    const char* model;
+    int32_t fields[5];  // ids 34 to 38 at offsets 304 to 320
+  };
+  // Without the vertical shift's value record id 34 answers 0, and the
+  // horizontal range that id 35 would answer on its own stays out.
+  const Case cases[] = {{"caps_layout.zmd", {1, 508, -254, 127, -127}}, {"caps_layout_noshift.zmd", {0, 0, 0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    UseModel(c.model);
+    const int32_t value = Build();
+    ASSERT_GT(value, 0);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(I32(At(value), 304 + 4 * k), c.fields[k]) << "id " << 34 + k;
+    ExpectRecordMatchesSession(At(value), 16);
+    EXPECT_EQ(Free(value), 1);
+  }
+  EXPECT_EQ(Caps(35), 508);
 }
 
 }  // namespace
