@@ -12,6 +12,7 @@
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/units.h"
+#include "settings/devmode/devmode_validate.h"
 
 namespace {
 
@@ -180,4 +181,94 @@ int32_t CapsGetCoverMedia(SettingsInstance* session, int32_t, void*, size_t) {
 int32_t CapsGetChapterMax(SettingsInstance* session, int32_t, void*, size_t) {
   if (!Allowed(session, Item::zdmFuncSelectChapter)) return 0;
   return static_cast<int32_t>(ItemGetValue(session, Item::wdmChapterMax));
+}
+
+namespace {
+
+constexpr uint32_t kNupKindBooklet = 9;
+
+// Keeps the driver devmode and puts it back on every path.
+class DevmodeKeeper {
+ public:
+  explicit DevmodeKeeper(SettingsInstance* session) : session_(session), copy_(SnapshotDevmode(session)) {}
+  ~DevmodeKeeper() {
+    if (copy_ != nullptr) RestoreDevmodeSnapshot(session_, copy_, 1);
+  }
+  DevmodeKeeper(const DevmodeKeeper&) = delete;
+  DevmodeKeeper& operator=(const DevmodeKeeper&) = delete;
+  explicit operator bool() const { return copy_ != nullptr; }
+
+ private:
+  SettingsInstance* session_;
+  uint8_t* copy_;
+};
+
+// Room in elements left after the first used of a block of room elements.
+size_t RoomAfter(size_t room, size_t used) { return used < room ? room - used : 0; }
+
+// The shown model values of an item written at out (or counted), with the
+// room left; -1 when the list fails or does not fit.
+int32_t ModelValuesAt(SettingsInstance* session, uint32_t* out, uint16_t item, size_t room) {
+  return CapsListItemValuesIn(session, out, item, room * sizeof(uint32_t));
+}
+
+}  // namespace
+
+int32_t CapsGetDuplexTypes(SettingsInstance* session, int32_t capsId, void* data, size_t capacity) {
+  if (CapsGetDuplexUsable(session, 25, nullptr, kCapsNoBound) == 0) return 0;
+  auto* out = static_cast<uint32_t*>(data);
+  const size_t room = Elements(capacity, sizeof(uint32_t));
+  const int32_t lead = LockIsDuplex(session) ? 0 : 1;
+  if (out != nullptr && lead == 1) {
+    if (room < 1) return -1;
+    out[0] = 0;
+  }
+  uint32_t* after = out != nullptr ? out + lead : nullptr;
+  const size_t left = RoomAfter(room, static_cast<size_t>(lead));
+  if (capsId == 104) {
+    const int32_t n = ModelValuesAt(session, after, Item::zdmDuplexType, left);
+    return n < 0 ? lead : n + lead;
+  }
+  DevmodeKeeper keep(session);
+  if (!keep) return -1;
+  ItemSetValue(session, Item::zdmFuncSelectDuplex, 1);
+  const int32_t n = ListFieldValues(session, capsId, after, Item::zdmDuplexType, left);
+  return n + lead;
+}
+
+int32_t CapsGetNupTypes(SettingsInstance* session, int32_t capsId, void* data, size_t capacity) {
+  auto* out = static_cast<uint32_t*>(data);
+  const size_t room = Elements(capacity, sizeof(uint32_t));
+  DevmodeKeeper keep(session);
+  if (!keep) return -1;
+  if (capsId == 105) {
+    // A failing command list counts as none: the booklet list then starts
+    // at the block's start.
+    int32_t total = ListFieldValues(session, capsId, out, Item::zdmNUPType, room);
+    if (total < 0) total = 0;
+    if (DevmodeCheckItemValue(Item::zdmNUPPOSTKind, kNupKindBooklet, session) == 1) {
+      ItemSetValue(session, Item::zdmNUPPOSTKind, kNupKindBooklet);
+      const int32_t m = ModelValuesAt(session, out != nullptr ? out + total : nullptr, Item::zdmNUPType,
+                                      RoomAfter(room, static_cast<size_t>(total)));
+      if (m > 0) total += m;
+    }
+    return total;
+  }
+  int32_t total = LockIsNupKind(session) ? 0 : 1;
+  if (out != nullptr && total == 1) {
+    if (room < 1) return -1;
+    out[0] = 0;
+  }
+  const int kinds = CapsListItemValues(session, nullptr, Item::zdmNUPPOSTKind);
+  if (kinds <= 0) return total;
+  CapsWorkList<uint32_t> list(static_cast<size_t>(kinds));
+  if (!list) return total;
+  if (CapsListItemValues(session, list.get(), Item::zdmNUPPOSTKind) != kinds) return total;
+  for (int k = 0; k < kinds; ++k) {
+    ItemSetValue(session, Item::zdmNUPPOSTKind, list.get()[k]);
+    const int32_t m = ModelValuesAt(session, out != nullptr ? out + total : nullptr, Item::zdmNUPType,
+                                    RoomAfter(room, static_cast<size_t>(total)));
+    if (m > 0) total += m;
+  }
+  return total;
 }

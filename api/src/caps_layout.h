@@ -38,3 +38,12 @@ int32_t CapsGetSeparationCycle(SettingsInstance* session, int32_t capsId, void* 
 // Id 98: a cover media type is allowed; id 100: the chapter limit.
 int32_t CapsGetCoverMedia(SettingsInstance* session, int32_t capsId, void* data, size_t capacity);
 int32_t CapsGetChapterMax(SettingsInstance* session, int32_t capsId, void* data, size_t capacity);
+// Ids 103, 104: duplex types as the API command offers them while duplex is
+// on (settings put back) and as the model offers them; a leading 0 (off)
+// unless the duplex lock is set; 0 when duplex cannot be used.
+int32_t CapsGetDuplexTypes(SettingsInstance* session, int32_t capsId, void* data, size_t capacity);
+// Id 105: N-up types of the API command, then those of the booklet kind
+// when the session accepts it; id 106: the types of every N-up kind in
+// turn after a leading 0 unless the N-up kind lock is set. Both put every
+// setting back; -1 (nothing changed) when the copy cannot be had.
+int32_t CapsGetNupTypes(SettingsInstance* session, int32_t capsId, void* data, size_t capacity);

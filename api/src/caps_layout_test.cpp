@@ -8,7 +8,9 @@
 
 #include "api/src/caps_fixture_test.h"
 #include "api/src/caps_lists.h"
+#include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/model_cache.h"
 
 namespace {
@@ -114,6 +116,61 @@ TEST_F(CapsLayout, DuplexUsableByLockOrUnit) {
     Set(Item::zdmSourceOptionTypeDuplex, c.unit);
     Set(Item::zdmLock000InfoBitDuplex, c.lock ? 1 : 0);
     EXPECT_EQ(Caps(25), c.answer);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> SettingsBytes(SettingsInstance* session) {
+  const uint8_t* buffer = InstGetSettingsBuffer(session);
+  return std::vector<uint8_t>(buffer, buffer + kSettingsBufferSize);
+}
+
+TEST_F(CapsLayout, DuplexAndNupListsPutEverySettingBack) {
+  struct Case {
+    uint64_t unit;
+    bool duplexLock;
+    bool nupLock;
+    int32_t id;
+    std::vector<uint32_t> values;
+  };
+  // The API command's duplex types include their alias rows; the fixture
+  // model has no duplex-type or N-up-type feature, so the model lists hold
+  // only their leading 0. The N-up command's types are listed as they are.
+  const std::vector<uint32_t> duplex = {3, 2, 1, 19, 18, 17, 22, 21, 20};
+  std::vector<uint32_t> duplexOff = {0};
+  duplexOff.insert(duplexOff.end(), duplex.begin(), duplex.end());
+  const std::vector<uint32_t> nup = {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 17, 49, 81, 113, 0};
+  const Case cases[] = {
+      {0, false, false, 103, {}},  {0, false, false, 104, {}}, {1, false, false, 103, duplexOff},
+      {1, true, false, 103, duplex}, {1, false, false, 104, {0}}, {1, true, false, 104, {}},
+      {1, false, false, 106, {0}}, {1, false, true, 106, {}},   {1, false, false, 105, nup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id << " unit " << c.unit << " locks " << c.duplexLock << c.nupLock);
+    Set(Item::zdmSourceOptionTypeDuplex, c.unit);
+    Set(Item::zdmLock000InfoBitDuplex, c.duplexLock ? 1 : 0);
+    Set(Item::zdmLock000InfoBitNupKind, c.nupLock ? 1 : 0);
+    Set(Item::zdmFuncSelectDuplex, 0);
+    const std::vector<uint8_t> before = SettingsBytes(session_);
+    EXPECT_EQ(Values(c.id), c.values);
+    EXPECT_EQ(Get(Item::zdmFuncSelectDuplex), 0u);
+    EXPECT_EQ(SettingsBytes(session_), before);
+  }
+}
+
+TEST_F(CapsLayout, DuplexAndNupListsWithoutTheirCopyChangeNothing) {
+  Set(Item::zdmSourceOptionTypeDuplex, 1);
+  for (int32_t id : {103, 105, 106}) {
+    SCOPED_TRACE(id);
+    const std::vector<uint8_t> before = SettingsBytes(session_);
+    MemFailAllocation(1);
+    const int32_t answer = ApiCallCapsGetter(session_, id, nullptr);
+    MemFailAllocation(0);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(SettingsBytes(session_), before);
   }
 }
 
