@@ -7,9 +7,9 @@
 #include <set>
 
 #include "api/src/api_levels.h"
+#include "api/src/caps_job.h"
 #include "api/src/drv_caps.h"
 #include "api/src/drv_session.h"
-#include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 
 namespace {
@@ -234,7 +234,7 @@ bool GatherList(SettingsInstance* session, uint8_t* record, const AllCapsField& 
   const int32_t n = Ask(session, f.capsId, nullptr, SIZE_MAX);
   const bool needsElements = f.needsId != 0;
   if (n == 0) return !needsElements;
-  if (n < 0) return f.capsId == kCapsIdEmulation && ModelGetRecord()->driverType == 1;
+  if (n < 0) return f.capsId == kCapsIdEmulation && CapsEmulationUnsupported(session);
   const size_t bytes = static_cast<size_t>(n) * f.elementBytes;
   void* block = AllocBlock(bytes);
   if (block == nullptr) return false;

@@ -205,13 +205,19 @@ TEST_F(AllCaps, RecordHoldsWhatEachCapabilityAnswersByLevel) {
 }
 
 TEST_F(AllCaps, FieldsOfAnUnansweredWatermarkAndEmulationStayEmpty) {
-  // No stored-watermark flag: ids 32 and 33 are not asked. Id 45 is empty.
+  // No stored-watermark flag: ids 32 and 33 are not asked. The emulation
+  // list fails for this model family, which leaves its field empty and the
+  // record built, with the emulation's last error left behind.
   ASSERT_EQ(Caps(31), 0);
+  ASSERT_EQ(Caps(45), -1);
+  EXPECT_EQ(ZELTDrvGetLastError(handle_), 3);
+  ASSERT_EQ(Caps(1), 1);
   const int32_t value = Build();
   ASSERT_GT(value, 0);
   const uint8_t* record = At(value);
   for (size_t i = 276; i < 304; ++i) EXPECT_EQ(record[i], 0) << i;
   for (size_t i = 380; i < 392; ++i) EXPECT_EQ(record[i], 0) << i;
+  EXPECT_EQ(ZELTDrvGetLastError(handle_), 3);
   EXPECT_EQ(Free(value), 1);
 }
 

@@ -207,9 +207,9 @@ class DevmodeKeeper {
 size_t RoomAfter(size_t room, size_t used) { return used < room ? room - used : 0; }
 
 // The shown model values of an item written at out (or counted), with the
-// room left; -1 when the list fails or does not fit.
+// room left in elements; -1 when the list fails or does not fit.
 int32_t ModelValuesAt(SettingsInstance* session, uint32_t* out, uint16_t item, size_t room) {
-  return CapsListItemValuesIn(session, out, item, room * sizeof(uint32_t));
+  return CapsListItemValuesIn(session, out, item, room);
 }
 
 }  // namespace
