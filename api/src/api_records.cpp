@@ -2,6 +2,8 @@
 
 #include "api/src/api_levels.h"
 #include "api/src/caps_colour.h"
+#include "api/src/caps_job.h"
+#include "api/src/caps_layout.h"
 #include "api/src/caps_paper.h"
 
 namespace {

@@ -469,9 +469,12 @@ TEST_F(DrvSessionTest, CapabilitiesExistByLevelAndBuild) {
     EXPECT_EQ(ZELTDrvGetCaps(h, c.id, nullptr), c.answer) << c.level << " " << c.id;
   }
   ASSERT_EQ(Init(16), 1);
-  // The all-capabilities record cannot be had yet.
-  EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdGetAll), nullptr), -1);
-  EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdFreeAll), nullptr), -1);
+  // The all-capabilities record skips the supported-id check. On this model
+  // id 16 counts output papers that its fill cannot name, which fails the
+  // whole record; freeing no record answers 1.
+  EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdGetAll), nullptr), 0);
+  EXPECT_EQ(ZELTDrvGetLastError(h), 100);
+  EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdFreeAll), nullptr), 1);
 }
 
 TEST_F(DrvSessionTest, GettersRunWithThePrinterOpen) {
