@@ -18,6 +18,7 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/job_decode.h"
+#include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_exc.h"
@@ -188,6 +189,19 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 2 && std::string(argv[1]) == "print") {
+    // zelt-host print [--pages N] [--banding] [--raw] [--name TEXT] [--png DIR]:
+    // the sample document through the engine and the graphics DLL into the
+    // stand-in filter's job file, then its listing.
+    HostPrintOptions options;
+    if (!HostParsePrintOptions(argc, argv, 2, &options)) {
+      rc = 2;
+    } else if (!HostInstallGraphicsDriver(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostPrintDocument(options, stdout);
+    }
   } else if (argc >= 2 && std::string(argv[1]) == "api") {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
     // an outside program loads it. zelt-host api devmode MODE: the
@@ -225,7 +239,8 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
+                 " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--name TEXT]"
+                 " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | devcaps"
                  " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
