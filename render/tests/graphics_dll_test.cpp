@@ -11,6 +11,7 @@
 
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/engine.h"
+#include "platform/gdi/engine_objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/spooler.h"
 #include "platform/modules.h"
@@ -225,20 +226,22 @@ TEST_F(GraphicsDllTest, EveryEntryRefusesAStateWithoutItsMagic) {
        ERROR_INVALID_PARAMETER},
       {"DrvStrokePath",
        [&] {
-         return !d.EntryAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(&so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                  nullptr, 0);
+         // The path entries answer DDI_ERROR for an invalid device state.
+         return d.EntryAs<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(&so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                 nullptr, 0) == static_cast<BOOL>(DDI_ERROR);
        },
        ERROR_INVALID_PARAMETER},
       {"DrvFillPath",
        [&] {
-         return !d.EntryAs<PFN_DrvFillPath>(INDEX_DrvFillPath)(&so, nullptr, nullptr, nullptr, nullptr, 0, 0);
+         return d.EntryAs<PFN_DrvFillPath>(INDEX_DrvFillPath)(&so, nullptr, nullptr, nullptr, nullptr, 0, 0) ==
+                static_cast<BOOL>(DDI_ERROR);
        },
        ERROR_INVALID_PARAMETER},
       {"DrvStrokeAndFillPath",
        [&] {
-         return !d.EntryAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(&so, nullptr, nullptr, nullptr,
-                                                                                nullptr, nullptr, nullptr, nullptr,
-                                                                                0, 0);
+         return d.EntryAs<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(&so, nullptr, nullptr, nullptr,
+                                                                               nullptr, nullptr, nullptr, nullptr,
+                                                                               0, 0) == static_cast<BOOL>(DDI_ERROR);
        },
        ERROR_INVALID_PARAMETER},
       {"DrvRealizeBrush",

@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
+#include "tools/zelt-host/print_vector_page.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ bool PrintPages(GdiDevice& device, const HostPrintOptions& options, FILE* out) {
 const std::vector<HostSamplePage>& HostSamplePages() {
   static const std::vector<HostSamplePage> pages = {
       {"blank frame", &BlankPage},
+      {"vector drawing", &HostVectorPage},
   };
   return pages;
 }

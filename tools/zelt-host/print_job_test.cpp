@@ -108,9 +108,11 @@ TEST_F(HostPrint, BandsAndARawFirstPage) {
   text = Print(options, &rc);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("vector, raw first page"), std::string::npos) << text;
-  // Page 1 is the application's own: only page 2 is framed.
+  // Page 1 is the application's own: only page 2 is framed. Page 2 is the
+  // vector page, whose display list takes several records.
   EXPECT_EQ(Count(text, "F4 page header"), 1u) << text;
-  EXPECT_EQ(Count(text, "F5 display list"), 1u) << text;
+  EXPECT_EQ(Count(text, "F1 page trailer"), 1u) << text;
+  EXPECT_GE(Count(text, "F5 display list"), 1u) << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gdi/engine_objects.h"
 #include "platform/gdi/surface.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
@@ -40,6 +41,7 @@ void RegisterDevice(HDEV hdev, DHPDEV dhpdev) {
 }
 
 void ForgetDevice(HDEV hdev) {
+  HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, nullptr);
   DeviceTable& table = Devices();
   std::lock_guard<std::mutex> hold(table.lock);
   table.states.erase(reinterpret_cast<uintptr_t>(hdev));
@@ -141,6 +143,8 @@ bool GdiDevice::EnableState(const DEVMODEW* devmode) {
   if (dhpdev == nullptr) return false;
   complete(dhpdev, hdev);
   RegisterDevice(hdev, dhpdev);
+  // The engine's own path drawing fills its runs through the driver.
+  HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, driver_->Entry(INDEX_DrvBitBlt));
   dhpdev_ = dhpdev;
   hdev_ = hdev;
   gdiInfo_ = gdiInfo;
