@@ -260,7 +260,7 @@ BOOL ImageBitBlt(Pdev* pdev, XLATEOBJ* xlate, SURFOBJ* source, RECTL* target, PO
     width = std::abs(width);
     height = std::abs(height);
     if (width == 0 || height == 0) return 0;
-    if (masked && ImageSendMask(pdev, mask, maskPoint, x, y, width, height, rop4) == 0) return 0;
+    if (masked && ImageSendMask(pdev, mask, maskPoint, x, y, width, height, width, height, rop4) == 0) return 0;
     const ULONG targetFormat = ImageIntermediateFormat(format);
     temp.surface = ImageCreateTempSurface(pdev, &temp.handle, width, height, targetFormat);
     if (temp.surface == nullptr) return 0;

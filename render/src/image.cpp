@@ -94,12 +94,12 @@ int ImageWrite(Pdev* pdev, const PdlImageRequest& image) {
 }
 
 int ImageSendMask(Pdev* pdev, SURFOBJ* mask, const POINTL* maskPoint, int32_t x, int32_t y, LONG width,
-                  LONG height, uint32_t rop4) {
+                  LONG height, LONG surfaceWidth, LONG surfaceHeight, uint32_t rop4) {
   if (mask == nullptr) return 0;
   HSURF handle = nullptr;
-  SURFOBJ* surface = ImageCreateTempSurface(pdev, &handle, width, height, BMF_1BPP);
+  SURFOBJ* surface = ImageCreateTempSurface(pdev, &handle, surfaceWidth, surfaceHeight, BMF_1BPP);
   if (surface == nullptr) return 0;
-  RECTL all{0, 0, width, height};
+  RECTL all{0, 0, surfaceWidth, surfaceHeight};
   POINTL origin = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};
   const ROP4 copy = rop4 == kRop4MaskInverse ? kRop4Xor : kRop4Copy;
   if (!EngEraseSurface(surface, &all, 0xFFFFFFFF) ||
@@ -113,8 +113,8 @@ int ImageSendMask(Pdev* pdev, SURFOBJ* mask, const POINTL* maskPoint, int32_t x,
   image.y = y;
   image.width = width;
   image.height = height;
-  image.sourceWidth = static_cast<uint32_t>(width);
-  image.rows = static_cast<uint32_t>(height);
+  image.sourceWidth = static_cast<uint32_t>(surfaceWidth);
+  image.rows = static_cast<uint32_t>(surfaceHeight);
   image.format = 0;
   image.firstRow = static_cast<const uint8_t*>(surface->pvScan0);
   image.palette = nullptr;

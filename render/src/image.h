@@ -45,8 +45,10 @@ uint32_t ImageHostIcmFlag(const XLATEOBJ* xlate);
 // into a white 1-bit surface of width x height (inverted for ROP4 0xCCAA),
 // PDL_ROP 0xEE, the mask as a 1-bit image at x, y without palette, then
 // PDL_ROP 0x88. 0 when a step failed.
+// The image covers width x height at x, y; the surface has surfaceWidth x
+// surfaceHeight pixels (the transfer's source size).
 int ImageSendMask(Pdev* pdev, SURFOBJ* mask, const POINTL* maskPoint, int32_t x, int32_t y, LONG width,
-                  LONG height, uint32_t rop4);
+                  LONG height, LONG surfaceWidth, LONG surfaceHeight, uint32_t rop4);
 // PdlImage, then PdlImageRows when it fails; 0 when both failed.
 struct PdlImageRequest;
 int ImageWrite(Pdev* pdev, const PdlImageRequest& image);
