@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
@@ -140,6 +143,37 @@ int ShowSettings(const char* devmodeFile) {
   });
 }
 
+// zelt-host dialog ID [--script FILE] [--png OUT.png].
+int HostDialogCommand(int argc, char** argv) {
+  char* end = nullptr;
+  const long id = std::strtol(argv[2], &end, 10);
+  if (!*argv[2] || *end) {
+    std::fprintf(stderr, "zelt-host: dialog takes a template id, not '%s'\n", argv[2]);
+    return 2;
+  }
+  std::string script;
+  std::string png;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--script" || arg == "--png") && i + 1 < argc) {
+      if (arg == "--png") {
+        png = argv[++i];
+        continue;
+      }
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "zelt-host: cannot read the script %s\n", argv[i]);
+        return 1;
+      }
+      script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      std::fprintf(stderr, "zelt-host: dialog does not take '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,6 +266,10 @@ int main(int argc, char** argv) {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
     // resource module (or a bitmap file) with a caption, as a PNG.
     rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
+  } else if (argc >= 3 && std::string(argv[1]) == "dialog") {
+    // zelt-host dialog ID [--script FILE] [--png OUT.png]: a dialog template
+    // of the user-interface resource module, driven by a script.
+    rc = HostDialogCommand(argc, argv);
   } else if (argc >= 2 && std::string(argv[1]) == "jobcodes") {
     // zelt-host jobcodes: job codes through the job-control stand-in and
     // the printer's data, and back.
@@ -243,7 +281,7 @@ int main(int argc, char** argv) {
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | devcaps"
-                 " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
+                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
