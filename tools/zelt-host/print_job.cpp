@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
+#include "tools/zelt-host/print_image_page.h"
 #include "tools/zelt-host/print_vector_page.h"
 
 namespace {
@@ -75,6 +76,7 @@ const std::vector<HostSamplePage>& HostSamplePages() {
   static const std::vector<HostSamplePage> pages = {
       {"blank frame", &BlankPage},
       {"vector drawing", &HostVectorPage},
+      {"images and brushes", &HostImagePage},
   };
   return pages;
 }

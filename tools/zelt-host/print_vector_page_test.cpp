@@ -101,14 +101,16 @@ TEST_F(HostVectorPageTest, EveryKindOfPathReachesTheDisplayList) {
 }
 
 TEST_F(HostVectorPageTest, EveryPageStartsFromAFreshDrawingState) {
-  // Pages 2 and 4 draw the same: the line state, brush, pen, mix, ROP and
-  // clip are all sent again after the page start, so the lists are equal.
-  const JobDecoded job = Print(false, 4);
-  ASSERT_EQ(job.pages.size(), 4u);
+  // Pages 2 and 5 draw the same (the page table has three pages): the line
+  // state, brush, pen, mix, ROP and clip are all sent again after the page
+  // start, so the lists are equal.
+  const JobDecoded job = Print(false, 5);
+  ASSERT_EQ(job.pages.size(), 5u);
   EXPECT_FALSE(job.pages[1].list.empty());
-  EXPECT_EQ(job.pages[1].list, job.pages[3].list);
-  // The blank page after it carries no clip-off: page 2 ended unclipped.
-  EXPECT_EQ(job.pages[2].list, job.pages[0].list);
+  EXPECT_EQ(job.pages[1].list, job.pages[4].list);
+  // The blank page after the image page carries no clip-off: page 3 ended
+  // unclipped.
+  EXPECT_EQ(job.pages[3].list, job.pages[0].list);
 }
 
 TEST_F(HostVectorPageTest, InBandingModeTheEngineDrawsIntoTheBands) {
