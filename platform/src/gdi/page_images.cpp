@@ -84,7 +84,9 @@ BOOL Draw(const GdiImageDrawing& d, GdiDevice& device, SURFOBJ* target, POINTL o
   SURFOBJ* mo = mask ? mask->get() : nullptr;
   switch (d.op) {
     case GdiImageDrawing::Op::Copy:
-      if (auto entry = driver.EntryAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits); entry && ToDriver(target, HOOK_COPYBITS))
+      // A copy onto a band is the engine's: the driver copies to its device surface only.
+      if (auto entry = driver.EntryAs<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+          entry && target->iType == STYPE_DEVICE && ToDriver(target, HOOK_COPYBITS))
         return entry(target, so, nullptr, xo, &dest, &point);
       return EngCopyBits(target, so, nullptr, xo, &dest, &point);
     case GdiImageDrawing::Op::BitBlt:
