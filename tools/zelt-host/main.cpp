@@ -31,6 +31,7 @@
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
+#include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
@@ -274,6 +275,11 @@ int main(int argc, char** argv) {
     // zelt-host jobcodes: job codes through the job-control stand-in and
     // the printer's data, and back.
     rc = HostShowJobCodes(BuiltModulesDir(), stdout);
+  } else if (argc >= 3 && std::string(argv[1]) == "uimerge") {
+    // zelt-host uimerge FILE [MEMBERS]: the printer-interface DLL's merge of a
+    // devmode file, optionally with a common-block request, item by item.
+    const char* members = argc >= 4 ? argv[3] : nullptr;
+    rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
@@ -281,7 +287,8 @@ int main(int argc, char** argv) {
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | devcaps"
-                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes]\n");
+                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes"
+                 " | uimerge FILE [MEMBERS]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
