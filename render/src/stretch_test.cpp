@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/host.h"
 #include "platform/icm.h"
 #include "render/src/blt_fixture_test.h"
 #include "render/src/image.h"
+#include "render/src/pdev_pool.h"
 
 namespace {
 
@@ -226,6 +229,20 @@ TEST_F(StretchTest, ColourTransformsArePairsOfTheirHandles) {
   IcmDeleteTransforms(pdev_);
   EXPECT_EQ(HostLiveColorTransforms(), live);
   EXPECT_EQ(HostLiveColorProfiles(), profiles);
+  // A reset hands the kept pairs to the new device state.
+  HANDLE third = DrvIcmCreateColorTransform(dhpdev, nullptr, nullptr, 0, profile, sizeof profile, nullptr, 0, 0);
+  ASSERT_NE(third, nullptr);
+  auto* next = static_cast<Pdev*>(PdevPoolAlloc(pool_, sizeof(Pdev)));
+  ASSERT_NE(next, nullptr);
+  std::memset(next, 0, sizeof *next);
+  next->headMagic = next->tailMagic = kPdevMagic;
+  next->pool = pool_;
+  IcmMoveTransforms(pdev_, next);
+  EXPECT_EQ(pdev_->icmPairCount, 0u);
+  EXPECT_EQ(next->colorTransform, third);
+  EXPECT_FALSE(DrvIcmDeleteColorTransform(dhpdev, third));
+  EXPECT_TRUE(DrvIcmDeleteColorTransform(reinterpret_cast<DHPDEV>(next), third));
+  EXPECT_EQ(HostLiveColorTransforms(), live);
   SetLastError(0);
   EXPECT_FALSE(DrvIcmDeleteColorTransform(nullptr, second));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
