@@ -1,4 +1,5 @@
 #include "render/src/pdev.h"
+#include "render/src/stretch.h"
 
 #include <cstring>
 
@@ -33,6 +34,7 @@ void PdevReleaseOwned(Pdev* pdev) {
 }
 
 DHPDEV FailEnable(Pdev* pdev) {
+  IcmDeleteTransforms(pdev);
   PdevReleaseOwned(pdev);
   PdevDestroy(pdev);
   return nullptr;
@@ -136,6 +138,8 @@ BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // The colour transforms the application made go on with the new state.
+  IcmMoveTransforms(old, now);
   if (!(old->flags & kPdevDocumentStarted)) return TRUE;
 
   now->pageCount = old->pageCount;

@@ -84,6 +84,8 @@ struct Pdev {
   const WCHAR* filterFileName;  // the model's spool filter DLL name
   HANDLE colorTransform;
   HANDLE colorProfile;
+  void* icmPairs;  // pool array of the transforms made and not deleted (stretch.cpp)
+  uint32_t icmPairCount;
   uint8_t colorMatching;
   uint8_t icmType;
   uint32_t textAsBitmap;

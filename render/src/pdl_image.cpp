@@ -79,6 +79,9 @@ bool Plan(const OutputChannel* channel, const PdlImageRequest& image, uint32_t d
   } else {
     plan->byte2 = depth;
     if (image.palette == nullptr) plan->byte2 |= kPdlImageNoPalette;
+    // A bit-block transfer's rows hold the whole source (format bit 0x80);
+    // the row-by-row fallback takes the format's low 7 bits only.
+    if (pieces != Pieces::PerRow) plan->byte2 |= static_cast<uint8_t>(image.format & kPdlImageWholeSource);
     plan->rowSize = static_cast<uint32_t>(sourceRow);
     plan->paletteEntries = image.palette != nullptr ? entries : 0;
   }

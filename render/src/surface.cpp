@@ -142,8 +142,10 @@ BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
     pptl->y = band.bottom;
   }
   POINTL source{pdev->bandOrigin[0], pdev->bandOrigin[1]};
-  ImageSendBits(pdev, nullptr, pso, &source, &band);
+  // A band whose image could not be written fails the page.
+  const BOOL sent = ImageSendBits(pdev, nullptr, pso, &source, &band);
   WhitenBand(pso);
+  if (!sent) return FALSE;
   pdev->bandOrigin[0] = pptl->x;
   pdev->bandOrigin[1] = pptl->y;
   if (last) return DrvSendPage(pso);

@@ -409,7 +409,45 @@ TEST_F(GraphicsDllTest, ABandedPageIsRenderedBandByBand) {
   ASSERT_EQ(device->bandOrigins().size(), expected.size() + 1);
   EXPECT_EQ(device->bandOrigins().back().x, -1);
   EXPECT_EQ(device->bandOrigins().back().y, -1);
-  EXPECT_EQ(RecordTypes(zeltflt::ReadJob(device->jobId())), (std::vector<uint8_t>{0xF3, 0xF4, 0xF0, 0xF5, 0xF1}));
+  // The header records, display-list records, the page trailer.
+  const std::vector<uint8_t> job = zeltflt::ReadJob(device->jobId());
+  const std::vector<uint8_t> types = RecordTypes(job);
+  ASSERT_GE(types.size(), 5u);
+  EXPECT_EQ(std::vector<uint8_t>(types.begin(), types.begin() + 3), (std::vector<uint8_t>{0xF3, 0xF4, 0xF0}));
+  EXPECT_EQ(types.back(), 0xF1);
+  EXPECT_TRUE(std::all_of(types.begin() + 3, types.end() - 1, [](uint8_t t) { return t == 0xF5; }));
+  // Every band reaches the job as one image of the band's size (1 bit, or
+  // 8-bit grey of a 24-bit band in this monochrome job), in banding mode
+  // (0x04 in byte 3).
+  std::vector<uint8_t> list;
+  for (size_t at = 0; at + 8 <= job.size();) {
+    uint32_t length = 0;
+    std::memcpy(&length, job.data() + at + 4, 4);
+    if (job[at] == 0xF5) list.insert(list.end(), job.begin() + at + 8, job.begin() + at + 8 + length);
+    at += 8 + static_cast<size_t>(length);
+  }
+  std::vector<LONG> imageTops;
+  for (size_t at = 0; at + 4 <= list.size();) {
+    uint32_t size = 4;
+    if (list[at] == 0x60) size = 16;
+    if (list[at] == 0x20) {
+      std::memcpy(&size, list.data() + at + 4, 4);
+      int32_t top = 0, rows = 0, width = 0;
+      std::memcpy(&top, list.data() + at + 12, 4);
+      std::memcpy(&width, list.data() + at + 32, 4);
+      std::memcpy(&rows, list.data() + at + 36, 4);
+      imageTops.push_back(top);
+      EXPECT_EQ(rows, height) << top;
+      EXPECT_EQ(width, band->sizlBitmap.cx) << top;
+      EXPECT_EQ(list[at + 2], band->iBitmapFormat == BMF_1BPP ? 0x20 : 0x32) << top;
+      EXPECT_EQ(list[at + 3] & 0x04, 0x04) << top;
+    } else if (list[at] != 0x60 && list[at] != 0x61 && list[at] != 0x31 && list[at] != 0x32 && list[at] != 0x37) {
+      ADD_FAILURE() << "unexpected command " << int(list[at]);
+      break;
+    }
+    at += size;
+  }
+  EXPECT_EQ(imageTops, expected);
 }
 
 TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {

@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
+#include "tools/zelt-host/print_image_page.h"
 #include "tools/zelt-host/print_text_page.h"
 #include "tools/zelt-host/print_vector_page.h"
 
@@ -76,6 +77,7 @@ const std::vector<HostSamplePage>& HostSamplePages() {
   static const std::vector<HostSamplePage> pages = {
       {"blank frame", &BlankPage},
       {"vector drawing", &HostVectorPage},
+      {"images and brushes", &HostImagePage},
       {"text", &HostTextPage},
   };
   return pages;

@@ -74,19 +74,21 @@ TEST(HostPrintOptions, Arguments) {
 }
 
 TEST_F(HostPrint, ThreeNamedPagesOnTheDeviceSurface) {
+  // Five pages: the page table of four comes round to the blank frame.
   HostPrintOptions options;
-  options.pages = 3;
+  options.pages = 5;
   options.name = "Quarterly \"report\"";
   int rc = -1;
   const std::string text = Print(options, &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"document: \"Quarterly \"report\"\", 3 pages, vector", "page 1: blank frame", "page 3: text",
+  for (const char* line : {"document: \"Quarterly \"report\"\", 5 pages, vector", "page 5: blank frame",
+                           "page 3: images and brushes", "page 4: text",
                            "F3 job header, 41 bytes", "    @PJL SET JOBNAME = \"Quarterly 'report'\"<0D0A>",
-                           "    @PJL SET PAPER=A4<0D0A>", "page 1: display list of 20 bytes, 2 commands",
+                           "    @PJL SET PAPER=A4<0D0A>", "page 5: display list of 20 bytes, 2 commands",
                            "BEGIN_PAGE        16  4724 x 6778 pixels at 600 x 600 dpi"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  EXPECT_EQ(Count(text, "F4 page header"), 3u);
-  EXPECT_EQ(Count(text, "F1 page trailer"), 3u);
+  EXPECT_EQ(Count(text, "F4 page header"), 5u);
+  EXPECT_EQ(Count(text, "F1 page trailer"), 5u);
   EXPECT_TRUE(std::filesystem::exists(HostPrintJobPath()));
 }
 

@@ -101,16 +101,17 @@ TEST_F(HostVectorPageTest, EveryKindOfPathReachesTheDisplayList) {
 }
 
 TEST_F(HostVectorPageTest, EveryPageStartsFromAFreshDrawingState) {
-  // Pages 2 and 5 draw the same: the line state, brush, pen, mix, ROP and
-  // clip are all sent again after the page start (pages 3 and 4 between
-  // them set their own), so the lists are equal.
-  const JobDecoded job = Print(false, 5);
-  ASSERT_EQ(job.pages.size(), 5u);
+  // Pages 2 and 6 draw the same (the page table has four pages): the line
+  // state, brush, pen, mix, ROP and clip are all sent again after the page
+  // start (the image and text pages between them set their own), so the
+  // lists are equal.
+  const JobDecoded job = Print(false, 6);
+  ASSERT_EQ(job.pages.size(), 6u);
   EXPECT_FALSE(job.pages[1].list.empty());
-  EXPECT_EQ(job.pages[1].list, job.pages[4].list);
+  EXPECT_EQ(job.pages[1].list, job.pages[5].list);
   // The blank page after the text page carries no clip-off and no font:
-  // page 3 ended unclipped.
-  EXPECT_EQ(job.pages[3].list, job.pages[0].list);
+  // page 4 ended unclipped.
+  EXPECT_EQ(job.pages[4].list, job.pages[0].list);
 }
 
 TEST_F(HostVectorPageTest, InBandingModeTheEngineDrawsIntoTheBands) {

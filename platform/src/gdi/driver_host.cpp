@@ -42,6 +42,7 @@ void RegisterDevice(HDEV hdev, DHPDEV dhpdev) {
 
 void ForgetDevice(HDEV hdev) {
   HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, nullptr);
+  HostSetDeviceEntry(hdev, INDEX_DrvRealizeBrush, nullptr);
   DeviceTable& table = Devices();
   std::lock_guard<std::mutex> hold(table.lock);
   table.states.erase(reinterpret_cast<uintptr_t>(hdev));
@@ -145,6 +146,8 @@ bool GdiDevice::EnableState(const DEVMODEW* devmode) {
   RegisterDevice(hdev, dhpdev);
   // The engine's own path drawing fills its runs through the driver.
   HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, driver_->Entry(INDEX_DrvBitBlt));
+  // Brush objects ask the driver to realize their patterns.
+  HostSetDeviceEntry(hdev, INDEX_DrvRealizeBrush, driver_->Entry(INDEX_DrvRealizeBrush));
   dhpdev_ = dhpdev;
   hdev_ = hdev;
   gdiInfo_ = gdiInfo;
