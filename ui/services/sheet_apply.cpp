@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/spooler.h"
+#include "platform/user.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/public_merge.h"
 #include "settings/model/devmode_layout.h"
@@ -23,10 +24,6 @@
 #include "ui/services/printer_items.h"
 #include "ui/services/setting_checks.h"
 
-#if __has_include("platform/user.h")
-#include "platform/user.h"
-#define ZELT_HAVE_WINDOWS 1
-#endif
 
 namespace {
 
@@ -64,9 +61,7 @@ void ClearNetworkKeyField(SettingsInstance* inst) {
   std::memset(inst->state->text, 0, sizeof(inst->state->text));
   DialogDescriptor* page = DialogFindById(inst, kAdvancedPageId);
   if (page == nullptr || DialogFindControlById(inst, page, kNetworkKeyControlId) == nullptr) return;
-#ifdef ZELT_HAVE_WINDOWS
   if (page->hwnd != nullptr) SetDlgItemTextW(page->hwnd, kNetworkKeyControlId, u"");
-#endif
 }
 
 int SaveDeviceSheet(SettingsInstance* inst) {
