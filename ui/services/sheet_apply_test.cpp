@@ -155,7 +155,12 @@ TEST_F(SheetApplyTest, ApplyOfADocumentSheetWithoutOutputModeWritesNoDevmode) {
   EXPECT_EQ(inst->state->sheetApplied, 1u);
   EXPECT_EQ(output_, std::vector<uint8_t>(kDriverDevmodeSize, 0xEE));
   EXPECT_TRUE(g_callbacks.empty());
-  EXPECT_FALSE(CallsOf("SetItem").empty()) << "the plug-in gets the document's job codes";
+  // Mask 6302: owner, job password, user id, document name, stored
+  // password, authentication user name and password; never the user code
+  // or the network key.
+  std::vector<uint32_t> codes;
+  for (const std::string& line : CallsOf("SetItem ")) codes.push_back(static_cast<uint32_t>(std::stoul(line.substr(8))));
+  EXPECT_EQ(codes, (std::vector<uint32_t>{2, 3, 4, 5, 8, 9, 10}));
 }
 
 TEST_F(SheetApplyTest, ApplyOfADocumentSheetReportsTheResult) {
