@@ -178,6 +178,7 @@ bool SaveText(const std::string& path, const TextRecord& rec) {
 struct PrinterRecord {
   HostPrinterSpec spec;
   bool allowAdminister = true;
+  DWORD publishAction = 0;  // the last SetPrinterW level 7 action
 };
 
 bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
@@ -193,6 +194,7 @@ bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
   rec.spec.attributes = t.Number("attributes", 0);
   rec.spec.status = t.Number("status", 0);
   rec.allowAdminister = t.Number("administer", 1) != 0;
+  rec.publishAction = t.Number("publish", 0);
   return true;
 }
 
@@ -224,6 +226,7 @@ bool SavePrinter(const PrinterRecord& rec) {
   t.Add("attributes", rec.spec.attributes);
   t.Add("status", rec.spec.status);
   t.Add("administer", rec.allowAdminister ? 1u : 0u);
+  t.Add("publish", rec.publishAction);
   return SaveText(dir + "/printer.ini", t);
 }
 
@@ -677,6 +680,41 @@ extern "C" BOOL ClosePrinter(HANDLE hPrinter) {
   return TRUE;
 }
 
+extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
+  DWORD err;
+  if (Fault("SetPrinterW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  auto ph = PrinterOf(hPrinter);
+  if (!ph) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Level != 7) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!(ph->access & PRINTER_ACCESS_ADMINISTER)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PRINTER_INFO_7W info{};
+  if (pPrinter != nullptr) std::memcpy(&info, pPrinter, sizeof(info));
+  if (pPrinter == nullptr ||
+      (info.dwAction != DSPRINT_PUBLISH && info.dwAction != DSPRINT_UPDATE && info.dwAction != DSPRINT_UNPUBLISH &&
+       info.dwAction != DSPRINT_REPUBLISH)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ChangePrinter(ph->name, [&](PrinterRecord& r) { r.publishAction = info.dwAction; })) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  HostJournalPublish(ph->name, info);
+  return TRUE;
+}
+
 extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   DWORD err;
   if (Fault("GetPrinterW", &err)) {
@@ -1111,6 +1149,13 @@ bool HostSetPrinterAttributes(std::u16string_view name, DWORD attributes) {
 
 bool HostSetPrinterStatus(std::u16string_view name, DWORD status) {
   return ChangePrinter(name, [&](PrinterRecord& r) { r.spec.status = status; });
+}
+
+bool HostGetPublishAction(std::u16string_view name, DWORD* action) {
+  PrinterRecord rec;
+  if (action == nullptr || !LoadPrinter(name, rec)) return false;
+  *action = rec.publishAction;
+  return true;
 }
 
 bool HostSetPrinterAdministerAllowed(std::u16string_view name, bool allowed) {

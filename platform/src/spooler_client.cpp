@@ -81,32 +81,13 @@ BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD
   return TRUE;
 }
 
-BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  (void)Command;
-  std::u16string name;
-  ACCESS_MASK access = 0;
-  if (!HostPrinterHandleInfo(hPrinter, &name, &access)) return FALSE;
-  if (Level != 7) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!pPrinter) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!(access & PRINTER_ACCESS_ADMINISTER)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  PRINTER_INFO_7W info;
-  std::memcpy(&info, pPrinter, sizeof info);
+void HostJournalPublish(const std::u16string& printer, const PRINTER_INFO_7W& info) {
   HostPublishRecord r;
-  r.printer = name;
+  r.printer = printer;
   if (info.pszObjectGUID) r.objectGuid.assign(info.pszObjectGUID, StrLenW(info.pszObjectGUID, 64));
   r.action = info.dwAction;
   std::lock_guard<std::mutex> hold(St().lock);
   St().published.push_back(std::move(r));
-  return TRUE;
 }
 
 HANDLE RevertToPrinterSelf() {

@@ -569,3 +569,39 @@ TEST_F(SpoolerTest, JobsReportTheirOwnerAndDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolerTest, SetPrinterLevel7RecordsTheDirectoryAction) {
+  PRINTER_INFO_7W info{nullptr, DSPRINT_UPDATE};
+  auto* bytes = reinterpret_cast<LPBYTE>(&info);
+  struct Case {
+    const char* what;
+    HANDLE handle;
+    DWORD level;
+    LPBYTE record;
+    BOOL result;
+    DWORD error;
+  } const cases[] = {
+      {"bad handle", reinterpret_cast<HANDLE>(0x5151), 7, bytes, FALSE, ERROR_INVALID_HANDLE},
+      {"another level", admin_, 2, bytes, FALSE, ERROR_INVALID_LEVEL},
+      {"no administer access", user_, 7, bytes, FALSE, ERROR_ACCESS_DENIED},
+      {"no record", admin_, 7, nullptr, FALSE, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(SetPrinterW(c.handle, c.level, c.record, 0), c.result) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  DWORD action = 99;
+  ASSERT_TRUE(HostGetPublishAction(Name(), &action));
+  EXPECT_EQ(action, 0u) << "nothing recorded by a refused call";
+  EXPECT_TRUE(SetPrinterW(admin_, 7, bytes, 0));
+  ASSERT_TRUE(HostGetPublishAction(Name(), &action));
+  EXPECT_EQ(action, DSPRINT_UPDATE);
+  info.dwAction = 3;  // not an action
+  EXPECT_FALSE(SetPrinterW(admin_, 7, bytes, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace

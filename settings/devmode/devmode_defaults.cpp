@@ -478,7 +478,7 @@ void DevmodeCompleteDefaults(uint8_t* buffer, SettingsInstance* inst) {
   if (!Ready(inst) || buffer == nullptr) return;
   DevmodeApplyDefaultTable(buffer, inst, kDefaultModeWrite);
   DevmodePullItemsToPublic(buffer, inst, 1);
-  DevmodeInitCommonBlock(inst);
+  DevmodeWriteCommonBlockHead(inst);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,3 +100,17 @@ void DevmodeInitCommonBlock(SettingsInstance* instance) {
   std::memset(priv + kPrivCommonMember, 0, 32);
   std::memset(priv + kPrivCommonCaps, 0, 32);
 }
+
+namespace {
+CommonBlockWriter g_commonBlockWriter = nullptr;
+}  // namespace
+
+void DevmodeSetCommonBlockWriter(CommonBlockWriter writer) { g_commonBlockWriter = writer; }
+
+void DevmodeWriteCommonBlockHead(SettingsInstance* instance) {
+  if (g_commonBlockWriter != nullptr) {
+    g_commonBlockWriter(instance);
+  } else {
+    DevmodeInitCommonBlock(instance);
+  }
+}

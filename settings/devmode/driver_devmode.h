@@ -56,3 +56,8 @@ void DevmodeWritePrivateHeader(uint8_t* devmode, const SettingsInstance* instanc
 // leave a terminator), an empty mark, version 0 and zeroed member and caps
 // bytes.
 void DevmodeInitCommonBlock(SettingsInstance* instance);
+// The writer the default completion uses for that head: DevmodeInitCommonBlock
+// unless a DLL installed its own (null gives the library's back).
+using CommonBlockWriter = void (*)(SettingsInstance* instance);
+void DevmodeSetCommonBlockWriter(CommonBlockWriter writer);
+void DevmodeWriteCommonBlockHead(SettingsInstance* instance);

@@ -165,6 +165,17 @@ struct InstanceState {
   // gave, kept while a sheet is built (none outside a sheet).
   LONG_PTR (*pfnComPropSheet)(HANDLE sheet, UINT function, LPARAM arg1, LPARAM arg2) = nullptr;
   HANDLE hComPropSheet = nullptr;
+  // The sheet request: the caller's mode bits (1 update, 2 output buffer),
+  // its input and output devmodes, and the output's size as the caller was
+  // told to allocate it (0: the driver devmode's 1236 bytes).
+  uint32_t sheetMode = 0;
+  const DEVMODEW* sheetPdmIn = nullptr;
+  DEVMODEW* sheetPdmOut = nullptr;
+  uint32_t sheetPdmOutSize = 0;
+  // 1 once the sheet's settings were applied (read by the cancel path).
+  uint32_t sheetApplied = 0;
+  // Which sheet: value 2 a device property sheet, else a document sheet.
+  uint32_t sheetKind = 0;
 
   // ---- Tint-block plug-in page --------------------------------------------
   // Whether the printer enables the plug-in and its install path was found,

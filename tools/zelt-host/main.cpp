@@ -33,6 +33,7 @@
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
+#include "tools/zelt-host/show_convert.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
@@ -200,6 +201,37 @@ int HostDialogCommand(int argc, char** argv) {
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
+// zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE].
+int ConvertCommand(int argc, char** argv) {
+  const auto number = [](const char* text, DWORD* value) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (!*text || *end || v > 0xFFFFFFul || text[0] == '-') return false;
+    *value = static_cast<DWORD>(v);
+    return true;
+  };
+  DWORD mode = 0, size = 0;
+  if (!number(argv[2], &mode) || !number(argv[3], &size)) {
+    std::fprintf(stderr, "zelt-host: convert takes a mode and a size in bytes\n");
+    return 2;
+  }
+  const char* input = nullptr;
+  const char* output = nullptr;
+  for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--out" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (input == nullptr && arg.rfind("--", 0) != 0) {
+      input = argv[i];
+    } else {
+      std::fprintf(stderr, "zelt-host: convert does not take '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  return HostWithSampleInstance(
+      [&](SettingsInstance* inst) { return HostShowConvert(inst, mode, size, input, output, stdout); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,6 +343,10 @@ int main(int argc, char** argv) {
     // devmode file, optionally with a common-block request, item by item.
     const char* members = argc >= 4 ? argv[3] : nullptr;
     rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
+  } else if (argc >= 4 && std::string(argv[1]) == "convert") {
+    // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
+    // devmode conversion on the sample printer.
+    rc = ConvertCommand(argc, argv);
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
@@ -320,7 +356,7 @@ int main(int argc, char** argv) {
                  " | api devmode defaults|stored|current | api caps [ID ...] | devcaps"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
-                 " | uimerge FILE [MEMBERS]]\n");
+                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

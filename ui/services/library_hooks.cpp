@@ -1,9 +1,17 @@
 // The library steps of the printer-interface DLL.
 #include "ui/services/library_hooks.h"
 
+#include "settings/devmode/driver_devmode.h"
 #include "settings/storage/font_tables.h"
+#include "ui/services/common_block.h"
 #include "ui/services/printer_items.h"
 
-void UiInstallLibraryHooks() { PrnSetFontPairWriter(&FontWriteSubstTable); }
+void UiInstallLibraryHooks() {
+  PrnSetFontPairWriter(&FontWriteSubstTable);
+  DevmodeSetCommonBlockWriter(&DevmodeInitCommonBlockUi);
+}
 
-void UiRemoveLibraryHooks() { PrnSetFontPairWriter(nullptr); }
+void UiRemoveLibraryHooks() {
+  PrnSetFontPairWriter(nullptr);
+  DevmodeSetCommonBlockWriter(nullptr);
+}

@@ -4,7 +4,9 @@
 #pragma once
 
 // Installs them: the substitution pairs of a font table are written by
-// FontWriteSubstTable, which first deletes the pairs of the previous table.
+// FontWriteSubstTable, which first deletes the pairs of the previous table;
+// the head of a devmode built from defaults is marked as a common block
+// (DevmodeInitCommonBlockUi).
 void UiInstallLibraryHooks();
 // Gives the library its own steps back (tests).
 void UiRemoveLibraryHooks();

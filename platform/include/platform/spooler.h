@@ -4,6 +4,8 @@
 // them set the machine up (tests, the host program).
 #pragma once
 
+#include <cstddef>
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,19 @@ struct PRINTER_INFO_4W {
   DWORD Attributes;
 };
 static_assert(sizeof(PRINTER_INFO_4W) == 24);
+
+// Level 7 of SetPrinterW: publishing the printer in the directory service.
+struct PRINTER_INFO_7W {
+  LPWSTR pszObjectGUID;
+  DWORD dwAction;
+};
+static_assert(sizeof(PRINTER_INFO_7W) == 16);
+static_assert(offsetof(PRINTER_INFO_7W, dwAction) == 8);
+constexpr DWORD DSPRINT_PUBLISH = 1;
+constexpr DWORD DSPRINT_UPDATE = 2;
+constexpr DWORD DSPRINT_UNPUBLISH = 4;
+constexpr DWORD DSPRINT_REPUBLISH = 8;
+constexpr DWORD DSPRINT_PENDING = 0x80000000;
 
 struct DRIVER_INFO_1W {
   LPWSTR pName;
@@ -105,6 +120,12 @@ ZELT_PLATFORM_API BOOL OpenPrinterW(LPWSTR pPrinterName, PHANDLE phPrinter, PRIN
 ZELT_PLATFORM_API BOOL ClosePrinter(HANDLE hPrinter);
 // Levels 1, 2 and 4. One block: the record, then the devmode, then the strings.
 ZELT_PLATFORM_API BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 7 only: the directory-service action is recorded for the printer
+// (HostGetPublishAction). FALSE with ERROR_INVALID_HANDLE for a bad handle,
+// ERROR_INVALID_LEVEL for another level, ERROR_ACCESS_DENIED for a handle
+// without administer access, ERROR_INVALID_PARAMETER for no record or an
+// unknown action.
+ZELT_PLATFORM_API BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // Levels 1, 2 and 3; a null environment is the host's ("Windows x64").
 ZELT_PLATFORM_API BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
                                          DWORD cbBuf, LPDWORD pcbNeeded);
@@ -219,6 +240,9 @@ ZELT_PLATFORM_API bool HostSetStoredDevmode(std::u16string_view name, std::span<
 ZELT_PLATFORM_API bool HostGetStoredDevmode(std::u16string_view name, std::vector<BYTE>& devmode);
 // Whether OpenPrinterW may grant PRINTER_ACCESS_ADMINISTER (default yes);
 // when not, such a request fails with ERROR_ACCESS_DENIED.
+// The last directory-service action SetPrinterW level 7 recorded for the
+// printer (0: none yet).
+ZELT_PLATFORM_API bool HostGetPublishAction(std::u16string_view name, DWORD* action);
 ZELT_PLATFORM_API bool HostSetPrinterAdministerAllowed(std::u16string_view name, bool allowed);
 // Printer data without a handle or an access check.
 ZELT_PLATFORM_API bool HostSetPrinterData(std::u16string_view name, std::u16string_view key,

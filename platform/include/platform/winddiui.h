@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/spooler.h"
 #include "platform/types.h"
 
 // Modes of DocumentPropertiesW and of the document-properties header.
@@ -258,18 +259,7 @@ static_assert(offsetof(FORM_INFO_1W, pName) == 8);
 static_assert(offsetof(FORM_INFO_1W, Size) == 16);
 static_assert(offsetof(FORM_INFO_1W, ImageableArea) == 24);
 
-// SetPrinterW level 7: the directory-service publishing of a printer.
-struct PRINTER_INFO_7W {
-  LPWSTR pszObjectGUID;
-  DWORD dwAction;
-};
-static_assert(sizeof(PRINTER_INFO_7W) == 16);
-static_assert(offsetof(PRINTER_INFO_7W, dwAction) == 8);
-constexpr DWORD DSPRINT_PUBLISH = 0x00000001;
-constexpr DWORD DSPRINT_UPDATE = 0x00000002;
-constexpr DWORD DSPRINT_UNPUBLISH = 0x00000004;
-constexpr DWORD DSPRINT_REPUBLISH = 0x00000008;
-constexpr DWORD DSPRINT_PENDING = 0x80000000;
+// SetPrinterW level 7 (PRINTER_INFO_7W, the DSPRINT_ actions): platform/spooler.h.
 
 extern "C" {
 // The common property-sheet service ("compstui.dll"): runs the sheet

@@ -1,0 +1,161 @@
+// OK and Apply of the property sheets.
+#include "ui/services/sheet_apply.h"
+
+#include <cstring>
+
+#include "platform/spooler.h"
+#include "platform/user.h"
+#include "settings/devmode/field_sync.h"
+#include "settings/devmode/public_merge.h"
+#include "settings/model/devmode_layout.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/printer_data_store.h"
+#include "ui/services/common_block.h"
+#include "ui/services/devmode_convert_ui.h"
+#include "ui/services/environment_values.h"
+#include "ui/services/install_pending.h"
+#include "ui/services/job_codes.h"
+#include "ui/services/job_glue.h"
+#include "ui/services/printer_items.h"
+#include "ui/services/setting_checks.h"
+
+
+namespace {
+
+constexpr uint16_t kAuthNetworkKeyField = 4;
+
+bool Ready(const SettingsInstance* inst) { return inst != nullptr && inst->state != nullptr && inst->buffer != nullptr; }
+
+bool IsDeviceSheet(const SettingsInstance* inst) { return inst->state->sheetKind == kSheetKindDevice; }
+
+// dmCollate and DM_COLLATE of the devmode from the sort switch (item 61),
+// or cleared when the printer cannot collate.
+void ApplyCollate(SettingsInstance* inst, DEVMODEW* dm) {
+  if (DevmodeIsCollateSupported(inst)) {
+    dm->dmFields |= DM_COLLATE;
+    dm->dmCollate = ItemGetValue(inst, Item::zdmFuncSelectSort) != 0 ? 1 : 0;
+  } else {
+    dm->dmFields &= ~DM_COLLATE;
+    dm->dmCollate = 0;
+  }
+}
+
+// An input devmode that asks for collation keeps the merged value on
+// Windows 5.0 before service pack 4 and for other callers than the
+// printer-interface entry points.
+bool KeepsMergedCollate(SettingsInstance* inst, const DEVMODEW* input) {
+  if (input == nullptr || (input->dmFields & DM_COLLATE) == 0) return false;
+  return EnvIsWin2000PreSp4() != 0 || ItemGetValue(inst, Item::zdmCallSrc) != 1;
+}
+
+size_t OutputCapacity(const InstanceState* state) {
+  return state->sheetPdmOutSize != 0 ? state->sheetPdmOutSize : kDriverDevmodeSize;
+}
+
+void ClearNetworkKeyField(SettingsInstance* inst) {
+  std::memset(inst->state->text, 0, sizeof(inst->state->text));
+  DialogDescriptor* page = DialogFindById(inst, kAdvancedPageId);
+  if (page == nullptr || DialogFindControlById(inst, page, kNetworkKeyControlId) == nullptr) return;
+  if (page->hwnd != nullptr) SetDlgItemTextW(page->hwnd, kNetworkKeyControlId, u"");
+}
+
+int SaveDeviceSheet(SettingsInstance* inst) {
+  const uint16_t present = ItemAuthFieldsPresent(inst, kAuthNetworkKeyField);
+  PluginJobOpen(inst);
+  if ((present & kAuthNetworkKeyField) == 0) {
+    if (SettingItem* key = ItemFind(inst, Item::wdmAuthenticationNetworkKey)) ItemSetString(inst, key, u"");
+    PluginJobSendItems(inst, kJobMaskNetworkKey);
+    ClearNetworkKeyField(inst);
+  } else {
+    PluginJobSendItems(inst, kJobMaskNetworkKey);
+  }
+  if (ItemGetValue(inst, Item::zdmPrnFuncAuthenticationMode) == 0) {
+    ItemSetValue(inst, Item::zdmPrnFuncAuthenticationSecureMode, 0);
+  }
+  PluginJobClose(inst);
+  InstallDefaultPresetsOnce(inst, 1);
+  return SheetSavePrinter(inst);
+}
+
+int SaveDocumentSheet(SettingsInstance* inst) {
+  PluginJobOpen(inst);
+  PluginJobSendItems(inst, kJobMaskSheet);
+  PluginJobFetchItems(inst, kJobMaskUserCode);
+  PluginJobClose(inst);
+  return SheetSaveDocumentAs(inst, 4);
+}
+
+}  // namespace
+
+int SheetWriteOutputDevmode(SettingsInstance* instance) {
+  if (!Ready(instance)) return 1;
+  InstanceState* state = instance->state;
+  const uint32_t mode = state->sheetMode;
+  if ((mode & (kSheetModeUpdate | kSheetModeOutput)) == 0) return 1;
+  if (mode & kSheetModeOutput) BuildCommonCapabilityBlock(instance);
+  // The devmode handed out carries no user code, names, passwords or
+  // authentication data.
+  JobCodeClearItems(instance, kJobMaskAll);
+  DEVMODEW* out = state->sheetPdmOut;
+  if ((mode & kSheetModeOutput) || (state->callerKind & kInstKindDocProperties)) {
+    MergeDevmodeParts(instance->buffer, state->sheetPdmIn, out, OutputCapacity(state), instance);
+    if (out != nullptr && !(DevmodeIsCollateSupported(instance) && KeepsMergedCollate(instance, state->sheetPdmIn))) {
+      ApplyCollate(instance, out);
+    }
+  } else {
+    if (out != nullptr) MergeDevmodeParts(instance->buffer, state->sheetPdmIn, out, OutputCapacity(state), instance);
+    ApplyCollate(instance, reinterpret_cast<DEVMODEW*>(instance->buffer));
+  }
+  return 1;
+}
+
+int SheetSaveDocumentAs(SettingsInstance* instance, int syncMode) {
+  if (!Ready(instance)) return 1;
+  DevmodeSyncPublicFromItems(instance->buffer, instance, syncMode);
+  SheetWriteOutputDevmode(instance);
+  PrnSaveSettings(instance->printer, instance);
+  return 1;
+}
+
+int SheetSaveDocument(SettingsInstance* instance) { return SheetSaveDocumentAs(instance, 3); }
+
+int SheetSavePrinter(SettingsInstance* instance) {
+  if (!Ready(instance)) return 1;
+  // The user-code save does nothing in this build.
+  DevmodeSyncPublicFromItems(instance->buffer, instance, 3);
+  PrnSavePrinterItems(instance->printer, instance);
+  return 1;
+}
+
+int SheetSaveForApply(SettingsInstance* instance) {
+  if (!Ready(instance)) return 1;
+  return IsDeviceSheet(instance) ? SaveDeviceSheet(instance) : SaveDocumentSheet(instance);
+}
+
+int SheetApply(SettingsInstance* instance) {
+  if (!Ready(instance)) return 1;
+  InstanceState* state = instance->state;
+  const uint64_t presentUi = ItemGetValue(instance, Item::zdmPresentUIMode);
+  state->sheetApplied = 1;
+  const int result = SheetSaveForApply(instance);
+  InstFreeSnapshotPointers(instance);
+  InstCommitSnapshot(instance);
+  // The output devmode's write emptied the job codes; the plug-in has them.
+  PluginJobFetchOnce(instance, kJobMaskAll);
+  ItemSetValue(instance, Item::zdmPresentUIMode, presentUi);
+  if (state->pfnComPropSheet != nullptr) {
+    if (IsDeviceSheet(instance)) {
+      PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+      SetPrinterW(instance->printer, 7, reinterpret_cast<LPBYTE>(&publish), 0);
+      state->pfnComPropSheet(state->hComPropSheet, kComPropSetResult, 0, 1);
+    } else if (state->sheetMode & (kSheetModeUpdate | kSheetModeOutput)) {
+      state->pfnComPropSheet(state->hComPropSheet, kComPropSetResult, 0, 1);
+    }
+  }
+  return result;
+}
