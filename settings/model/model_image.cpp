@@ -1115,6 +1115,10 @@ class CheckedImages {
     }
     return nullptr;
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.clear();
+  }
   void Add(const uint8_t* block, uint32_t size, ImageFixes fixes) {
     if (size > kMaxBytes / 4) return;
     Entry e{std::vector<uint8_t>(block, block + size), std::make_shared<const ImageFixes>(std::move(fixes))};
@@ -1156,6 +1160,8 @@ void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
 }
 
 }  // namespace
+
+void ModelForgetCheckedImages() { Checked().Clear(); }
 
 int ModelFixupImage(uint8_t* block, uint32_t size) {
   try {

@@ -120,6 +120,10 @@ class ReadCaches {
     std::lock_guard<std::mutex> hold(lock_);
     std::erase_if(entries_, [&](const Entry& e) { return e.path == cachePath; });
   }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.clear();
+  }
 
  private:
   // Longer than any file-system clock tick, in FILETIME units (100 ns).
@@ -191,6 +195,9 @@ void ModelCacheFreeAll() {
     e = next;
   }
   g_images = {0, nullptr, nullptr};
+  // What this process remembers of cache files and checked images goes too.
+  Read().Clear();
+  ModelForgetCheckedImages();
 }
 
 uint32_t ModelCacheCount() { return g_images.count; }
