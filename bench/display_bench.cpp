@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,24 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_time.h"
 #include "platform/display.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Seconds per call of f, the best of a few rounds.
-template <class F>
-double Time(F f, int reps) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = Clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    const double s = std::chrono::duration<double>(Clock::now() - start).count() / reps;
-    best = std::min(best, s);
-  }
-  return best;
-}
+using bench::BestTime;
 
 struct Surfaces {
   HDC dst = nullptr, src = nullptr;
@@ -66,8 +53,8 @@ void BM_BitBltSrcCopyAgainstMemcpy(benchmark::State& state) {
   Surfaces s(w, h);
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
   for (auto _ : state) {
-    const double blit = Time([&] { BitBlt(s.dst, 0, 0, w, h, s.src, 0, 0, SRCCOPY); }, 20);
-    const double copy = Time([&] {
+    const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, s.src, 0, 0, SRCCOPY); }, 20);
+    const double copy = BestTime([&] {
       std::memcpy(b.data(), a.data(), a.size() * 4);
       benchmark::ClobberMemory();
     }, 20);
@@ -81,8 +68,8 @@ void BM_BitBltBrushAndDestAgainstMemcpy(benchmark::State& state) {
   Surfaces s(w, h);
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
   for (auto _ : state) {
-    const double blit = Time([&] { BitBlt(s.dst, 0, 0, w, h, nullptr, 0, 0, 0xA000C9); }, 20);
-    const double copy = Time([&] {
+    const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, nullptr, 0, 0, 0xA000C9); }, 20);
+    const double copy = BestTime([&] {
       std::memcpy(b.data(), a.data(), a.size() * 4);
       benchmark::ClobberMemory();
     }, 20);
@@ -117,8 +104,8 @@ void BM_WritePngAgainstCompress2(benchmark::State& state) {
   }
   std::vector<Bytef> packed(compressBound(static_cast<uLong>(raw.size())));
   for (auto _ : state) {
-    const double png = Time([&] { HostWritePng(s.dstBmp, path); }, 5);
-    const double zlib = Time([&] {
+    const double png = BestTime([&] { HostWritePng(s.dstBmp, path); }, 5);
+    const double zlib = BestTime([&] {
       uLongf n = static_cast<uLongf>(packed.size());
       compress2(packed.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
       benchmark::DoNotOptimize(n);

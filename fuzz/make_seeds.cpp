@@ -84,6 +84,20 @@ Bytes StoredImage(const Bytes& text) {
   return ModelSerializeImage(block.data(), context) ? block : Bytes{};  // frees the context
 }
 
+// The base texts of the tests, alone and followed by update lines.
+void PjlTexts() {
+  const fs::path folder = fs::path(fuzz::SourceDir()) / "testdata" / "pjl";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const Bytes base = FileBytes(entry.path());
+    const std::string name = entry.path().filename().string();
+    Seed("pjl_text", name, base);
+    Seed("pjl_text", name + "+updates",
+         Join({base, {0}, Of("@PJL SET NUP = 2IN1P1\r\n"), {0}, Of("@PJL SET COPIES = 7\r\n"), {0},
+               Of("@PJL SET TRAY = LCT\r\n")}));
+  }
+}
+
 void Models() {
   for (const auto& entry : fs::directory_iterator(fs::path(fuzz::SourceDir()) / "testdata" / "models")) {
     const std::string stem = entry.path().stem().string();
@@ -234,6 +248,7 @@ int main(int argc, char** argv) {
   PrinterData(inst);
   Bidi(inst);
   HostStores(inst);
+  PjlTexts();
   fuzz::CloseAll();
   std::printf("zelt-fuzz-seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "api/tests/api_fixture_test.h"
 #include "platform/files.h"
@@ -123,6 +124,44 @@ TEST_F(DriverApiDll, AFailingInterfaceDllLeavesNoHandleOpen) {
   EXPECT_EQ(lastError_(h), 0);
   EXPECT_EQ(disable_(h), 1);
   EXPECT_EQ(HostOpenPrinterCount(), printers);
+}
+
+TEST_F(DriverApiDll, TheDevmodeExportsWorkThroughTheLoadedDll) {
+  for (const char* internal : {"ApiRevalidateSettings", "ApiTakeAdminDefaults", "ApiReadItemFromBuffer"})
+    EXPECT_EQ(GetProcAddress(dll_, internal), nullptr) << internal;
+  auto getDevmode = Export<int32_t (*)(uint32_t, int32_t, void*)>("ZELTDrvGetDevmode");
+  auto getDevmodeEx = Export<int32_t (*)(uint32_t, int32_t, void*, const void*)>("ZELTDrvGetDevmodeEx");
+  auto save = Export<int32_t (*)(uint32_t)>("ZELTDrvSaveQualityData");
+  auto restore = Export<int32_t (*)(uint32_t)>("ZELTDrvRestoreQualityData");
+  ASSERT_TRUE(getDevmode && getDevmodeEx && save && restore);
+  SetApiVersion(u"16");
+  ASSERT_EQ(checkApiVer_(kPrinter), 16);
+  ASSERT_EQ(Init(16), 1);
+  const uint32_t h = enable_(kPrinter);
+  ASSERT_NE(h, 0u);
+  const int printers = HostOpenPrinterCount();
+  std::vector<uint8_t> devmode(1236, 0);
+  for (int32_t flags : {1, 2, 4}) {
+    EXPECT_EQ(getDevmode(h, flags, devmode.data()), 1236) << flags;
+    uint16_t size = 0, extra = 0;
+    std::memcpy(&size, devmode.data() + 68, 2);
+    std::memcpy(&extra, devmode.data() + 70, 2);
+    EXPECT_EQ(size, 220);
+    EXPECT_EQ(extra, 1016);
+    EXPECT_EQ(std::memcmp(devmode.data() + 220, "ZELT", 4), 0);  // the private part's signature
+  }
+  std::vector<uint8_t> merged(1236, 0);
+  EXPECT_EQ(getDevmodeEx(h, 8, merged.data(), devmode.data()), 1236);
+  EXPECT_EQ(getDevmodeEx(h, 8, merged.data(), nullptr), -1);
+  EXPECT_EQ(lastError_(h), 5);
+  EXPECT_EQ(getDevmode(h, 0, nullptr), -1);
+  EXPECT_EQ(lastError_(h), 1);
+  EXPECT_EQ(save(h), 1);
+  EXPECT_EQ(restore(h), 1);
+  EXPECT_EQ(HostOpenPrinterCount(), printers);
+  EXPECT_EQ(disable_(h), 1);
+  EXPECT_EQ(getDevmode(h, 4, nullptr), -1);
+  EXPECT_EQ(save(h), 0);
 }
 
 }  // namespace

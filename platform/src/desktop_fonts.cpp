@@ -10,11 +10,6 @@
 
 namespace {
 
-// Fixed handles: the window system of the host has one desktop and answers
-// every GetDC with one enumeration context.
-HWND const kDesktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
-HDC const kDesktopDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0x2D0C01));
-
 std::string FontListPath() {
   const std::string root = HostRootDir();
   return root.empty() ? std::string() : root + "/host/fonts.txt";
@@ -50,19 +45,6 @@ bool SaveFonts(const std::vector<std::pair<DWORD, std::u16string>>& fonts) {
 }
 
 }  // namespace
-
-extern "C" HWND GetDesktopWindow() { return kDesktop; }
-
-extern "C" HDC GetDC(HWND hWnd) {
-  DWORD err;
-  if (HostFaultHit("GetDC", &err)) {
-    SetLastError(err);
-    return nullptr;
-  }
-  return kDesktopDc;
-}
-
-extern "C" int ReleaseDC(HWND hWnd, HDC hDC) { return hDC == kDesktopDc ? 1 : 0; }
 
 extern "C" int EnumFontFamiliesW(HDC hdc, LPCWSTR lpszFamily, FONTENUMPROCW lpProc, LPARAM lParam) {
   if (hdc == nullptr || lpProc == nullptr) return 0;

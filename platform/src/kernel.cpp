@@ -779,8 +779,31 @@ void GetSystemTime(LPSYSTEMTIME time) {
   if (time) FillSystemTime(NowFileTime(), time);
 }
 
+namespace {
+
+struct LocalClock {
+  std::mutex lock;
+  bool stopped = false;
+  SYSTEMTIME at{};
+};
+
+LocalClock& LocalTimeClock() {
+  static auto* clock = new LocalClock();
+  return *clock;
+}
+
+}  // namespace
+
 void GetLocalTime(LPSYSTEMTIME time) {
   if (!time) return;
+  {
+    LocalClock& c = LocalTimeClock();
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (c.stopped) {
+      *time = c.at;
+      return;
+    }
+  }
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local;
@@ -873,6 +896,19 @@ SIZE_T LocalSize(HLOCAL memory) { return GlobalSize(memory); }
 size_t HostHeapBlockCount() {
   std::lock_guard<std::mutex> hold(TheHeap().lock);
   return TheHeap().blocks.size();
+}
+
+void HostStopLocalTime(const SYSTEMTIME& time) {
+  LocalClock& c = LocalTimeClock();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.stopped = true;
+  c.at = time;
+}
+
+void HostResumeLocalTime() {
+  LocalClock& c = LocalTimeClock();
+  std::lock_guard<std::mutex> hold(c.lock);
+  c.stopped = false;
 }
 
 void HostSetTickCount(DWORD ticks) {

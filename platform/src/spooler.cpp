@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 
+#include "platform/kernel.h"
 #include "handles.h"
 #include "host_store.h"
 #include "platform/host.h"
@@ -948,6 +951,121 @@ extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueN
 // ---- host administration ------------------------------------------------
 
 int HostOpenPrinterCount() { return g_openPrinters.load(); }
+
+// ---- jobs ---------------------------------------------------------------
+
+namespace {
+
+struct JobRecord {
+  std::u16string printer;
+  std::u16string owner;
+  std::u16string document;
+  SYSTEMTIME submitted{};
+};
+
+struct JobTable {
+  std::mutex lock;
+  std::map<DWORD, JobRecord> jobs;
+  DWORD next = 1;
+};
+
+JobTable& Jobs() {
+  static auto* table = new JobTable();
+  return *table;
+}
+
+}  // namespace
+
+DWORD HostAddJob(std::u16string_view printerName, std::u16string_view owner, std::u16string_view document) {
+  if (!HostPrinterExists(printerName)) return 0;
+  JobRecord job{std::u16string(printerName), std::u16string(owner), std::u16string(document), {}};
+  GetSystemTime(&job.submitted);
+  JobTable& table = Jobs();
+  std::lock_guard<std::mutex> hold(table.lock);
+  const DWORD id = table.next++;
+  table.jobs[id] = std::move(job);
+  return id;
+}
+
+bool HostRemoveJob(DWORD jobId) {
+  JobTable& table = Jobs();
+  std::lock_guard<std::mutex> hold(table.lock);
+  return table.jobs.erase(jobId) != 0;
+}
+
+extern "C" BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
+  DWORD err;
+  if (Fault("GetJobW", &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  auto ph = PrinterOf(hPrinter);
+  if (!ph) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Level != 1 && Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!pcbNeeded) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  JobRecord job;
+  {
+    JobTable& table = Jobs();
+    std::lock_guard<std::mutex> hold(table.lock);
+    auto it = table.jobs.find(JobId);
+    if (it == table.jobs.end() || it->second.printer != ph->name) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    job = it->second;
+  }
+  Strings s;
+  s.Add(job.printer);
+  s.Add(std::nullopt);  // machine
+  s.Add(job.owner);
+  s.Add(job.document);
+  s.Add(u"RAW");
+  if (Level == 2) {
+    s.Add(job.owner);  // notify name
+    s.Add(u"winprint");
+  }
+  const size_t recordSize = Level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W);
+  const size_t total = recordSize + s.Bytes();
+  if (!BlockFits(total, pJob, cbBuf, pcbNeeded)) return FALSE;
+  std::memset(pJob, 0, total);
+  std::vector<LPWSTR> ptr;
+  s.Write(pJob, recordSize, ptr);
+  if (Level == 1) {
+    JOB_INFO_1W r{};
+    r.JobId = JobId;
+    r.pPrinterName = ptr[0];
+    r.pMachineName = ptr[1];
+    r.pUserName = ptr[2];
+    r.pDocument = ptr[3];
+    r.pDatatype = ptr[4];
+    r.Priority = 1;
+    r.Submitted = job.submitted;
+    std::memcpy(pJob, &r, sizeof r);
+  } else {
+    JOB_INFO_2W r{};
+    r.JobId = JobId;
+    r.pPrinterName = ptr[0];
+    r.pMachineName = ptr[1];
+    r.pUserName = ptr[2];
+    r.pDocument = ptr[3];
+    r.pDatatype = ptr[4];
+    r.pNotifyName = ptr[5];
+    r.pPrintProcessor = ptr[6];
+    r.Priority = 1;
+    r.Submitted = job.submitted;
+    std::memcpy(pJob, &r, sizeof r);
+  }
+  return TRUE;
+}
 
 std::u16string HostDriverFolder() { return DriverVersionFolder(kDefaultEnvironment, 3); }
 

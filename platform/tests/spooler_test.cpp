@@ -512,3 +512,60 @@ TEST_F(SpoolerTest, InjectedFaultsFailTheCallWithTheSetError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpoolerTest, JobsReportTheirOwnerAndDocument) {
+  const DWORD job = HostAddJob(Name(), u"alice", u"Report.txt");
+  ASSERT_NE(job, 0u);
+  EXPECT_EQ(HostAddJob(u"No such printer", u"alice", u"x"), 0u);
+  for (DWORD level : {1u, 2u}) {
+    SCOPED_TRACE(level);
+    DWORD needed = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetJobW(user_, job, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    ASSERT_GT(needed, level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W));
+    std::vector<uint64_t> block(needed / 8 + 1);
+    auto* bytes = reinterpret_cast<LPBYTE>(block.data());
+    EXPECT_FALSE(GetJobW(user_, job, level, bytes, needed - 1, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    ASSERT_TRUE(GetJobW(user_, job, level, bytes, needed, &needed));
+    if (level == 1) {
+      JOB_INFO_1W info;
+      std::memcpy(&info, bytes, sizeof info);
+      EXPECT_EQ(info.JobId, job);
+      EXPECT_EQ(std::u16string(info.pUserName), u"alice");
+      EXPECT_EQ(std::u16string(info.pDocument), u"Report.txt");
+      EXPECT_EQ(std::u16string(info.pPrinterName), Name());
+    } else {
+      JOB_INFO_2W info;
+      std::memcpy(&info, bytes, sizeof info);
+      EXPECT_EQ(info.JobId, job);
+      EXPECT_EQ(std::u16string(info.pUserName), u"alice");
+      EXPECT_EQ(std::u16string(info.pDocument), u"Report.txt");
+      EXPECT_EQ(info.pDevMode, nullptr);
+    }
+  }
+  DWORD needed = 0;
+  BYTE small[8];
+  struct Bad {
+    HANDLE printer;
+    DWORD job, level;
+    DWORD error;
+  };
+  const Bad bad[] = {{user_, job + 1000, 1, ERROR_INVALID_PARAMETER},
+                     {user_, job, 3, ERROR_INVALID_LEVEL},
+                     {reinterpret_cast<HANDLE>(0x4444), job, 1, ERROR_INVALID_HANDLE}};
+  for (const Bad& b : bad) {
+    SetLastError(0);
+    EXPECT_FALSE(GetJobW(b.printer, b.job, b.level, small, sizeof small, &needed));
+    EXPECT_EQ(GetLastError(), b.error);
+  }
+  EXPECT_TRUE(HostRemoveJob(job));
+  EXPECT_FALSE(HostRemoveJob(job));
+  EXPECT_FALSE(GetJobW(user_, job, 1, small, sizeof small, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "dialogs.h"
 #include "dib_builder.h"
 
 namespace {
@@ -130,6 +131,7 @@ void Build() {
   g_table.icons = g_icons;
   g_table.cursorCount = 2;
   g_table.cursors = g_cursors;
+  g_table.dialogs = ZeltUiDialogs(&g_table.dialogCount);
 }
 
 }  // namespace

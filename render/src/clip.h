@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/gdi/ddi_types.h"
+
 struct Pdev;
 
 struct ClipCache {
@@ -18,3 +20,10 @@ struct ClipCache {
 ClipCache* ClipCacheCreate(Pdev* pdev);
 // Gives it back to the pool; answers null.
 ClipCache* ClipCacheFree(Pdev* pdev, ClipCache* cache);
+
+// The clip step of a drawing call: turns the clip object (null: no clip)
+// into display-list state. -1 on failure, else 0 or the address of the clip
+// command; callers test only for -1. The third argument is not used.
+intptr_t ClipApply(Pdev* pdev, CLIPOBJ* clip, void* unused);
+// Forgets what clip the page carries (at every page start).
+void ClipCacheReset(ClipCache* cache);

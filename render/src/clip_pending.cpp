@@ -1,5 +1,5 @@
-// Stand-in until clipping is built: the clip memory is made and returned,
-// nothing uses it yet.
+// Stand-ins until clipping is built: the clip memory is made and returned,
+// no clip is ever sent.
 #include <cstring>
 
 #include "render/src/clip.h"
@@ -15,4 +15,10 @@ ClipCache* ClipCacheCreate(Pdev* pdev) {
 ClipCache* ClipCacheFree(Pdev* pdev, ClipCache* cache) {
   if (cache != nullptr) PdevPoolFree(pdev->pool, cache);
   return nullptr;
+}
+
+intptr_t ClipApply(Pdev* pdev, CLIPOBJ* clip, void* unused) { return 0; }
+
+void ClipCacheReset(ClipCache* cache) {
+  if (cache != nullptr) cache->valid = 0;
 }

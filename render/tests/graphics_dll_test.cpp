@@ -3,6 +3,7 @@
 // and the table of entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/engine.h"
+#include "platform/gdi/surface.h"
+#include "platform/spooler.h"
 #include "platform/modules.h"
 #include "render/src/pdev.h"
 #include "render/src/pdev_fixture_test.h"
@@ -322,6 +325,90 @@ TEST_F(GraphicsDllTest, EveryEntryRefusesAStateWithoutItsMagic) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// The record types of a job file.
+std::vector<uint8_t> RecordTypes(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> types;
+  for (size_t at = 0; at + 8 <= file.size();) {
+    uint32_t length = 0;
+    std::memcpy(&length, file.data() + at + 4, 4);
+    types.push_back(file[at]);
+    at += 8 + static_cast<size_t>(length);
+  }
+  return types;
+}
+
+TEST_F(GraphicsDllTest, ADocumentPrintedOnTheDeviceSurface) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->EnableSurface(), nullptr);
+  EXPECT_FALSE(device->Banding());
+  ASSERT_TRUE(device->StartDoc(u"Letter", u"carol"));
+  ASSERT_NE(device->jobId(), 0u);
+  std::vector<USHORT> seen;
+  const GdiPageCall look = [&](GdiDevice&, SURFOBJ* target, POINTL origin) {
+    seen.push_back(target->iType);
+    EXPECT_EQ(target->dhpdev, device->dhpdev());
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 0);
+    return TRUE;
+  };
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_TRUE(device->StartPage());
+    ASSERT_TRUE(device->EndPage({look}));
+  }
+  ASSERT_TRUE(device->EndDoc());
+  EXPECT_EQ(seen, (std::vector<USHORT>{STYPE_DEVICE, STYPE_DEVICE}));
+  EXPECT_EQ(RecordTypes(zeltflt::ReadJob(device->jobId())),
+            (std::vector<uint8_t>{0xF3, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1, 0xF4, 0xF0, 0xF5, 0xF1}));
+  // The spooler's job of the document.
+  DWORD needed = 0;
+  std::vector<uint64_t> block(64);
+  ASSERT_TRUE(GetJobW(printer_, device->jobId(), 1, reinterpret_cast<LPBYTE>(block.data()), 512, &needed));
+  JOB_INFO_1W info;
+  std::memcpy(&info, block.data(), sizeof info);
+  EXPECT_EQ(std::u16string(info.pUserName), u"carol");
+  EXPECT_EQ(std::u16string(info.pDocument), u"Letter");
+}
+
+TEST_F(GraphicsDllTest, ABandedPageIsRenderedBandByBand) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  std::vector<uint8_t> banded = Devmode([](SettingsInstance* inst) {
+    ItemSetValue(inst, Item::zdmImagePrint, 1);
+    ItemSetValue(inst, Item::zdmColorProcess, 1);
+    ItemSetValue(inst, Item::dmColor, 1);
+  });
+  GdiDevice* device = Device(&banded);
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->EnableSurface(), nullptr);
+  ASSERT_TRUE(device->Banding());
+  ASSERT_TRUE(device->StartDoc(nullptr));
+  std::vector<LONG> tops;
+  const GdiPageCall look = [&](GdiDevice&, SURFOBJ* band, POINTL origin) {
+    tops.push_back(origin.y);
+    EXPECT_EQ(band->iType, STYPE_BITMAP);
+    const auto* bits = static_cast<const uint8_t*>(band->pvBits);
+    EXPECT_TRUE(std::all_of(bits, bits + band->cjBits, [](uint8_t b) { return b == 0xFF; })) << origin.y;
+    std::memset(band->pvBits, 0, band->cjBits);
+    return TRUE;
+  };
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->EndPage({look}));
+  ASSERT_TRUE(device->EndDoc());
+  SURFOBJ* band = EngLockSurface(device->surface());
+  ASSERT_NE(band, nullptr);
+  const LONG height = band->sizlBitmap.cy;
+  const LONG page = static_cast<LONG>(device->gdiInfo().ulVertRes);
+  ASSERT_GT(height, 0);
+  std::vector<LONG> expected;
+  for (LONG top = 0; top < page; top += height) expected.push_back(top);
+  EXPECT_EQ(tops, expected);
+  ASSERT_EQ(device->bandOrigins().size(), expected.size() + 1);
+  EXPECT_EQ(device->bandOrigins().back().x, -1);
+  EXPECT_EQ(device->bandOrigins().back().y, -1);
+  EXPECT_EQ(RecordTypes(zeltflt::ReadJob(device->jobId())), (std::vector<uint8_t>{0xF3, 0xF4, 0xF0, 0xF5, 0xF1}));
+}
+
 TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
   GdiDevice* device = Device();
   ASSERT_NE(device, nullptr);
@@ -335,6 +422,18 @@ TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
   EXPECT_TRUE(PdevIsValid(PdevOfHandle(device->dhpdev())));
   EXPECT_EQ(device->gdiInfo().ulLogPixelsX, 1200u);
   (void)first;
+
+  // A device context with a surface gets one of the new state.
+  const HSURF before = device->EnableSurface();
+  ASSERT_NE(before, nullptr);
+  const size_t live = HostLiveSurfaceCount();
+  std::vector<uint8_t> banded = Devmode([](SettingsInstance* inst) { ItemSetValue(inst, Item::zdmImagePrint, 1); });
+  ASSERT_TRUE(device->Reset(AsDevmode(banded)));
+  ASSERT_NE(device->surface(), nullptr);
+  EXPECT_FALSE(HostGetSurface(before, nullptr));
+  EXPECT_TRUE(device->Banding());
+  EXPECT_EQ(device->Target()->dhpdev, device->dhpdev());
+  EXPECT_EQ(HostLiveSurfaceCount(), live);
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ bool Shown(ImageRef feature, uint16_t code, SettingsInstance* instance) {
 }
 
 // 1 when a feature module asks to keep hidden options of the event's kind.
+// The event's record is one 64-bit word, as every module's records are.
 bool KeepHidden(SettingsInstance* instance, uint32_t event) {
-  int32_t flag = 0;
+  uint64_t flag = 0;
   UcfSendEvent(instance, event, &flag);
   return flag != 0;
 }

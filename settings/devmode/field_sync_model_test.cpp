@@ -294,6 +294,8 @@ TEST_F(SampleSyncTest, UserQualitySetByFlavour) {
       {SettingsFlavour::Api, 33, true, u"QualityList1"},
       {SettingsFlavour::Graphics, 33, true, u""},
       {SettingsFlavour::Interface, 40, false, u""},
+      {SettingsFlavour::Graphics, 31, false, u""},
+      {SettingsFlavour::Graphics, 40, false, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.flavour)) + " macro " + std::to_string(c.macro));

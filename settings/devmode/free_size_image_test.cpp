@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "settings/settings_flavour.h"
 #include "settings/devmode/free_size_module.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "settings/instance/instance_create.h"
@@ -95,6 +96,11 @@ TEST_F(FreeSizeImageTest, NumericFeatureAfterAnOddPaperListIsReadByBytes) {
     // Event 47 finds the control of the feature's keyword.
     UcfFreeSizeRuleData rule{0, reinterpret_cast<uintptr_t>(feature)};
     EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventRuleFollowUp, &rule, nullptr), 1);
+    // The graphics DLL has no pages: the event is not handled there.
+    const SettingsFlavour flavour = SettingsGetFlavour();
+    SettingsSetFlavour(SettingsFlavour::Graphics);
+    EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventRuleFollowUp, &rule, nullptr), 0);
+    SettingsSetFlavour(flavour);
     InstDestroy(inst, kInstReleaseDestroy);
   }
 }

@@ -10,6 +10,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/settings_flavour.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
 #include "settings/model/module_codes.h"
@@ -251,6 +252,9 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       return 1;
     }
     case kUcfEventRuleFollowUp: {
+      // The graphics DLL has no property pages: the event goes on to the
+      // next module.
+      if (SettingsGetFlavour() == SettingsFlavour::Graphics) return 0;
       auto* d = static_cast<UcfFreeSizeRuleData*>(data);
       if (d == nullptr) return 1;
       const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));

@@ -32,7 +32,7 @@ class PublicMergeTest : public StoreTest {
   }
   void TearDown() override {
     state_->modules = nullptr;
-    ApiInstallCommandTable(nullptr);
+    ExcInstallCommandTable(nullptr);
     SettingsSetFlavour(SettingsFlavour::Api);
   }
   DEVMODEW& Dest() { return *reinterpret_cast<DEVMODEW*>(buffer_.data()); }
@@ -193,27 +193,27 @@ TEST_F(PublicMergeTest, RefusedPrintQualityAsksTheModules) {
   }
 }
 
-const int32_t kCollateValues[] = {0, 1};
-const int32_t kCollateOff[] = {0};
-int AllowAll(SettingsInstance*, uint16_t, int32_t) { return 1; }
+OptionRow kCollateRows[] = {{0, 0, "OFF", {}, {}}, {0, 1, "ON", {}, {}}};
+OptionList kCollateOff{1, kCollateRows};
+OptionList kCollateBoth{2, kCollateRows};
 
 TEST_F(PublicMergeTest, CollateFollowsTheSettingsApi) {
   Src().dmFields = DM_COLLATE;
   Src().dmCollate = 1;
-  Merge();  // no command table: not supported
+  Merge();  // the compiled-in table has no sort command: not supported
   EXPECT_EQ(Dest().dmCollate, 0);
   EXPECT_EQ(Dest().dmFields & DM_COLLATE, 0u);
 
-  ApiCommandRow off[] = {{119, 1, kCollateOff, 1}};
-  ApiCommandTable offTable{off, 1, nullptr, 0, &AllowAll};
-  ApiInstallCommandTable(&offTable);
+  CommandRow off[] = {{119, 0, kCommandTable, kLookupJob, kOptionPickOne, "SORT", &kCollateOff, nullptr}};
+  CommandTable offTable{1, off};
+  ExcInstallCommandTable(&offTable);
   Merge();
   EXPECT_EQ(Dest().dmCollate, 0);
   EXPECT_EQ(DevmodeIsCollateSupported(&inst_), 0);
 
-  ApiCommandRow on[] = {{119, 1, kCollateValues, 2}};
-  ApiCommandTable onTable{on, 1, nullptr, 0, &AllowAll};
-  ApiInstallCommandTable(&onTable);
+  CommandRow on[] = {{119, 0, kCommandTable, kLookupJob, kOptionPickOne, "SORT", &kCollateBoth, nullptr}};
+  CommandTable onTable{1, on};
+  ExcInstallCommandTable(&onTable);
   Merge();
   EXPECT_EQ(Dest().dmCollate, 1);
   EXPECT_NE(Dest().dmFields & DM_COLLATE, 0u);

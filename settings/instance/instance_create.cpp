@@ -210,7 +210,14 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
     if (CondStackAlloc(inst) != 0) return fail();
     inst->buffer = DevmodeCreateDefault(inst, mode);
     if (inst->buffer == nullptr) return fail();
-    if (mode == 0 || (flags & kInstFlagRestoreBidi)) BidiRestoreSavedResults(inst);
+    if (mode == 0 || (flags & kInstFlagRestoreBidi)) {
+      // The graphics DLL only reads the stored results; moving them into
+      // printer data is the printer interface's business.
+      if (SettingsGetFlavour() == SettingsFlavour::Graphics)
+        BidiLoadSavedResultsGr(inst);
+      else
+        BidiRestoreSavedResults(inst);
+    }
     // The printer-interface DLL's mode-0 creation also consumes the batch
     // install's one-time mark, handing the job codes to the plug-in.
     if (mode == 0 && SettingsGetFlavour() == SettingsFlavour::Interface) InstallConsumeMark(inst);

@@ -8,18 +8,6 @@
 
 namespace {
 
-const int32_t kCollate[] = {0, 1};
-const int32_t kModes[] = {3, 5, 9};
-int AllowAllButFive(SettingsInstance*, uint16_t, int32_t value) { return value != 5; }
-
-class ApiServicesTest : public StoreTest {
- protected:
-  void TearDown() override { ApiInstallCommandTable(nullptr); }
-  ApiCommandRow rows_[3] = {{119, 1, kCollate, 2}, {200, 1, kModes, 3}, {201, 0, kModes, 3}};
-  ApiCommandPair pairs_[1] = {{200, 55, 87}};
-  ApiCommandTable table_{rows_, 3, pairs_, 1, &AllowAllButFive};
-};
-
 TEST(ApiServices, SwitchAndResolutions) {
   EXPECT_EQ(ApiBuildSwitchApi(), 1);
   EXPECT_EQ(CapsFindResolutionIdByDpi(600), 3);
@@ -31,52 +19,39 @@ TEST(ApiServices, SwitchAndResolutions) {
 // This system's command table has no row for command 119: collate is never
 // offered through it.
 TEST_F(StoreTest, CollateWithoutACommandRowIsNotAllowed) {
-  uint32_t count = 7;
-  EXPECT_EQ(ExcListCommandValues(&inst_, 119, 0, nullptr, &count), 0);
-  EXPECT_EQ(count, 0u);
+  int32_t count = 7;
+  EXPECT_EQ(ExcListCommandValues(&inst_, Item::zdmSortType, 0, nullptr, &count), 0);
+  EXPECT_EQ(count, 0);
   EXPECT_EQ(ItemIsCollateAllowed(&inst_), 0);
 }
 
-TEST_F(ApiServicesTest, ProtocolOfCountsAndCapacity) {
-  ApiInstallCommandTable(&table_);
-  uint32_t count = 0;
-  int32_t values[4] = {};
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 0, nullptr, &count), 1);
-  EXPECT_EQ(count, 2u);  // 5 is refused by the constraints
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 1, values, &count), 1);
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 2, values, &count), 0);
-  EXPECT_EQ(values[0], 3);
-  EXPECT_EQ(values[1], 9);
-  EXPECT_EQ(ExcListCommandValues(&inst_, 201, 4, values, &count), 0);  // not readable
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(ExcListCommandValues(&inst_, 999, 4, values, &count), 0);
-  MemFailAllocation(1);
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 4, values, &count), -1);
-  MemFailAllocation(0);
-}
+// A table with a sort command whose values a test narrows.
+class CollateTableTest : public StoreTest {
+ protected:
+  void TearDown() override { ExcInstallCommandTable(nullptr); }
+  void Install(int32_t first, int32_t count) {
+    list_ = OptionList{count, rows_ + first};
+    ExcInstallCommandTable(&table_);
+  }
+  ConditionTerm ifFive_[1] = {{0, Item::zdmScaleType, 5}};
+  OptionRow rows_[3] = {{0, 0, "OFF", {}, {}}, {0, 1, "ON", {}, {}}, {0, 2, "TWO", {}, {ifFive_, 1}}};
+  OptionList list_{};
+  CommandRow row_[1] = {{Item::zdmSortType, 0, kCommandTable, kLookupJob, kOptionPickOne, "SORT", &list_, nullptr}};
+  CommandTable table_{1, row_};
+};
 
-TEST_F(ApiServicesTest, PairedCommandAnswersTheSecondItem) {
-  ApiInstallCommandTable(&table_);
-  ItemSetValue(&inst_, Item::zdmFuncSelectScale, 1);
-  ItemSetValue(&inst_, Item::zdmScaleType, 5);  // the constraint check is not asked
-  uint32_t count = 0;
-  int32_t values[4] = {};
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 4, values, &count), 0);
-  ASSERT_EQ(count, 1u);
-  EXPECT_EQ(values[0], 5);
-  ItemSetValue(&inst_, Item::zdmScaleType, 4);  // no such option
-  EXPECT_EQ(ExcListCommandValues(&inst_, 200, 4, values, &count), 0);
-  EXPECT_EQ(count, 0u);
-}
-
-TEST_F(ApiServicesTest, CollateFollowsTheAllowedValues) {
-  ApiInstallCommandTable(&table_);
-  EXPECT_EQ(ItemIsCollateAllowed(&inst_), 1);  // 0 and 1
-  rows_[0].options = kCollate + 1;
-  rows_[0].optionCount = 1;
-  EXPECT_EQ(ItemIsCollateAllowed(&inst_), 1);  // only 1
-  rows_[0].options = kCollate;
-  EXPECT_EQ(ItemIsCollateAllowed(&inst_), 0);  // only 0
+TEST_F(CollateTableTest, CollateFollowsTheAllowedValues) {
+  struct Case {
+    int32_t first, count;
+    int expected;
+  } cases[] = {{0, 2, 1}, {1, 1, 1}, {0, 1, 0}, {2, 1, 0}};
+  for (const Case& c : cases) {
+    Install(c.first, c.count);
+    EXPECT_EQ(ItemIsCollateAllowed(&inst_), c.expected) << c.first << " " << c.count;
+  }
+  ItemSetValue(&inst_, Item::zdmScaleType, 5);  // now "TWO" holds
+  Install(2, 1);
+  EXPECT_EQ(ItemIsCollateAllowed(&inst_), 1);
 }
 
 }  // namespace

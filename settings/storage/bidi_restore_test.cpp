@@ -80,6 +80,33 @@ class BidiRestoreTest : public BidiTest {
   uint8_t func_ = 0;
 };
 
+// The graphics DLL's instances take the stored results but leave both the
+// section and printer data as they were, even when they could write.
+TEST_F(BidiRestoreTest, GraphicsInstancesLoadTheSectionAndMoveNothing) {
+  HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", ItemFind(&inst_, Item::zdmPrinterMemory)->valueName);
+  Query(false);
+  ASSERT_NE(func_, 0);
+  const std::vector<std::u16string> before = Section();
+  ASSERT_GE(before.size(), 4u);
+  SettingsSetFlavour(SettingsFlavour::Graphics);
+  SettingsInstance* graphics = Create(true);
+  ASSERT_NE(graphics, nullptr);
+  EXPECT_EQ(ItemGetValue(graphics, Item::zdmPrinterMemory), 4u);
+  EXPECT_EQ(InstGetBidiFunc(graphics), func_);
+  EXPECT_EQ(Section(), before);
+  std::vector<BYTE> flag;
+  ASSERT_TRUE(PrinterData(u"BidiFlag", flag));
+  EXPECT_EQ(flag, (std::vector<BYTE>{0, 0, 0, 0}));
+  EXPECT_TRUE(ItemData(10012).empty());
+  std::vector<BYTE> func;
+  EXPECT_FALSE(PrinterData(u"BidiFunc", func));
+  // An instance of the settings API moves them.
+  SettingsSetFlavour(SettingsFlavour::Api);
+  ASSERT_NE(Create(true), nullptr);
+  EXPECT_TRUE(Section().empty());
+  EXPECT_EQ(ItemData(10012), (std::vector<BYTE>{4, 0, 0, 0}));
+}
+
 TEST_F(BidiRestoreTest, ReadOnlyResultsMoveToPrinterDataWithTheNextWriter) {
   HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", ItemFind(&inst_, Item::zdmPrinterMemory)->valueName);
   Query(false);

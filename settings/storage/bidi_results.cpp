@@ -228,6 +228,14 @@ int BidiEnsureQueried(SettingsInstance* inst, BOOL queryAllowed) {
   return 0;
 }
 
+int BidiLoadSavedResultsGr(SettingsInstance* inst) {
+  if (inst == nullptr || inst->state == nullptr) return 1;
+  PrnLoadSettings(inst->printer, kPrnLoadAll, inst);
+  if (IsRemote(inst) || !BidiIniFlagIsSet(inst)) return 1;
+  BidiLoadIniSection(inst);
+  return 1;
+}
+
 int BidiRestoreSavedResults(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 1;
   PrnLoadSettings(inst->printer, kPrnLoadAll, inst);

@@ -18,6 +18,11 @@ int BidiEnsureQueried(SettingsInstance* inst, BOOL queryAllowed);
 // Loads the printer's stored settings and moves INI results into printer
 // data when it can be written; 1.
 int BidiRestoreSavedResults(SettingsInstance* inst);
+// The graphics DLL's form of it: the printer's stored settings, then the
+// INI section's results unless the instance is a server-client connection
+// or the section's flag is off. Nothing is written back to printer data
+// and no section is deleted; 1.
+int BidiLoadSavedResultsGr(SettingsInstance* inst);
 
 // Printer data "BidiFlag" (4 bytes) and "BidiFunc" (1 byte).
 int BidiPrinterFlagIsSet(HANDLE printer, SettingsInstance* inst);

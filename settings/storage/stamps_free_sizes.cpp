@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kChangeFreeSizesLoaded = 0x4000000;
 constexpr int kStampOwnSection = 256;
 
 struct SlotPaper {

@@ -22,6 +22,9 @@ void ListSaveStamp(SettingsInstance* instance, int n);
 void ListReloadCurrentStamp(SettingsInstance* instance);
 
 // Custom paper size slots.
+// Change flag of an instance whose slot cache is loaded: cleared, the next
+// ListLoadFreeSizes reads the slots again.
+constexpr uint32_t kChangeFreeSizesLoaded = 0x4000000;
 // The slot of a paper id in the pair table; 0 when not found.
 int ListFreeSizeSlotOfPaper(int32_t paper, SettingsInstance* instance);
 // Captures the standard custom size of paper 256 or 448 into the slot cache.

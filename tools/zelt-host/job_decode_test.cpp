@@ -169,7 +169,8 @@ TEST_F(JobFileTest, EveryOpcodeIsListedWithItsSize) {
   const Listing listing = List(file);
   EXPECT_EQ(listing.rc, 0);
   for (const char* line : {"F3 job header, 28 bytes", "    <1B>%-12345X@PJL JOB NAME=\"t\"<0D0A>", "F7 devmode, 1236 bytes",
-                           "private signature \"ZELT\"", "F4 page header, 0 bytes", "F0 page mark, 0 bytes",
+                           "private signature \"ZELT\"", "F4 page header, 91 bytes", "    @PJL SET PAPER=A4<0D0A>",
+                           "F0 page mark, 0 bytes",
                            "F1 page trailer, 10 bytes", "    @PJL EOJ<0D0A>", "page 1: display list of",
                            "BEGIN_PAGE        16  4960 x 7016 pixels at 600 x 600 dpi", "ROP                4  rop 0xCC",
                            "PEN               12  flags 0x09 foreground #FF0000 background #000000",

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -17,9 +20,13 @@
 #include "settings/storage/env.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/job_decode.h"
+#include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_exc.h"
+#include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
@@ -136,6 +143,37 @@ int ShowSettings(const char* devmodeFile) {
   });
 }
 
+// zelt-host dialog ID [--script FILE] [--png OUT.png].
+int HostDialogCommand(int argc, char** argv) {
+  char* end = nullptr;
+  const long id = std::strtol(argv[2], &end, 10);
+  if (!*argv[2] || *end) {
+    std::fprintf(stderr, "zelt-host: dialog takes a template id, not '%s'\n", argv[2]);
+    return 2;
+  }
+  std::string script;
+  std::string png;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--script" || arg == "--png") && i + 1 < argc) {
+      if (arg == "--png") {
+        png = argv[++i];
+        continue;
+      }
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "zelt-host: cannot read the script %s\n", argv[i]);
+        return 1;
+      }
+      script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      std::fprintf(stderr, "zelt-host: dialog does not take '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,20 +223,53 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowDevice(options, stdout);
     }
+  } else if (argc >= 2 && std::string(argv[1]) == "print") {
+    // zelt-host print [--pages N] [--banding] [--raw] [--name TEXT] [--png DIR]:
+    // the sample document through the engine and the graphics DLL into the
+    // stand-in filter's job file, then its listing.
+    HostPrintOptions options;
+    if (!HostParsePrintOptions(argc, argv, 2, &options)) {
+      rc = 2;
+    } else if (!HostInstallGraphicsDriver(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostPrintDocument(options, stdout);
+    }
   } else if (argc >= 2 && std::string(argv[1]) == "api") {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
-    // an outside program loads it.
-    const int level = argc >= 3 ? std::atoi(argv[2]) : 16;
+    // an outside program loads it. zelt-host api devmode MODE: the
+    // session's devmode of the mode (defaults, stored, current).
+    const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
+    const int level = argc >= 3 && !devmode ? std::atoi(argv[2]) : 16;
+    if (!HostInstallSettingsApi(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else if (devmode) {
+      rc = HostShowApiDevmode(argc >= 4 ? argv[3] : nullptr, stdout);
+    } else {
+      rc = HostShowApi(level, stdout);
+    }
+  } else if (argc >= 2 && std::string(argv[1]) == "devcaps") {
+    // zelt-host devcaps: the sample printer's capability lists.
+    rc = HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDevCaps(inst, stdout); });
+  } else if (argc >= 3 && std::string(argv[1]) == "exc") {
+    // zelt-host exc FILE [LINE ...]: an exclusive session of the settings
+    // API DLL with FILE as its base text and each LINE as an update.
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
     } else {
-      rc = HostShowApi(level, stdout);
+      rc = HostShowExc(argv[2], std::vector<std::string>(argv + 3, argv + argc), stdout);
     }
   } else if (argc >= 4 && std::string(argv[1]) == "picture") {
     // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
     // resource module (or a bitmap file) with a caption, as a PNG.
     rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
+  } else if (argc >= 3 && std::string(argv[1]) == "dialog") {
+    // zelt-host dialog ID [--script FILE] [--png OUT.png]: a dialog template
+    // of the user-interface resource module, driven by a script.
+    rc = HostDialogCommand(argc, argv);
   } else if (argc >= 2 && std::string(argv[1]) == "jobcodes") {
     // zelt-host jobcodes: job codes through the job-control stand-in and
     // the printer's data, and back.
@@ -206,8 +277,11 @@ int main(int argc, char** argv) {
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
-                 " | values | device [DPI] [--banding] [--mono] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
-                 " | picture ID|FILE.bmp OUT.png | jobcodes]\n");
+                 " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--name TEXT]"
+                 " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
+                 " | exc FILE [LINE ...]"
+                 " | api devmode defaults|stored|current | devcaps"
+                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

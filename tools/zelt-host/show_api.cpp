@@ -3,14 +3,17 @@
 #include "tools/zelt-host/show_api.h"
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ using EnableFn = uint32_t (*)(const char*);
 using DisableFn = int32_t (*)(uint32_t);
 using GetLastErrorFn = int32_t (*)(uint32_t);
 using GetCapsFn = int32_t (*)(uint32_t, int32_t, void*);
+using GetDevmodeFn = int32_t (*)(uint32_t, int32_t, void*);
 
 // The caller's init record: only the level at byte 4 is read.
 struct InitRecord {
@@ -119,6 +123,66 @@ int HostShowApi(int callerLevel, FILE* out) {
   std::fprintf(out, "open printer handles: before %d, with the session %d, after %d\n", before, during,
                HostOpenPrinterCount());
   std::fprintf(out, "disable: %d\n", disabled);
+  FreeLibrary(dll);
+  return rc;
+}
+
+int HostShowApiDevmode(const char* mode, FILE* out) {
+  struct Mode {
+    const char* word;
+    int32_t flags;
+  };
+  constexpr Mode kModes[] = {{"defaults", 1}, {"stored", 2}, {"current", 4}};
+  int32_t flags = 0;
+  for (const Mode& m : kModes)
+    if (mode != nullptr && std::strcmp(mode, m.word) == 0) flags = m.flags;
+  if (flags == 0) {
+    std::fprintf(out, "unknown devmode mode %s (defaults, stored or current)\n", mode != nullptr ? mode : "(none)");
+    return 2;
+  }
+  HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
+  if (dll == nullptr) {
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    return 1;
+  }
+  auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));
+  auto init = reinterpret_cast<InitFn>(GetProcAddress(dll, "ZELTDrvInit"));
+  auto enable = reinterpret_cast<EnableFn>(GetProcAddress(dll, "ZELTDrvEnable"));
+  auto disable = reinterpret_cast<DisableFn>(GetProcAddress(dll, "ZELTDrvDisable"));
+  auto lastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(dll, "ZELTDrvGetLastError"));
+  auto getDevmode = reinterpret_cast<GetDevmodeFn>(GetProcAddress(dll, "ZELTDrvGetDevmode"));
+  if (!checkApiVer || !init || !enable || !disable || !lastError || !getDevmode) {
+    std::fprintf(out, "ZELTEXC6.DLL lacks a ZELTDrv* export\n");
+    FreeLibrary(dll);
+    return 1;
+  }
+  const std::string printer = HostToUtf8(kHostSamplePrinterName);
+  checkApiVer(printer.c_str());
+  const InitRecord record{static_cast<int32_t>(sizeof(InitRecord)), 16};
+  init(1, &record);
+  const uint32_t handle = enable(printer.c_str());
+  std::fprintf(out, "printer: %s\nhandle: 0x%08x\n", printer.c_str(), handle);
+  int rc = 1;
+  if (handle != 0) {
+    // The size first (no buffer), then the devmode into a buffer of it.
+    const int32_t size = getDevmode(handle, flags, nullptr);
+    std::vector<uint8_t> devmode(size > 0 ? static_cast<size_t>(size) : 0);
+    const int32_t got = size >= static_cast<int32_t>(sizeof(DEVMODEW)) ? getDevmode(handle, flags, devmode.data()) : -1;
+    std::fprintf(out, "devmode (%s, flags %d): %d bytes, last error %d\n", mode, flags, got, lastError(handle));
+    if (got >= static_cast<int32_t>(sizeof(DEVMODEW)) && got == size) {
+      DEVMODEW dm;
+      std::memcpy(&dm, devmode.data(), sizeof dm);
+      std::fprintf(out, "dmSize %u, dmDriverExtra %u, dmFields 0x%08x\n", dm.dmSize, dm.dmDriverExtra, dm.dmFields);
+      std::fprintf(out, "paper %d (%d x %d), orientation %d, copies %d, source %d\n", dm.dmPaperSize,
+                   dm.dmPaperWidth, dm.dmPaperLength, dm.dmOrientation, dm.dmCopies, dm.dmDefaultSource);
+      std::fprintf(out, "quality %d x %d, colour %d, duplex %d\n", dm.dmPrintQuality, dm.dmYResolution, dm.dmColor,
+                   dm.dmDuplex);
+      const std::u16string form(dm.dmFormName, StrLenW(dm.dmFormName, CCHFORMNAME));
+      std::fprintf(out, "form name: %s\n", HostToUtf8(form).c_str());
+      rc = 0;
+    }
+  }
+  std::fprintf(out, "disable: %d\n", disable(handle));
   FreeLibrary(dll);
   return rc;
 }

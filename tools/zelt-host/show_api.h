@@ -19,3 +19,11 @@ bool HostInstallSettingsApi(const std::string& buildDir);
 // printer handles open before, during and after, and the disable result.
 // 0, or 1 when the DLL or an export cannot be had or the enable fails.
 int HostShowApi(int callerLevel, FILE* out);
+// zelt-host api devmode defaults|stored|current: a session at level 16
+// hands out its devmode by ZELTDrvGetDevmode with flag 1 (the model's
+// defaults), 2 (the printer's stored settings) or 4 (the current settings
+// re-validated); prints the answer, the last error and the public fields
+// (paper, orientation, copies, source, quality, colour, duplex, form name).
+// 0, 1 when the DLL, the session or the devmode cannot be had, 2 for an
+// unknown mode word.
+int HostShowApiDevmode(const char* mode, FILE* out);

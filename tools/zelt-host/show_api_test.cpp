@@ -19,8 +19,15 @@ class HostApi : public SampleInstanceTest {
     ASSERT_TRUE(HostInstallSettingsApi(TestBuildDir()));
   }
   static std::string Show(int level, int* rc) {
+    return Capture([level](FILE* out) { return HostShowApi(level, out); }, rc);
+  }
+  static std::string ShowDevmode(const char* mode, int* rc) {
+    return Capture([mode](FILE* out) { return HostShowApiDevmode(mode, out); }, rc);
+  }
+  template <class Job>
+  static std::string Capture(Job job, int* rc) {
     FILE* out = std::tmpfile();
-    *rc = HostShowApi(level, out);
+    *rc = job(out);
     std::string text;
     std::rewind(out);
     char chunk[4096];
@@ -70,6 +77,30 @@ TEST_F(HostApi, AFailingInterfaceDllGivesNoHandle) {
   EXPECT_EQ(rc, 1);
   EXPECT_NE(text.find("handle: 0x00000000\n"), std::string::npos) << text;
   EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+}
+
+TEST_F(HostApi, TheDevmodeOfEachMode) {
+  struct Case {
+    const char* mode;
+    int rc;
+    const char* line;
+  } const cases[] = {
+      {"defaults", 0, "devmode (defaults, flags 1): 1236 bytes, last error 0\n"},
+      {"stored", 0, "devmode (stored, flags 2): 1236 bytes, last error 0\n"},
+      {"current", 0, "devmode (current, flags 4): 1236 bytes, last error 0\n"},
+      {"other", 2, "unknown devmode mode other"},
+      {nullptr, 2, "unknown devmode mode (none)"},
+  };
+  for (const Case& c : cases) {
+    int rc = -1;
+    const std::string text = ShowDevmode(c.mode, &rc);
+    EXPECT_EQ(rc, c.rc) << text;
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    if (c.rc != 0) continue;
+    EXPECT_NE(text.find("dmSize 220, dmDriverExtra 1016"), std::string::npos) << text;
+    EXPECT_NE(text.find("form name: "), std::string::npos) << text;
+    EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -68,23 +68,6 @@ std::u16string DriverDirectory(HANDLE printer) {
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
 }
 
-std::vector<uint8_t> ApplicationDevmode(const HostDeviceOptions& options) {
-  std::vector<uint8_t> bytes;
-  HostWithSampleInstance([&](SettingsInstance* inst) {
-    if (options.dpi != 0) ItemSetValue(inst, Item::dmPrintQuality, static_cast<uint64_t>(options.dpi));
-    if (options.banding) ItemSetValue(inst, Item::zdmImagePrint, 1);
-    if (options.mono) {
-      ItemSetValue(inst, Item::dmColor, 1);
-      ItemSetValue(inst, Item::zdmColorProcess, 1);
-    }
-    DEVMODEW head;
-    std::memcpy(&head, inst->buffer, sizeof head);
-    bytes.assign(inst->buffer, inst->buffer + head.dmSize + head.dmDriverExtra);
-    return 0;
-  });
-  return bytes;
-}
-
 void ShowTable(const GdiDriver& driver, FILE* out) {
   const DRVENABLEDATA& data = driver.enableData();
   std::fprintf(out, "driver table: version 0x%X, %u entries\n", data.iDriverVersion, data.c);
@@ -209,6 +192,24 @@ void ShowFilter(HANDLE printer, FILE* out) {
 
 }  // namespace
 
+std::vector<uint8_t> HostApplicationDevmode(const HostDeviceOptions& options) {
+  std::vector<uint8_t> bytes;
+  HostWithSampleInstance([&](SettingsInstance* inst) {
+    if (options.dpi != 0) ItemSetValue(inst, Item::dmPrintQuality, static_cast<uint64_t>(options.dpi));
+    if (options.banding) ItemSetValue(inst, Item::zdmImagePrint, 1);
+    if (options.raw) ItemSetValue(inst, Item::zdmPlyfold, 1);
+    if (options.mono) {
+      ItemSetValue(inst, Item::dmColor, 1);
+      ItemSetValue(inst, Item::zdmColorProcess, 1);
+    }
+    DEVMODEW head;
+    std::memcpy(&head, inst->buffer, sizeof head);
+    bytes.assign(inst->buffer, inst->buffer + head.dmSize + head.dmDriverExtra);
+    return 0;
+  });
+  return bytes;
+}
+
 bool HostParseDeviceOptions(int argc, char** argv, int first, HostDeviceOptions* options) {
   *options = HostDeviceOptions{};
   for (int i = first; i < argc; ++i) {
@@ -234,7 +235,7 @@ bool HostInstallGraphicsDriver(const std::string& buildDir) {
 }
 
 int HostShowDevice(const HostDeviceOptions& options, FILE* out) {
-  std::vector<uint8_t> devmode = ApplicationDevmode(options);
+  std::vector<uint8_t> devmode = HostApplicationDevmode(options);
   if (devmode.size() < sizeof(DEVMODEW)) {
     std::fprintf(out, "zelt-host: no devmode of the sample printer\n");
     return 1;

@@ -217,6 +217,16 @@ void CheckRef(std::vector<Finding>& findings, const std::set<int32_t>& known, ui
                              ", is not defined"});
 }
 
+// As the graphics DLL finds a template's feature: the keyword with the
+// instance, or an Identity feature of the keyword for any instance.
+bool TemplateFeatureExists(uint16_t keywordId, uint16_t instance, const CompileContext* c) {
+  for (const FeatureNode* node = c->features.head; node != nullptr; node = node->next) {
+    if (node->keywordId != static_cast<int16_t>(keywordId)) continue;
+    if (node->instance == instance || (node->type & kUiIdentity) != 0) return true;
+  }
+  return false;
+}
+
 void CheckTemplate(std::vector<Finding>& findings, const Known& k, const CommandList* list, const CompileContext* c,
                    const std::string& where, int depth) {
   if (list == nullptr || depth > kTemplateMaxNesting) return;
@@ -227,9 +237,7 @@ void CheckTemplate(std::vector<Finding>& findings, const Known& k, const Command
         CheckRef(findings, k.strings, static_cast<uint64_t>(n->stringNumber), "CommandString", where);
       } else if (n->kind == kCommandNested) {
         CheckTemplate(findings, k, n->nested, c, where, depth + 1);
-      } else if (n->kind == kCommandGroup &&
-                 ModelFindCompiledFeatureInstance(static_cast<int16_t>(n->group.keywordId), n->group.instance, c) ==
-                     nullptr) {
+      } else if (n->kind == kCommandGroup && !TemplateFeatureExists(n->group.keywordId, n->group.instance, c)) {
         const KeywordEntry* kw = KeywordFindById(n->group.keywordId);
         findings.push_back({0, std::string("the feature ") + (kw != nullptr ? kw->name : "?") + ", named by " +
                                    where + ", is not in the model"});

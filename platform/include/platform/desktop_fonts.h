@@ -1,23 +1,16 @@
-// The desktop window, its device context and the font families installed on
-// the host machine, as a program enumerates them. The font list lives in the
+// The font families installed on the host machine, as a program enumerates them. The font list lives in the
 // host root (host/fonts.txt) so that every process sees the same fonts.
 #pragma once
 
 #include <string_view>
 
 #include "platform/types.h"
+#include "platform/user.h"  // GetDesktopWindow, GetDC and ReleaseDC
 #include "platform/wingdi_types.h"
 
 using FONTENUMPROCW = int (*)(const LOGFONTW* logFont, const TEXTMETRICW* metric, DWORD fontType, LPARAM lParam);
 
 extern "C" {
-// The desktop window: a fixed handle.
-ZELT_PLATFORM_API HWND GetDesktopWindow();
-// A device context of the window that serves font enumeration; null when
-// the "GetDC" fault is set (with its error).
-ZELT_PLATFORM_API HDC GetDC(HWND hWnd);
-// 1 for a context of GetDC, else 0.
-ZELT_PLATFORM_API int ReleaseDC(HWND hWnd, HDC hDC);
 // Calls proc once per installed face (only faces equal to lpszFamily, without
 // regard to case, when one is given) with its LOGFONTW (face name at byte 28),
 // a TEXTMETRICW and its font type, in the order the faces were added, until

@@ -104,6 +104,11 @@ inline PVOID SecureZeroMemory(PVOID memory, SIZE_T bytes) {
 ZELT_PLATFORM_API void HostSetTickCount(DWORD ticks);
 ZELT_PLATFORM_API void HostAdvanceTickCount(DWORD milliseconds);
 ZELT_PLATFORM_API void HostResumeTickCount();
+// Host side, for tests: HostStopLocalTime stops the local clock that
+// GetLocalTime (and the graphics engine's EngQueryLocalTime) reads at the
+// given time; HostResumeLocalTime lets it follow the system clock again.
+ZELT_PLATFORM_API void HostStopLocalTime(const SYSTEMTIME& time);
+ZELT_PLATFORM_API void HostResumeLocalTime();
 
 // Host side, for tests: the Global/Local heap blocks of this process that
 // are allocated and not yet freed.

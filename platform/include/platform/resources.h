@@ -40,6 +40,45 @@ struct ZeltIconResource {
 };
 static_assert(sizeof(ZeltIconResource) == 32);
 
+// One control of a dialog template. The rectangle is in dialog units;
+// `className` is a class name ("BUTTON", "EDIT" ...) and `text` may be
+// null. A text that starts with 0xFFFF names a resource by the id in its
+// second character (SS_BITMAP statics).
+struct ZeltDialogItemResource {
+  UINT id;
+  DWORD style;
+  DWORD exStyle;
+  SHORT x;
+  SHORT y;
+  SHORT cx;
+  SHORT cy;
+  UINT reserved;
+  const WCHAR* className;
+  const WCHAR* text;
+};
+static_assert(sizeof(ZeltDialogItemResource) == 40);
+static_assert(offsetof(ZeltDialogItemResource, className) == 24);
+
+// A dialog template: styles, caption, font (with DS_SETFONT), the
+// rectangle in dialog units and the controls in creation (tab) order.
+struct ZeltDialogResource {
+  UINT id;
+  DWORD style;
+  DWORD exStyle;
+  SHORT x;
+  SHORT y;
+  SHORT cx;
+  SHORT cy;
+  WORD pointSize;
+  WORD itemCount;
+  const WCHAR* caption;
+  const WCHAR* fontFace;
+  const ZeltDialogItemResource* items;
+};
+static_assert(sizeof(ZeltDialogResource) == 48);
+static_assert(offsetof(ZeltDialogResource, caption) == 24);
+static_assert(offsetof(ZeltDialogResource, items) == 40);
+
 constexpr DWORD ZELT_RESOURCE_TABLE_VERSION = 1;
 
 // `size` is sizeof(ZeltResourceTable) as the module was built: readers use
@@ -59,13 +98,17 @@ struct ZeltResourceTable {
   DWORD cursorCount;
   DWORD reserved2;
   const ZeltIconResource* cursors;
+  DWORD dialogCount;
+  DWORD reserved3;
+  const ZeltDialogResource* dialogs;
 };
-static_assert(sizeof(ZeltResourceTable) == 64);
+static_assert(sizeof(ZeltResourceTable) == 80);
 static_assert(offsetof(ZeltResourceTable, strings) == 16);
 static_assert(offsetof(ZeltResourceTable, bitmapCount) == 24);
 static_assert(offsetof(ZeltResourceTable, bitmaps) == 32);
 static_assert(offsetof(ZeltResourceTable, icons) == 40);
 static_assert(offsetof(ZeltResourceTable, cursors) == 56);
+static_assert(offsetof(ZeltResourceTable, dialogs) == 72);
 
 // The table of strings only, as the first modules were built.
 constexpr DWORD ZELT_RESOURCE_TABLE_STRINGS_SIZE = 24;

@@ -50,6 +50,56 @@ constexpr ACCESS_MASK PRINTER_EXECUTE = STANDARD_RIGHTS_EXECUTE | PRINTER_ACCESS
 
 constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;
 
+// A print job as GetJobW reports it (levels 1 and 2).
+struct JOB_INFO_1W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pDatatype;
+  LPWSTR pStatus;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD TotalPages;
+  DWORD PagesPrinted;
+  SYSTEMTIME Submitted;
+};
+static_assert(sizeof(JOB_INFO_1W) == 96);
+static_assert(offsetof(JOB_INFO_1W, pUserName) == 24);
+static_assert(offsetof(JOB_INFO_1W, Submitted) == 76);
+
+struct JOB_INFO_2W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pNotifyName;
+  LPWSTR pDatatype;
+  LPWSTR pPrintProcessor;
+  LPWSTR pParameters;
+  LPWSTR pDriverName;
+  LPDEVMODEW pDevMode;
+  LPWSTR pStatus;
+  PVOID pSecurityDescriptor;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;
+  DWORD Time;
+  DWORD PagesPrinted;
+};
+static_assert(sizeof(JOB_INFO_2W) == 160);
+static_assert(offsetof(JOB_INFO_2W, pDocument) == 32);
+static_assert(offsetof(JOB_INFO_2W, Status) == 104);
+static_assert(offsetof(JOB_INFO_2W, Submitted) == 132);
+
 extern "C" {
 ZELT_PLATFORM_API BOOL OpenPrinterW(LPWSTR pPrinterName, PHANDLE phPrinter, PRINTER_DEFAULTSW* pDefault);
 ZELT_PLATFORM_API BOOL ClosePrinter(HANDLE hPrinter);
@@ -73,6 +123,13 @@ ZELT_PLATFORM_API DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR 
                                          LPDWORD pcbData);
 ZELT_PLATFORM_API DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 ZELT_PLATFORM_API DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+// A job of the printer the handle names, levels 1 and 2. FALSE with
+// ERROR_INVALID_HANDLE for a handle that is no printer, ERROR_INVALID_LEVEL
+// for another level, ERROR_INVALID_PARAMETER for a job the printer does not
+// hold, and ERROR_INSUFFICIENT_BUFFER (the size in *pcbNeeded) for a
+// missing or short buffer.
+ZELT_PLATFORM_API BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                               LPDWORD pcbNeeded);
 // As the spooler does: loads the printer driver's configuration module
 // (pConfigFile) for the call and asks its DrvDocumentPropertySheets, with no
 // sheet record, through a DOCUMENTPROPERTYHEADER (platform/winddiui.h).
@@ -89,6 +146,14 @@ ZELT_PLATFORM_API LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pD
 ZELT_PLATFORM_API int HostOpenPrinterCount();
 
 // ---- Host-side administration ------------------------------------------
+
+// A print job of a printer as the engine's StartDoc makes it: an id of its
+// own (never 0, never reused in the process), the owner and the document.
+// 0 when there is no such printer. Jobs live in this process.
+ZELT_PLATFORM_API DWORD HostAddJob(std::u16string_view printerName, std::u16string_view owner,
+                                   std::u16string_view document);
+// Removes the job; false when there is none.
+ZELT_PLATFORM_API bool HostRemoveJob(DWORD jobId);
 
 // The host's driver folder, with its trailing backslash:
 // "C:\Windows\System32\spool\drivers\x64\3\".

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gdi/surface.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
 
@@ -150,6 +151,10 @@ bool GdiDevice::EnableState(const DEVMODEW* devmode) {
 
 void GdiDevice::DisableState() {
   if (dhpdev_ == nullptr) return;
+  if (surface_ != nullptr) {
+    if (auto disable = driver_->EntryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(dhpdev_);
+    surface_ = nullptr;
+  }
   if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(dhpdev_);
   ForgetDevice(hdev_);
   dhpdev_ = nullptr;
@@ -166,9 +171,13 @@ BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
   const DEVINFO oldDevInfo = devInfo_;
   HSURF oldPatterns[HS_DDI_MAX];
   std::memcpy(oldPatterns, patterns_, sizeof oldPatterns);
+  // The old state keeps its surface until the reset is through.
+  const HSURF oldSurface = surface_;
+  surface_ = nullptr;
   if (!EnableState(devmode)) {
     dhpdev_ = oldState;
     hdev_ = oldDevice;
+    surface_ = oldSurface;
     return FALSE;
   }
   if (reset != nullptr && !reset(oldState, dhpdev_)) {
@@ -179,11 +188,16 @@ BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
     gdiInfo_ = oldGdiInfo;
     devInfo_ = oldDevInfo;
     std::memcpy(patterns_, oldPatterns, sizeof patterns_);
+    surface_ = oldSurface;
     SetLastError(error);
     return FALSE;
   }
+  if (oldSurface != nullptr) {
+    if (auto disable = driver_->EntryAs<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(oldState);
+  }
   if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(oldState);
   ForgetDevice(oldDevice);
+  if (oldSurface != nullptr && EnableSurface() == nullptr) return FALSE;
   return TRUE;
 }
 
@@ -195,6 +209,118 @@ SURFOBJ GdiDevice::SurfaceObject(HSURF surface) const {
   so.iType = STYPE_DEVICE;
   return so;
 }
+
+HSURF GdiDevice::EnableSurface() {
+  auto enable = driver_->EntryAs<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+  if (enable == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  surface_ = enable(dhpdev_);
+  return surface_;
+}
+
+SURFOBJ* GdiDevice::Target() {
+  SURFOBJ* so = surface_ != nullptr ? EngLockSurface(surface_) : nullptr;
+  if (so != nullptr) return so;
+  fallback_ = SurfaceObject(surface_);
+  return &fallback_;
+}
+
+bool GdiDevice::Banding() const {
+  HostSurfaceInfo info;
+  return surface_ != nullptr && HostGetSurface(surface_, &info) && info.banding;
+}
+
+BOOL GdiDevice::StartDoc(const char16_t* document, std::u16string_view owner) {
+  auto start = driver_->EntryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+  if (start == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  // The spooler names the job after the printer the handle opened.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 4, nullptr, 0, &needed);
+  std::vector<uint64_t> block(needed / sizeof(uint64_t) + 1);
+  std::u16string printerName;
+  if (needed != 0 && GetPrinterW(printer_, 4, reinterpret_cast<LPBYTE>(block.data()), needed, &needed)) {
+    PRINTER_INFO_4W info;
+    std::memcpy(&info, block.data(), sizeof info);
+    if (info.pPrinterName != nullptr) printerName = info.pPrinterName;
+  }
+  jobId_ = HostAddJob(printerName, owner, document != nullptr ? std::u16string_view(document) : u"");
+  if (jobId_ == 0) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  std::u16string name = document != nullptr ? std::u16string(document) : std::u16string();
+  return start(Target(), document != nullptr ? name.data() : nullptr, jobId_);
+}
+
+BOOL GdiDevice::StartPage() {
+  auto start = driver_->EntryAs<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  if (start == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return start(Target());
+}
+
+BOOL GdiDevice::SendPage() {
+  auto send = driver_->EntryAs<PFN_DrvSendPage>(INDEX_DrvSendPage);
+  if (send == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return send(Target());
+}
+
+BOOL GdiDevice::EndPage(const std::vector<GdiPageCall>& calls) {
+  SURFOBJ* target = Target();
+  if (!Banding()) {
+    for (const GdiPageCall& call : calls) {
+      if (!call(*this, target, POINTL{0, 0})) return FALSE;
+    }
+    return SendPage();
+  }
+  auto startBanding = driver_->EntryAs<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+  auto nextBand = driver_->EntryAs<PFN_DrvNextBand>(INDEX_DrvNextBand);
+  if (startBanding == nullptr || nextBand == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  bandOrigins_.clear();
+  POINTL origin{0, 0};
+  if (!startBanding(target, &origin)) return FALSE;
+  bandOrigins_.push_back(origin);
+  for (int band = 0; band < 100000; ++band) {
+    for (const GdiPageCall& call : calls) {
+      if (!call(*this, target, origin)) return FALSE;
+    }
+    if (!nextBand(target, &origin)) return FALSE;
+    bandOrigins_.push_back(origin);
+    if (origin.x == -1 && origin.y == -1) return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL GdiDevice::EndDoc(FLONG flags) {
+  auto end = driver_->EntryAs<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+  if (end == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return end(Target(), flags);
+}
+
+HDEV HostRegisterDeviceState(DHPDEV dhpdev) {
+  HDEV hdev = NewDeviceHandle();
+  RegisterDevice(hdev, dhpdev);
+  return hdev;
+}
+
+void HostForgetDeviceState(HDEV hdev) { ForgetDevice(hdev); }
 
 DHPDEV HostDeviceStateOf(HDEV hdev) {
   DeviceTable& table = Devices();

@@ -6,6 +6,7 @@
 // hands back, by its index.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,15 @@ class ZELT_PLATFORM_API GdiDriver {
   PFN entries_[INDEX_LAST] = {};
 };
 
+class GdiDevice;
+
+// One recorded drawing call of a page. In vector mode it is given the
+// device surface and the origin (0, 0); in banding mode, once per band, the
+// band bitmap and the band origin (the page point of the band's top-left
+// pixel), so that it draws the page shifted by minus the origin. FALSE
+// fails the page.
+using GdiPageCall = std::function<BOOL(GdiDevice& device, SURFOBJ* target, POINTL origin)>;
+
 // One device state of a loaded DLL: a printer device context.
 class ZELT_PLATFORM_API GdiDevice {
  public:
@@ -79,6 +89,35 @@ class ZELT_PLATFORM_API GdiDevice {
   // device, with the surface handle given.
   SURFOBJ SurfaceObject(HSURF surface = nullptr) const;
 
+  // ---- The document protocol (StartDoc, StartPage, EndPage, EndDoc) ----
+  // DrvEnableSurface; the surface is kept and handed to DrvDisableSurface
+  // when the device state goes. Null (the DLL's last error) on failure.
+  HSURF EnableSurface();
+  HSURF surface() const { return surface_; }
+  // The surface object the drawing and page calls get: the engine's record
+  // of the enabled surface, or SurfaceObject() before there is one.
+  SURFOBJ* Target();
+  // True when the enabled surface is a banding bitmap.
+  bool Banding() const;
+  // StartDoc: a host spooler job of the printer (owner, document) and
+  // DrvStartDoc (surface, document or null, job id). FALSE when the job
+  // cannot be made (ERROR_INVALID_PRINTER_NAME) or DrvStartDoc fails.
+  BOOL StartDoc(const char16_t* document, std::u16string_view owner = u"zelt");
+  DWORD jobId() const { return jobId_; }
+  // DrvStartPage and DrvSendPage of the current surface.
+  BOOL StartPage();
+  BOOL SendPage();
+  // EndPage: the page's drawing calls and its end. In vector mode each call
+  // once on the device surface, then DrvSendPage. In banding mode
+  // DrvStartBanding, then per band the calls at the band origin and
+  // DrvNextBand, until the origin is (-1, -1) (at most 100000 bands).
+  BOOL EndPage(const std::vector<GdiPageCall>& calls);
+  // The origins DrvStartBanding and DrvNextBand gave for the last banded
+  // page, the closing (-1, -1) included.
+  const std::vector<POINTL>& bandOrigins() const { return bandOrigins_; }
+  // DrvEndDoc with the flags.
+  BOOL EndDoc(FLONG flags = 0);
+
  private:
   GdiDevice() = default;
   // Enables and completes one state into the fields; false when enabling fails.
@@ -93,6 +132,10 @@ class ZELT_PLATFORM_API GdiDevice {
   GDIINFO gdiInfo_{};
   DEVINFO devInfo_{};
   HSURF patterns_[HS_DDI_MAX] = {};
+  HSURF surface_ = nullptr;
+  SURFOBJ fallback_{};
+  DWORD jobId_ = 0;
+  std::vector<POINTL> bandOrigins_;
 };
 
 // The name of the entry of a DDI index ("DrvEnablePDEV" ...), or null for an
@@ -102,3 +145,7 @@ ZELT_PLATFORM_API const char* GdiEntryName(ULONG index);
 // The driver's device state completed with an engine device handle, as
 // DrvCompletePDEV made it known; null for a handle of no live device state.
 ZELT_PLATFORM_API DHPDEV HostDeviceStateOf(HDEV hdev);
+// For tests that enable a device state without the engine: a new engine
+// device handle that names the driver state, and its removal.
+ZELT_PLATFORM_API HDEV HostRegisterDeviceState(DHPDEV dhpdev);
+ZELT_PLATFORM_API void HostForgetDeviceState(HDEV hdev);

@@ -1,0 +1,110 @@
+// The scripted user of the window system: steps that click, type, select
+// and answer as a person would, run whenever a modal loop (dialog, message
+// box, tracking, a caller's own message loop) has nothing left to dispatch.
+// A script that runs out while a loop waits ends that loop as Escape would
+// and records a script error, so a test fails instead of hanging.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/user.h"
+
+enum class HostUiStepKind {
+  Click,        // press and release the left button
+  DoubleClick,  // two clicks within the double-click time
+  RightClick,   // press and release the right button
+  Press,        // left button down
+  Release,      // left button up
+  Move,         // the mouse moves there
+  Type,         // characters typed into the control (it gets the focus)
+  Key,          // a key pressed and released (the control gets the focus when named)
+  Select,       // a row of a combo box, list box or tab picked as a user would
+  Scroll,       // the mouse wheel turned by `count` notches (negative: towards the user)
+  Wait,         // the host clock moves on by `ms`, firing the timers that fall due
+  Answer,       // the message box that is up is answered with `answer` (IDOK ...)
+  Check,        // a test's callback runs
+  Capture,      // paints what is pending and writes the window's picture as PNG
+};
+
+// One step. A step names its control by id within the window the user
+// looks at (the innermost modal dialog, else the active window); id 0 is
+// that window itself. `window` overrides the lookup. Points are client
+// coordinates of the control; without one the step aims at its centre.
+struct HostUiStep {
+  HostUiStepKind kind = HostUiStepKind::Click;
+  int id = 0;
+  HWND window = nullptr;
+  bool hasPoint = false;
+  POINT at{};
+  WPARAM modifiers = 0;  // MK_SHIFT, MK_CONTROL held during the step
+  std::u16string text;   // Type: the characters; Select: the row's text
+  int index = -1;        // Select: the row (when no text)
+  int key = 0;           // Key: the virtual key
+  int count = 0;         // Scroll: notches
+  DWORD ms = 0;          // Wait
+  int answer = 0;        // Answer
+  std::function<void()> check;
+  std::string path;      // Capture: host path of the PNG
+  std::string line;      // the script line it came from, for errors
+
+  static HostUiStep Click(int id);
+  static HostUiStep ClickAt(int id, int x, int y, WPARAM modifiers = 0);
+  static HostUiStep DoubleClick(int id);
+  static HostUiStep RightClick(int id, WPARAM modifiers = 0);
+  static HostUiStep Press(int id);
+  static HostUiStep PressAt(int id, int x, int y);
+  static HostUiStep Release(int id);
+  static HostUiStep Move(int id, int x, int y);
+  static HostUiStep Type(int id, std::u16string text);
+  static HostUiStep Key(int id, int virtualKey, WPARAM modifiers = 0);
+  static HostUiStep Select(int id, int index);
+  static HostUiStep SelectText(int id, std::u16string text);
+  static HostUiStep Scroll(int id, int notches);
+  static HostUiStep Wait(DWORD ms);
+  static HostUiStep Answer(int answer);
+  static HostUiStep Check(std::function<void()> check);
+  static HostUiStep Capture(std::string hostPath, int id = 0);
+};
+
+// The script of this process: replaces the steps and clears the errors.
+ZELT_PLATFORM_API void HostUiScriptSet(std::vector<HostUiStep> steps);
+ZELT_PLATFORM_API void HostUiScriptAppend(HostUiStep step);
+ZELT_PLATFORM_API size_t HostUiScriptRemaining();
+// What went wrong: a step that found no control, a loop that outlived the
+// script, an unscripted message box. Tests assert it empty.
+ZELT_PLATFORM_API std::vector<std::string> HostUiScriptErrors();
+// Forgets the script, its errors and the journals.
+ZELT_PLATFORM_API void HostUiScriptReset();
+
+// Reads a script a step a line: `click ID [X Y]`, `type ID TEXT`,
+// `select ID N|"text"`, `key ID up|down|left|right|enter|esc|space|tab`,
+// `wait MS`, `answer ok|cancel|yes|no`, `png PATH`. Blank lines and lines
+// starting with '#' are skipped. False with a message naming the line.
+ZELT_PLATFORM_API bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);
+
+// Runs the steps outside any loop, dispatching what each leaves queued;
+// true when no script error was recorded.
+ZELT_PLATFORM_API bool HostUiRun();
+
+// Paints what is pending in the window's tree and writes its picture (the
+// window rectangle, frame included) as PNG at a host path.
+ZELT_PLATFORM_API bool HostUiCaptureWindow(HWND hwnd, const std::string& hostPath);
+
+// The journal of message boxes and beeps, in order.
+struct HostMessageBoxRecord {
+  HWND owner = nullptr;
+  std::u16string text;
+  std::u16string caption;
+  UINT type = 0;
+  int answer = 0;
+};
+ZELT_PLATFORM_API std::vector<HostMessageBoxRecord> HostMessageBoxJournal();
+ZELT_PLATFORM_API std::vector<UINT> HostBeepJournal();
+
+// A top-level window of the machine that the driver may look for with
+// FindWindowW, e.g. the "Shell_TrayWnd" taskbar with its rectangle. It is
+// shown, answers HTTRANSPARENT (it never takes a click) and lives until
+// destroyed.
+ZELT_PLATFORM_API HWND HostUiAddMachineWindow(LPCWSTR className, LPCWSTR title, RECT rect);

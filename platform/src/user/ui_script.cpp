@@ -1,0 +1,635 @@
+// The scripted user: its steps, run one at a time whenever a modal loop
+// has nothing to dispatch, what happens when they run out, the script text
+// of the host program, and the journals of boxes and beeps.
+#include <cstdlib>
+#include <deque>
+#include <sstream>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "window_state.h"
+
+namespace zelt_user {
+namespace {
+
+struct Script {
+  std::deque<HostUiStep> steps;
+  std::vector<std::string> errors;
+  std::vector<HostMessageBoxRecord> boxes;
+  std::vector<UINT> beeps;
+  bool waiting = false;
+  DWORD waitLeft = 0;
+};
+Script& Sc() {
+  static Script* s = new Script();
+  return *s;
+}
+
+std::string Describe(const HostUiStep& s) {
+  if (!s.line.empty()) return "'" + s.line + "'";
+  static const char* const kNames[] = {"Click", "DoubleClick", "RightClick", "Press", "Release", "Move", "Type",
+                                       "Key",   "Select",      "Scroll",     "Wait",  "Answer",  "Check", "Capture"};
+  return std::string(kNames[static_cast<int>(s.kind)]) + " " + std::to_string(s.id);
+}
+
+// The window the user looks at: the innermost modal loop's window, else
+// the active window, else the topmost visible window of this thread.
+HWND CurrentRoot() {
+  for (HostModalScope* s = HostInnermostModalScope(); s; s = s->outer) {
+    if (s->window() && IsWindow(s->window())) {
+      Guard g(Lock());
+      return RootOf(s->window());
+    }
+  }
+  if (HWND a = GetActiveWindow()) return a;
+  Guard g(Lock());
+  for (HWND t : S().topLevels) {
+    Window* w = Find(t);
+    if (w && (w->style & WS_VISIBLE) && w->thread == GetCurrentThreadId()) return t;
+  }
+  return nullptr;
+}
+
+HWND FindById(HWND parent, int id, bool visibleOnly) {
+  Window* w = Find(parent);
+  if (!w) return nullptr;
+  for (HWND c : w->children) {
+    Window* cw = Find(c);
+    if (cw && static_cast<int>(cw->id) == id && (!visibleOnly || VisibleChain(*cw))) return c;
+  }
+  for (HWND c : w->children)
+    if (HWND f = FindById(c, id, visibleOnly)) return f;
+  return nullptr;
+}
+
+HWND StepTarget(const HostUiStep& s) {
+  if (s.window) return IsWindow(s.window) ? s.window : nullptr;
+  HWND root = CurrentRoot();
+  if (!root) return nullptr;
+  if (s.id == 0) return root;
+  Guard g(Lock());
+  HWND h = FindById(root, s.id, true);
+  return h ? h : FindById(root, s.id, false);
+}
+
+POINT ScreenPoint(HWND h, const HostUiStep& s) {
+  POINT p{};
+  if (s.hasPoint) {
+    p = s.at;
+  } else {
+    RECT r{};
+    GetClientRect(h, &r);
+    p = POINT{r.right / 2, r.bottom / 2};
+  }
+  ClientToScreen(h, &p);
+  return p;
+}
+
+void Mouse(UINT message, POINT screen, WPARAM modifiers, WPARAM wheel = 0) {
+  InputEvent e;
+  e.message = message;
+  e.screen = screen;
+  e.modifiers = modifiers;
+  e.wParam = wheel;
+  QueueInput(e);
+}
+
+void Key(UINT message, WPARAM key, WPARAM modifiers) {
+  InputEvent e;
+  e.message = message;
+  e.wParam = key;
+  e.modifiers = modifiers;
+  {
+    Guard g(Lock());
+    e.screen = S().cursor;
+  }
+  QueueInput(e);
+}
+
+std::u16string ClassName(HWND h) {
+  WCHAR buf[64] = {};
+  GetClassNameW(h, buf, 64);
+  return UpperName(buf);
+}
+
+void Fail(const HostUiStep& s, const std::string& why) { ScriptError("step " + Describe(s) + ": " + why); }
+
+// A row of a combo box, list box or tab control, picked by a click as a user would.
+void RunSelect(HWND h, const HostUiStep& s) {
+  const std::u16string cls = ClassName(h);
+  if (cls == u"COMBOBOX") {
+    int index = s.index;
+    if (!s.text.empty())
+      index = static_cast<int>(SendMessageW(h, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(s.text.c_str())));
+    int count = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
+    if (index < 0 || index >= count) return Fail(s, "the combo box has no such row");
+    if (s.count == 0) {
+      // Open the list first; the row is picked when the loop is idle again.
+      HostUiStep pick = s;
+      pick.index = index;
+      pick.text.clear();
+      pick.count = 1;
+      pick.window = h;
+      Sc().steps.push_front(pick);
+      POINT p = ScreenPoint(h, HostUiStep{});
+      Mouse(WM_LBUTTONDOWN, p, 0);
+      Mouse(WM_LBUTTONUP, p, 0);
+      return;
+    }
+    if (!SendMessageW(h, CB_GETDROPPEDSTATE, 0, 0)) return Fail(s, "the combo box did not open");
+    RECT dropped{};
+    SendMessageW(h, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    RECT field{};
+    GetWindowRect(h, &field);
+    int itemHeight = static_cast<int>(SendMessageW(h, CB_GETITEMHEIGHT, 0, 0));
+    if (itemHeight <= 0) return Fail(s, "the combo box answers no row height");
+    const int listTop = field.bottom;
+    const int visible = std::max(1, static_cast<int>((dropped.bottom - listTop) / itemHeight));
+    int top = static_cast<int>(SendMessageW(h, CB_GETTOPINDEX, 0, 0));
+    if (index < top || index >= top + visible) {
+      SendMessageW(h, CB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+      top = static_cast<int>(SendMessageW(h, CB_GETTOPINDEX, 0, 0));
+    }
+    POINT p{(dropped.left + dropped.right) / 2, listTop + (index - top) * itemHeight + itemHeight / 2};
+    Mouse(WM_LBUTTONDOWN, p, 0);
+    Mouse(WM_LBUTTONUP, p, 0);
+    return;
+  }
+  if (cls == u"LISTBOX") {
+    int index = s.index;
+    if (!s.text.empty())
+      index = static_cast<int>(SendMessageW(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(s.text.c_str())));
+    int count = static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0));
+    if (index < 0 || index >= count) return Fail(s, "the list box has no such row");
+    RECT row{};
+    RECT client{};
+    GetClientRect(h, &client);
+    SendMessageW(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+    POINT centre{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    if (!PtInRect(&client, centre)) {
+      SendMessageW(h, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+      SendMessageW(h, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row));
+      centre = POINT{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    }
+    ClientToScreen(h, &centre);
+    Mouse(WM_LBUTTONDOWN, centre, s.modifiers);
+    Mouse(WM_LBUTTONUP, centre, s.modifiers);
+    return;
+  }
+  if (cls == u"SYSTABCONTROL32") {
+    int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
+    int index = s.index;
+    for (int i = 0; !s.text.empty() && i < count; ++i) {
+      WCHAR buf[256] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = buf;
+      item.cchTextMax = 256;
+      SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      if (s.text == buf) index = i;
+    }
+    if (!s.text.empty() && index == s.index) index = -1;
+    if (index < 0 || index >= count) return Fail(s, "the tab control has no such tab");
+    RECT r{};
+    SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(h, &p);
+    Mouse(WM_LBUTTONDOWN, p, 0);
+    Mouse(WM_LBUTTONUP, p, 0);
+    return;
+  }
+  Fail(s, "the control is no combo box, list box or tab control");
+}
+
+void RunAnswer(const HostUiStep& s) {
+  HostModalScope* scope = HostInnermostModalScope();
+  if (!scope || scope->kind() != HostModalKind::MessageBox) return Fail(s, "no message box is up");
+  std::vector<int> buttons = BoxButtons(scope->boxType);
+  if (std::find(buttons.begin(), buttons.end(), s.answer) == buttons.end()) {
+    Fail(s, "the message box has no such button");
+    scope->answer = BoxEscapeAnswer(scope->boxType);
+  } else {
+    scope->answer = s.answer;
+  }
+  scope->End();
+}
+
+void Run(const HostUiStep& s) {
+  switch (s.kind) {
+    case HostUiStepKind::Answer: return RunAnswer(s);
+    case HostUiStepKind::Check:
+      if (s.check) s.check();
+      return;
+    case HostUiStepKind::Wait: return;  // handled by the runner
+    default: break;
+  }
+  HWND h = StepTarget(s);
+  if (!h) {
+    if (s.kind == HostUiStepKind::Release) {  // release the button where it is
+      POINT p{};
+      GetCursorPos(&p);
+      Mouse(WM_LBUTTONUP, p, s.modifiers);
+      return;
+    }
+    return Fail(s, "no such control in the window");
+  }
+  switch (s.kind) {
+    case HostUiStepKind::Click: {
+      POINT p = ScreenPoint(h, s);
+      Mouse(WM_LBUTTONDOWN, p, s.modifiers);
+      Mouse(WM_LBUTTONUP, p, s.modifiers);
+      return;
+    }
+    case HostUiStepKind::DoubleClick: {
+      POINT p = ScreenPoint(h, s);
+      for (int i = 0; i < 2; ++i) {
+        Mouse(WM_LBUTTONDOWN, p, s.modifiers);
+        Mouse(WM_LBUTTONUP, p, s.modifiers);
+      }
+      return;
+    }
+    case HostUiStepKind::RightClick: {
+      POINT p = ScreenPoint(h, s);
+      Mouse(WM_RBUTTONDOWN, p, s.modifiers);
+      Mouse(WM_RBUTTONUP, p, s.modifiers);
+      return;
+    }
+    case HostUiStepKind::Press: Mouse(WM_LBUTTONDOWN, ScreenPoint(h, s), s.modifiers); return;
+    case HostUiStepKind::Release: {
+      POINT p{};
+      if (s.hasPoint || s.id)
+        p = ScreenPoint(h, s);
+      else
+        GetCursorPos(&p);
+      Mouse(WM_LBUTTONUP, p, s.modifiers);
+      return;
+    }
+    case HostUiStepKind::Move: Mouse(WM_MOUSEMOVE, ScreenPoint(h, s), s.modifiers); return;
+    case HostUiStepKind::Scroll:
+      Mouse(WM_MOUSEWHEEL, ScreenPoint(h, s), s.modifiers, static_cast<WPARAM>(static_cast<SHORT>(s.count * 120)));
+      return;
+    case HostUiStepKind::Type:
+      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
+      for (char16_t c : s.text) Key(WM_CHAR, c, s.modifiers);
+      return;
+    case HostUiStepKind::Key:
+      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
+      Key(WM_KEYDOWN, static_cast<WPARAM>(s.key), s.modifiers);
+      Key(WM_KEYUP, static_cast<WPARAM>(s.key), s.modifiers);
+      return;
+    case HostUiStepKind::Select: return RunSelect(h, s);
+    case HostUiStepKind::Capture:
+      if (!HostUiCaptureWindow(h, s.path)) Fail(s, "the picture could not be written to " + s.path);
+      return;
+    default: return;
+  }
+}
+
+// The next due time of a timer of this thread, or 0.
+ULONGLONG NextTimerDue() {
+  Guard g(Lock());
+  ULONGLONG best = 0;
+  for (const Timer& t : S().timers)
+    if (t.thread == GetCurrentThreadId() && (!best || t.due < best)) best = t.due;
+  return best;
+}
+
+}  // namespace
+
+bool ScriptRunStep() {
+  Script& sc = Sc();
+  if (sc.steps.empty()) return false;
+  if (sc.steps.front().kind == HostUiStepKind::Wait) {
+    // The clock moves to the next due timer at most, so each timer fires
+    // when it falls due within the wait.
+    if (!sc.waiting) {
+      sc.waiting = true;
+      sc.waitLeft = sc.steps.front().ms;
+    }
+    DWORD delta = sc.waitLeft;
+    const ULONGLONG now = HostUiNow();
+    const ULONGLONG due = NextTimerDue();
+    if (due > now && due - now < delta) delta = static_cast<DWORD>(due - now);
+    if (delta) HostAdvanceTickCount(delta);
+    sc.waitLeft -= delta;
+    if (sc.waitLeft == 0) {
+      sc.waiting = false;
+      sc.steps.pop_front();
+    }
+    return true;
+  }
+  HostUiStep step = std::move(sc.steps.front());
+  sc.steps.pop_front();
+  Run(step);
+  return true;
+}
+
+void ScriptError(const std::string& message) { Sc().errors.push_back(message); }
+
+void ScriptLoopRanOut(HostModalScope* scope) {
+  switch (scope->kind()) {
+    case HostModalKind::Dialog: {
+      HWND dlg = scope->window();
+      ScriptError("the script ran out while a dialog waited: it got IDCANCEL");
+      SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+      bool ended = true;
+      {
+        Guard g(Lock());
+        Window* w = Find(dlg);
+        ended = !w || w->ended;
+      }
+      if (!ended) EndDialog(dlg, IDCANCEL);
+      return;
+    }
+    case HostModalKind::MessageBox:
+      scope->answer = BoxEscapeAnswer(scope->boxType);
+      ScriptError("the script ran out while a message box waited: it got " + std::to_string(scope->answer));
+      scope->End();
+      return;
+    case HostModalKind::Tracking: {
+      ScriptError("the script ran out while a button was held: it was released");
+      POINT p{};
+      GetCursorPos(&p);
+      Mouse(WM_LBUTTONUP, p, 0);
+      return;
+    }
+  }
+}
+
+size_t JournalBox(const HostMessageBoxRecord& record) {
+  Sc().boxes.push_back(record);
+  return Sc().boxes.size() - 1;
+}
+
+void JournalBoxAnswer(size_t entry, int answer) {
+  if (entry < Sc().boxes.size()) Sc().boxes[entry].answer = answer;
+}
+
+void JournalBeep(UINT type) { Sc().beeps.push_back(type); }
+
+}  // namespace zelt_user
+
+using namespace zelt_user;
+
+// ---- Steps ----
+
+HostUiStep HostUiStep::Click(int id) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Click;
+  s.id = id;
+  return s;
+}
+HostUiStep HostUiStep::ClickAt(int id, int x, int y, WPARAM modifiers) {
+  HostUiStep s = Click(id);
+  s.hasPoint = true;
+  s.at = POINT{x, y};
+  s.modifiers = modifiers;
+  return s;
+}
+HostUiStep HostUiStep::DoubleClick(int id) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::DoubleClick;
+  return s;
+}
+HostUiStep HostUiStep::RightClick(int id, WPARAM modifiers) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::RightClick;
+  s.modifiers = modifiers;
+  return s;
+}
+HostUiStep HostUiStep::Press(int id) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Press;
+  return s;
+}
+HostUiStep HostUiStep::PressAt(int id, int x, int y) {
+  HostUiStep s = ClickAt(id, x, y);
+  s.kind = HostUiStepKind::Press;
+  return s;
+}
+HostUiStep HostUiStep::Release(int id) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Release;
+  return s;
+}
+HostUiStep HostUiStep::Move(int id, int x, int y) {
+  HostUiStep s = ClickAt(id, x, y);
+  s.kind = HostUiStepKind::Move;
+  return s;
+}
+HostUiStep HostUiStep::Type(int id, std::u16string text) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Type;
+  s.text = std::move(text);
+  return s;
+}
+HostUiStep HostUiStep::Key(int id, int virtualKey, WPARAM modifiers) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Key;
+  s.key = virtualKey;
+  s.modifiers = modifiers;
+  return s;
+}
+HostUiStep HostUiStep::Select(int id, int index) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Select;
+  s.index = index;
+  return s;
+}
+HostUiStep HostUiStep::SelectText(int id, std::u16string text) {
+  HostUiStep s = Select(id, -1);
+  s.text = std::move(text);
+  return s;
+}
+HostUiStep HostUiStep::Scroll(int id, int notches) {
+  HostUiStep s = Click(id);
+  s.kind = HostUiStepKind::Scroll;
+  s.count = notches;
+  return s;
+}
+HostUiStep HostUiStep::Wait(DWORD ms) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Wait;
+  s.ms = ms;
+  return s;
+}
+HostUiStep HostUiStep::Answer(int answer) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Answer;
+  s.answer = answer;
+  return s;
+}
+HostUiStep HostUiStep::Check(std::function<void()> check) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Check;
+  s.check = std::move(check);
+  return s;
+}
+HostUiStep HostUiStep::Capture(std::string hostPath, int id) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Capture;
+  s.path = std::move(hostPath);
+  s.id = id;
+  return s;
+}
+
+// ---- The script ----
+
+void HostUiScriptSet(std::vector<HostUiStep> steps) {
+  Script& sc = Sc();
+  sc.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  sc.errors.clear();
+  sc.waiting = false;
+}
+
+void HostUiScriptAppend(HostUiStep step) { Sc().steps.push_back(std::move(step)); }
+
+size_t HostUiScriptRemaining() { return Sc().steps.size(); }
+
+std::vector<std::string> HostUiScriptErrors() { return Sc().errors; }
+
+void HostUiScriptReset() {
+  Script& sc = Sc();
+  sc.steps.clear();
+  sc.errors.clear();
+  sc.boxes.clear();
+  sc.beeps.clear();
+  sc.waiting = false;
+}
+
+std::vector<HostMessageBoxRecord> HostMessageBoxJournal() { return Sc().boxes; }
+std::vector<UINT> HostBeepJournal() { return Sc().beeps; }
+
+bool HostUiRun() {
+  EnsureStarted();
+  const size_t before = Sc().errors.size();
+  for (int guard = 0; guard < 1000000; ++guard) {
+    PumpPending();
+    if (!ScriptRunStep()) break;
+  }
+  PumpPending();
+  return Sc().errors.size() == before;
+}
+
+namespace {
+
+bool ParseInt(const std::string& s, long min, long max, long* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (*end || v < min || v > max) return false;
+  *out = v;
+  return true;
+}
+
+std::string Unquote(const std::string& s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+}  // namespace
+
+bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  std::vector<HostUiStep> out;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first);
+    std::istringstream words(line);
+    std::string verb;
+    std::string arg;
+    words >> verb;
+    HostUiStep step;
+    long id = 0;
+    auto readId = [&]() {
+      words >> arg;
+      return ParseInt(arg, 0, 65535, &id);
+    };
+    if (verb == "click" || verb == "dblclick" || verb == "rclick") {
+      if (!readId()) return fail("a control id (0-65535) must follow " + verb);
+      step = verb == "click" ? HostUiStep::Click(static_cast<int>(id))
+             : verb == "dblclick" ? HostUiStep::DoubleClick(static_cast<int>(id))
+                                  : HostUiStep::RightClick(static_cast<int>(id));
+      std::string xs;
+      std::string ys;
+      if (words >> xs) {
+        long x = 0;
+        long y = 0;
+        if (!(words >> ys) || !ParseInt(xs, -32768, 32767, &x) || !ParseInt(ys, -32768, 32767, &y))
+          return fail("a point is two numbers X Y");
+        step.hasPoint = true;
+        step.at = POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
+      }
+    } else if (verb == "type") {
+      if (!readId()) return fail("a control id (0-65535) must follow type");
+      std::string rest;
+      std::getline(words, rest);
+      if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+      step = HostUiStep::Type(static_cast<int>(id), HostToUtf16(Unquote(rest)));
+    } else if (verb == "select") {
+      if (!readId()) return fail("a control id (0-65535) must follow select");
+      std::string rest;
+      std::getline(words, rest);
+      size_t b = rest.find_first_not_of(' ');
+      rest = b == std::string::npos ? std::string() : rest.substr(b);
+      long row = 0;
+      if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        step = HostUiStep::SelectText(static_cast<int>(id), HostToUtf16(Unquote(rest)));
+      else if (ParseInt(rest, 0, 0xFFFF, &row))
+        step = HostUiStep::Select(static_cast<int>(id), static_cast<int>(row));
+      else
+        return fail("select takes a row number or a \"text\"");
+    } else if (verb == "key") {
+      if (!readId()) return fail("a control id (0-65535) must follow key");
+      words >> arg;
+      static const std::pair<const char*, int> kKeys[] = {
+          {"up", VK_UP},       {"down", VK_DOWN}, {"left", VK_LEFT}, {"right", VK_RIGHT},   {"enter", VK_RETURN},
+          {"esc", VK_ESCAPE},  {"space", VK_SPACE}, {"tab", VK_TAB}, {"home", VK_HOME},     {"end", VK_END},
+          {"back", VK_BACK},   {"delete", VK_DELETE}, {"f1", VK_F1}, {"pageup", VK_PRIOR}, {"pagedown", VK_NEXT}};
+      int vk = 0;
+      for (auto& [name, code] : kKeys)
+        if (arg == name) vk = code;
+      if (!vk) return fail("unknown key '" + arg + "'");
+      step = HostUiStep::Key(static_cast<int>(id), vk);
+    } else if (verb == "wait") {
+      long ms = 0;
+      words >> arg;
+      if (!ParseInt(arg, 0, 3600000, &ms)) return fail("wait takes milliseconds (0-3600000)");
+      step = HostUiStep::Wait(static_cast<DWORD>(ms));
+    } else if (verb == "answer") {
+      words >> arg;
+      static const std::pair<const char*, int> kAnswers[] = {{"ok", IDOK},         {"cancel", IDCANCEL},
+                                                             {"yes", IDYES},       {"no", IDNO},
+                                                             {"retry", IDRETRY},   {"abort", IDABORT},
+                                                             {"ignore", IDIGNORE}};
+      int a = 0;
+      for (auto& [name, code] : kAnswers)
+        if (arg == name) a = code;
+      if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort or ignore");
+      step = HostUiStep::Answer(a);
+    } else if (verb == "png") {
+      std::string rest;
+      std::getline(words, rest);
+      size_t b = rest.find_first_not_of(' ');
+      if (b == std::string::npos) return fail("png takes a file path");
+      step = HostUiStep::Capture(Unquote(rest.substr(b)));
+    } else {
+      return fail("unknown step '" + verb + "'");
+    }
+    step.line = line;
+    out.push_back(std::move(step));
+  }
+  if (steps) *steps = std::move(out);
+  return true;
+}

@@ -1,0 +1,132 @@
+// Painting: what BeginPaint sends and answers, and DCs clipped to the
+// window, its ancestors and the siblings above it on the top-level surface.
+#include "window_fixture.h"
+
+namespace {
+
+class WindowPaintTest : public WindowTest {};
+
+struct PaintSeen {
+  int erases = 0;
+  int paints = 0;
+  BOOL fErase = FALSE;
+  RECT rcPaint{};
+};
+PaintSeen g_seen;
+BOOL g_eraseAnswer = TRUE;
+
+LRESULT CALLBACK PaintProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) {
+    ++g_seen.erases;
+    return g_eraseAnswer;
+  }
+  if (m == WM_PAINT) {
+    ++g_seen.paints;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    g_seen.fErase = ps.fErase;
+    g_seen.rcPaint = ps.rcPaint;
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(WindowPaintTest, BeginPaintErasesOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    BOOL invalidateErase;
+    BOOL eraseAnswer;
+    int erases;
+    BOOL fErase;
+  };
+  const Case cases[] = {
+      {"erase pending, background erased", TRUE, TRUE, 1, FALSE},
+      {"erase pending, background left", TRUE, FALSE, 1, TRUE},
+      {"no erase pending", FALSE, TRUE, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 80});
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintProc));
+    UpdateWindow(h);
+    g_seen = PaintSeen{};
+    g_eraseAnswer = c.eraseAnswer;
+    RECT part{10, 10, 30, 20};
+    InvalidateRect(h, &part, c.invalidateErase);
+    RECT upd{};
+    EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
+    EXPECT_TRUE(EqualRect(&upd, &part));
+    EXPECT_TRUE(UpdateWindow(h));
+    EXPECT_EQ(g_seen.paints, 1);
+    EXPECT_EQ(g_seen.erases, c.erases);
+    EXPECT_EQ(g_seen.fErase, c.fErase);
+    EXPECT_TRUE(EqualRect(&g_seen.rcPaint, &part));
+    EXPECT_FALSE(GetUpdateRect(h, &upd, FALSE));
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(WindowPaintTest, ValidatedWindowGetsNoPaint) {
+  HWND h = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 80});
+  InvalidateRect(h, nullptr, TRUE);
+  ValidateRect(h, nullptr);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  ShowWindow(h, SW_HIDE);
+  InvalidateRect(h, nullptr, TRUE);
+  EXPECT_FALSE(PeekMessageW(&m, h, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden windows are not painted
+}
+
+TEST_F(WindowPaintTest, DcIsClippedBySiblingsAboveAndAncestors) {
+  struct Probe {
+    const char* name;
+    int x;
+    int y;
+    bool red;
+  };
+  struct Case {
+    const char* name;
+    DWORD aboveExStyle;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"an opaque sibling above",
+       0,
+       {{"inside the window", 70, 50, true},
+        {"under the sibling above", 40, 40, false},
+        {"beside it, outside the window", 10, 80, false},
+        {"the window's part past the parent is cut", 99, 50, true}}},
+      {"a transparent sibling above (a group box)",
+       WS_EX_TRANSPARENT,
+       {{"under the sibling above", 40, 40, true}, {"outside the window", 10, 10, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 100});
+    HWND above = CreateWindowExW(c.aboveExStyle, u"ZeltTestPlain", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top,
+                                 reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND below = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{25, 25, 150, 75}, top, 2);
+    ASSERT_TRUE(top && above && below);
+    HostUiCaptureWindow(top, root_.path() + "/before.png");  // paints what is pending
+    HDC dc = GetDC(below);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{-100, -100, 300, 300};
+    FillRect(dc, &all, red);
+    ReleaseDC(below, dc);
+    DeleteObject(red);
+    const std::string png = root_.path() + "/clip.png";
+    ASSERT_TRUE(HostUiCaptureWindow(top, png));
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+    EXPECT_EQ(w, 100);
+    auto redAt = [&](int x, int y) { return (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0xFF0000; };
+    for (const Probe& p : c.probes) EXPECT_EQ(redAt(p.x, p.y), p.red) << p.name;
+    DestroyWindow(top);
+  }
+}
+
+}  // namespace

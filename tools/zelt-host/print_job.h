@@ -1,0 +1,42 @@
+// The host program playing an application that prints: zelt-host print
+// loads the sample printer's graphics DLL through the driver host, prints
+// the sample document page by page as the graphics engine does
+// (StartDoc, StartPage, the page's drawing, EndPage, EndDoc) into the job
+// file of the stand-in spool filter, and lists the job with the decoder.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/driver_host.h"
+#include "tools/zelt-host/show_device.h"
+
+struct HostPrintOptions {
+  int pages = 2;
+  HostDeviceOptions device;  // --banding, --raw
+  bool named = true;         // the document has a name
+  std::string name = "Zelt sample document";
+  std::string pngDir;        // --png: a picture of each page
+};
+
+// The arguments after "print": [--pages N] [--banding] [--raw] [--name TEXT]
+// [--png DIR]. --pages takes 1 to 999; an empty --name prints an unnamed
+// document. False (with the reason on stderr) for anything else.
+bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* options);
+
+// One page of the sample document: its drawing calls. Pages repeat the
+// table's rows in order (page n is row (n - 1) modulo the rows).
+struct HostSamplePage {
+  const char* title;
+  std::vector<GdiPageCall> (*build)(GdiDevice& device, int pageNumber);
+};
+const std::vector<HostSamplePage>& HostSamplePages();
+
+// Where the job file of the print job goes, inside the host root.
+std::string HostPrintJobPath();
+
+// Prints the document and lists the job file. 0; 1 when the DLL cannot be
+// loaded, a call of the document protocol fails (which and its last error
+// go to out) or a picture cannot be written; 2 when the job does not decode.
+int HostPrintDocument(const HostPrintOptions& options, FILE* out);
