@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -266,8 +267,11 @@ class StoredAttributeMemo {
   std::map<std::pair<uint64_t, uint64_t>, Entry> memo_;
 };
 
+// Built in static storage and never destroyed: it outlives every static
+// destructor that may still ask for attributes.
 StoredAttributeMemo& AttributeMemo() {
-  static StoredAttributeMemo* memo = new StoredAttributeMemo();  // outlives every static destructor
+  alignas(StoredAttributeMemo) static unsigned char storage[sizeof(StoredAttributeMemo)];
+  static StoredAttributeMemo* memo = new (storage) StoredAttributeMemo();
   return *memo;
 }
 

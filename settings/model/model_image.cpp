@@ -1143,9 +1143,17 @@ class CheckedImages {
   std::vector<Entry> entries_;
 };
 
-CheckedImages& Checked() {
-  static CheckedImages* images = new CheckedImages();  // outlives every static destructor
-  return *images;
+// Destroyed with the module (a DLL unloaded leaves nothing behind); a static
+// destructor that fixes up afterwards checks in full.
+bool g_checkedGone = false;
+struct CheckedImagesHolder {
+  CheckedImages images;
+  ~CheckedImagesHolder() { g_checkedGone = true; }
+};
+CheckedImages* Checked() {
+  if (g_checkedGone) return nullptr;
+  static CheckedImagesHolder holder;
+  return &holder.images;
 }
 
 void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
@@ -1161,18 +1169,21 @@ void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
 
 }  // namespace
 
-void ModelForgetCheckedImages() { Checked().Clear(); }
+void ModelForgetCheckedImages() {
+  if (CheckedImages* checked = Checked()) checked->Clear();
+}
 
 int ModelFixupImage(uint8_t* block, uint32_t size) {
   try {
     if (block == nullptr) return 0;
-    if (const auto known = Checked().Find(block, size)) {
+    CheckedImages* checked = Checked();
+    if (const auto known = checked != nullptr ? checked->Find(block, size) : nullptr) {
       ApplyFixes(block, *known);
       return 1;
     }
     ImageChecker checker(block, size);
     if (!checker.Run()) return 0;
-    Checked().Add(block, size, checker.fixes());
+    if (checked != nullptr) checked->Add(block, size, checker.fixes());
     ApplyFixes(block, checker.fixes());
     return 1;
   } catch (...) {

@@ -140,9 +140,17 @@ class ReadCaches {
   std::vector<Entry> entries_;
 };
 
-ReadCaches& Read() {
-  static ReadCaches* caches = new ReadCaches();  // outlives every static destructor
-  return *caches;
+// Destroyed with the module (a DLL unloaded leaves nothing behind); a static
+// destructor that loads or frees afterwards finds none and does without.
+bool g_readCachesGone = false;
+struct ReadCachesHolder {
+  ReadCaches caches;
+  ~ReadCachesHolder() { g_readCachesGone = true; }
+};
+ReadCaches* Read() {
+  if (g_readCachesGone) return nullptr;
+  static ReadCachesHolder holder;
+  return &holder.caches;
 }
 
 }  // namespace
@@ -196,7 +204,7 @@ void ModelCacheFreeAll() {
   }
   g_images = {0, nullptr, nullptr};
   // What this process remembers of cache files and checked images goes too.
-  Read().Clear();
+  if (ReadCaches* read = Read()) read->Clear();
   ModelForgetCheckedImages();
 }
 
@@ -256,7 +264,7 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   const bool stamped = StampOf(dataPath, &dataStamp) && StampOf(cachePath, &cacheStamp);
   if (stamped && cacheStamp.written >= dataStamp.written && cacheStamp.size > kModelHeaderSize &&
       cacheStamp.size <= 0xFFFFFFFFu) {
-    if (const auto known = Read().Find(cachePath, dataStamp, cacheStamp)) {
+    if (const auto known = Read() != nullptr ? Read()->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
       const auto bytes = static_cast<uint32_t>(known->size());
       auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
       if (copy == nullptr) return nullptr;
@@ -291,7 +299,7 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
     return nullptr;
   }
   if (stamped && cacheStamp.size == bytes && cacheStamp.written == cacheTime && dataStamp.written == dataTime)
-    Read().Add(cachePath, dataStamp, cacheStamp, copy, bytes, readStart);
+    if (ReadCaches* read = Read()) read->Add(cachePath, dataStamp, cacheStamp, copy, bytes, readStart);
   if (size != nullptr) *size = bytes;
   return copy;
 }
@@ -299,7 +307,7 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
 void ModelDeleteCache(const WCHAR* dataPath) {
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return;
-  Read().Forget(cachePath);
+  if (ReadCaches* read = Read()) read->Forget(cachePath);
   DeleteFileW(cachePath);
 }
 
@@ -307,7 +315,7 @@ void ModelWriteCache(const uint8_t* image, const WCHAR* dataPath) {
   if (image == nullptr) return;
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return;
-  Read().Forget(cachePath);
+  if (ReadCaches* read = Read()) read->Forget(cachePath);
   uint32_t bytes = 0;
   std::memcpy(&bytes, image + ImgHeader::kSize, sizeof bytes);
   FileHandle file(CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
