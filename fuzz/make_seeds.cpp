@@ -4,8 +4,10 @@
 // setting files, INI files, printer data, the host's stores, device answers
 // and stored results).
 //   zelt-fuzz-seeds OUT
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +132,19 @@ void Devmodes(SettingsInstance* inst) {
   std::memcpy(older.data() + offsetof(DEVMODEW, dmSize), &size, 2);
   std::memcpy(older.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
   Seed("devmode", "older", older);
+
+  // The driver's devmode with requests in its common block.
+  const auto request = [&](const char* name, std::initializer_list<uint8_t> members) {
+    Bytes dm = Buffer(inst, kDriverDevmodeSize);
+    std::copy(members.begin(), members.end(), dm.begin() + kDevmodePublicSize + kPrivCommonMember);
+    Seed("devmode_ui", name, dm);
+  };
+  request("apply", {0, 1, 3, 3, 2, 4, 6, 2, 2, 0, 0x03, 0x40, 2, 4});
+  request("unknown-codes", {0, 1, 9, 9, 9, 13, 18, 4, 3, 0, 0xFF, 0xFF, 8, 16});
+  request("defaults", {2, 1});
+  request("device", {3, 1});
+  request("defaults-and-device", {4, 1});
+  Seed("devmode_ui", "public", Buffer(inst, kDevmodePublicSize));
 }
 
 void SettingFiles(SettingsInstance* inst) {

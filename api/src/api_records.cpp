@@ -1,6 +1,8 @@
 #include "api/src/api_records.h"
 
 #include "api/src/api_levels.h"
+#include "api/src/caps_colour.h"
+#include "api/src/caps_paper.h"
 
 namespace {
 

@@ -13,7 +13,10 @@ using StatusSetHandler = int (*)(SettingsInstance* session, uint32_t statusId, v
                                  int32_t mode);
 using StatusVerifyHandler = StatusSetHandler;
 using StatusGetHandler = int32_t (*)(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version);
-using CapsGetter = int32_t (*)(SettingsInstance* session, int32_t capsId, void* data);
+// A getter fills at most capacity bytes of data (the export's callers give
+// no bound, internal callers the size of their block); an answer that does
+// not fit is -1 with nothing written past the block.
+using CapsGetter = int32_t (*)(SettingsInstance* session, int32_t capsId, void* data, size_t capacity);
 
 constexpr int kStatusWatchedItems = 8;
 

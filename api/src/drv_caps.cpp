@@ -26,7 +26,7 @@ bool IsTerminalServerGated(uint32_t id) { return (id >= 49 && id <= 53) || (id >
 
 }  // namespace
 
-int32_t ApiCallCapsGetter(SettingsInstance* session, int32_t capsId, void* data) {
+int32_t ApiCallCapsGetter(SettingsInstance* session, int32_t capsId, void* data, size_t capacity) {
   const uint32_t id = static_cast<uint32_t>(capsId);
   const CapsRecord* record = ApiFindCapsRecord(id);
   if (record == nullptr || record->valid == 0 || record->getter == nullptr) return 0;
@@ -43,7 +43,7 @@ int32_t ApiCallCapsGetter(SettingsInstance* session, int32_t capsId, void* data)
   } else {
     const int32_t kept = ApiPeekLastError(session);
     ApiSetLastError(session, kApiErrorInternal);
-    result = record->getter(session, capsId, data);
+    result = record->getter(session, capsId, data, capacity);
     if (result != -1) ApiSetLastError(session, kept);
   }
   ApiClosePrinter(session, printer);

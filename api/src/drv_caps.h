@@ -2,6 +2,7 @@
 // capability record's getter, and the supported-status bitmap (id 0).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -18,8 +19,9 @@ int32_t ApiDispatchGetCaps(uint32_t handle, int32_t capsId, void* data);
 // record, an invalid record, no getter, and the ids a gate closes; -1 with
 // last error 100 when the printer cannot be opened. Around the getter the
 // last error is 100 and goes back to the earlier code unless the getter
-// answers -1. Status handlers ask capabilities through it.
-int32_t ApiCallCapsGetter(SettingsInstance* session, int32_t capsId, void* data);
+// answers -1. Status handlers ask capabilities through it, with the size
+// of their block as the capacity (bytes; none given: no bound).
+int32_t ApiCallCapsGetter(SettingsInstance* session, int32_t capsId, void* data, size_t capacity = SIZE_MAX);
 // The bitmap of the status ids of the current level that are supported: 32
 // bytes below level 6, else 64; the size, and the bits into data when given.
 int32_t ApiGetSupportedStatusBitmap(SettingsInstance* session, void* data);

@@ -42,15 +42,15 @@ class TestGetter {
   CapsGetter previous_;
 };
 
-int32_t AnswerFive(SettingsInstance*, int32_t, void*) { return 5; }
-int32_t AnswerSeven(SettingsInstance*, int32_t, void*) { return 7; }
-int32_t FailWithOwnCode(SettingsInstance* session, int32_t, void*) {
+int32_t AnswerFive(SettingsInstance*, int32_t, void*, size_t) { return 5; }
+int32_t AnswerSeven(SettingsInstance*, int32_t, void*, size_t) { return 7; }
+int32_t FailWithOwnCode(SettingsInstance* session, int32_t, void*, size_t) {
   ApiSetLastError(session, 3);
   return -1;
 }
-int32_t FailPlainly(SettingsInstance*, int32_t, void*) { return -1; }
+int32_t FailPlainly(SettingsInstance*, int32_t, void*, size_t) { return -1; }
 // Answers whether the printer is open as the instance's handle for the call.
-int32_t AnswerPrinterOpen(SettingsInstance* session, int32_t, void*) {
+int32_t AnswerPrinterOpen(SettingsInstance* session, int32_t, void*, size_t) {
   return session->printer != nullptr && session->printer == session->printer2 ? 1 : 0;
 }
 
@@ -462,7 +462,7 @@ TEST_F(DrvSessionTest, CapabilitiesExistByLevelAndBuild) {
   };
   const Case cases[] = {
       {16, 1, 5},  {16, 0x30000, 7}, {16, 58, 0}, {16, 273, 0}, {16, 282, 5},   {16, 283, 0},
-      {16, -1, 0}, {9, 282, 0},       {0, 1, 0},   {0, 0x30000, 7}, {16, 2, 0},   {16, 0x70000, 0},
+      {16, -1, 0}, {9, 282, 0},       {0, 1, 0},   {0, 0x30000, 7}, {16, 18, 0},  {16, 0x70000, 0},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Init(c.level), 1);

@@ -188,4 +188,14 @@ TEST_F(ButtonTest, ABitmapStaticLoadsThePictureItsTextNames) {
   FreeLibrary(module);
 }
 
+TEST_F(ButtonTest, APushLikeCheckBoxIsDrawnPressedWhenChecked) {
+  HWND b = Make(WC_BUTTONW, BS_AUTOCHECKBOX | BS_PUSHLIKE, 10, 10, 100, 30, 60, u"Toggle");
+  const COLORREF up = PixelOf(b, 1, 1);  // the raised frame's light edge
+  ASSERT_TRUE(Run({On(b, HostUiStep::Click(0))}));
+  EXPECT_EQ(SendMessageW(b, BM_GETCHECK, 0, 0), BST_CHECKED);
+  const COLORREF down = PixelOf(b, 1, 1);
+  EXPECT_EQ(up, GetSysColor(COLOR_3DLIGHT));
+  EXPECT_EQ(down, GetSysColor(COLOR_BTNSHADOW)) << "checked, it stays pressed";
+}
+
 }  // namespace

@@ -108,14 +108,26 @@ TEST_F(ListTest, AnOwnerDrawnListIsMeasuredWhenMadeAndDrawsEachVisibleRowOnce) {
     EXPECT_EQ(d.state >> 16, ODA_DRAWENTIRE);
     EXPECT_EQ((d.state & ODS_SELECTED) != 0, d.code == 1u);
   }
-  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2, 3})) << "rows of 20 in 70 pixels: three and the top of a fourth";
+  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2})) << "a list of 70 pixels shows three whole rows of 20";
+  RECT client{};
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.bottom % 20, 0) << "its height was trimmed to whole rows";
   // Scrolled, the rows in view are drawn.
   SendMessageW(h, LB_SETTOPINDEX, 5, 0);
   Hooks().notes.clear();
   UpdateWindow(h);
   rows.clear();
   for (const auto& d : Notes(WM_DRAWITEM)) rows.push_back(d.code);
-  EXPECT_EQ(rows, (std::vector<UINT>{5, 6, 7, 8}));
+  EXPECT_EQ(rows, (std::vector<UINT>{5, 6, 7}));
+  // With LBS_NOINTEGRALHEIGHT the list keeps its height and draws the part of a fourth row.
+  HWND tall = Make(WC_LISTBOXW, LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, 200, 10, 150, 70, 124);
+  for (LPARAM data = 1; data <= 10; ++data) SendMessageW(tall, LB_ADDSTRING, 0, data);
+  Hooks().notes.clear();
+  InvalidateRect(tall, nullptr, TRUE);
+  UpdateWindow(tall);
+  rows.clear();
+  for (const auto& d : Notes(WM_DRAWITEM)) rows.push_back(d.code);
+  EXPECT_EQ(rows, (std::vector<UINT>{0, 1, 2, 3}));
 }
 
 TEST_F(ListTest, TheParentsBrushPaintsTheBackground) {
@@ -306,17 +318,25 @@ TEST_F(ComboTest, ADropDownComboEditsItsField) {
   for (const char16_t* s : {u"10", u"20"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   HWND edit = GetDlgItem(c, 1001);
   ASSERT_NE(edit, nullptr);
+  Hooks().notes.clear();
   SendMessageW(c, CB_SETCURSEL, 1, 0);
   EXPECT_EQ(Text(edit), u"20");
+  EXPECT_TRUE(Codes(WM_COMMAND, 115).empty()) << "the program's choice says nothing";
   EXPECT_EQ(Text(c), u"20");
   Hooks().notes.clear();
-  SetFocus(edit);
+  SetFocus(c);  // the combo hands the focus to its edit
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(Codes(WM_COMMAND, 115), std::vector<UINT>{CBN_SETFOCUS});
+  Hooks().notes.clear();
   EXPECT_EQ(SendMessageW(c, CB_SETEDITSEL, 0, MAKELPARAM(2, 2)), TRUE);
   ASSERT_TRUE(Run({On(edit, HostUiStep::Type(0, u"5"))}));
   EXPECT_EQ(Text(c), u"205");
   const auto codes = Codes(WM_COMMAND, 115);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITUPDATE), 1);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), CBN_EDITCHANGE), 1);
+  Hooks().notes.clear();
+  SetFocus(parent_);
+  EXPECT_EQ(Codes(WM_COMMAND, 115), std::vector<UINT>{CBN_KILLFOCUS});
 }
 
 // Messages with missing records or rows that do not exist answer an error
@@ -360,6 +380,34 @@ TEST_F(ListTest, BadArgumentsAnswerErrors) {
     EXPECT_EQ(SendMessageW(c.h, c.msg, c.w, c.l), c.answer) << "message " << std::hex << c.msg;
   }
   EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(ComboTest, TheFieldFollowsTheFontAndTheItemHeight) {
+  HWND c = Make(WC_COMBOBOXW, CBS_DROPDOWNLIST, 10, 10, 150, 120, 125);
+  for (const char16_t* s : {u"One", u"Two", u"Three"}) SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  RECT before{};
+  GetWindowRect(c, &before);
+  RECT droppedBefore{};
+  SendMessageW(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&droppedBefore));
+  HFONT big = CreateFontW(-28, 0, 0, 0, FW_DONTCARE, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+  const LRESULT field = SendMessageW(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  EXPECT_GE(field, 28);
+  EXPECT_EQ(SendMessageW(c, CB_GETITEMHEIGHT, 0, 0), field) << "the rows take the font too";
+  RECT after{};
+  GetWindowRect(c, &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_LT(after.bottom - after.top, 120) << "still the field alone";
+  // A field item height set by the program sizes the window to it.
+  EXPECT_EQ(SendMessageW(c, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 40), 0);
+  GetWindowRect(c, &after);
+  EXPECT_EQ(after.bottom - after.top, 40 + 6);
+  RECT dropped{};
+  SendMessageW(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  EXPECT_EQ(dropped.top, after.bottom);
+  EXPECT_EQ(SendMessageW(c, CB_SETITEMHEIGHT, 0, 0), CB_ERR);
+  DestroyWindow(c);
+  DeleteObject(big);
 }
 
 }  // namespace

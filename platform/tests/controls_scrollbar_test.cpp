@@ -154,6 +154,10 @@ TEST_F(ScrollBarTest, TheParentsBrushPaintsTheTrack) {
   SendMessageW(bar, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
   EXPECT_EQ(PixelOf(bar, 150, 8), RGB(0, 200, 0)) << "the track right of the thumb";
   EXPECT_NE(PixelOf(bar, 8, 8), RGB(0, 200, 0)) << "the arrow is a button";
+  // A hollow brush leaves the track to whoever paints beneath (a slider's own picture).
+  Hooks().barBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  InvalidateRect(bar, nullptr, TRUE);
+  EXPECT_NE(PixelOf(bar, 150, 8), CLR_INVALID);
   DestroyWindow(bar);
   DeleteObject(green);
 }

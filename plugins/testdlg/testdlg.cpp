@@ -49,6 +49,30 @@ const ZeltDialogItemResource kPage[] = {
     {72, kChild | WS_TABSTOP, 0, 5, 25, 50, 14, 0, u"ZeltTestButton", u"Page two"},
 };
 
+// 200: every standard control, as a property page lays them out.
+const ZeltDialogItemResource kEvery[] = {
+    {201, kChild | BS_GROUPBOX, 0, 7, 4, 120, 62, 0, u"BUTTON", u"Orientation"},
+    {202, kChild | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 14, 16, 100, 10, 0, u"BUTTON", u"&Portrait"},
+    {203, kChild | BS_AUTORADIOBUTTON, 0, 14, 28, 100, 10, 0, u"BUTTON", u"&Landscape"},
+    {204, kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0, 14, 40, 100, 10, 0, u"BUTTON", u"Print on &both sides"},
+    {205, kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 14, 52, 100, 10, 0, u"BUTTON", u"Rotate by 180 degrees"},
+    {206, kChild | SS_LEFT, 0, 135, 6, 45, 8, 0, u"STATIC", u"Copies:"},
+    {207, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, 185, 4, 40, 12, 0, u"EDIT", u"1"},
+    {208, kChild | SS_LEFT, 0, 135, 22, 45, 8, 0, u"STATIC", u"Paper size:"},
+    {209, kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 185, 20, 68, 80, 0, u"COMBOBOX", nullptr},
+    {210, kChild | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 135, 38, 118, 42, 0, u"LISTBOX", nullptr},
+    {211, kChild | SBS_HORZ, 0, 7, 72, 120, 10, 0, u"SCROLLBAR", nullptr},
+    {212, kChild | WS_TABSTOP | TBS_AUTOTICKS, 0, 135, 84, 118, 18, 0, u"msctls_trackbar32", nullptr},
+    {213, kChild | WS_TABSTOP, 0, 7, 88, 120, 60, 0, u"SysTabControl32", nullptr},
+    {214, kChild | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 0, 135, 106, 118, 44,
+     0, u"SysTreeView32", nullptr},
+    {215, kChild | WS_TABSTOP | WS_BORDER | ES_MULTILINE, 0, 7, 154, 120, 24, 0, u"EDIT",
+     u"A comment long enough to wrap onto a second line"},
+    {216, kChild | SS_ETCHEDHORZ, 0, 7, 182, 246, 2, 0, u"STATIC", nullptr},
+    {IDOK, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 149, 188, 50, 14, 0, u"BUTTON", u"OK"},
+    {IDCANCEL, kChild | WS_TABSTOP, 0, 203, 188, 50, 14, 0, u"BUTTON", u"Cancel"},
+};
+
 // 106: a caption longer than the 1024 characters a template may carry.
 std::u16string g_longCaption(1500, u'x');
 
@@ -64,6 +88,8 @@ ZeltDialogResource g_dialogs[] = {
     {105, kDialog, 0, 10, 10, 100, 40, 8, 0, u"Empty", u"MS Shell Dlg", nullptr},
     {106, kDialog, 0, 10, 10, 100, 40, 8, 0, nullptr, u"MS Shell Dlg", nullptr},
     {107, WS_CHILD | DS_CONTROL | DS_SETFONT, 0, 6, 4, 80, 50, 8, 2, nullptr, u"MS Shell Dlg", kPage},
+    {200, kDialog, 0, 10, 10, 260, 208, 8, sizeof(kEvery) / sizeof(kEvery[0]), u"Every control", u"MS Shell Dlg",
+     kEvery},
 };
 
 ZeltResourceTable g_table{};

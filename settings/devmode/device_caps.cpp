@@ -1,6 +1,7 @@
 // Capability lists taken from the printer's model.
 #include "settings/devmode/device_caps.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "settings/model/compile_context.h"
@@ -98,6 +99,12 @@ void LoadOptionName(SettingsInstance* instance, WCHAR* slot, int width, uint16_t
 
 // 1200-dpi dots in 0.1 mm, rounded up.
 int32_t DotsToTenthMm(uint32_t dots) { return static_cast<int32_t>(UnitFromDots(kUnitMetricKind, dots, 1200)); }
+
+// Millimetres to 0.1 mm, held to the 32-bit range for sizes a model can state.
+int32_t MmToTenthMm(int32_t mm) {
+  const int64_t tenths = static_cast<int64_t>(mm) * 10;
+  return static_cast<int32_t>(std::clamp<int64_t>(tenths, INT32_MIN, INT32_MAX));
+}
 
 // A custom-size limit pair in whole 0.1 mm inside the limits: a converted
 // limit whose own dot count falls outside the limit is moved one step in.
@@ -320,8 +327,10 @@ int CapsEnumPaperSizes(SettingsInstance* instance, int32_t* out, uint16_t item) 
           length = DotsToTenthMm(slot.length > 0 ? static_cast<uint32_t>(slot.length) : 0);
         }
       } else if (TypeOf(f) == kUiPickPage) {
-        width = o.I32(ImgOption::kPaperWidth);
-        length = o.I32(ImgOption::kPaperLength);
+        // The model gives a paper's size in millimetres; the list is in 0.1 mm
+        // like the custom and user papers above.
+        width = MmToTenthMm(o.I32(ImgOption::kPaperWidth));
+        length = MmToTenthMm(o.I32(ImgOption::kPaperLength));
       }
       out[2 * n] = width;
       out[2 * n + 1] = length;

@@ -174,10 +174,10 @@ TEST_F(CapsTest, PapersOfThePaperFeatureAndOfTheOutputPaper) {
     EXPECT_EQ(PaperSizes(c.item).size(), 2 * c.papers.size());
   }
   Hide(true);
-  // A4 as its option stores it, 256 from the current custom size and 386
-  // from its slot in 0.1 mm.
+  // All in 0.1 mm: A4 from the millimetres its option stores, 256 from the
+  // current custom size and 386 from its slot.
   EXPECT_EQ(PaperSizes(Item::dmPaperSize),
-            (std::vector<int32_t>{210, 297, static_cast<int32_t>(UnitFromDots(1, 3600, 1200)),
+            (std::vector<int32_t>{2100, 2970, static_cast<int32_t>(UnitFromDots(1, 3600, 1200)),
                                   static_cast<int32_t>(UnitFromDots(1, 6000, 1200)), 1016, 1524}));
   // A user paper's caption is cut to the slot width.
   EXPECT_EQ(PaperNames(Item::dmPaperSize, 6), (std::vector<std::u16string>{u"A4", u"Custo", u"Label"}));
@@ -197,7 +197,7 @@ TEST_F(CapsTest, OptionsWithoutAConstantRow) {
   // Names and sizes do not fail: such an option is named by its option code.
   EXPECT_EQ(BinNames(), (std::vector<std::u16string>{u"Tray 1", u"A4"}));
   EXPECT_EQ(PaperNames(Item::dmPaperSize), (std::vector<std::u16string>{u"A4", u"Tray 2"}));
-  EXPECT_EQ(PaperSizes(Item::dmPaperSize), (std::vector<int32_t>{210, 297, 100, 200}));
+  EXPECT_EQ(PaperSizes(Item::dmPaperSize), (std::vector<int32_t>{2100, 2970, 1000, 2000}));
 }
 
 TEST_F(CapsTest, ListsWithoutTheirFeature) {

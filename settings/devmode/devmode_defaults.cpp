@@ -39,6 +39,8 @@
 namespace {
 
 constexpr uint32_t kFirstWorkItem = 723;
+// The value-domain list of the font-list items (10004 to 10009).
+constexpr int kFontListDomain = 2;
 // Job passwords: they travel only in a job's devmode.
 constexpr uint32_t kJobPasswordItems[] = {207, 208, 610, 682};
 constexpr WCHAR kDefaultSectionSuffix[] = u".DefaultSection";
@@ -209,7 +211,7 @@ void DevmodeApplyModelDefaults(SettingsInstance* inst) {
   for (uint32_t row = 0; row < inst->itemCount; ++row) {
     SettingItem* item = &inst->items[row];
     const uint32_t id = static_cast<uint32_t>(item->id);
-    if (id >= 10004 && id <= 10009) continue;  // the font lists
+    if (ItemIsValueInDomainByIndex(kFontListDomain, static_cast<int32_t>(id))) continue;  // the font lists
     if (id == Item::zdmLanguageID || id == Item::zdmDspLanguageID) continue;
     if (id == kItemPointerArray) continue;     // owns an allocated array
     if (spareLocked) {

@@ -158,6 +158,11 @@ int DevmodeUpgradePrivate(const uint8_t* dm, SettingsInstance* inst) {
 }
 
 int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t length, uint32_t flags) {
+  return DevmodeMergeIncomingWithSteps(inst, devmode, length, flags, nullptr);
+}
+
+int DevmodeMergeIncomingWithSteps(SettingsInstance* inst, const uint8_t* devmode, size_t length, uint32_t flags,
+                                  const DevmodeMergeSteps* steps) {
   if ((flags & kMergeGate) == 0) return 1;
   if (inst == nullptr || inst->state == nullptr || inst->buffer == nullptr) return 0;
   uint8_t* current = inst->buffer;
@@ -191,8 +196,18 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
         std::memcpy(work.data + kDevmodePublicSize, current + kDevmodePublicSize, kDevmodePrivateSize);
         break;
     }
-    // Whatever came in, the private part names this build's regions.
+    // Whatever came in, the private part names this build's size and
+    // regions: a kept part of this model may carry any size word.
+    Put32(work.data + kDevmodePublicSize + kPrivSize, kDevmodePrivateSize);
     DevmodeSetRegionBases(work.data);
+  }
+
+  // The common block's request acts on the working copy; when it rebuilds
+  // the public fields the modules hear of it with the flags.
+  uint32_t moduleFlags = flags;
+  if (steps != nullptr && steps->importCommonBlock != nullptr) {
+    steps->importCommonBlock(inst, work.data);
+    moduleFlags |= inst->state->mergeFlags & kMergeRefreshPublic;
   }
 
   // 4. The private part with the instance's own members.
@@ -224,7 +239,8 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
   InstSetPlyfoldInstalled(inst, PrnIsCompanionInstalled(2, inst) ? 1 : 0);
   InstSetPreviewInstalled(inst, PrnIsCompanionInstalled(8, inst) ? 1 : 0);
 
-  // 9. The printer's class-1 items and the user code.
+  // 9. The job codes, the printer's class-1 items and the user code.
+  if (steps != nullptr && steps->fetchJobCodes != nullptr && (flags & kMergePrompt) != 0) steps->fetchJobCodes(inst);
   if ((flags & kMergeNoPrinterData) == 0 && (flags & kMergeLocksAndData) != 0) {
     PrnLoadItems(inst->printer, inst, kPrnClassDevmode, 0, nullptr);
   }
@@ -232,7 +248,7 @@ int DevmodeMergeIncoming(SettingsInstance* inst, const uint8_t* devmode, size_t 
 
   // 10. Items from the public fields, the modules, and the rules.
   DevmodePushPublicToItems(current, work.data, inst);
-  uint64_t flagRecord[1] = {flags};
+  uint64_t flagRecord[1] = {moduleFlags};
   UcfSendEvent(inst, kUcfEventAfterPush, flagRecord);
   ItemSetValue(inst, Item::zdmExtOutputEMFSpool, 1);
   ItemSetValue(inst, Item::wdmUIStart, 0);

@@ -51,3 +51,18 @@ int DevmodeUpgradePrivate(const uint8_t* devmode, SettingsInstance* instance);
 // also when the flags lack both gate bits (nothing changes), 0 when memory
 // runs out (the buffer is then unchanged).
 int DevmodeMergeIncoming(SettingsInstance* instance, const uint8_t* devmode, size_t length, uint32_t flags);
+
+// The steps the printer-interface DLL adds to the same merge; a null slot
+// skips its step.
+struct DevmodeMergeSteps {
+  // On the working copy once its private part is settled, before the
+  // instance's own members are kept: the request of the common block. The
+  // merge goes on whatever it answers.
+  int (*importCommonBlock)(SettingsInstance* instance, uint8_t* work);
+  // With the prompt bit, after the companion probes and before the
+  // printer-data reload: the job codes from the job-control plug-in.
+  void (*fetchJobCodes)(SettingsInstance* instance);
+};
+// DevmodeMergeIncoming with the added steps (none: exactly that merge).
+int DevmodeMergeIncomingWithSteps(SettingsInstance* instance, const uint8_t* devmode, size_t length, uint32_t flags,
+                                  const DevmodeMergeSteps* steps);

@@ -23,6 +23,7 @@
 #include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_api_caps.h"
 #include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
@@ -31,6 +32,7 @@
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
+#include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
 
@@ -239,14 +241,18 @@ int main(int argc, char** argv) {
   } else if (argc >= 2 && std::string(argv[1]) == "api") {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
     // an outside program loads it. zelt-host api devmode MODE: the
-    // session's devmode of the mode (defaults, stored, current).
+    // session's devmode of the mode (defaults, stored, current). zelt-host
+    // api caps [ID ...]: the session's capabilities.
     const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
-    const int level = argc >= 3 && !devmode ? std::atoi(argv[2]) : 16;
+    const bool caps = argc >= 3 && std::string(argv[2]) == "caps";
+    const int level = argc >= 3 && !devmode && !caps ? std::atoi(argv[2]) : 16;
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
     } else if (devmode) {
       rc = HostShowApiDevmode(argc >= 4 ? argv[3] : nullptr, stdout);
+    } else if (caps) {
+      rc = HostShowApiCaps(std::vector<const char*>(argv + 3, argv + argc), stdout);
     } else {
       rc = HostShowApi(level, stdout);
     }
@@ -274,14 +280,20 @@ int main(int argc, char** argv) {
     // zelt-host jobcodes: job codes through the job-control stand-in and
     // the printer's data, and back.
     rc = HostShowJobCodes(BuiltModulesDir(), stdout);
+  } else if (argc >= 3 && std::string(argv[1]) == "uimerge") {
+    // zelt-host uimerge FILE [MEMBERS]: the printer-interface DLL's merge of a
+    // devmode file, optionally with a common-block request, item by item.
+    const char* members = argc >= 4 ? argv[3] : nullptr;
+    rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
                  " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--name TEXT]"
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
-                 " | api devmode defaults|stored|current | devcaps"
-                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes]\n");
+                 " | api devmode defaults|stored|current | api caps [ID ...] | devcaps"
+                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png] | jobcodes"
+                 " | uimerge FILE [MEMBERS]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -67,11 +67,14 @@ TEST_F(ValueTextTest, ListsShowTheStringOfTheirCode) {
   // The fast balance shows the string of the speed priority.
   ItemSetCodeById(&inst_, Item::zdmBalanceMacro, ConstantFindByName("IDC_PRINTQUALITY_RADIO_FAST")->code);
   EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"Speed priority");
-  // The fine balance's string (60407) is not in the resource DLL.
+  // The fine balance shows the string its code is remapped to (60407).
   ItemSetCodeById(&inst_, Item::zdmBalanceMacro, ConstantFindByName("IDC_PRINTQUALITY_RADIO_FINE")->code);
-  EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"60407 is not string-ID");
+  EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"Quality priority");
+  // A code without a string in the resource DLL names its id.
+  ItemSetCodeById(&inst_, Item::zdmBalanceMacro, 161);
+  EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"161 is not string-ID");
   // Cut to the buffer.
-  EXPECT_EQ(Text("KVD_RADIOLIST_4", 6), u"60407");
+  EXPECT_EQ(Text("KVD_RADIOLIST_4", 6), u"161 i");
   EXPECT_EQ(Text("KVD_RADIOLIST_4", 1), u"");
 }
 

@@ -94,7 +94,7 @@ void PaintPush(HWND hwnd, HDC dc, RECT rc, const ButtonState& s) {
     FrameRect(dc, &rc, frame);
     rc = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
   }
-  const bool pushed = s.pushed || (style & BS_PUSHLIKE && s.check == BST_CHECKED);
+  const bool pushed = s.pushed || ((style & BS_PUSHLIKE) && s.check == BST_CHECKED);
   ButtonBorder(dc, &rc, pushed);
   RECT text = rc;
   if (pushed) text = RECT{text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
@@ -218,7 +218,7 @@ void Paint(HWND hwnd) {
     DcState keep(dc, FontOf(s));
     if (type == BS_GROUPBOX) {
       PaintGroup(hwnd, dc, client);
-    } else if (IsCheckType(type) || IsRadioType(type)) {
+    } else if ((IsCheckType(type) || IsRadioType(type)) && !(StyleOf(hwnd) & BS_PUSHLIKE)) {
       PaintCheck(hwnd, dc, client, *s);
     } else {
       PaintPush(hwnd, dc, client, *s);

@@ -22,6 +22,7 @@ struct ComboState : ControlState {
   bool focused = false;
   bool resizing = false;
   int rowAtDrop = -1;  // the chosen row when the list dropped
+  bool syncing = false;  // the combo itself is setting the edit's text
 };
 
 DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
@@ -58,7 +59,11 @@ void SyncEdit(HWND hwnd) {
   if (!s || !s->edit) return;
   const int row = CurrentRow(hwnd);
   const std::u16string text = row >= 0 ? RowText(hwnd, row) : std::u16string();
+  // Not the user's edit: the parent hears nothing of it.
+  s->syncing = true;
   SetWindowTextW(s->edit, text.c_str());
+  s = StateOf<ComboState>(hwnd);
+  if (s) s->syncing = false;
 }
 
 int Measure(HWND hwnd, int item, int fallback) {
@@ -138,6 +143,26 @@ void Resized(HWND hwnd) {
   if (s && s->edit) {
     MoveWindow(s->edit, Border(), Border(), std::max(1, static_cast<int>(rc.right - rc.left) - 2 * Border() - ButtonWidth()),
                s->fieldItemHeight + 2, TRUE);
+  }
+}
+
+// A new height of the field's item: the window takes the new field height,
+// the dropped list keeps its height.
+void SetFieldItemHeight(HWND hwnd, int height) {
+  ComboState* s = StateOf<ComboState>(hwnd);
+  if (!s || height <= 0) return;
+  s->fieldItemHeight = height;
+  s->fieldHeight = height + 2 * Border() + 2;
+  RECT rc{};
+  GetWindowRect(hwnd, &rc);
+  s->resizing = true;
+  SetWindowPos(hwnd, nullptr, 0, 0, rc.right - rc.left, s->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s = StateOf<ComboState>(hwnd);
+  if (!s) return;
+  s->resizing = false;
+  if (s->edit) {
+    MoveWindow(s->edit, Border(), Border(), std::max(1, static_cast<int>(rc.right - rc.left) - 2 * Border() - ButtonWidth()),
+               height + 2, TRUE);
   }
 }
 
@@ -259,6 +284,16 @@ void KeyStep(HWND hwnd, int delta, bool absolute) {
   NotifyParent(hwnd, CBN_SELCHANGE);
 }
 
+// The combo (or its edit) took or lost the focus.
+void FocusChanged(HWND hwnd, bool focused) {
+  ComboState* s = StateOf<ComboState>(hwnd);
+  if (!s || s->focused == focused) return;
+  s->focused = focused;
+  if (!focused && s->dropped) CloseUp(hwnd, false);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (IsWindow(hwnd)) NotifyParent(hwnd, focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
+}
+
 }  // namespace
 
 HWND ComboListOf(HWND combo) {
@@ -294,7 +329,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       s->font = reinterpret_cast<HFONT>(wParam);
       if (s->list) SendMessageW(s->list, WM_SETFONT, wParam, 0);
       if (s->edit) SendMessageW(s->edit, WM_SETFONT, wParam, 0);
-      if (s && LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (!OwnerDraw(hwnd)) {
+        // Rows and field follow the font's height (owner-drawn ones keep what was measured).
+        const int height = LineHeight(hwnd, FontOf(s));
+        s->rowHeight = height;
+        if (s->list) ListAttachCombo(s->list, hwnd, height);
+        SetFieldItemHeight(hwnd, height);
+      }
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_PAINT: Paint(hwnd); return 0;
@@ -304,22 +346,30 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (msg == WM_WINDOWPOSCHANGED) DefWindowProcW(hwnd, msg, wParam, lParam);
       Resized(hwnd);
       return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While the list is down, Enter and Esc are the combo's (they pick or close).
+      LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+      const auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (s->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE)) {
+        code |= DLGC_WANTMESSAGE;
+      }
+      return code;
+    }
     case WM_ENABLE:
       if (s->edit) EnableWindow(s->edit, static_cast<BOOL>(wParam));
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETFOCUS:
-      s->focused = true;
-      if (s->edit) SetFocus(s->edit);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, CBN_SETFOCUS);
+      // A combo with an edit passes the focus on; the edit's EN_SETFOCUS tells it.
+      if (s->edit) {
+        SetFocus(s->edit);
+        return 0;
+      }
+      FocusChanged(hwnd, true);
       return 0;
     case WM_KILLFOCUS:
-      s->focused = false;
-      if (s->dropped) CloseUp(hwnd, false);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (IsWindow(hwnd)) NotifyParent(hwnd, CBN_KILLFOCUS);
+      if (s->edit && reinterpret_cast<HWND>(wParam) == s->edit) return 0;
+      FocusChanged(hwnd, false);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -369,6 +419,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       break;
     case WM_COMMAND:
       if (s->edit && reinterpret_cast<HWND>(lParam) == s->edit) {
+        if (HIWORD(wParam) == EN_SETFOCUS) FocusChanged(hwnd, true);
+        if (HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != hwnd) FocusChanged(hwnd, false);
+        if (s->syncing) return 0;
         if (HIWORD(wParam) == EN_CHANGE) NotifyParent(hwnd, CBN_EDITCHANGE);
         if (HIWORD(wParam) == EN_UPDATE) NotifyParent(hwnd, CBN_EDITUPDATE);
         return 0;
@@ -401,7 +454,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_RESETCONTENT:
       ToList(hwnd, LB_RESETCONTENT, 0, 0);
-      if (s->edit) SetWindowTextW(s->edit, u"");
+      SyncEdit(hwnd);  // no row: an empty edit
       InvalidateRect(hwnd, nullptr, FALSE);
       return CB_OKAY;
     case CB_GETCOUNT: return ToList(hwnd, LB_GETCOUNT, 0, 0);
@@ -434,9 +487,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       const int height = LOWORD(lParam);
       if (height <= 0 || height > 255) return CB_ERR;
       if (static_cast<LONG>(wParam) == -1) {
-        s->fieldItemHeight = height;
-        s->fieldHeight = height + 2 * Border() + 2;
-        Resized(hwnd);
+        SetFieldItemHeight(hwnd, height);
+        s = StateOf<ComboState>(hwnd);
+        if (!s) return CB_ERR;
       } else {
         s->rowHeight = height;
         ToList(hwnd, LB_SETITEMHEIGHT, 0, height);

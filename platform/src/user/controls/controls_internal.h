@@ -74,8 +74,7 @@ void Arrow(HDC dc, const RECT& rc, int direction, COLORREF color);
 POINT PointOf(LPARAM lParam);
 bool Contains(const RECT& rc, POINT pt);
 
-// Answers WM_PAINT when the control has nothing left to paint through
-// BeginPaint: a helper that paints through fn(dc, client).
+// Answers WM_PAINT: BeginPaint, fn(dc, client rectangle), EndPaint.
 template <class Fn>
 void PaintWith(HWND hwnd, Fn fn) {
   PAINTSTRUCT ps{};

@@ -25,6 +25,7 @@ struct ListState : ControlState {
   int columnWidth = 0;
   bool focused = false;
   bool tracking = false;  // a press of the mouse is held
+  bool fitting = false;   // the list is trimming its own height
   HWND combo = nullptr;   // the combo this list belongs to
 };
 
@@ -455,6 +456,23 @@ LRESULT CopyText(HWND hwnd, const ListState& s, WPARAM index, LPARAM buffer) {
   return static_cast<LRESULT>(row.text.size());
 }
 
+// Without LBS_NOINTEGRALHEIGHT a list shows whole rows: its height is
+// trimmed down to a multiple of the row height (never below one row).
+void FitToRows(HWND hwnd) {
+  ListState* s = StateOf<ListState>(hwnd);
+  if (!s || s->fitting || s->combo || IsComboList(hwnd) || (Style(hwnd) & LBS_NOINTEGRALHEIGHT)) return;
+  const RECT rc = Client(hwnd);
+  const int extra = rc.bottom % std::max(1, s->itemHeight);
+  if (extra == 0 || rc.bottom < s->itemHeight) return;
+  RECT wr{};
+  GetWindowRect(hwnd, &wr);
+  s->fitting = true;
+  SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top - extra,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s = StateOf<ListState>(hwnd);
+  if (s) s->fitting = false;
+}
+
 }  // namespace
 
 void ListAttachCombo(HWND list, HWND combo, int itemHeight) {
@@ -485,10 +503,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
   const DWORD style = Style(hwnd);
   switch (msg) {
-    case WM_CREATE: Measure(hwnd, *s); return 0;
+    case WM_CREATE:
+      Measure(hwnd, *s);
+      FitToRows(hwnd);
+      return 0;
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wParam);
       if (!(style & LBS_OWNERDRAWFIXED)) s->itemHeight = LineHeight(hwnd, FontOf(s));
+      FitToRows(hwnd);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
@@ -508,7 +530,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SIZE: SetTop(hwnd, *s, s->top); return 0;
+    case WM_SIZE:
+      FitToRows(hwnd);
+      s = StateOf<ListState>(hwnd);
+      if (s) SetTop(hwnd, *s, s->top);
+      return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_SETFOCUS:
       s->focused = true;

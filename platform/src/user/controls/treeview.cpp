@@ -47,19 +47,25 @@ std::vector<uintptr_t>& Siblings(TreeState& s, uintptr_t parent) {
 struct Visible {
   uintptr_t key;
   int depth;
+  // For the lines: whether the item, and each of its ancestors (by depth),
+  // has a later sibling.
+  std::vector<bool> more;
 };
 
-void Walk(const TreeState& s, const std::vector<uintptr_t>& list, int depth, std::vector<Visible>* out) {
-  for (uintptr_t key : list) {
-    out->push_back({key, depth});
-    const Node& n = s.nodes.at(key);
-    if ((n.state & TVIS_EXPANDED) && !n.kids.empty()) Walk(s, n.kids, depth + 1, out);
+void Walk(const TreeState& s, const std::vector<uintptr_t>& list, int depth, std::vector<bool> more,
+          std::vector<Visible>* out) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::vector<bool> mine = more;
+    mine.push_back(i + 1 < list.size());
+    out->push_back({list[i], depth, mine});
+    const Node& n = s.nodes.at(list[i]);
+    if ((n.state & TVIS_EXPANDED) && !n.kids.empty()) Walk(s, n.kids, depth + 1, mine, out);
   }
 }
 
 std::vector<Visible> Rows(const TreeState& s) {
   std::vector<Visible> rows;
-  Walk(s, s.roots, 0, &rows);
+  Walk(s, s.roots, 0, {}, &rows);
   return rows;
 }
 
@@ -215,6 +221,24 @@ void Paint(HWND hwnd) {
       const Node& n = s->nodes.at(rows[i].key);
       const int x = 2 + (rows[i].depth + (rootButtons ? 1 : 0)) * s->indent;
       const bool hasKids = !n.kids.empty() || n.children > 0;
+      if (style & TVS_HASLINES) {
+        // Dotted lines: down each ancestor that has a later sibling, then
+        // into this item from above (and on down when a sibling follows).
+        const COLORREF dots = GetSysColor(COLOR_BTNSHADOW);
+        const int first = rootButtons ? 0 : 1;
+        const int mid = y + height / 2;
+        for (int d = first; d <= rows[i].depth; ++d) {
+          const int cx = 2 + (d + (rootButtons ? 1 : 0)) * s->indent - s->indent + 7;
+          const bool self = d == rows[i].depth;
+          const bool down = rows[i].more[static_cast<size_t>(d)];
+          const int y0 = y;
+          const int y1 = self ? (down ? y + height : mid) : (down ? y + height : y);
+          for (int yy = y0 + (y0 & 1); yy < y1; yy += 2) SetPixel(dc, cx, yy, dots);
+          if (self) {
+            for (int xx = cx + 2; xx < x; xx += 2) SetPixel(dc, xx, mid, dots);
+          }
+        }
+      }
       if ((style & TVS_HASBUTTONS) && hasKids && (rows[i].depth > 0 || rootButtons)) {
         const int bx = x - s->indent + 3;
         const int by = y + height / 2 - 4;

@@ -1,0 +1,56 @@
+// A host root for the settings API's benchmarks: the sample printer with its
+// model, the stand-in printer-interface DLL and the resource modules, and
+// one driver-API session on it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "api/src/api_levels.h"
+#include "api/src/drv_session.h"
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "settings/settings_flavour.h"
+#include "settings/storage/model_cache.h"
+#include "settings/storage/shared_lock.h"
+
+namespace bench {
+
+struct ApiHost {
+  std::string root;
+  uint32_t handle = 0;
+  ApiHost() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-api-bench-XXXXXX").string();
+    root = ::mkdtemp(tmpl.data());
+    ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+    HostInitRoot(root);
+    HostInstallSamplePrinter();
+    std::string host;
+    HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", host);
+    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", host,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string modules = ZELT_BUILD_DIR "/modules/";
+    HostInstallModule(modules + "testui.so", HostDriverFolder(), u"ZELTUI.DLL");
+    for (const char* code : {"US", "GM", "JP"}) {
+      const std::string module = std::string("ZELTRS") + code;
+      HostInstallModule(modules + module + ".so", HostDriverFolder(), HostToUtf16(module) + u".DLL");
+    }
+    SettingsSetFlavour(SettingsFlavour::Api);
+    ModelCacheFreeAll();
+    LockInitialize();
+    ApiResetProcessState();
+    handle = ZELTDrvEnable("Zelt Sample Printer");
+  }
+  ~ApiHost() {
+    ZELTDrvDisable(handle);
+    LockTerminate();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  ApiHost(const ApiHost&) = delete;
+  ApiHost& operator=(const ApiHost&) = delete;
+};
+
+}  // namespace bench

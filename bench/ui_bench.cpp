@@ -1,0 +1,115 @@
+// The printer-interface DLL's devmode merge against the settings library's
+// merge of the same devmode with the same flags, measured in the same run.
+// Every device-capability query of an application runs the DLL's merge
+// (flags 0x1000008) on the application's devmode; the DLL's extra steps (the
+// common block, the job codes) may at most double its cost:
+// BM_MergeIncomingUiAgainstLibrary reports `ratio` (DLL / library) and fails
+// above 2.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings/devmode/devmode_merge.h"
+#include "settings/instance/instance_create.h"
+#include "settings/model/devmode_layout.h"
+#include "settings/model/settings_instance.h"
+#include "settings/settings_flavour.h"
+#include "ui/services/devmode_merge_ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A host root with the sample printer on the sample model and an instance
+// made as the printer-interface DLL makes it.
+struct SampleHost {
+  std::string root;
+  HANDLE printer = nullptr;
+  SettingsInstance* inst = nullptr;
+  std::vector<uint8_t> devmode;
+
+  SampleHost() {
+    SettingsSetFlavour(SettingsFlavour::Interface);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-uibench-XXXXXX").string();
+    root = ::mkdtemp(tmpl.data());
+    ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+    HostInitRoot(root);
+    HostInstallSamplePrinter();
+    std::string data;
+    HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data);
+    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
+    inst = InstCreateEx(printer, printer, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    if (inst != nullptr) devmode.assign(inst->buffer, inst->buffer + kDriverDevmodeSize);  // the driver's own
+  }
+  ~SampleHost() {
+    if (inst) InstDestroy(inst, 5);
+    if (printer) ClosePrinter(printer);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+SampleHost& Host() {
+  static SampleHost host;
+  return host;
+}
+
+// Seconds per call of f, the best of a few rounds.
+template <class F>
+double Time(F f, int reps) {
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / reps);
+  }
+  return best;
+}
+
+void BM_MergeIncomingUi(benchmark::State& state) {
+  SampleHost& h = Host();
+  if (h.inst == nullptr) return state.SkipWithError("creation failed");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DevmodeMergeIncomingUi(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities));
+  }
+}
+BENCHMARK(BM_MergeIncomingUi);
+
+void BM_DevmodeMergeIncoming(benchmark::State& state) {
+  SampleHost& h = Host();
+  if (h.inst == nullptr) return state.SkipWithError("creation failed");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DevmodeMergeIncoming(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities));
+  }
+}
+BENCHMARK(BM_DevmodeMergeIncoming);
+
+void BM_MergeIncomingUiAgainstLibrary(benchmark::State& state) {
+  SampleHost& h = Host();
+  if (h.inst == nullptr) return state.SkipWithError("creation failed");
+  constexpr double kCeiling = 2.0;
+  for (auto _ : state) {
+    const double ui = Time([&] { DevmodeMergeIncomingUi(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
+    const double lib = Time([&] { DevmodeMergeIncoming(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
+    const double ratio = ui / lib;
+    state.counters["ratio"] = ratio;
+    state.counters["ceiling"] = kCeiling;
+    if (ratio > kCeiling) {
+      std::fprintf(stderr, "ratio %.3f above %.2f\n", ratio, kCeiling);
+      state.SkipWithError("above the allowed ratio");
+    }
+  }
+}
+BENCHMARK(BM_MergeIncomingUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
