@@ -5,7 +5,9 @@
 // setting goes through, one evaluation of a typical rule condition and the
 // two ways an instance is created. Each figure that matters is printed at the
 // end as a ratio against a baseline measured in the same run (see
-// PrintRatios); run with --benchmark_repetitions=N to get medians.
+// PrintRatios); run with --benchmark_repetitions=N to get medians. A repeated
+// load of an unchanged cache file takes what the process read before; the
+// ...First benchmarks show the first load of a process.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -139,6 +141,22 @@ BENCHMARK(BM_LoadCacheFile);
 void BM_MemcpyCacheFile(benchmark::State& state) { MemcpyBaseline(state, CacheBytes(Host().dataPath)); }
 BENCHMARK(BM_MemcpyCacheFile);
 
+// The first load in a process: nothing of the file or of the check is known
+// yet (the process's memory of both is emptied before each load), so the
+// file is opened and read and the image walked in full.
+void LoadFirstTime(benchmark::State& state, const std::u16string& dataPath) {
+  MemFree(ModelCompileImage(Host().inst, dataPath.c_str(), 1));
+  for (auto _ : state) {
+    ModelCacheFreeAll();
+    uint32_t size = 0;
+    uint8_t* block = ModelLoadCache(dataPath.c_str(), &size);
+    if (block == nullptr || !ModelFixupImage(block, size)) state.SkipWithError("cache not usable");
+    MemFree(block);
+  }
+}
+void BM_LoadCacheFileFirst(benchmark::State& state) { LoadFirstTime(state, Host().dataPath); }
+BENCHMARK(BM_LoadCacheFileFirst);
+
 // The large model at 1x, 2x and 4x its size.
 void BM_CompileLargeModel(benchmark::State& state) { Compile(state, LargeModelPath(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_CompileLargeModel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -149,6 +167,11 @@ void BM_LoadLargeModelCache(benchmark::State& state) {
   LoadAndFixUp(state, path);
 }
 BENCHMARK(BM_LoadLargeModelCache)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadLargeModelCacheFirst(benchmark::State& state) {
+  LoadFirstTime(state, LargeModelPath(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_LoadLargeModelCacheFirst)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyLargeModelCache(benchmark::State& state) {
   MemcpyBaseline(state, CacheBytes(LargeModelPath(static_cast<int>(state.range(0)))));
@@ -327,6 +350,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Ratio("cache load+fix-up / memcpy, sample", "BM_LoadCacheFile", "BM_MemcpyCacheFile", "<= 4");
     Ratio("cache load+fix-up / memcpy, large 1x", "BM_LoadLargeModelCache/1", "BM_MemcpyLargeModelCache/1", "<= 4");
     Ratio("cache load+fix-up / memcpy, large 4x", "BM_LoadLargeModelCache/4", "BM_MemcpyLargeModelCache/4", "<= 4");
+    Ratio("compile / first load in a process, sample", "BM_CompileSampleModel", "BM_LoadCacheFileFirst", "");
+    Ratio("compile / first load in a process, large 1x", "BM_CompileLargeModel/1", "BM_LoadLargeModelCacheFirst/1", "");
+    Ratio("first load / memcpy, large 4x", "BM_LoadLargeModelCacheFirst/4", "BM_MemcpyLargeModelCache/4", "");
     Ratio("full creation / parked reuse", "BM_InstCreateFull", "BM_InstCreateCacheHit", ">= 100");
     Ratio("parked reuse / memcpy of its bytes", "BM_InstCreateCacheHit", "BM_MemcpyReuseBytes", "");
     Ratio("ItemGetValue numeric / raw load", "BM_ItemGetValue/7", "BM_RawArrayLoad/2", "<= 3");

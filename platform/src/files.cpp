@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ struct FileFacts {
   uint64_t ino = 0;
   uint32_t links = 0;
   FILETIME created{}, accessed{}, written{};
+  int64_t changedNs = 0;  // the status change time, 0 when not known
+  int64_t writtenNs = 0;
 };
 
 FileFacts FactsFromStatx(const struct statx& sx) {
@@ -176,6 +179,8 @@ FileFacts FactsFromStatx(const struct statx& sx) {
   f.links = sx.stx_nlink;
   f.accessed = ToFiletime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
   f.written = ToFiletime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  f.changedNs = static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1000000000 + sx.stx_ctime.tv_nsec;
+  f.writtenNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
   if (sx.stx_mask & STATX_BTIME) {
     f.created = ToFiletime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
   } else {
@@ -221,10 +226,59 @@ void StoreAttributes(const std::string& path, int fd, DWORD value) {
   if (!path.empty()) ::setxattr(path.c_str(), kAttrXattr, b, sizeof b, 0);
 }
 
+// The stored attributes of files this process read them from, by file
+// identity: setting them moves the file's status change time (as does any
+// chmod, write or rename), so an unchanged change time vouches for them. A
+// read in the tick of the file's last change is not kept (a second change
+// in that tick would leave the same time).
+class StoredAttributeMemo {
+ public:
+  bool Get(const FileFacts& f, const std::string& path, int fd, DWORD& out) {
+    if (f.changedNs == 0 || f.ino == 0) return StoredAttributes(path, fd, out);
+    const std::pair<uint64_t, uint64_t> key{f.dev, f.ino};
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = memo_.find(key);
+      if (it != memo_.end() && it->second.changedNs == f.changedNs) {
+        out = it->second.value;
+        return it->second.stored;
+      }
+    }
+    const int64_t start = hoststore::CoarseNowNs();
+    const bool stored = StoredAttributes(path, fd, out);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (start > f.changedNs) {
+      if (memo_.size() >= kMaxEntries) memo_.clear();
+      memo_[key] = Entry{f.changedNs, stored, stored ? out : 0};
+    } else {
+      memo_.erase(key);
+    }
+    return stored;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 4096;
+  struct Entry {
+    int64_t changedNs;
+    bool stored;
+    DWORD value;
+  };
+  std::mutex lock_;
+  std::map<std::pair<uint64_t, uint64_t>, Entry> memo_;
+};
+
+// Built in static storage and never destroyed: it outlives every static
+// destructor that may still ask for attributes.
+StoredAttributeMemo& AttributeMemo() {
+  alignas(StoredAttributeMemo) static unsigned char storage[sizeof(StoredAttributeMemo)];
+  static StoredAttributeMemo* memo = new (storage) StoredAttributeMemo();
+  return *memo;
+}
+
 DWORD ComposeAttributes(const FileFacts& f, const std::string& path, int fd) {
   DWORD stored = 0;
   DWORD a;
-  if (StoredAttributes(path, fd, stored))
+  if (AttributeMemo().Get(f, path, fd, stored))
     a = stored & kStoredMask;
   else
     a = f.isDir ? 0 : FILE_ATTRIBUTE_ARCHIVE;  // new files carry ARCHIVE on Windows
@@ -790,6 +844,31 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     return INVALID_FILE_ATTRIBUTES;
   }
   return ComposeAttributes(facts, host, -1);
+}
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
+  if (Fault("GetFileAttributesExW")) return FALSE;
+  if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  std::string host;
+  if (!MapName(lpFileName, host)) return FALSE;
+  // The mapping has just looked at the path; its answer serves here.
+  struct statx mapped;
+  FileFacts facts;
+  if (hoststore::TakeMappedStatx(host, mapped)) {
+    facts = FactsFromStatx(mapped);
+  } else if (!FactsOfPath(host, facts)) {
+    int e = errno;
+    return Fail(e == ENOENT ? MissingError(host) : (e == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWin(e)));
+  }
+  WIN32_FILE_ATTRIBUTE_DATA out{};
+  out.dwFileAttributes = ComposeAttributes(facts, host, -1);
+  out.ftCreationTime = facts.created;
+  out.ftLastAccessTime = facts.accessed;
+  out.ftLastWriteTime = facts.written;
+  out.nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
+  out.nFileSizeLow = static_cast<DWORD>(facts.size);
+  std::memcpy(lpFileInformation, &out, sizeof out);
+  return TRUE;
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {

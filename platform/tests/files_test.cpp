@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <set>
 #include <string>
@@ -613,6 +617,78 @@ TEST_F(FilesTest, NarrowNamesUseTheAnsiCodePage) {
   File f(CreateFileA("C:\\Windows\\Temp\\Gr\xFC\xDF.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(FindAll(u"C:\\Windows\\Temp\\GR\u00DC*"), (std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// GetFileAttributesExW answers what the other calls answer, also after
+// changes made by name, by handle and from outside the host layer, each made
+// after the last answer was old enough to be kept.
+TEST_F(FilesTest, AttributesByNameFollowEveryChange) {
+  const std::u16string path = At(u"stamped.bin");
+  ASSERT_TRUE(WriteAllText(path, "12345"));
+  std::string host;
+  ASSERT_TRUE(HostMapPath(path, host));
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+  auto expectSame = [&](const char* what) -> DWORD {
+    SCOPED_TRACE(what);
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) {
+      ADD_FAILURE() << "no attributes";
+      return INVALID_FILE_ATTRIBUTES;
+    }
+    EXPECT_EQ(d.dwFileAttributes, GetFileAttributesW(path.c_str()));
+    File f(Open(path, GENERIC_READ, OPEN_EXISTING));
+    FILETIME written{};
+    EXPECT_TRUE(f.ok() && GetFileTime(f.h, nullptr, nullptr, &written));
+    EXPECT_EQ(d.ftLastWriteTime.dwLowDateTime, written.dwLowDateTime);
+    EXPECT_EQ(d.ftLastWriteTime.dwHighDateTime, written.dwHighDateTime);
+    DWORD high = 0;
+    EXPECT_EQ(d.nFileSizeLow, GetFileSize(f.h, &high));
+    EXPECT_EQ(d.nFileSizeHigh, high);
+    return d.dwFileAttributes;
+  };
+  settle();
+  EXPECT_EQ(expectSame("written"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  struct Change {
+    const char* what;
+    std::function<void()> run;
+    DWORD attributes;
+  } const changes[] = {
+      {"read-only by name", [&] { ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)); },
+       FILE_ATTRIBUTE_READONLY},
+      {"hidden by name", [&] { ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN)); },
+       FILE_ATTRIBUTE_HIDDEN},
+      {"read-only from outside",
+       [&] {
+         std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+       },
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+      {"writable from outside",
+       [&] { std::filesystem::permissions(host, std::filesystem::perms::owner_write, std::filesystem::perm_options::add); },
+       FILE_ATTRIBUTE_HIDDEN},
+      {"normal by name", [&] { ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)); },
+       FILE_ATTRIBUTE_NORMAL},
+      {"grown", [&] { ASSERT_TRUE(WriteAllText(path, "1234567890")); }, FILE_ATTRIBUTE_NORMAL},
+  };
+  for (const Change& c : changes) {
+    c.run();
+    EXPECT_EQ(expectSame(c.what), c.attributes) << c.what;
+    settle();
+    EXPECT_EQ(expectSame(c.what), c.attributes) << c.what << ", kept";
+  }
+
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  EXPECT_FALSE(GetFileAttributesExW(At(u"missing.bin").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(GetFileAttributesExW(path.c_str(), GetFileExMaxInfoLevel, &d));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(GetFileAttributesExW(u"C:\\Windows\\Temp", GetFileExInfoStandard, &d));
+  EXPECT_NE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
 }  // namespace

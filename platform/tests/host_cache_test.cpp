@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "testsupport/sample_printer.h"
@@ -38,6 +39,10 @@ std::string RoundText(int r) {
 
 std::u16string MixedName(int r) { return HostToUtf16("MiXeD" + RoundText(r) + ".txt"); }
 
+// A file whose stored attributes change every round, its size and times not.
+const std::u16string kAttributeFile = u"C:\\Windows\\Temp\\attributes.bin";
+DWORD RoundAttributes(int r) { return r % 2 == 1 ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM; }
+
 // Writes every kind of value for round r.
 bool WriteRound(HANDLE admin, int r) {
   if (!HostSetFact("test.round", RoundText(r))) return false;
@@ -50,7 +55,7 @@ bool WriteRound(HANDLE admin, int r) {
   std::string folder;
   if (!HostMapPath(u"C:\\Windows\\Temp", folder)) return false;
   std::ofstream(std::filesystem::path(folder) / HostToUtf8(MixedName(r))) << r;
-  return true;
+  return SetFileAttributesW(kAttributeFile.c_str(), RoundAttributes(r)) != FALSE;
 }
 
 // Reads every kind of value back; empty when all show round r, else what
@@ -75,6 +80,11 @@ std::string ReadRound(HANDLE user, int r) {
     std::memcpy(&p2, info.data(), sizeof p2);
     if (p2.Status != static_cast<DWORD>(r)) wrong += " status=" + std::to_string(p2.Status);
   }
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  if (!GetFileAttributesExW(kAttributeFile.c_str(), GetFileExInfoStandard, &attributes) ||
+      attributes.dwFileAttributes != RoundAttributes(r) || GetFileAttributesW(kAttributeFile.c_str()) != RoundAttributes(r)) {
+    wrong += " attributes=" + std::to_string(attributes.dwFileAttributes);
+  }
   // The name in another case finds the file the other process just made.
   std::u16string asked = u"c:\\WINDOWS\\temp\\mixed" + HostToUtf16(RoundText(r)) + u".TXT";
   std::string host;
@@ -94,6 +104,11 @@ TEST_F(HostCacheTest, ValuesWrittenByOneProcessAreReadByTheOtherRightAfter) {
   HANDLE user = OpenSample(PRINTER_ACCESS_USE);
   ASSERT_NE(admin, nullptr);
   ASSERT_NE(user, nullptr);
+  {
+    std::string host;
+    ASSERT_TRUE(HostMapPath(kAttributeFile, host));
+    std::ofstream(host) << "same size";
+  }
   ASSERT_TRUE(WriteRound(admin, 0));
   ASSERT_EQ(ReadRound(user, 0), "");  // both processes start with round 0 in their caches
 

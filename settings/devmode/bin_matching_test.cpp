@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/devmode/finish_fixture_test.h"
+#include "settings/model/item_names.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST_F(BinMatching, CoverTrayWithoutATrayNeverMatches) {
   for (int32_t bin : {kBinAuto, 0, 5, kBinBypass}) {
     SCOPED_TRACE(bin);
     Set(125, static_cast<uint64_t>(bin));
-    EXPECT_EQ(RuleSourceHasTrayPaper(I(), 125), 0);
+    EXPECT_EQ(RuleSourceHasTrayPaper(I(), Item::zdmCoverInputTray), 0);
   }
 }
 

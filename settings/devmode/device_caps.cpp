@@ -22,9 +22,6 @@
 
 namespace {
 
-// Module events asking whether hidden bins or resolutions stay in a list.
-constexpr uint32_t kEventKeepHiddenBins = 33;
-constexpr uint32_t kEventKeepHiddenResolutions = 30;
 constexpr uint32_t kUnitMetricKind = 1;
 constexpr int kSlotNameChars = 64;
 constexpr int32_t kPaperUser = 256;
@@ -240,7 +237,7 @@ bool ListOrValue(ImageRef f, uint16_t v) {
 int CapsEnumBins(SettingsInstance* instance, uint16_t* out, uint16_t) {
   const ImageRef f = BinFeature(instance);
   if (!f) return -1;
-  const bool keepHidden = KeepHidden(instance, kEventKeepHiddenBins);
+  const bool keepHidden = KeepHidden(instance, kUcfEventKeepHiddenBins);
   int n = 0;
   for (ImageRef o = f.Ref(ImgFeature::kOptions); o; o = o.Ref(ImgOption::kNext)) {
     const ConstantEntry* row = SelectableRow(Item::dmDefaultSource, CodeOf(o));
@@ -255,7 +252,7 @@ int CapsEnumBins(SettingsInstance* instance, uint16_t* out, uint16_t) {
 int CapsEnumBinNames(SettingsInstance* instance, WCHAR* out, int width, uint16_t) {
   const ImageRef f = BinFeature(instance);
   if (!f) return -1;
-  const bool keepHidden = KeepHidden(instance, kEventKeepHiddenBins);
+  const bool keepHidden = KeepHidden(instance, kUcfEventKeepHiddenBins);
   int n = 0;
   for (ImageRef o = f.Ref(ImgFeature::kOptions); o; o = o.Ref(ImgOption::kNext)) {
     if (!keepHidden && !Shown(f, CodeOf(o), instance)) continue;
@@ -358,7 +355,7 @@ int CapsListItemValues(SettingsInstance* instance, uint32_t* out, uint16_t item)
 }
 
 int CapsEnumResolutionList(SettingsInstance* instance, int32_t* out, int form) {
-  const bool keepHidden = KeepHidden(instance, kEventKeepHiddenResolutions);
+  const bool keepHidden = KeepHidden(instance, kUcfEventKeepHiddenResolutions);
   const ImageRef primary = ResolutionFeature(instance, Item::zdmDstResolutionW);
   const auto v = static_cast<uint16_t>(ItemGetValue(instance, Item::zdmDstResolutionW));
   if (ListOrValue(primary, v)) {

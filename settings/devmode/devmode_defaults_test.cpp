@@ -19,6 +19,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/model_cache.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -36,7 +37,7 @@ namespace {
 // Events the merge sends, in order.
 std::vector<uint32_t> g_events;
 int RecordEvent(SettingsInstance*, uint32_t event, void*, void*) {
-  if (event == 52 || event == 59 || event == 60) g_events.push_back(event);
+  if (event == kUcfEventAfterPush || event == kUcfEventLocksToPresets || event == kUcfEventLocksToQualitySets) g_events.push_back(event);
   return 0;
 }
 const UcfModule kRecorder[] = {{0, nullptr, nullptr, nullptr, &RecordEvent}};

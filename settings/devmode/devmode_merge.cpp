@@ -9,6 +9,7 @@
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/devmode/public_merge.h"
+#include "settings/model/model_codes.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
@@ -38,8 +39,8 @@ bool SameFamily(const uint8_t* dm, const ModelRecord& model) {
   if (PrivGetPrivateTag(dm) != static_cast<int32_t>(model.privateTag)) return false;
   if (PrivGetMachineId(dm) != static_cast<uint8_t>(model.modelClass)) return false;
   const uint8_t type = PrivGetDriverType(dm);
-  if (model.driverType == 0 && type != 0) return false;
-  if (model.driverType == 1 && type != 1) return false;
+  if (model.driverType == kDriverTypeDomestic && type != kDriverTypeDomestic) return false;
+  if (model.driverType == kDriverTypeExport && type != kDriverTypeExport) return false;
   return true;
 }
 
@@ -226,8 +227,8 @@ int DevmodeMergeIncomingWithSteps(SettingsInstance* inst, const uint8_t* devmode
     PrnLoadAdminLocks(inst->printer, inst);
     if (PrnIsRemote(inst)) {
       uint64_t record[2] = {};
-      UcfSendEvent(inst, kUcfEventRemoteLocks1, record);
-      UcfSendEvent(inst, kUcfEventRemoteLocks2, record);
+      UcfSendEvent(inst, kUcfEventLocksToQualitySets, record);
+      UcfSendEvent(inst, kUcfEventLocksToPresets, record);
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 
@@ -21,9 +22,6 @@ constexpr uint32_t kMergeRefreshPublic = 0x40000000;
 constexpr uint32_t kMergeLocksAndData = 0xC220004;   // any: locks and the class-1 reload
 constexpr uint32_t kMergeAllRules = 0x1D220004;      // any: every item rule runs
 
-constexpr uint32_t kUcfEventAfterPush = 52;
-constexpr uint32_t kUcfEventRemoteLocks1 = 60;
-constexpr uint32_t kUcfEventRemoteLocks2 = 59;
 
 // Checks of a 1236-byte driver devmode against the compiled-in model record
 // (0 for no devmode). Valid: model id, private size 1016, data version,

@@ -12,6 +12,7 @@
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
+#include "settings/model/judge_hooks.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -39,7 +40,7 @@ const UcfModule kModuleTable[kUcfModuleCount] = {
 };
 
 uint32_t MiscJudgeHook(SettingsInstance* inst, uint16_t id) {
-  if (id != 1404) return 0;
+  if (id != kJudgeHookFewerCopiesThanCycle) return 0;
   const int16_t copies = static_cast<int16_t>(ItemGetValue(inst, Item::dmCopies));
   const int16_t cycle = static_cast<int16_t>(ItemGetValue(inst, Item::zdmSeparationSheetCycle));
   return copies < cycle ? 1 : 0;
@@ -70,8 +71,8 @@ int UcfIsMaskedItem(uint16_t itemId) { return (itemId == 524 || itemId == 1112) 
 
 uint32_t UcfEvaluateJudgeHook(SettingsInstance* inst, uint16_t itemId) {
   uint32_t value = 0;
-  if (itemId >= 1292 && itemId <= 1307) value = UcfCmmJudgeHook(inst, itemId);
-  if (itemId >= 1404 && itemId <= 1419) value = MiscJudgeHook(inst, itemId);
+  if (itemId >= kJudgeHookCmmFirst && itemId <= kJudgeHookCmmLast) value = UcfCmmJudgeHook(inst, itemId);
+  if (itemId >= kJudgeHookJobFirst && itemId <= kJudgeHookJobLast) value = MiscJudgeHook(inst, itemId);
   return value;
 }
 

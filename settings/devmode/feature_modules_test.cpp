@@ -6,6 +6,7 @@
 
 #include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -45,9 +46,9 @@ TEST(FeatureModuleTable, DoNothingHandlersOfTheirRows) {
   const UcfModule* rows = UcfGetModuleTable(&count);
   for (int row : {0, 5, 6, 7}) EXPECT_EQ(rows[row].CommandHandler, &UcfNoCommand) << row;
   for (int row : {5, 7}) EXPECT_EQ(rows[row].EventHandler, &UcfNoEvent2) << row;
-  EXPECT_EQ(UcfNoCommand(nullptr, 901, nullptr), 0);
+  EXPECT_EQ(UcfNoCommand(nullptr, kUcfCommandSeparationCycle, nullptr), 0);
   int data = 7;
-  EXPECT_EQ(UcfNoEvent2(nullptr, 1, &data, nullptr), 0);
+  EXPECT_EQ(UcfNoEvent2(nullptr, kUcfEventStart, &data, nullptr), 0);
   EXPECT_EQ(data, 7);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 
@@ -24,12 +25,6 @@ struct DevmodePaperEvent {
 };
 static_assert(sizeof(DevmodePaperEvent) == 16);
 
-constexpr uint32_t kUcfEventQualityChange = 36;
-constexpr uint32_t kUcfEventLoadChapters = 13;
-constexpr uint32_t kUcfEventRevalidateChapters = 11;
-constexpr uint32_t kUcfEventPaperSize = 45;
-constexpr uint32_t kUcfEventItemsPulled = 53;
-constexpr uint16_t kUcfCommandAfterMerge = 124;
 
 void DevmodePushPublicToItems(uint8_t* current, const uint8_t* incoming, SettingsInstance* instance);
 // Kinds 1, 3 and 4 also rewrite the identification string.

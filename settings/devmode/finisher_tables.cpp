@@ -7,6 +7,7 @@
 
 #include "settings/devmode/bin_matching.h"
 #include "settings/devmode/staple_punch.h"
+#include "settings/model/model_codes.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -241,11 +242,11 @@ uint8_t ClassOf(const PaperClassRow* table, int32_t paper) {
 
 const PaperClassRow* PaperClassTableFor(uint32_t machineId) {
   switch (machineId) {
-    case 144:
-    case 158:
-    case 186:
+    case kModelClass144:
+    case kModelClass158:
+    case kModelClass186:
       return kPaperClasses144;
-    case 162:
+    case kModelClass162:
       return kPaperClasses162;
     default:
       return nullptr;
@@ -254,12 +255,12 @@ const PaperClassRow* PaperClassTableFor(uint32_t machineId) {
 
 const int16_t* PaperClassTrayListFor(uint32_t machineId) {
   switch (machineId) {
-    case 144:
+    case kModelClass144:
       return kClassTrays144;
-    case 158:
-    case 186:
+    case kModelClass158:
+    case kModelClass186:
       return kClassTrays158;
-    case 162:
+    case kModelClass162:
       return kClassTrays162;
     default:
       return nullptr;

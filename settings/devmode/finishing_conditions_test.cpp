@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/devmode/finish_fixture_test.h"
+#include "settings/model/module_codes.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST_F(Conditions, LockedDefaults) {
 
 // The papers the conditions test are the effective paper, not dmPaperSize.
 int AnswerSizeClass2(SettingsInstance*, uint32_t event, void* data, void*) {
-  if (event != 54) return 0;
+  if (event != kUcfEventAutoPaperSize) return 0;
   *static_cast<uint64_t*>(data) = 2;
   return 1;
 }

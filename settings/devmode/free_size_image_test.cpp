@@ -16,6 +16,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_query.h"
+#include "settings/model/module_codes.h"
 
 namespace {
 
@@ -89,16 +90,16 @@ TEST_F(FreeSizeImageTest, NumericFeatureAfterAnOddPaperListIsReadByBytes) {
     for (uint16_t id : {2683, 2684, 2689, 2690, 2691}) {
       if (ControlDescriptor* other = DialogFindControlById(inst, nullptr, id)) other->node = feature;
     }
-    EXPECT_EQ(UcfFreeSizeEvent(inst, 42, nullptr, nullptr), 1);
+    EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventConflictRefused, nullptr, nullptr), 1);
     EXPECT_NE(ItemGetValue(inst, Item::zdmPaperINCHLength), 0u);
 
     // Event 47 finds the control of the feature's keyword.
     UcfFreeSizeRuleData rule{0, reinterpret_cast<uintptr_t>(feature)};
-    EXPECT_EQ(UcfFreeSizeEvent(inst, 47, &rule, nullptr), 1);
+    EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventRuleFollowUp, &rule, nullptr), 1);
     // The graphics DLL has no pages: the event is not handled there.
     const SettingsFlavour flavour = SettingsGetFlavour();
     SettingsSetFlavour(SettingsFlavour::Graphics);
-    EXPECT_EQ(UcfFreeSizeEvent(inst, 47, &rule, nullptr), 0);
+    EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventRuleFollowUp, &rule, nullptr), 0);
     SettingsSetFlavour(flavour);
     InstDestroy(inst, kInstReleaseDestroy);
   }

@@ -13,6 +13,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_mapping.h"
@@ -39,8 +40,6 @@ constexpr uint32_t kPrintSingle = 1;
 constexpr uint32_t kPrintDouble = 2;
 constexpr uint32_t kDeviceTrayDefault = 3;
 
-constexpr uint32_t kEventRevalidate = 11;
-constexpr uint32_t kEventTransferDone = 24;
 
 constexpr uint32_t kTransferRead = 1;
 constexpr uint32_t kTransferWrite = 2;
@@ -594,7 +593,7 @@ int UcfChapterLoadOnce(SettingsInstance* inst) {
   // The limits first: the entries are read up to the maximum.
   ItemLoadChapterLimits(inst);
   const int result = PrnLoadItemsOfClass(inst->printer, inst, kPrnClassWorking, kPrnFlagModuleItems);
-  UcfSendEvent(inst, kEventRevalidate, nullptr);
+  UcfSendEvent(inst, kUcfEventRevalidateChapters, nullptr);
   inst->state->chapterListFlag = 1;
   return result;
 }
@@ -611,8 +610,8 @@ void UcfCopyMediaType(SettingsInstance* inst, uint32_t itemId) {
 }
 
 int UcfChapterCommand(SettingsInstance* inst, uint16_t command, void*) {
-  if (command < 303 || command > 307) return 0;
-  UcfCopyMediaType(inst, kMediaItems[command - 303]);
+  if (command < kUcfCommandCoverMediaFirst || command > kUcfCommandCoverMediaLast) return 0;
+  UcfCopyMediaType(inst, kMediaItems[command - kUcfCommandCoverMediaFirst]);
   return 1;
 }
 
@@ -640,15 +639,15 @@ int UcfChapterEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
     case kUcfEventBidiTraysBegin:
       if (SettingsGetFlavour() != SettingsFlavour::Graphics) UcfChapterResetDefaultTrays(inst);
       return 1;
-    case kEventRevalidate:
+    case kUcfEventRevalidateChapters:
       UcfChapterRevalidate(inst);
       return 1;
-    case 12: {
+    case kUcfEventRecalc: {
       const int result = UcfChapterLoadOnce(inst);
       if (data != nullptr) *static_cast<uint64_t*>(data) = static_cast<uint64_t>(result);
       return 1;
     }
-    case 13:
+    case kUcfEventLoadChapters:
       UcfChapterEnsureLoaded(inst);
       return 1;
     case kUcfEventLoadEnd:
@@ -662,7 +661,7 @@ int UcfChapterEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       }
       return 0;
     }
-    case kEventTransferDone: {
+    case kUcfEventTransferDone: {
       const auto* d = static_cast<const UcfTransferDoneData*>(data);
       const SettingItem* num = ItemFind(inst, Item::wdmChapterNum);
       if (d == nullptr || num == nullptr) return 0;

@@ -9,6 +9,7 @@
 #include "settings/devmode/chapter_fixture_test.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/item_names.h"
+#include "settings/model/module_codes.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_mapping.h"
 #include "settings/storage/preset_lists.h"
@@ -463,7 +464,7 @@ TEST_F(ChapterTest, DeviceQueryEvents) {
   };
   for (const Case& c : cases) {
     BidiTrayQuestion q{c.flags, c.kind, 0x77};
-    EXPECT_EQ(UcfChapterEvent(&inst_, 8, &q, nullptr), 1);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventBidiTrayQuestion, &q, nullptr), 1);
     EXPECT_EQ(q.answer, c.used) << c.flags << " " << c.kind;
   }
 
@@ -477,7 +478,7 @@ TEST_F(ChapterTest, DeviceQueryEvents) {
     for (uint32_t id : {10278u, 10279u, 10280u}) ItemSetValue(&inst_, id, 0);
     uint8_t mark = 0x01;
     BidiTrayFunc f{d.flags, 256, &mark};
-    EXPECT_EQ(UcfChapterEvent(&inst_, 9, &f, nullptr), 1);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventBidiTrayFunc, &f, nullptr), 1);
     EXPECT_EQ(mark, 0x01 | d.bit) << d.flags;
     for (uint32_t id : {10278u, 10279u, 10280u}) EXPECT_EQ(ItemGetValue(&inst_, id), id == d.item ? 256u : 0u) << id;
   }
@@ -486,7 +487,7 @@ TEST_F(ChapterTest, DeviceQueryEvents) {
   for (SettingsFlavour f : {SettingsFlavour::Api, SettingsFlavour::Graphics}) {
     SettingsSetFlavour(f);
     for (uint32_t id : {10278u, 10279u, 10280u}) ItemSetValue(&inst_, id, 99);
-    EXPECT_EQ(UcfChapterEvent(&inst_, 10, nullptr, nullptr), 1);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventBidiTraysBegin, nullptr, nullptr), 1);
     const uint64_t expected = f == SettingsFlavour::Graphics ? 99u : BidiMapTraySource(3);
     for (uint32_t id : {10278u, 10279u, 10280u}) EXPECT_EQ(ItemGetValue(&inst_, id), expected) << id;
   }
@@ -497,7 +498,7 @@ TEST_F(ChapterTest, DeviceQueryEvents) {
 TEST_F(ChapterTest, RevalidationWithoutRulesKeepsEntriesAndWorkItems) {
   SetList({{3, 0, 4, 1}, {9, 1, 2, 2}});
   Work(2, 7, 1);
-  EXPECT_EQ(UcfChapterEvent(&inst_, 11, nullptr, nullptr), 1);
+  EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventRevalidateChapters, nullptr, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterKind), 2u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTray), 7u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterPrint), 1u);
@@ -519,12 +520,12 @@ TEST_F(ChapterTest, LoadOnceReadsLimitsItemsAndEntries) {
   Put(ini_, section_, u"wdmChapterPage2", u"9");
   // Chapter printing off: event 13 loads nothing.
   ItemSetValue(&inst_, Item::zdmFuncSelectChapter, 0);
-  EXPECT_EQ(UcfChapterEvent(&inst_, 13, nullptr, nullptr), 1);
+  EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventLoadChapters, nullptr, nullptr), 1);
   EXPECT_EQ(state_->chapterListFlag, 0u);
   EXPECT_EQ(Num(), 0u);
 
   ItemSetValue(&inst_, Item::zdmFuncSelectChapter, 1);
-  EXPECT_EQ(UcfChapterEvent(&inst_, 13, nullptr, nullptr), 1);
+  EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventLoadChapters, nullptr, nullptr), 1);
   EXPECT_EQ(state_->chapterListFlag, 1u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterMax), 5u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayMax), 3u);
@@ -537,7 +538,7 @@ TEST_F(ChapterTest, LoadOnceReadsLimitsItemsAndEntries) {
   // Once loaded, event 12 answers 1 and reads nothing again.
   Put(ini_, section_, u"wdmChapterPage1", u"2");
   uint64_t result = 0;
-  EXPECT_EQ(UcfChapterEvent(&inst_, 12, &result, nullptr), 1);
+  EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventRecalc, &result, nullptr), 1);
   EXPECT_EQ(result, 1u);
   EXPECT_EQ(UcfNotifyRecalc(&inst_), 1u);
   EXPECT_EQ(Pages(), (std::vector<int>{4, 9}));
@@ -555,10 +556,10 @@ TEST_F(ChapterTest, ClassLoadAndSaveEndEvents) {
     Put(ini_, section_, u"wdmChapterPage1", u"0");
     SetList({{6}});
     UcfClassEventData end{c.itemClass, c.mode};
-    EXPECT_EQ(UcfChapterEvent(&inst_, 23, &end, nullptr), 0);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventSaveEnd, &end, nullptr), 0);
     EXPECT_EQ(Key(u"wdmChapterPage1"), c.acts ? u"6" : u"0");
     Put(ini_, section_, u"wdmChapterPage1", u"7");
-    EXPECT_EQ(UcfChapterEvent(&inst_, 18, &end, nullptr), 0);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventLoadEnd, &end, nullptr), 0);
     EXPECT_EQ(Pages(), (std::vector<int>{c.acts ? 7 : 6}));
   }
 }
@@ -585,7 +586,7 @@ TEST_F(ChapterTest, SettingFileTransferEnd) {
     Put(file, language, u"wdmChapterPage1", u"5");
     SetList({{6}});
     UcfTransferDoneData done{c.flags, reinterpret_cast<uintptr_t>(file.c_str())};
-    EXPECT_EQ(UcfChapterEvent(&inst_, 24, &done, nullptr), 0);
+    EXPECT_EQ(UcfChapterEvent(&inst_, kUcfEventTransferDone, &done, nullptr), 0);
     const int page = c.act == kLoad ? 4 : c.act == kLoadLanguage ? 5 : 6;
     EXPECT_EQ(Pages(), (std::vector<int>{page}));
     EXPECT_EQ(Key(file, section_, u"wdmChapterPage1"), c.act == kSave ? u"6" : u"4");
@@ -606,7 +607,7 @@ TEST_F(ChapterTest, CoverMediaCopies) {
     EXPECT_EQ(ItemGetValue(&inst_, Item::zdmReverseCoverInputTray), 3u);  // the reverse-cover tray between them
   }
   EXPECT_EQ(UcfChapterCommand(&inst_, 302, nullptr), 0);
-  EXPECT_EQ(UcfChapterCommand(&inst_, 308, nullptr), 0);
+  EXPECT_EQ(UcfChapterCommand(&inst_, kUcfCommandCmmDensityUnselect, nullptr), 0);
   int count = 0;
   EXPECT_EQ(UcfGetModuleTable(&count)[kUcfRowChapters].CommandHandler, &UcfChapterCommand);
 }

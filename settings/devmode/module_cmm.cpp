@@ -7,6 +7,8 @@
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
 #include "settings/model/item_names.h"
+#include "settings/model/judge_hooks.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/language_codes.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -203,16 +205,25 @@ void UcfCmmValidateSelections(SettingsInstance* inst) {
 
 uint32_t UcfCmmJudgeHook(SettingsInstance* inst, uint16_t id) {
   switch (id) {
-    case 1292: return UcfSelectedCmmEntry(inst) < UcfCmmDefault(inst) ? 1 : 0;
-    case 1293: return UcfCmmCount(inst) >= UcfCmmMax(inst) ? 1 : 0;
-    case 1294: return CmmControl(inst, kDialogCmmProfile, kControlFile) != nullptr ? 1 : 0;
+    case kJudgeHookCmmBuiltInSelected: return UcfSelectedCmmEntry(inst) < UcfCmmDefault(inst) ? 1 : 0;
+    case kJudgeHookCmmListFull: return UcfCmmCount(inst) >= UcfCmmMax(inst) ? 1 : 0;
+    case kJudgeHookCmmProfilePage: return CmmControl(inst, kDialogCmmProfile, kControlFile) != nullptr ? 1 : 0;
     default: return 0;
   }
 }
 
 int UcfCmmCommand(SettingsInstance* inst, uint16_t command, void*) {
+  // One load and one save command per selection item, in kSelectionItems order.
+  if (command >= kUcfCommandCmmLoadEntryFirst && command <= kUcfCommandCmmLoadEntryLast) {
+    UcfCmmLoadEntryToItems(inst, UcfCmmEntryOfItem(inst, kSelectionItems[command - kUcfCommandCmmLoadEntryFirst]));
+    return 1;
+  }
+  if (command >= kUcfCommandCmmSaveEntryFirst && command <= kUcfCommandCmmSaveEntryLast) {
+    UcfCmmSaveEntry(inst, UcfCmmEntryOfItem(inst, kSelectionItems[command - kUcfCommandCmmSaveEntryFirst]));
+    return 1;
+  }
   switch (command) {
-    case 111: {
+    case kUcfCommandCmmAddEntry: {
       SharedLockHold hold(inst);
       if (!hold.held()) return 1;
       const int32_t count = UcfCmmCount(inst);
@@ -222,27 +233,21 @@ int UcfCmmCommand(SettingsInstance* inst, uint16_t command, void*) {
       }
       return 1;
     }
-    case 112:
+    case kUcfCommandCmmDeleteEntry:
       UcfCmmDeleteEntry(inst, UcfSelectedCmmEntry(inst));
       UcfCmmSaveSelection(inst);
-      UcfSendEvent(inst, 36, nullptr);
+      UcfSendEvent(inst, kUcfEventQualityChange, nullptr);
       return 1;
-    case 113:
+    case kUcfCommandCmmOverwriteEntry:
       UcfCmmSaveEntry(inst, UcfSelectedCmmEntry(inst));
       return 1;
-    case 114: case 115: case 116: case 117:
-      UcfCmmLoadEntryToItems(inst, UcfCmmEntryOfItem(inst, kSelectionItems[command - 114]));
+    case kUcfCommandCmmOverwriteAndRefresh:
+      UcfSendCommand(inst, kUcfCommandCmmOverwriteEntry);
       return 1;
-    case 118: case 119: case 120: case 121:
-      UcfCmmSaveEntry(inst, UcfCmmEntryOfItem(inst, kSelectionItems[command - 118]));
+    case kUcfCommandCmmAddAndSelect:
+      UcfSendCommand(inst, kUcfCommandCmmAddEntry);
       return 1;
-    case 122:
-      UcfSendCommand(inst, 113);
-      return 1;
-    case 123:
-      UcfSendCommand(inst, 111);
-      return 1;
-    case 124: {
+    case kUcfCommandAfterMerge: {
       if (!ItemIsValueInDomain(Item::zdmAdjustMode, static_cast<int32_t>(ItemGetValue(inst, Item::zdmAdjustMode)))) return 1;
       const int32_t entry = UcfCmmEntryOfItem(inst, SelectionItemOfMode(inst));
       if (entry >= 0) UcfCmmLoadEntryToItems(inst, entry);
@@ -255,7 +260,7 @@ int UcfCmmCommand(SettingsInstance* inst, uint16_t command, void*) {
 
 int UcfCmmEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
   switch (event) {
-    case 15: {
+    case kUcfEventListSectionsCopied: {
       auto* d = static_cast<UcfCmmCopyLimitsData*>(data);
       const WCHAR* lang = Language(inst);
       if (lang[0] == 0) return 0;
@@ -272,7 +277,7 @@ int UcfCmmEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       if (d->keepCount == 0 || existing[0] == 0) IniWriteString(lang, u"CmmCount", text, d->target);
       return 1;
     }
-    case 16: {
+    case kUcfEventCaption: {
       auto* d = static_cast<ResCaptionEvent*>(data);
       if (d == nullptr || d->stringId < 565 || d->stringId > 580) return 0;
       ControlDescriptor* name = CmmControl(inst, kDialogCmmProfile, kControlName);
@@ -285,10 +290,10 @@ int UcfCmmEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       if (d->text != nullptr && d->capacity > 0) StrCopyW(d->text, static_cast<size_t>(d->capacity), text.data());
       return 1;
     }
-    case 36:
+    case kUcfEventQualityChange:
       UcfCmmValidateSelections(inst);
       return 1;
-    case 56: {
+    case kUcfEventOptionPicture: {
       auto* d = static_cast<UcfDensityPictureData*>(data);
       const auto* c = d != nullptr ? reinterpret_cast<const ControlDescriptor*>(static_cast<uintptr_t>(d->control)) : nullptr;
       if (c != nullptr && c->controlId == 3039) {
@@ -307,7 +312,7 @@ int UcfCmmEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       }
       return 1;
     }
-    case 58: {
+    case kUcfEventScrollReversed: {
       auto* d = static_cast<UcfDensityScrollData*>(data);
       const auto* c = d != nullptr ? reinterpret_cast<const ControlDescriptor*>(static_cast<uintptr_t>(d->control)) : nullptr;
       if (c != nullptr && (c->controlId == 3032 || c->controlId == 3035 || c->controlId == 3038)) d->flag = 1;

@@ -14,6 +14,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
@@ -39,7 +40,7 @@ TEST_F(CmmModuleTest, AddStoresTheControlsAsTheFirstEntry) {
   ASSERT_NE(ControlItem(4011, 2823), nullptr);
   ASSERT_NE(ControlItem(4011, 2825), nullptr);
   SetControls(u"Photo", u"photo.icc");
-  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  EXPECT_EQ(UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr), 1);
   EXPECT_EQ(Read(u"ColorMatching0us", u"zdmColorMatchingMode"), u"Photo");
   EXPECT_EQ(Read(u"ColorMatching0us", u"wdmColorProfilePath"), u"photo.icc");
   EXPECT_EQ(Read(u"us", u"CmmCount"), u"1");
@@ -49,9 +50,9 @@ TEST_F(CmmModuleTest, AddStoresTheControlsAsTheFirstEntry) {
 TEST_F(CmmModuleTest, AddAtTheLimitChangesNothing) {
   IniWriteString(u"us", u"CmmMax", u"1", ini_.c_str());
   SetControls(u"A", u"a.icc");
-  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  EXPECT_EQ(UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr), 1);
   SetControls(u"B", u"b.icc");
-  EXPECT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  EXPECT_EQ(UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr), 1);
   EXPECT_EQ(UcfCmmCount(&inst_), 1);
   EXPECT_EQ(Read(u"ColorMatching1us", u"zdmColorMatchingMode"), u"");
   EXPECT_EQ(UcfCmmJudgeHook(&inst_, Item::wdmJudgeHookUcf21), 1u);
@@ -61,11 +62,11 @@ TEST_F(CmmModuleTest, DeleteMovesLaterEntriesDown) {
   const char16_t* names[] = {u"E0", u"E1", u"E2"};
   for (const char16_t* n : names) {
     SetControls(n, std::u16string(n) + u".icc");
-    UcfCmmCommand(&inst_, 111, nullptr);
+    UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr);
   }
   ASSERT_EQ(UcfCmmCount(&inst_), 3);
   Select(201);
-  EXPECT_EQ(UcfCmmCommand(&inst_, 112, nullptr), 1);
+  EXPECT_EQ(UcfCmmCommand(&inst_, kUcfCommandCmmDeleteEntry, nullptr), 1);
   EXPECT_EQ(Read(u"us", u"CmmCount"), u"2");
   EXPECT_EQ(Read(u"ColorMatching0us", u"zdmColorMatchingMode"), u"E0");
   EXPECT_EQ(Read(u"ColorMatching1us", u"zdmColorMatchingMode"), u"E2");
@@ -73,20 +74,20 @@ TEST_F(CmmModuleTest, DeleteMovesLaterEntriesDown) {
   EXPECT_EQ(Read(u"ColorMatching2us", u"zdmColorMatchingMode"), u"E2");  // left in the file
   // An index outside the list deletes nothing.
   Select(205);
-  UcfCmmCommand(&inst_, 112, nullptr);
+  UcfCmmCommand(&inst_, kUcfCommandCmmDeleteEntry, nullptr);
   EXPECT_EQ(UcfCmmCount(&inst_), 2);
 }
 
 TEST_F(CmmModuleTest, EntryNamesForCaptions) {
   SetControls(u"Vivid", u"v.icc");
-  UcfCmmCommand(&inst_, 111, nullptr);
+  UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr);
   SetControls(u"", u"");
   WCHAR text[8] = u"keep";
   ResCaptionEvent e{565, text, 4};
-  EXPECT_EQ(UcfCmmEvent(&inst_, 16, &e, nullptr), 1);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventCaption, &e, nullptr), 1);
   EXPECT_EQ(std::u16string(text), u"Viv");  // cut to the capacity
   e.stringId = 581;
-  EXPECT_EQ(UcfCmmEvent(&inst_, 16, &e, nullptr), 0);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventCaption, &e, nullptr), 0);
 }
 
 TEST_F(CmmModuleTest, CopyLimitsKeepsAnExistingCount) {
@@ -95,12 +96,12 @@ TEST_F(CmmModuleTest, CopyLimitsKeepsAnExistingCount) {
   IniWriteString(u"us", u"CmmDefault", u"3", source.c_str());
   IniWriteString(u"us", u"CmmCount", u"5", ini_.c_str());
   UcfCmmCopyLimitsData d{source.c_str(), ini_.c_str(), 1};
-  EXPECT_EQ(UcfCmmEvent(&inst_, 15, &d, nullptr), 1);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventListSectionsCopied, &d, nullptr), 1);
   EXPECT_EQ(Read(u"us", u"CmmMax"), u"8");
   EXPECT_EQ(Read(u"us", u"CmmDefault"), u"3");
   EXPECT_EQ(Read(u"us", u"CmmCount"), u"5");
   d.keepCount = 0;
-  EXPECT_EQ(UcfCmmEvent(&inst_, 15, &d, nullptr), 1);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventListSectionsCopied, &d, nullptr), 1);
   EXPECT_EQ(Read(u"us", u"CmmCount"), u"3");
 }
 
@@ -109,15 +110,15 @@ TEST_F(CmmModuleTest, DensityPictures) {
   sample.controlId = 3039;
   ItemSetCodeById(&inst_, Item::zdmTonerSaveDensityImage, 1);
   UcfDensityPictureData d{reinterpret_cast<uintptr_t>(&sample), 6990, 99};
-  EXPECT_EQ(UcfCmmEvent(&inst_, 56, &d, nullptr), 1);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventOptionPicture, &d, nullptr), 1);
   EXPECT_EQ(d.picture, 13u);
   d = {reinterpret_cast<uintptr_t>(&sample), 1234, 99};
-  UcfCmmEvent(&inst_, 56, &d, nullptr);
+  UcfCmmEvent(&inst_, kUcfEventOptionPicture, &d, nullptr);
   EXPECT_EQ(d.picture, 99u);
   ControlDescriptor bar{};
   bar.controlId = 3035;
   UcfDensityScrollData s{reinterpret_cast<uintptr_t>(&bar), 0};
-  EXPECT_EQ(UcfCmmEvent(&inst_, 58, &s, nullptr), 1);
+  EXPECT_EQ(UcfCmmEvent(&inst_, kUcfEventScrollReversed, &s, nullptr), 1);
   EXPECT_EQ(s.flag, 1u);
   EXPECT_EQ(UcfCmmCommand(&inst_, 125, nullptr), 0);
 }

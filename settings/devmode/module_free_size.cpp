@@ -13,6 +13,7 @@
 #include "settings/settings_flavour.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/env.h"
@@ -183,8 +184,8 @@ void UcfClampFreeSizeInch(SettingsInstance* inst) {
 
 int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
   switch (event) {
-    case 38:
-    case 40: {
+    case kUcfEventEditShow:
+    case kUcfEventEditFocusLost: {
       auto* d = static_cast<UcfFreeSizeValueData*>(data);
       if (d != nullptr && InchUserPaper(inst)) {
         const uint32_t item = InchItemOfEdit(ControlOf(d->control));
@@ -192,22 +193,22 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       }
       return 1;
     }
-    case 39:
-    case 41:
-    case 55: {
+    case kUcfEventEditChanged:
+    case kUcfEventEditStored:
+    case kUcfEventSpinRepeat: {
       auto* d = static_cast<UcfFreeSizeValueData*>(data);
       if (d != nullptr && InchUserPaper(inst)) {
         const uint32_t item = InchItemOfEdit(ControlOf(d->control));
         uint64_t value = d->value;
-        if (event != 39) value = static_cast<uint32_t>(ItemDotsToUnits(inst, 0, AsInt(d->value)));
+        if (event != kUcfEventEditChanged) value = static_cast<uint32_t>(ItemDotsToUnits(inst, 0, AsInt(d->value)));
         if (item != 0) ItemSetValue(inst, item, value);
       }
       return 1;
     }
-    case 42:
+    case kUcfEventConflictRefused:
       if (InchUserPaper(inst)) UcfClampFreeSizeInch(inst);
       return 1;
-    case 43: {
+    case kUcfEventScrollPosition: {
       auto* d = static_cast<UcfFreeSizeValueData*>(data);
       const ControlDescriptor* c = d != nullptr ? ControlOf(d->control) : nullptr;
       if (c != nullptr && InchUserPaper(inst)) {
@@ -216,7 +217,7 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       }
       return 1;
     }
-    case 44: {
+    case kUcfEventCustomSize: {
       auto* d = static_cast<UcfFreeSizeDevmodeData*>(data);
       auto* dm = d != nullptr ? reinterpret_cast<DEVMODEW*>(static_cast<uintptr_t>(d->devmode)) : nullptr;
       if (dm != nullptr && InchUserPaper(inst)) {
@@ -227,7 +228,7 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       }
       return 1;
     }
-    case 45: {
+    case kUcfEventPaperSize: {
       auto* d = static_cast<UcfFreeSizeDevmodeData*>(data);
       auto* dm = d != nullptr ? reinterpret_cast<DEVMODEW*>(static_cast<uintptr_t>(d->devmode)) : nullptr;
       if (dm != nullptr && InchUserPaper(inst)) {
@@ -237,7 +238,7 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       }
       return 1;
     }
-    case 46: {
+    case kUcfEventScrollRange: {
       auto* d = static_cast<UcfFreeSizeRangeData*>(data);
       if (d != nullptr) {
         int32_t max = 0;
@@ -250,7 +251,7 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       }
       return 1;
     }
-    case 47: {
+    case kUcfEventRuleFollowUp: {
       // The graphics DLL has no property pages: the event goes on to the
       // next module.
       if (SettingsGetFlavour() == SettingsFlavour::Graphics) return 0;
@@ -269,7 +270,7 @@ int UcfFreeSizeEvent(SettingsInstance* inst, uint32_t event, void* data, void*) 
       if (c->controlId == 2023 || c->controlId == 2053) ItemAfterPaperChange(inst, 4);
       return 1;
     }
-    case 51: {
+    case kUcfEventEditInchText: {
       auto* d = static_cast<UcfFreeSizeValueData*>(data);
       const ControlDescriptor* c = d != nullptr ? ControlOf(d->control) : nullptr;
       if (c != nullptr && InList(kEditFlagControls, c->controlId)) d->value = 1;

@@ -9,6 +9,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/store_fixture_test.h"
 
 namespace {
@@ -43,12 +44,12 @@ TEST_F(FreeSizeModuleTest, DevmodeLengthFollowsTheInchItems) {
   dm.dmPaperLength = 2970;
   dm.dmPaperWidth = 2100;
   UcfFreeSizeDevmodeData in{reinterpret_cast<uintptr_t>(&dm), 0};
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 44, &in, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventCustomSize, &in, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 1169u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 826u);
   dm.dmPaperLength = 0;
   dm.dmPaperWidth = 0;
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 45, &in, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventPaperSize, &in, nullptr), 1);
   EXPECT_EQ(dm.dmPaperLength, 2970);
   EXPECT_EQ(dm.dmPaperWidth, 2099);  // 826 hundredths, rounded up to a whole 0.1 mm
   EXPECT_EQ(in.handled, 1u);
@@ -72,7 +73,7 @@ TEST_F(FreeSizeModuleTest, MillimetreDisplayChangesNothing) {
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 11u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 12u);
   EXPECT_EQ(dm.dmPaperLength, 2970);
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 37, nullptr, nullptr), 0);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventPrinterSetUp, nullptr, nullptr), 0);
 }
 
 TEST_F(FreeSizeModuleTest, InchEditsReadAndWriteTheirItems) {
@@ -81,16 +82,16 @@ TEST_F(FreeSizeModuleTest, InchEditsReadAndWriteTheirItems) {
   ControlDescriptor width = Control(2691);
   ControlDescriptor spinWidth = Control(2693);
   UcfFreeSizeValueData d{reinterpret_cast<uintptr_t>(&length), 850};
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 39, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventEditChanged, &d, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 850u);
   d = {reinterpret_cast<uintptr_t>(&width), 1200};  // one inch in dots
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 41, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventEditStored, &d, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 100u);
   d = {reinterpret_cast<uintptr_t>(&width), 0};
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 40, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventEditFocusLost, &d, nullptr), 1);
   EXPECT_EQ(d.value, 100u);
   d = {reinterpret_cast<uintptr_t>(&spinWidth), 410};
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 43, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventScrollPosition, &d, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHWidth), 410u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPaperINCHLength), 850u);
 }
@@ -140,7 +141,7 @@ TEST_F(FreeSizeModuleTest, ControlRangeFollowsTheShownDialog) {
   ControlDescriptor inputLength = Control(2684);
   UcfFreeSizeRangeData d{reinterpret_cast<uintptr_t>(&slotWidth), 0, 0, 0};
   inst_.currentDialogId = 1017;
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 46, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventScrollRange, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 1u);
   int32_t max = 0;
   int32_t min = 0;
@@ -149,7 +150,7 @@ TEST_F(FreeSizeModuleTest, ControlRangeFollowsTheShownDialog) {
   EXPECT_EQ(static_cast<int32_t>(d.min), min);
   // A dialog 1041 edit on dialog 1017 is no custom-size control there.
   d = {reinterpret_cast<uintptr_t>(&inputLength), 0, 0, 0};
-  EXPECT_EQ(UcfFreeSizeEvent(&inst_, 46, &d, nullptr), 1);
+  EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventScrollRange, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 0u);
   inst_.currentDialogId = 1041;
   EXPECT_EQ(UcfFreeSizeControlRange(&inst_, &inputLength, &max, &min), 1);
@@ -173,7 +174,7 @@ TEST_F(FreeSizeModuleTest, EditFlagOnlyForEdits) {
   for (const Case& c : cases) {
     ControlDescriptor control = Control(c.id);
     UcfFreeSizeValueData d{reinterpret_cast<uintptr_t>(&control), 0};
-    EXPECT_EQ(UcfFreeSizeEvent(&inst_, 51, &d, nullptr), 1);
+    EXPECT_EQ(UcfFreeSizeEvent(&inst_, kUcfEventEditInchText, &d, nullptr), 1);
     EXPECT_EQ(d.value, c.flag) << c.id;
   }
 }

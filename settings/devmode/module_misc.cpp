@@ -13,6 +13,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_query.h"
@@ -142,7 +143,7 @@ bool LockOn(SettingsInstance* inst, uint32_t bit) { return ItemGetValue(inst, bi
 }  // namespace
 
 int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
-  if (command != 327) return 0;
+  if (command != kUcfCommandWatermarkSave) return 0;
   if (ItemGetCodeById(inst, Item::zdmFuncSelectWaterMark) != 0) {
     const auto index = static_cast<int32_t>(ItemGetCodeById(inst, Item::zdmWmID));
     if (index >= 0 && index < static_cast<int32_t>(ListGetStampCount(inst))) ListSaveStamp(inst, index);
@@ -151,7 +152,7 @@ int UcfWatermarkCommand(SettingsInstance* inst, uint16_t command, void*) {
 }
 
 int UcfFontTableEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
-  if (event != 3 || data == nullptr) return 0;
+  if (event != kUcfEventEnableQuery || data == nullptr) return 0;
   auto* d = static_cast<UcfEnableQueryData*>(data);
   auto* control = const_cast<ControlDescriptor*>(ControlOf(d->control));
   if (control == nullptr || control->controlId != 2384) return 0;
@@ -184,11 +185,11 @@ int UcfRestoreAdminDefault(SettingsInstance* inst, uint16_t command) {
 }
 
 int UcfLockCommand(SettingsInstance* inst, uint16_t command, void*) {
-  if (command == 312) {
+  if (command == kUcfCommandLockSnapshot) {
     UcfLockSnapshotValues(inst);
     return 1;
   }
-  if (command >= 10000 && command <= 11976 && ItemGetValue(inst, Item::zdmLock000InfoBitDefault) != 0) return UcfRestoreAdminDefault(inst, command);
+  if (command >= kUcfCommandLockDefaultFirst && command <= kUcfCommandLockDefaultLast && ItemGetValue(inst, Item::zdmLock000InfoBitDefault) != 0) return UcfRestoreAdminDefault(inst, command);
   return 0;
 }
 
@@ -215,11 +216,11 @@ void UcfPropagateLocksToQualitySets(SettingsInstance* inst) {
 }
 
 int UcfLockEvent(SettingsInstance* inst, uint32_t event, void*, void*) {
-  if (event == 59) {
+  if (event == kUcfEventLocksToPresets) {
     UcfPropagateLocksToPresets(inst);
     return 1;
   }
-  if (event == 60) {
+  if (event == kUcfEventLocksToQualitySets) {
     UcfPropagateLocksToQualitySets(inst);
     return 1;
   }
@@ -232,7 +233,7 @@ void UcfCopiesToSeparationCycle(SettingsInstance* inst) {
 }
 
 int UcfMiscCommand(SettingsInstance* inst, uint16_t command, void*) {
-  if (command != 901) return 0;
+  if (command != kUcfCommandSeparationCycle) return 0;
   UcfCopiesToSeparationCycle(inst);
   return 1;
 }
@@ -250,39 +251,39 @@ void UcfCmmRestoreSelection(SettingsInstance* inst, const void* page) {
   for (int k = 0; k < 4; ++k) {
     if (inst->state->cmmSelectionFlags & (1u << k)) ItemSetValue(inst, kItems[k], inst->state->cmmSelections[k]);
   }
-  UcfSendEvent(inst, 36, nullptr);
+  UcfSendEvent(inst, kUcfEventQualityChange, nullptr);
   const int32_t index = DevmodeUserMacroIndex(inst);
   if (index != -1) ListSaveQuality(inst, index);
   uint64_t forget[1] = {reinterpret_cast<uintptr_t>(page)};
-  UcfSendEvent(inst, 35, forget);
+  UcfSendEvent(inst, kUcfEventSubDialogClosed, forget);
 }
 
 int UcfMiscEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
   auto* words = static_cast<uint64_t*>(data);
   // The graphics DLL's copy leaves the device query and its answer to
   // others.
-  if ((event == 17 || event == 21) && SettingsGetFlavour() == SettingsFlavour::Graphics) return 0;
+  if ((event == kUcfEventBidiAsk || event == kUcfEventBidiDetails) && SettingsGetFlavour() == SettingsFlavour::Graphics) return 0;
   switch (event) {
-    case 17:
+    case kUcfEventBidiAsk:
       if (words != nullptr) words[1] = BidiQueryForState(inst, inst != nullptr && inst->state != nullptr ? inst->state->callerState : nullptr) ? 1 : 0;
       return 1;
-    case 21:
-    case 54:
+    case kUcfEventBidiDetails:
+    case kUcfEventAutoPaperSize:
       if (words != nullptr) words[0] = 1;
       return 1;
-    case 30:
+    case kUcfEventKeepHiddenResolutions:
       if (words != nullptr) words[0] = 0;
       return 1;
-    case 32:
+    case kUcfEventResolution:
       if (words != nullptr) words[2] = ModelDefaultOfItem(inst, ItemOf(words[1]));
       return 1;
-    case 34:
+    case kUcfEventSubDialogCancelled:
       UcfCmmRestoreSelection(inst, words != nullptr ? reinterpret_cast<const void*>(static_cast<uintptr_t>(words[0])) : nullptr);
       return 1;
-    case 35:
+    case kUcfEventSubDialogClosed:
       UcfCmmForgetSelection(inst, words != nullptr ? reinterpret_cast<const void*>(static_cast<uintptr_t>(words[0])) : nullptr);
       return 1;
-    case 66: {
+    case kUcfEventPageRefresh: {
       auto* d = static_cast<UcfPageControlData*>(data);
       if (d == nullptr) return 1;
       const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d->page));
@@ -296,7 +297,7 @@ int UcfMiscEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
       }
       return 1;
     }
-    case 67: {
+    case kUcfEventComboReadBack: {
       auto* c = words != nullptr ? const_cast<ControlDescriptor*>(ControlOf(words[0])) : nullptr;
       if (c != nullptr) c->marks |= 2u;
       return 1;

@@ -10,6 +10,7 @@
 #include "settings/model/image_fixture_test.h"
 #include "settings/model/item_names.h"
 #include "settings/model/model_query.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/printer_names.h"
 
 namespace {
@@ -47,17 +48,17 @@ class LockModuleTest : public ModulePrinterTest {
 TEST_F(LockModuleTest, TrayLockKeepsThePresetsOwnValue) {
   ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
-  EXPECT_EQ(UcfLockEvent(&inst_, 59, nullptr, nullptr), 1);
+  EXPECT_EQ(UcfLockEvent(&inst_, kUcfEventLocksToPresets, nullptr, nullptr), 1);
   EXPECT_EQ(Key(preset_, trayKey_), u"1");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
   // Locking again keeps the first saved value.
   ItemSetValue(&inst_, Item::dmDefaultSource, 3);
-  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  UcfLockEvent(&inst_, kUcfEventLocksToPresets, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"3");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"7");
   // Lifting the lock writes the file's value back and drops the mark.
   ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 0);
-  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  UcfLockEvent(&inst_, kUcfEventLocksToPresets, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"7");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
   // A file without the key stays as it was.
@@ -68,10 +69,10 @@ TEST_F(LockModuleTest, TrayLockKeepsThePresetsOwnValue) {
 TEST_F(LockModuleTest, LiftingRestoresEvenWhenTheCurrentValueMatches) {
   ItemSetValue(&inst_, Item::dmDefaultSource, 1);
   ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 1);
-  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  UcfLockEvent(&inst_, kUcfEventLocksToPresets, nullptr, nullptr);
   ItemSetValue(&inst_, Item::dmDefaultSource, 7);  // current value equals the file's own value
   ItemSetValue(&inst_, Item::zdmLock000InfoBitTray, 0);
-  UcfLockEvent(&inst_, 59, nullptr, nullptr);
+  UcfLockEvent(&inst_, kUcfEventLocksToPresets, nullptr, nullptr);
   EXPECT_EQ(Key(preset_, trayKey_), u"7");
   EXPECT_EQ(Key(preset_, trayKey_ + u"Lock"), u"");
 }
@@ -91,7 +92,7 @@ TEST_F(LockModuleTest, AdminDefaultsAndSnapshot) {
   EXPECT_EQ(UcfLockCommand(&inst_, 10003, nullptr), 0);
   ItemSetValue(&inst_, Item::dmDefaultSource, 4);
   ItemSetValue(&inst_, Item::dmColor, 2);
-  EXPECT_EQ(UcfLockCommand(&inst_, 312, nullptr), 1);
+  EXPECT_EQ(UcfLockCommand(&inst_, kUcfCommandLockSnapshot, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock001Info), 4u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock008Info), 2u);
   state_->lockDefault = nullptr;
@@ -99,7 +100,7 @@ TEST_F(LockModuleTest, AdminDefaultsAndSnapshot) {
 
 TEST_F(LockModuleTest, JobCommandsAndEvents) {
   ItemSetValue(&inst_, Item::dmCopies, 5);
-  EXPECT_EQ(UcfMiscCommand(&inst_, 901, nullptr), 1);
+  EXPECT_EQ(UcfMiscCommand(&inst_, kUcfCommandSeparationCycle, nullptr), 1);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSeparationSheetCycle), 5u);
   EXPECT_EQ(UcfMiscCommand(&inst_, 902, nullptr), 0);
   // No copies, or a negative count, leave the cycle.
@@ -112,9 +113,9 @@ TEST_F(LockModuleTest, JobCommandsAndEvents) {
   UcfCopiesToSeparationCycle(&inst_);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSeparationSheetCycle), 9u);
   uint64_t result[2] = {7, 7};
-  EXPECT_EQ(UcfMiscEvent(&inst_, 54, result, nullptr), 1);
+  EXPECT_EQ(UcfMiscEvent(&inst_, kUcfEventAutoPaperSize, result, nullptr), 1);
   EXPECT_EQ(result[0], 1u);
-  EXPECT_EQ(UcfMiscEvent(&inst_, 30, result, nullptr), 1);
+  EXPECT_EQ(UcfMiscEvent(&inst_, kUcfEventKeepHiddenResolutions, result, nullptr), 1);
   EXPECT_EQ(result[0], 0u);
   EXPECT_EQ(UcfMiscEvent(&inst_, 31, result, nullptr), 0);
 
@@ -127,10 +128,10 @@ TEST_F(LockModuleTest, JobCommandsAndEvents) {
   ItemSetValue(&inst_, Item::zdmFunc2SelectUICtrlCopyGuard, 0);
   ItemSetValue(&inst_, Item::zdmFunc2SelectUICtrlWaterMark, 1);
   UcfPageControlData d{reinterpret_cast<uintptr_t>(page), reinterpret_cast<uintptr_t>(&mark)};
-  EXPECT_EQ(UcfMiscEvent(&inst_, 66, &d, nullptr), 1);
+  EXPECT_EQ(UcfMiscEvent(&inst_, kUcfEventPageRefresh, &d, nullptr), 1);
   EXPECT_EQ(mark.state & 3u, 1u);
   d.control = reinterpret_cast<uintptr_t>(&guard);
-  UcfMiscEvent(&inst_, 66, &d, nullptr);
+  UcfMiscEvent(&inst_, kUcfEventPageRefresh, &d, nullptr);
   EXPECT_EQ(guard.state & 3u, 0u);
 }
 
@@ -140,22 +141,22 @@ TEST_F(LockModuleTest, DeviceFontControl) {
   DialogDescriptor* page = DialogFindById(&inst_, 1009);
   ItemSetValue(&inst_, Item::zdmCallSrc, 1);
   UcfEnableQueryData d{reinterpret_cast<uintptr_t>(&font), reinterpret_cast<uintptr_t>(page), 0};
-  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
+  EXPECT_EQ(UcfFontTableEvent(&inst_, kUcfEventEnableQuery, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 0u);
   ItemSetValue(&inst_, Item::zdmCallSrc, 0);
-  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 1);
+  EXPECT_EQ(UcfFontTableEvent(&inst_, kUcfEventEnableQuery, &d, nullptr), 1);
   EXPECT_EQ(d.answered, 1u);
   EXPECT_EQ((font.state >> 2) & 3u, 1u);
   ControlDescriptor other{};
   other.controlId = 2385;
   d.control = reinterpret_cast<uintptr_t>(&other);
-  EXPECT_EQ(UcfFontTableEvent(&inst_, 3, &d, nullptr), 0);
+  EXPECT_EQ(UcfFontTableEvent(&inst_, kUcfEventEnableQuery, &d, nullptr), 0);
 }
 
 TEST_F(LockModuleTest, WatermarkSaveWithoutStampsIsHandled) {
   ItemSetCodeById(&inst_, Item::zdmFuncSelectWaterMark, 1);
-  EXPECT_EQ(UcfWatermarkCommand(&inst_, 327, nullptr), 1);
-  EXPECT_EQ(UcfWatermarkCommand(&inst_, 326, nullptr), 0);
+  EXPECT_EQ(UcfWatermarkCommand(&inst_, kUcfCommandWatermarkSave, nullptr), 1);
+  EXPECT_EQ(UcfWatermarkCommand(&inst_, kUcfCommandDocumentApply, nullptr), 0);
 }
 
 // Event 32 answers the model's default of the item's feature as the value

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 
-constexpr uint32_t kUcfEventResolution = 32;
-constexpr uint32_t kUcfEventCustomSize = 44;
 
 // Event 32: a resolution the model refuses. item is the SettingItem of item
 // 38 or 152; value goes in as the requested resolution (or resolution id)

@@ -8,6 +8,7 @@
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/resolution_limit.h"
 #include "settings/model/api_services.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/store_fixture_test.h"
 #include "settings/settings_flavour.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 int g_events[64];
 int CountEvent(SettingsInstance*, uint32_t event, void*, void*) {
-  if (event < 64) ++g_events[event];
+  if (event < kUcfEventPackageQualityLocks) ++g_events[event];
   return 0;
 }
 

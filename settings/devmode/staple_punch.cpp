@@ -7,6 +7,7 @@
 #include <span>
 
 #include "settings/devmode/bin_matching.h"
+#include "settings/model/model_codes.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
@@ -552,7 +553,7 @@ int RuleBfFixedSefOk(SettingsInstance* instance) {
   const int32_t paper = ItemGetEffectivePaperSize(instance);
   const auto code = static_cast<uint16_t>(paper);
   const uint64_t modelClass = ModelClass(instance);
-  if (code == 5 && modelClass != 151 && modelClass != 174) return 0;
+  if (code == 5 && modelClass != kModelClass151 && modelClass != kModelClass174) return 0;
   if (code != 9 && code != 1 && !FinPaperIsLarge(paper)) return 0;
   return SefMatch(instance, paper);
 }

@@ -252,20 +252,39 @@ SettingsInstance* InstCreateEx(HANDLE printer, HANDLE printer2, void*, uint16_t 
                                uint64_t argument, const PRINTER_INFO_2W* printerInfo,
                                const DRIVER_INFO_3W* driverInfo) {
   if (g_interfaceMark) kind |= kInstKindInterfaceMark;
+  // The cache is searched by the printer's name alone, which the level-4
+  // record gives without the stored devmode; the whole record is read only
+  // for a new instance. When the short read fails the whole record is read
+  // at once, as it always was.
   PRINTER_INFO_2W* readInfo = nullptr;
-  if (printerInfo == nullptr) printerInfo = readInfo = PrnGetPrinterInfo(printer, 2);
+  PRINTER_INFO_2W* readNames = nullptr;
+  PRINTER_INFO_2W nameOnly{};
+  const PRINTER_INFO_2W* nameInfo = printerInfo;
+  if (printerInfo == nullptr) {
+    readNames = PrnGetPrinterInfo(printer, 4);
+    if (readNames != nullptr) {
+      const auto* names = reinterpret_cast<const PRINTER_INFO_4W*>(readNames);
+      nameOnly.pPrinterName = names->pPrinterName;
+      nameOnly.pServerName = names->pServerName;
+      nameInfo = &nameOnly;
+    } else {
+      nameInfo = printerInfo = readInfo = PrnGetPrinterInfo(printer, 2);
+    }
+  }
   if (kind == kInstKindGraphics) kind = kInstKindGraphicsStored;
 
   WCHAR name[kInstNameChars] = {};
-  const bool named = InstResolvePrinterName(printer, printerInfo, name) != 0;
+  const bool named = InstResolvePrinterName(printer, nameInfo, name) != 0;
   SettingsInstance* inst = InstCacheLookup(printer, printer2, flags, kind, argument, named ? name : nullptr);
   if (inst != nullptr) {
     // A reused instance serves its new caller with that caller's rights.
     inst->state->useMutex = (flags & kInstFlagHoldsMutex) ? 0 : 1;
     inst->state->adminTest = (flags & kInstFlagAdmin) ? 0 : 1;
   } else {
+    if (printerInfo == nullptr) printerInfo = readInfo = PrnGetPrinterInfo(printer, 2);
     inst = Build(printer, printer2, flags, kind, printerInfo, driverInfo, named ? name : nullptr);
   }
+  MemFree(readNames);
   MemFree(readInfo);
   return inst;
 }

@@ -2,6 +2,7 @@
 // a line (each includes only itself and the folders below it), no forwarding
 // "_links" header is left, and every function is declared in one header.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -211,6 +212,118 @@ TEST(SettingsLibraryShape, TheLibraryCallsTheItemStoreWithNames) {
     }
   }
   EXPECT_GT(files, 50);
+}
+
+// The index of the brace that closes the one at open (or the end).
+size_t MatchingBrace(const std::string& text, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return text.size();
+}
+
+// The bare numbers a text uses as event, command or judge-hook codes: the
+// code argument of the senders, and inside a module's event, command or
+// judge-hook function the case labels of the switch on its code and the
+// comparisons of the code with a number other than 0.
+std::vector<std::string> NumberedCodes(const std::string& source) {
+  const std::string text = StripComments(source);
+  std::vector<std::string> found;
+  static const std::regex kSender(R"(\b(UcfSendEvent|UcfSendCommand|PageRunCommand)\s*\(\s*[^,()]+,\s*(\d+)\s*[,)])");
+  for (std::sregex_iterator it(text.begin(), text.end(), kSender), end; it != end; ++it) found.push_back((*it)[0]);
+  static const std::regex kHandler(
+      R"(\b(\w+)\s*\(\s*(?:const\s+)?SettingsInstance\s*\*\s*\w*\s*,\s*uint(?:16|32)_t\s+(\w+)\s*(?:,\s*(?:const\s+)?void\s*\*\s*\w*\s*)*\)\s*\{)");
+  for (std::sregex_iterator it(text.begin(), text.end(), kHandler), end; it != end; ++it) {
+    const std::string function = (*it)[1];
+    const std::string code = (*it)[2];
+    const bool isHandler = function.find("Event") != std::string::npos || function.find("Command") != std::string::npos ||
+                           function.find("JudgeHook") != std::string::npos;
+    if (!isHandler) continue;
+    const size_t open = static_cast<size_t>(it->position(0) + it->length(0) - 1);
+    const std::string body = text.substr(open, MatchingBrace(text, open) - open + 1);
+    const std::regex compare("\\b" + code + R"(\s*(==|!=|<=|>=|<|>)\s*([1-9]\d*)\b)");
+    for (std::sregex_iterator c(body.begin(), body.end(), compare), e; c != e; ++c) found.push_back(function + ": " + (*c)[0].str());
+    const std::regex onCode("\\bswitch\\s*\\(\\s*" + code + R"(\s*\)\s*\{)");
+    for (std::sregex_iterator sw(body.begin(), body.end(), onCode), e; sw != e; ++sw) {
+      const size_t from = static_cast<size_t>(sw->position(0) + sw->length(0) - 1);
+      const size_t to = MatchingBrace(body, from);
+      int depth = 0;
+      for (size_t i = from; i < to; ++i) {
+        if (body[i] == '{') ++depth;
+        if (body[i] == '}') --depth;
+        static const std::regex kCase(R"(^case\s+(\d+)\s*:)");
+        std::smatch label;
+        const std::string rest = body.substr(i, 24);
+        if (depth == 1 && std::regex_search(rest, label, kCase) && (i == 0 || !std::isalnum(static_cast<unsigned char>(body[i - 1]))))
+          found.push_back(function + ": " + label[0].str());
+      }
+    }
+  }
+  return found;
+}
+
+TEST(SettingsLibraryShape, EventsCommandsAndJudgeHooksByName) {
+  int files = 0;
+  for (const SourceFile& file : SourceFiles()) {
+    if (file.path.extension() != ".cpp" || IsTestFile(file.path)) continue;
+    ++files;
+    for (const std::string& use : NumberedCodes(ReadFile(file.path)))
+      ADD_FAILURE() << fs::relative(file.path, SettingsRoot()) << ": " << use;
+  }
+  EXPECT_GT(files, 50);
+}
+
+// Event and command codes are named in settings/model/module_codes.h only,
+// one name per code.
+TEST(SettingsLibraryShape, EventAndCommandNamesLiveInOneHeader) {
+  static const std::regex kCodeName(R"(\bconstexpr\s+uint\d+_t\s+(kUcf(Event|Command)\w*)\s*=\s*(\d+)\s*;)");
+  std::map<std::string, std::string> nameOfCode;
+  for (const SourceFile& file : SourceFiles()) {
+    const std::string relative = fs::relative(file.path, SettingsRoot()).string();
+    const std::string text = StripComments(ReadFile(file.path));
+    for (std::sregex_iterator it(text.begin(), text.end(), kCodeName), end; it != end; ++it) {
+      const std::string name = (*it)[1];
+      EXPECT_EQ(relative, "model/module_codes.h") << name << " is defined in " << relative;
+      if (relative != "model/module_codes.h" || name.size() < 4) continue;
+      // A range's first and last names may share a code with nothing else.
+      if (name.compare(name.size() - 4, 4, "Last") == 0) continue;
+      const std::string key = std::string((*it)[2]) + " " + std::string((*it)[3]);
+      EXPECT_TRUE(nameOfCode.emplace(key, name).second) << name << " and " << nameOfCode[key] << " name " << key;
+    }
+  }
+  EXPECT_GT(nameOfCode.size(), 60u);
+}
+
+// The finder of numbered codes itself, on a small source.
+TEST(SettingsLibraryShape, NumberedCodeFinderSeesSendersAndHandlers) {
+  const std::string source = R"(
+int UcfDemoEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
+  UcfSendEvent(inst, 36, nullptr);        // found
+  UcfSendEvent(inst, kUcfEventEnd, nullptr);
+  if (event == 59) return 1;              // found
+  if (event != 0) return 0;
+  switch (event) {
+    case 12: {                            // found
+      switch (ItemGetValue(inst, Item::zdmAdjustObject)) {
+        case 0: return 961;
+      }
+      return 1;
+    }
+    case kUcfEventLoadChapters: return 1;
+  }
+  return 0;
+}
+int Other(SettingsInstance* inst, uint32_t count) { return count == 3; }
+void Send(SettingsInstance* inst) { UcfSendCommand(inst, 113); }  // found
+)";
+  const std::vector<std::string> found = NumberedCodes(source);
+  ASSERT_EQ(found.size(), 4u) << ::testing::PrintToString(found);
+  EXPECT_NE(found[0].find("36"), std::string::npos);
+  EXPECT_NE(found[1].find("113"), std::string::npos);
+  EXPECT_NE(found[2].find("event == 59"), std::string::npos);
+  EXPECT_NE(found[3].find("case 12"), std::string::npos);
 }
 
 // The reader of declarations itself, on a small header.

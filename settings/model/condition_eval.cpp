@@ -166,7 +166,7 @@ int32_t CondEvaluate(const ConditionStep* program, SettingsInstance* instance) {
 }
 
 int32_t CondCoreJudgeHook(SettingsInstance* instance, uint16_t id) {
-  if (id != kCondCoreHookFirst) return 0;
+  if (id != kJudgeHookCorePreview) return 0;
   const bool front = (ItemGetValue(instance, Item::zdmFrontFunc) & 0x100) != 0;
   const bool apiUnused = ItemGetValue(instance, Item::zdmAPIUseFlag) == 0;
   const bool noPlyfold = (ItemGetValue(instance, Item::zdmPlyfold) & 1) == 0;

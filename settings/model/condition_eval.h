@@ -6,16 +6,13 @@
 #include <cstdint>
 
 #include "settings/model/condition_program.h"
+#include "settings/model/judge_hooks.h"
 
 struct SettingsInstance;
 
 // Computed items: no data of their own, their value is asked for.
 constexpr uint16_t kCondFinishingFirst = 723;   // finishing and paper conditions
 constexpr uint16_t kCondFinishingLast = 914;
-constexpr uint16_t kCondModuleHookFirst = 1260;  // feature-module judgements
-constexpr uint16_t kCondModuleHookLast = 1419;
-constexpr uint16_t kCondCoreHookFirst = 1420;    // core judgements
-constexpr uint16_t kCondCoreHookLast = 1451;
 constexpr uint16_t kItemBuiltInFunc = 1018;      // wdmBuiltInFunc
 
 // ---- Stack ---------------------------------------------------------------

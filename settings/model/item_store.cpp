@@ -9,6 +9,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/model/upcalls.h"
@@ -294,7 +295,7 @@ int32_t ItemGetAutoPaperSize(SettingsInstance* instance) {
   // A module that knows the size class answers it; the class of the
   // Letter / A4 sizes stands when none does.
   uint64_t sizeClass = 1;
-  UcfSendEvent(instance, 54, &sizeClass);
+  UcfSendEvent(instance, kUcfEventAutoPaperSize, &sizeClass);
   if (ItemIsInchRegion(instance)) return sizeClass == 1 ? 1 : 3;
   return sizeClass == 1 ? 9 : 8;
 }
@@ -389,7 +390,7 @@ int LockIsColor(const SettingsInstance* instance) { return ItemIsSet(instance, 1
 
 uint32_t UcfNotifyRecalc(SettingsInstance* instance) {
   uint64_t value = 1;
-  UcfSendEvent(instance, 12, &value);
+  UcfSendEvent(instance, kUcfEventRecalc, &value);
   return static_cast<uint32_t>(value);
 }
 

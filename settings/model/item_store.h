@@ -127,6 +127,31 @@ uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* i
 uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem* item);
 
 inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
+  // The short way: the row's decoding from the static table, while the
+  // instance's row is still the static one.
+  if (const uint32_t index = ItemRowIndex(id);
+      outItem == nullptr && instance != nullptr && instance->items != nullptr && index < instance->itemCount) {
+    const SettingItem& row = instance->items[index];
+    const ItemFastRead& f = kItemFastReads.rows[index];
+    if (f.kind != kItemFastLong && row.id == id && row.attributes == f.attributes) {
+      const uint8_t* buffer = instance->buffer;
+      if (buffer == nullptr) return 0;
+      uint32_t v = 0;
+      switch (f.kind) {
+        case kItemFastByte: v = buffer[f.at]; break;
+        case kItemFastWord: {
+          uint16_t w;
+          std::memcpy(&w, buffer + f.at, 2);
+          v = w;
+          break;
+        }
+        case kItemFastDword: std::memcpy(&v, buffer + f.at, 4); break;
+        default: return reinterpret_cast<uintptr_t>(buffer + f.at);
+      }
+      v = (v >> f.shift) & f.mask;
+      return static_cast<uint32_t>((v ^ f.sign) - f.sign);
+    }
+  }
   SettingItem* item = ItemFind(instance, id);
   if (outItem != nullptr) *outItem = item;
   return ItemReadCurrent(instance, item);

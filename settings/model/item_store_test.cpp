@@ -335,3 +335,51 @@ TEST_F(StoreTest, PrivateAccessorsKeepEveryBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read by id answers what the item's own row decodes, for every item of
+// the table and every byte pattern, also while a row lends the item another
+// type and for an instance without a buffer.
+TEST_F(StoreTest, ReadsByIdDecodeLikeTheItemsRow) {
+  const uint8_t patterns[] = {0x00, 0xFF, 0x80, 0x7F, 0x5A};
+  for (const uint8_t pattern : patterns) {
+    for (uint32_t i = 0; i < kSettingsBufferSize; ++i) inst_.buffer[i] = static_cast<uint8_t>(pattern + i * 7);
+    for (uint32_t i = 0; i < inst_.itemCount; ++i) {
+      const SettingItem& item = inst_.items[i];
+      const auto id = static_cast<uint32_t>(item.id);
+      ASSERT_EQ(ItemGetValue(&inst_, id), ItemReadCurrent(&inst_, &item)) << "item " << id << " pattern " << int(pattern);
+    }
+  }
+  // Ids that are no items read 0.
+  for (uint32_t id : {0u, kItemFirstRangeLast + 1, kItemSecondRangeFirst - 1, kItemSecondRangeLast + 1, 0xFFFFFFFFu})
+    EXPECT_EQ(ItemGetValue(&inst_, id), 0u) << id;
+
+  // A row that lends its item another type or region decodes by the loan.
+  SettingItem* item = ItemFind(&inst_, Item::dmOrientation);
+  ASSERT_NE(item, nullptr);
+  const SettingItem saved = *item;
+  struct Loan {
+    const char* what;
+    uint64_t attributes;
+    uint64_t offset;
+  } const loans[] = {
+      {"signed byte", ItemMakeAttributes(kItemTypeInt8, 1, ItemRegion(&saved)), saved.offset},
+      {"32 bits", ItemMakeAttributes(kItemTypeUInt32, 4, ItemRegion(&saved)), saved.offset},
+      {"no region", ItemMakeAttributes(ItemType(&saved), ItemLength(&saved), 0), saved.offset},
+  };
+  for (const Loan& loan : loans) {
+    item->attributes = loan.attributes;
+    item->offset = loan.offset;
+    EXPECT_EQ(ItemGetValue(&inst_, Item::dmOrientation), ItemReadCurrent(&inst_, item)) << loan.what;
+  }
+  *item = saved;
+
+  uint8_t* buffer = inst_.buffer;
+  inst_.buffer = nullptr;
+  for (uint32_t id : {Item::dmOrientation, Item::zdmLock000InfoBitDefault, Item::dmFormName})
+    EXPECT_EQ(ItemGetValue(&inst_, id), 0u) << id;
+  inst_.buffer = buffer;
+}
+
+}  // namespace

@@ -217,6 +217,34 @@ inline SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
   if (index < count && rows[index].id == id) return &rows[index];
   return ItemSearch(rows, count, id);
 }
+// How a read by id decodes each item of the static table, by row index: the
+// value is the `width` bytes at buffer offset `at`, shifted right by
+// `shift`, masked and sign-extended by `sign` (texts and blocks: the address
+// buffer + at). Taken only while the instance's row still has the static
+// row's id and attributes (code lends an item another type for a while,
+// never another offset); kind 0 sends the read the long way (pointer items).
+enum : uint8_t { kItemFastLong = 0, kItemFastByte = 1, kItemFastWord = 2, kItemFastDword = 4, kItemFastAddress = 8 };
+struct ItemFastRead {
+  uint32_t attributes;
+  uint16_t at;      // in the settings buffer
+  uint32_t mask;
+  uint32_t sign;
+  uint8_t shift;
+  uint8_t kind;
+};
+struct ItemFastReadTable {
+  ItemFastRead rows[kSettingItemCount];
+};
+extern const ItemFastReadTable kItemFastReads;
+
+// The row index of an id of the two dense ranges, else kSettingItemCount.
+constexpr uint32_t ItemRowIndex(uint32_t id) {
+  if (id - 1 < kItemFirstRangeLast) return id - 1;
+  if (id - kItemSecondRangeFirst <= kItemSecondRangeLast - kItemSecondRangeFirst)
+    return id - kItemSecondRangeFirst + kItemFirstRangeLast;
+  return kSettingItemCount;
+}
+
 // The first item whose own keyword is keywordId; else the item that the
 // keyword row names; none for keyword 0 or when nothing matches.
 SettingItem* ItemFindByKeyword(const SettingsInstance* instance, uint32_t keywordId);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "settings/model/model_codes.h"
 #include "settings/model/compile_context.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -172,7 +173,7 @@ void ItemSetAuthCharsets(SettingsInstance* instance, uint32_t flags) {
 void ItemWriteIdentString(SettingsInstance* instance) {
   SettingItem* item = ItemFind(instance, Item::zdmOther);
   if (item == nullptr) return;
-  const int driverType = ItemGetValue(instance, Item::zdmDriverType) != 0 ? 1 : 0;
+  const int driverType = ItemGetValue(instance, Item::zdmDriverType) != kDriverTypeDomestic ? kDriverTypeExport : kDriverTypeDomestic;
   const char* ident = ModelGetIdentString(driverType);
   char field[kMaxTextBytes] = {};
   const uint32_t length = ItemLength(item) < kMaxTextBytes ? ItemLength(item) : kMaxTextBytes;

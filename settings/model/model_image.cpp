@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <new>
@@ -1095,18 +1097,94 @@ int ModelCheckImage(const uint8_t* block, uint32_t size) {
   }
 }
 
+namespace {
+
+using ImageFixes = std::vector<std::pair<uint32_t, bool>>;
+
+// Blocks that passed the check, by their stored bytes, with the fix-ups the
+// check found. The check reads nothing but the bytes, so a block with the
+// same bytes passes it with the same fix-ups: a process that loads one
+// cache file again (a DLL loaded anew, a second image list) pays for the
+// walk once. A few images, the oldest forgotten first.
+class CheckedImages {
+ public:
+  std::shared_ptr<const ImageFixes> Find(const uint8_t* block, uint32_t size) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_) {
+      if (e.bytes.size() == size && std::memcmp(e.bytes.data(), block, size) == 0) return e.fixes;
+    }
+    return nullptr;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.clear();
+  }
+  void Add(const uint8_t* block, uint32_t size, ImageFixes fixes) {
+    if (size > kMaxBytes / 4) return;
+    Entry e{std::vector<uint8_t>(block, block + size), std::make_shared<const ImageFixes>(std::move(fixes))};
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.push_back(std::move(e));
+    size_t total = 0;
+    for (const Entry& k : entries_) total += k.bytes.size();
+    while (entries_.size() > kMaxEntries || (total > kMaxBytes && entries_.size() > 1)) {
+      total -= entries_.front().bytes.size();
+      entries_.erase(entries_.begin());
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 8;
+  static constexpr size_t kMaxBytes = 64u << 20;
+  struct Entry {
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<const ImageFixes> fixes;
+  };
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+};
+
+// Destroyed with the module (a DLL unloaded leaves nothing behind); a static
+// destructor that fixes up afterwards checks in full.
+bool g_checkedGone = false;
+struct CheckedImagesHolder {
+  CheckedImages images;
+  ~CheckedImagesHolder() { g_checkedGone = true; }
+};
+CheckedImages* Checked() {
+  if (g_checkedGone) return nullptr;
+  static CheckedImagesHolder holder;
+  return &holder.images;
+}
+
+void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
+  const auto base = reinterpret_cast<uintptr_t>(block);
+  for (const auto& [field, tagged] : fixes) {
+    uint64_t v = 0;
+    std::memcpy(&v, block + field, 8);
+    if (v == 0) continue;
+    const uint64_t address = base + (tagged ? (v >> 4) : v);
+    std::memcpy(block + field, &address, 8);
+  }
+}
+
+}  // namespace
+
+void ModelForgetCheckedImages() {
+  if (CheckedImages* checked = Checked()) checked->Clear();
+}
+
 int ModelFixupImage(uint8_t* block, uint32_t size) {
   try {
+    if (block == nullptr) return 0;
+    CheckedImages* checked = Checked();
+    if (const auto known = checked != nullptr ? checked->Find(block, size) : nullptr) {
+      ApplyFixes(block, *known);
+      return 1;
+    }
     ImageChecker checker(block, size);
     if (!checker.Run()) return 0;
-    const auto base = reinterpret_cast<uintptr_t>(block);
-    for (const auto& [field, tagged] : checker.fixes()) {
-      uint64_t v = 0;
-      std::memcpy(&v, block + field, 8);
-      if (v == 0) continue;
-      const uint64_t address = base + (tagged ? (v >> 4) : v);
-      std::memcpy(block + field, &address, 8);
-    }
+    if (checked != nullptr) checked->Add(block, size, checker.fixes());
+    ApplyFixes(block, checker.fixes());
     return 1;
   } catch (...) {
     return 0;

@@ -187,3 +187,6 @@ int ModelCheckImage(const uint8_t* block, uint32_t size);
 // pointer (0 stays null). 1, or 0 when the block fails the check (the block is
 // then unchanged). Run once per block.
 int ModelFixupImage(uint8_t* block, uint32_t size);
+// Forgets the blocks that passed the check (ModelFixupImage keeps a few, so
+// that the same bytes are not walked twice in a process).
+void ModelForgetCheckedImages();

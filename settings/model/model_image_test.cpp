@@ -305,3 +305,48 @@ TEST(ModelImageCheck, DamagedImagesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block that was checked once is fixed up again from what the check found;
+// a block that differs from it in any byte is checked in full.
+TEST(ModelImageFixup, AChangedCopyOfACheckedImageIsCheckedAgain) {
+  const std::vector<uint8_t> good = StoredImage(ReadFixture("coverage.zmd"));
+  ASSERT_FALSE(good.empty());
+  const auto size = static_cast<uint32_t>(good.size());
+  // The offsets a fix-up leaves, relative to the block.
+  auto relative = [](const std::vector<uint8_t>& fixed) {
+    const auto base = reinterpret_cast<uintptr_t>(fixed.data());
+    const uint64_t features = StoredU64(fixed, ImgHeader::kFeatures);
+    return features == 0 ? 0 : features - base;
+  };
+  std::vector<uint8_t> first = good;
+  ASSERT_EQ(ModelFixupImage(first.data(), size), 1);
+  std::vector<uint8_t> second = good;
+  ASSERT_EQ(ModelFixupImage(second.data(), size), 1);
+  EXPECT_EQ(relative(second), relative(first));
+  EXPECT_NE(relative(second), 0u);
+
+  struct Case {
+    const char* what;
+    size_t at;
+    uint64_t value;
+  } const cases[] = {
+      {"feature list beyond the block", ImgHeader::kFeatures, good.size() + 8},
+      {"feature list inside the header", ImgHeader::kFeatures, 8},
+      {"dll name overlapping a record", ImgHeader::kUiResDll, StoredU64(good, ImgHeader::kFeatures)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    PutU64(bad, c.at, c.value);
+    const std::vector<uint8_t> before = bad;
+    EXPECT_EQ(ModelFixupImage(bad.data(), size), 0);
+    EXPECT_EQ(bad, before);
+  }
+  // The same bytes with another size are another block.
+  std::vector<uint8_t> shorter = good;
+  EXPECT_EQ(ModelFixupImage(shorter.data(), size - 8), 0);
+}
+
+}  // namespace

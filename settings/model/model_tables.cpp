@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "settings/model/model_codes.h"
 #include "settings/model/settings_instance.h"
 
 // --- Sizes ---------------------------------------------------------------
@@ -69,7 +70,7 @@ constexpr ModelRecord kModelRecord = {
     0x76697270,       // 33 private tag
     0,                // 34
     322,              // 35 data version
-    18,               // 36 model class
+    kModelClassZelt,  // 36 model class
     1,                // 37 driver type
     600,              // 38
     600,              // 39
@@ -539,6 +540,6 @@ const OptionRemapEntry* ModelGetOptionRemapTable() { return kOptionRemap; }
 
 const uint16_t* ModelGetAutoFitPaperList() { return kAutoFitPapers; }
 
-const char* ModelGetIdentString(int driverType) { return driverType == 0 ? kIdentStrings[0] : kIdentStrings[1]; }
+const char* ModelGetIdentString(int driverType) { return driverType == kDriverTypeDomestic ? kIdentStrings[0] : kIdentStrings[1]; }
 
 int ReturnZero() { return 0; }

@@ -11,6 +11,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/settings_flavour.h"
 
 namespace {
@@ -208,7 +209,7 @@ int CommandB(SettingsInstance*, uint16_t, void* state) {
 }
 int CommandC(SettingsInstance*, uint16_t, void*) { return ++g_calls[2], 1; }
 int AnswerEvent(SettingsInstance*, uint32_t event, void* data, void*) {
-  if (event != 54 || data == nullptr) return 0;
+  if (event != kUcfEventAutoPaperSize || data == nullptr) return 0;
   *static_cast<uint64_t*>(data) = 2;
   return 1;
 }

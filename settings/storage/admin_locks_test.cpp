@@ -7,13 +7,14 @@
 #include "settings/model/item_names.h"
 #include "settings/model/model_query.h"
 #include "settings/model/image_fixture_test.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/prn_store_fixture_test.h"
 
 namespace {
 
 int g_commands312 = 0;
 int CountLockCommand(SettingsInstance*, uint16_t code, void*) {
-  if (code == 312) ++g_commands312;
+  if (code == kUcfCommandLockSnapshot) ++g_commands312;
   return 0;
 }
 

@@ -7,14 +7,9 @@
 #include <cstdint>
 
 #include "settings/storage/bidi_table.h"
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
-
-// Feature-module events of the tray reader.
-constexpr uint32_t kUcfEventBidiTrayQuestion = 8;  // BidiTrayQuestion
-constexpr uint32_t kUcfEventBidiTrayFunc = 9;      // BidiTrayFunc
-constexpr uint32_t kUcfEventBidiTraysBegin = 10;   // no data
-constexpr uint32_t kUcfEventBidiDetails = 21;      // uint32_t answer, 0 before
 
 // Event 8: question 0 (send event 9?), 1-3 (chapter separator 1-3?); the
 // answer's low 16 bits non-zero = yes.

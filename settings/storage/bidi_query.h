@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 #include "settings/storage/bidi_table.h"
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 
@@ -18,9 +19,6 @@ constexpr uint16_t kBidiQueryFull = 8;
 // Flags BeginQuery gets for a partial and for any other query.
 constexpr uint32_t kBidiBeginPartial = 0x104;
 constexpr uint32_t kBidiBeginFull = 0x2011C;
-
-// Feature-module event sent after a successful full read (no data).
-constexpr uint32_t kUcfEventBidiReadDone = 22;
 
 // The settings-API handle state hung in an instance of caller kind
 // 0x200000: its signed 32-bit last error lies at this offset.

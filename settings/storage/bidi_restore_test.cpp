@@ -11,6 +11,7 @@
 
 #include "settings/instance/instance_create.h"
 #include "settings/model/item_names.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_fixture_test.h"
@@ -310,7 +311,7 @@ TEST_F(BidiRestoreTest, JobModuleTakesPartInTheQuery) {
 
   uint64_t words[2] = {0, 7};
   HostSetFact("zeltlink.beginflags", "");
-  UcfSendEvent(inst, 17, words);
+  UcfSendEvent(inst, kUcfEventBidiAsk, words);
   EXPECT_EQ(words[1], 1u);
   EXPECT_EQ(HostGetFact("zeltlink.beginflags"), "131356");
   // With details: papers, media and locks of the trays.
@@ -324,7 +325,7 @@ TEST_F(BidiRestoreTest, JobModuleTakesPartInTheQuery) {
   Device("Model", "Another Model");
   SetSupportKey(u"bIsBIDISupportForZELTModel", u"1");
   words[1] = 7;
-  UcfSendEvent(inst, 17, words);
+  UcfSendEvent(inst, kUcfEventBidiAsk, words);
   EXPECT_EQ(words[1], 0u);
   EXPECT_EQ(PrivGetBiDirect(inst->buffer), 0);
 }

@@ -26,12 +26,32 @@ void CopyNameOnce(WCHAR* field, const WCHAR* source) {
   if (!StrCopyW(field, kInstNameChars, source)) field[0] = 0;
 }
 
+// A first guess at a printer record's size: most records fit, and are then
+// read in one call instead of a size query and a read (every instance
+// creation reads one).
+constexpr DWORD kRecordGuessBytes = 4096;
+
 template <class Record>
 Record* FetchRecord(BOOL (*get)(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD), HANDLE printer, DWORD level,
-                    DWORD* blockSize = nullptr) {
+                    DWORD* blockSize = nullptr, bool guessFirst = false) {
   DWORD needed = 0;
-  if (get(printer, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+  if (guessFirst) {
+    auto* guess = static_cast<BYTE*>(GlobalAlloc(GPTR, kRecordGuessBytes));
+    if (guess == nullptr) return nullptr;
+    if (get(printer, level, guess, kRecordGuessBytes, &needed)) {
+      if (blockSize != nullptr) *blockSize = needed != 0 && needed <= kRecordGuessBytes ? needed : kRecordGuessBytes;
+      return reinterpret_cast<Record*>(guess);
+    }
+    const DWORD error = GetLastError();
+    GlobalFree(guess);
+    if (error != ERROR_INSUFFICIENT_BUFFER || needed == 0) {
+      SetLastError(error);
+      return nullptr;
+    }
+  } else if (get(printer, level, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+             needed == 0) {
     return nullptr;
+  }
   auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
   if (block == nullptr) return nullptr;
   DWORD got = 0;
@@ -128,7 +148,7 @@ int TokenIsAdministrator(HANDLE token) {
 
 PRINTER_INFO_2W* PrnGetPrinterInfo(HANDLE printer, DWORD level) {
   DWORD size = 0;
-  PRINTER_INFO_2W* info = FetchRecord<PRINTER_INFO_2W>(GetPrinterLevel, printer, level, &size);
+  PRINTER_INFO_2W* info = FetchRecord<PRINTER_INFO_2W>(GetPrinterLevel, printer, level, &size, true);
   // A devmode that does not fit the block it came in is not read at all.
   if (info != nullptr && level == 2 && info->pDevMode != nullptr &&
       !DevmodeInsideBlock(reinterpret_cast<const BYTE*>(info), size, info->pDevMode))

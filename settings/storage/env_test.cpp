@@ -280,3 +280,27 @@ TEST_F(AdminTest, WithoutSelfImpersonationTheProcessTokenIsTested) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record longer than the first guess is read whole by the second try; a
+// short one in one call; both keep their devmode.
+TEST_F(EnvTest, PrinterRecordsOfAnyLengthAreReadWhole) {
+  for (const size_t serverChars : {std::size_t{8}, std::size_t{3000}}) {
+    SCOPED_TRACE(serverChars);
+    const std::u16string server = u"\\\\" + std::u16string(serverChars, u'S');
+    ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, server));
+    PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->pServerName, nullptr);
+    EXPECT_EQ(std::u16string(info->pServerName), server);
+    EXPECT_EQ(std::u16string(info->pPrinterName), kHostSamplePrinterName);
+    GlobalFree(info);
+    auto* names = reinterpret_cast<PRINTER_INFO_4W*>(PrnGetPrinterInfo(printer_, 4));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(std::u16string(names->pServerName), server);
+    GlobalFree(names);
+  }
+}
+
+}  // namespace

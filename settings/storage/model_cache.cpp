@@ -3,8 +3,13 @@
 #include "settings/storage/model_cache.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/model/model_compiler.h"
@@ -65,6 +70,89 @@ bool LastWriteTime(HANDLE file, uint64_t* time) {
 
 bool SameVersion(const WCHAR* a, const WCHAR* b) { return a != nullptr && b != nullptr && StrEqualIW(a, b); }
 
+uint64_t TimeOf(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// What one look at a file by name tells: its last-write time and size.
+struct FileStamp {
+  uint64_t written = 0;
+  uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+bool StampOf(const WCHAR* path, FileStamp* out) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &d)) return false;
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  out->written = TimeOf(d.ftLastWriteTime);
+  out->size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+  return true;
+}
+
+// The cache files this process read, with the stamps of both files when
+// they were read. A load that finds both stamps unchanged takes the bytes
+// from here: the cache is tested by times and sizes only anyway. Only a read
+// made well after the files' last writes is kept, so that a rewrite within
+// the file system's clock tick (same time, same size) cannot hide.
+class ReadCaches {
+ public:
+  std::shared_ptr<const std::vector<uint8_t>> Find(const WCHAR* cachePath, const FileStamp& data,
+                                                    const FileStamp& cache) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_) {
+      if (e.data == data && e.cache == cache && e.bytes->size() == cache.size && e.path == cachePath) return e.bytes;
+    }
+    return nullptr;
+  }
+  void Add(const WCHAR* cachePath, const FileStamp& data, const FileStamp& cache, const uint8_t* bytes, uint32_t size,
+           uint64_t readStart) {
+    if (data.written + kSettleTime > readStart || cache.written + kSettleTime > readStart) return;
+    if (size > kMaxBytes / 4) return;
+    Forget(cachePath);
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.push_back(Entry{cachePath, data, cache, std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size)});
+    size_t total = 0;
+    for (const Entry& e : entries_) total += e.bytes->size();
+    while (entries_.size() > kMaxEntries || (total > kMaxBytes && entries_.size() > 1)) {
+      total -= entries_.front().bytes->size();
+      entries_.erase(entries_.begin());
+    }
+  }
+  void Forget(const WCHAR* cachePath) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.path == cachePath; });
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    entries_.clear();
+  }
+
+ private:
+  // Longer than any file-system clock tick, in FILETIME units (100 ns).
+  static constexpr uint64_t kSettleTime = 50 * 10000;
+  static constexpr size_t kMaxEntries = 8;
+  static constexpr size_t kMaxBytes = 64u << 20;
+  struct Entry {
+    std::u16string path;
+    FileStamp data;
+    FileStamp cache;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+  };
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+};
+
+// Destroyed with the module (a DLL unloaded leaves nothing behind); a static
+// destructor that loads or frees afterwards finds none and does without.
+bool g_readCachesGone = false;
+struct ReadCachesHolder {
+  ReadCaches caches;
+  ~ReadCachesHolder() { g_readCachesGone = true; }
+};
+ReadCaches* Read() {
+  if (g_readCachesGone) return nullptr;
+  static ReadCachesHolder holder;
+  return &holder.caches;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -115,6 +203,9 @@ void ModelCacheFreeAll() {
     e = next;
   }
   g_images = {0, nullptr, nullptr};
+  // What this process remembers of cache files and checked images goes too.
+  if (ReadCaches* read = Read()) read->Clear();
+  ModelForgetCheckedImages();
 }
 
 uint32_t ModelCacheCount() { return g_images.count; }
@@ -164,6 +255,24 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   if (size != nullptr) *size = 0;
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return nullptr;
+  // Both files unchanged since this process read them: the bytes it read.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t readStart = TimeOf(now);
+  FileStamp dataStamp;
+  FileStamp cacheStamp;
+  const bool stamped = StampOf(dataPath, &dataStamp) && StampOf(cachePath, &cacheStamp);
+  if (stamped && cacheStamp.written >= dataStamp.written && cacheStamp.size > kModelHeaderSize &&
+      cacheStamp.size <= 0xFFFFFFFFu) {
+    if (const auto known = Read() != nullptr ? Read()->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
+      const auto bytes = static_cast<uint32_t>(known->size());
+      auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
+      if (copy == nullptr) return nullptr;
+      std::memcpy(copy, known->data(), bytes);
+      if (size != nullptr) *size = bytes;
+      return copy;
+    }
+  }
   FileHandle data(OpenForReading(dataPath));
   if (!data.valid()) return nullptr;
   FileHandle cache(OpenForReading(cachePath));
@@ -189,19 +298,24 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
     MemFree(copy);
     return nullptr;
   }
+  if (stamped && cacheStamp.size == bytes && cacheStamp.written == cacheTime && dataStamp.written == dataTime)
+    if (ReadCaches* read = Read()) read->Add(cachePath, dataStamp, cacheStamp, copy, bytes, readStart);
   if (size != nullptr) *size = bytes;
   return copy;
 }
 
 void ModelDeleteCache(const WCHAR* dataPath) {
   WCHAR cachePath[kModelCachePathChars];
-  if (ModelCachePath(cachePath, dataPath)) DeleteFileW(cachePath);
+  if (!ModelCachePath(cachePath, dataPath)) return;
+  if (ReadCaches* read = Read()) read->Forget(cachePath);
+  DeleteFileW(cachePath);
 }
 
 void ModelWriteCache(const uint8_t* image, const WCHAR* dataPath) {
   if (image == nullptr) return;
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return;
+  if (ReadCaches* read = Read()) read->Forget(cachePath);
   uint32_t bytes = 0;
   std::memcpy(&bytes, image + ImgHeader::kSize, sizeof bytes);
   FileHandle file(CreateFileW(cachePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

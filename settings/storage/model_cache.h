@@ -24,7 +24,8 @@ ModelImageEntry* ModelCacheNewEntry(ModelImage* image, const WCHAR* path);
 ModelImage* ModelCacheFind(const WCHAR* path);
 // Lists the image under the path (nothing for no image or no path).
 void ModelCacheAdd(ModelImage* image, const WCHAR* path);
-// Frees every listed image and entry and empties the list (process detach).
+// Frees every listed image and entry and empties the list, and forgets the
+// cache files read and the images checked (process detach).
 void ModelCacheFreeAll();
 // Number of listed images.
 uint32_t ModelCacheCount();

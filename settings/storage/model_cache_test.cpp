@@ -254,3 +254,50 @@ TEST_F(ModelCacheTest, CreationStepLoadsTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cache file read once is answered from memory while both files keep
+// their times and sizes; any change of either is read from the file again.
+TEST_F(ModelCacheTest, ARepeatedLoadSeesEveryChangeOfEitherFile) {
+  const std::vector<uint8_t> coverage = StoredImage(ReadFixture("coverage.zmd"));
+  ASSERT_FALSE(coverage.empty());
+  InstallModel("sample.zmd");
+  SetAge(DataPath(), -100);
+  WriteHostFile(CachePath(), coverage);
+  SetAge(CachePath(), -50);
+  auto load = [&]() {
+    uint32_t size = 0;
+    uint8_t* block = ModelLoadCache(DataPath().c_str(), &size);
+    std::vector<uint8_t> bytes;
+    if (block != nullptr) bytes.assign(block, block + size);
+    MemFree(block);
+    return bytes;
+  };
+  EXPECT_EQ(load(), coverage);
+  EXPECT_EQ(load(), coverage);  // from memory
+
+  // The same size, other bytes, another time.
+  std::vector<uint8_t> other = coverage;
+  other[kModelHeaderSize + 1] ^= 0x5A;
+  WriteHostFile(CachePath(), other);
+  SetAge(CachePath(), -40);
+  EXPECT_EQ(load(), other);
+  EXPECT_EQ(load(), other);
+
+  // A data file newer than the cache, a cache that is gone.
+  SetAge(DataPath(), -10);
+  EXPECT_TRUE(load().empty());
+  SetAge(DataPath(), -100);
+  EXPECT_EQ(load(), other);
+  std::filesystem::remove(HostPath(CachePath()));
+  EXPECT_TRUE(load().empty());
+
+  // Written just now: read from the file, and again after the next change.
+  WriteHostFile(CachePath(), coverage);
+  EXPECT_EQ(load(), coverage);
+  WriteHostFile(CachePath(), other);
+  EXPECT_EQ(load(), other);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 #include "settings/storage/job_control_interface.h"
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 struct JobControlSession;
@@ -27,9 +28,8 @@ constexpr uint32_t kJobEventClearUserCodeFlags = 0x30001;
 constexpr uint32_t kJobEventImportCycle = 0x30040;  // open, import, close
 constexpr uint32_t kJobEventExportCycle = 0x30080;  // open, export, close
 
-// Feature-module event that may rewrite the driver version sent as job item
-// 257; its data is a JobVersionText.
-constexpr uint32_t kUcfEventJobDriverVersion = 57;
+// Data of the event that may rewrite the driver version sent as job item 257
+// (kUcfEventJobDriverVersion).
 struct JobVersionText {
   WCHAR* text;
   uint64_t capacity;  // characters, 16

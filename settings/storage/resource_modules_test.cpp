@@ -3,6 +3,7 @@
 // captions honour the tray limits, range captions of the custom-size dialogs,
 // colour-matching names, and the Japanese module's default font face in the
 // default devmode.
+#include "settings/model/module_codes.h"
 #include "settings/storage/resource_strings.h"
 
 #include <cstring>
@@ -242,7 +243,7 @@ TEST_F(ResourceModuleTest, ColourMatchingCaptionsNameTheStoredEntries) {
   Bind(4011, 2823, 915);
   Bind(4011, 2825, 953);
   SetControls(u"Vivid colours", u"vivid.icc");
-  ASSERT_EQ(UcfCmmCommand(&inst_, 111, nullptr), 1);
+  ASSERT_EQ(UcfCmmCommand(&inst_, kUcfCommandCmmAddEntry, nullptr), 1);
   SetControls(u"", u"");
   Language(kEnglish);
   ExpectAtEverySize(565, u"Vivid colours");

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "platform/types.h"
+#include "settings/model/module_codes.h"
 
 struct SettingsInstance;
 
@@ -32,10 +33,9 @@ constexpr uint32_t kCaptionCustomMedia = 6;
 // The 79 rows followed by the end row (string id 0).
 std::span<const CaptionDecoration> ResCaptionTable();
 
-// Feature-module event that fills a caption of kind 4: the data record is
+// Data of the event that fills a caption of kind 4 (kUcfEventCaption):
 // {string id, text, capacity in characters}; a module that handles the id
 // writes a terminated text of at most capacity characters and answers 1.
-constexpr uint32_t kUcfEventCaption = 16;
 struct ResCaptionEvent {
   uint64_t stringId;
   WCHAR* text;

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kEventItemVeto = 6;
-constexpr uint32_t kEventTransferDone = 24;
 constexpr size_t kSectionTextStart = 32768;
 // A section never needs more than this; a larger one fails.
 constexpr size_t kSectionTextLimit = 4u << 20;
@@ -347,7 +345,7 @@ SettingItem* SetFileSelectItem(SettingsInstance* inst, uint32_t row, uint32_t fl
     id = static_cast<uint32_t>(item->id);
   }
   ItemVetoEvent veto{static_cast<uint64_t>(reinterpret_cast<uintptr_t>(item)), 0};
-  UcfSendEvent(inst, kEventItemVeto, &veto);
+  UcfSendEvent(inst, kUcfEventItemVeto, &veto);
   if (veto.veto == 1) return nullptr;
   if ((flags & kSetFileRegion3) != 0 && ItemRegion(item) != 3) return nullptr;
   if ((flags & kSetFilePrinterLevel) != 0 && !SetFileIsPrinterItem(item)) return nullptr;
@@ -503,7 +501,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     result = result != 0 && written != 0 ? 1 : 0;
   }
   TransferDoneEvent done{flags, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(file))};
-  UcfSendEvent(inst, kEventTransferDone, &done);
+  UcfSendEvent(inst, kUcfEventTransferDone, &done);
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/module_codes.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
@@ -676,7 +677,7 @@ TEST_F(SettingFileTest, PlainLoadsKeepTheSpecialItemsAndOsKind) {
 }
 
 int VetoPresetNumber(SettingsInstance*, uint32_t event, void* data, void*) {
-  if (event != 6 || data == nullptr) return 0;
+  if (event != kUcfEventItemVeto || data == nullptr) return 0;
   auto* record = static_cast<uint64_t*>(data);
   const auto* item = reinterpret_cast<const SettingItem*>(static_cast<uintptr_t>(record[0]));
   if (item != nullptr && item->id == 37) record[1] = 1;

@@ -120,6 +120,18 @@ static_assert(offsetof(WIN32_FIND_DATAW, nFileSizeHigh) == 28);
 static_assert(offsetof(WIN32_FIND_DATAW, cFileName) == 44);
 static_assert(offsetof(WIN32_FIND_DATAW, cAlternateFileName) == 564);
 
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
+static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
+
 extern "C" {
 ZELT_PLATFORM_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                      LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
@@ -147,6 +159,10 @@ ZELT_PLATFORM_API BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
 ZELT_PLATFORM_API BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
 
 ZELT_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR lpFileName);
+// Attributes, times and size of a file or folder by name, without opening
+// it; level GetFileExInfoStandard only (else ERROR_INVALID_PARAMETER).
+ZELT_PLATFORM_API BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+                                            LPVOID lpFileInformation);
 ZELT_PLATFORM_API BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 ZELT_PLATFORM_API BOOL DeleteFileW(LPCWSTR lpFileName);
 ZELT_PLATFORM_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
