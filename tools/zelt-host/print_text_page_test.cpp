@@ -27,8 +27,8 @@ class HostTextPageTest : public SampleInstanceTest {
     SettingsSetFlavour(SettingsFlavour::Interface);
     ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
   }
-  // Prints pages 1 to 3 (the third is the text page); the decoded job.
-  JobDecoded Print(bool textBitmap, bool banding = false, int pages = 3) {
+  // Prints pages 1 to 4 (the fourth is the text page); the decoded job.
+  JobDecoded Print(bool textBitmap, bool banding = false, int pages = 4) {
     HostPrintOptions options;
     options.pages = pages;
     options.device.textBitmap = textBitmap;
@@ -65,17 +65,17 @@ class HostTextPageTest : public SampleInstanceTest {
 TEST_F(HostTextPageTest, EachTextModeDrawsThePage) {
   const JobDecoded device = Print(false);
   const JobDecoded glyphs = Print(true);
-  ASSERT_EQ(device.pages.size(), 3u);
-  ASSERT_EQ(glyphs.pages.size(), 3u);
-  std::map<uint8_t, int> d = Opcodes(device.pages[2]);
-  std::map<uint8_t, int> g = Opcodes(glyphs.pages[2]);
+  ASSERT_EQ(device.pages.size(), 4u);
+  ASSERT_EQ(glyphs.pages.size(), 4u);
+  std::map<uint8_t, int> d = Opcodes(device.pages[3]);
+  std::map<uint8_t, int> g = Opcodes(glyphs.pages[3]);
   // Device text: fonts by name, strings and cells; no downloads.
   EXPECT_GE(d[PDL_SELECT_FONT], 10);
   EXPECT_GE(d[PDL_STRING], 10);
   EXPECT_GE(d[PDL_GLYPH], 40);  // the rotated strings and the outlines
   size_t outlines = 0;
-  for (const PdlCommandView& c : device.pages[2].commands)
-    if (c.opcode == PDL_GLYPH && (device.pages[2].list[c.offset + 2] & 1) != 0) ++outlines;
+  for (const PdlCommandView& c : device.pages[3].commands)
+    if (c.opcode == PDL_GLYPH && (device.pages[3].list[c.offset + 2] & 1) != 0) ++outlines;
   EXPECT_GE(outlines, 20u);
   EXPECT_EQ(d[PDL_DOWNLOAD_FONT] + d[PDL_FONT_DATA] + d[PDL_GLYPH_RUN], 0);
   // Glyph download: every level string a run of glyphs defined once.
@@ -89,21 +89,21 @@ TEST_F(HostTextPageTest, EachTextModeDrawsThePage) {
 
   // Both pictures hold about the same ink (a glyph bitmap's pixel runs,
   // scaled down to the picture, are at least a pixel: a little more ink).
-  const size_t a = Ink(device.pages[2]), b = Ink(glyphs.pages[2]);
+  const size_t a = Ink(device.pages[3]), b = Ink(glyphs.pages[3]);
   EXPECT_GT(a, 20000u);
   EXPECT_NEAR(static_cast<double>(b) / a, 1.1, 0.15) << a << " " << b;
 }
 
 TEST_F(HostTextPageTest, EveryPageDefinesItsGlyphsAfresh) {
-  // Pages 3 and 6 are both the text page: the glyph cache is cleared at
-  // each page's end, so page 6 defines and draws exactly what page 3 did.
-  const JobDecoded job = Print(true, false, 6);
-  ASSERT_EQ(job.pages.size(), 6u);
-  const std::map<uint8_t, int> first = Opcodes(job.pages[2]);
-  const std::map<uint8_t, int> again = Opcodes(job.pages[5]);
+  // Pages 4 and 8 are both the text page: the glyph cache is cleared at
+  // each page's end, so page 8 defines and draws exactly what page 4 did.
+  const JobDecoded job = Print(true, false, 8);
+  ASSERT_EQ(job.pages.size(), 8u);
+  const std::map<uint8_t, int> first = Opcodes(job.pages[3]);
+  const std::map<uint8_t, int> again = Opcodes(job.pages[7]);
   EXPECT_GE(first.at(PDL_FONT_DATA), 50);
   EXPECT_EQ(first, again);
-  EXPECT_EQ(job.pages[2].list, job.pages[5].list);
+  EXPECT_EQ(job.pages[3].list, job.pages[7].list);
 }
 
 }  // namespace
