@@ -81,15 +81,6 @@ BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD
   return TRUE;
 }
 
-void HostJournalPublish(const std::u16string& printer, const PRINTER_INFO_7W& info) {
-  HostPublishRecord r;
-  r.printer = printer;
-  if (info.pszObjectGUID) r.objectGuid.assign(info.pszObjectGUID, StrLenW(info.pszObjectGUID, 64));
-  r.action = info.dwAction;
-  std::lock_guard<std::mutex> hold(St().lock);
-  St().published.push_back(std::move(r));
-}
-
 HANDLE RevertToPrinterSelf() {
   HANDLE token = nullptr;
   if (!OpenThreadToken(GetCurrentThread(), TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &token))
@@ -123,6 +114,15 @@ BOOL ImpersonatePrinterClient(HANDLE hToken) {
 }
 
 }  // extern "C"
+
+void HostJournalPublish(const std::u16string& printer, const PRINTER_INFO_7W& info) {
+  HostPublishRecord r;
+  r.printer = printer;
+  if (info.pszObjectGUID) r.objectGuid.assign(info.pszObjectGUID, StrLenW(info.pszObjectGUID, 64));
+  r.action = info.dwAction;
+  std::lock_guard<std::mutex> hold(St().lock);
+  St().published.push_back(std::move(r));
+}
 
 void HostSetPrinterForms(std::vector<HostFormSpec> forms) {
   std::lock_guard<std::mutex> hold(St().lock);
