@@ -14,6 +14,7 @@
 #include "settings/devmode/finisher_tables.h"
 #include "settings/devmode/finishing_conditions.h"
 #include "settings/devmode/staple_punch.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
@@ -89,10 +90,6 @@ constexpr int kHostTraysShown = 5;
 
 constexpr FinReader kHostFinisher = FinReader::F1Fin1NA;
 constexpr FinReader kHostBypass = FinReader::SourceMulti;
-constexpr uint32_t kItemCoverInputTray = 125;
-constexpr uint32_t kItemMarkInputTray = 123;
-constexpr uint32_t kItemPaperSize = 8;
-constexpr uint32_t kItemOutPaperSize = 46;
 constexpr uint64_t kOutputSameAsPaper = 1024;
 
 // The condition items the finishing rules of the host's set-up read.
@@ -133,8 +130,8 @@ void Write(SettingsInstance* inst, FinReader reader, uint64_t value) {
 
 void HostSetFinishingJob(SettingsInstance* inst, int32_t paper, int32_t bin, bool punch, uint16_t type,
                          bool landscape) {
-  ItemSetValue(inst, kItemPaperSize, static_cast<uint64_t>(paper));
-  ItemSetValue(inst, kItemOutPaperSize, kOutputSameAsPaper);
+  ItemSetValue(inst, Item::dmPaperSize, static_cast<uint64_t>(paper));
+  ItemSetValue(inst, Item::zdmOutPaperSize, kOutputSameAsPaper);
   Write(inst, FinReader::DefaultSource, static_cast<uint64_t>(bin));
   Write(inst, FinReader::Orientation, landscape ? 2 : 1);
   Write(inst, FinReader::NupOn, 0);
@@ -206,8 +203,8 @@ void HostSetUpFinishing(SettingsInstance* inst) {
     Write(inst, tray.orientation, static_cast<uint64_t>(tray.feed));
     if (tray.lock != FinReader::Count) Write(inst, tray.lock, tray.locked ? 1 : 0);
   }
-  ItemSetValue(inst, kItemCoverInputTray, static_cast<uint64_t>(kBinBypass));
-  ItemSetValue(inst, kItemMarkInputTray, static_cast<uint64_t>(kBinTray2));
+  ItemSetValue(inst, Item::zdmCoverInputTray, static_cast<uint64_t>(kBinBypass));
+  ItemSetValue(inst, Item::zdmMPInputTray, static_cast<uint64_t>(kBinTray2));
 }
 
 HostFinishingAnswer HostFinishingAsk(SettingsInstance* inst, int32_t paper, int32_t bin, bool punch, uint16_t type) {

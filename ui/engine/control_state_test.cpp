@@ -11,6 +11,7 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/model_query.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "ui/engine/engine_fixture_test.h"
 
@@ -83,7 +84,7 @@ TEST_F(ControlStateTest, HiddenStateFollowsTheFeatureAndTheOptionOfTheControlId)
 }
 
 int RewriteDisabledBits(SettingsInstance*, uint32_t event, void* data, void*) {
-  if (event != 3) return 0;
+  if (event != kUcfEventEnableQuery) return 0;
   auto* query = static_cast<UcfEnableQueryData*>(data);
   auto* control = reinterpret_cast<ControlDescriptor*>(query->control);
   control->state = static_cast<uint16_t>((control->state & ~0xC) | 0x8);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "settings/model/dialog_table.h"
+#include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "ui/engine/engine_fixture_test.h"
@@ -94,10 +95,10 @@ TEST_F(ModelPatchesTest, TwinItemsShareTheirBytes) {
     EXPECT_EQ(a->offset, b->offset);
     EXPECT_EQ(a->attributes, b->attributes);
   }
-  ItemSetValue(&inst_, 954, 3);
-  EXPECT_EQ(ItemGetValue(&inst_, 92), 3u);
-  ItemSetValue(&inst_, 92, 1);
-  EXPECT_EQ(ItemGetValue(&inst_, 954), 1u);
+  ItemSetValue(&inst_, Item::wdmNUPType, 3);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmNUPType), 3u);
+  ItemSetValue(&inst_, Item::zdmNUPType, 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmNUPType), 1u);
 }
 
 TEST_F(ModelPatchesTest, TwinControlsTakeTheKeywordOfTheirSource) {
@@ -115,7 +116,7 @@ TEST_F(ModelPatchesTest, WithoutDialogsOnlyTheItemsArePatched) {
   inst_.dialogs = nullptr;
   PatchModelTables(&inst_);
   inst_.dialogs = dialogs;
-  EXPECT_EQ(ItemFind(&inst_, 8)->changeMask, 0x1030000u);
+  EXPECT_EQ(ItemFind(&inst_, Item::dmPaperSize)->changeMask, 0x1030000u);
   PatchModelTables(nullptr);
 }
 
