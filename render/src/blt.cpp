@@ -27,25 +27,6 @@ namespace {
 
 constexpr uint8_t kRectFill = 1;
 
-// The checks every entry starts with: true to go on, else *answer holds
-// the entry's answer.
-bool EntryChecks(Pdev* pdev, BOOL* answer) {
-  if (!PdevIsValid(pdev)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    *answer = FALSE;
-    return false;
-  }
-  if (pdev->hiddenFunc18 != 0) {
-    *answer = TRUE;
-    return false;
-  }
-  if (pdev->flags & kPdevOutputFailed) {
-    *answer = FALSE;
-    return false;
-  }
-  return true;
-}
-
 uint32_t HostIcmOf(const BRUSHOBJ* brush) {
   return brush != nullptr && (brush->flColorType & BR_HOST_ICM) != 0 ? 1 : 0;
 }
@@ -162,7 +143,7 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   Pdev* pdev = PdevOfSurface(psoTrg);
   BOOL answer = FALSE;
-  if (!EntryChecks(pdev, &answer)) return answer;
+  if (!PdevDrawingEntryChecks(pdev, FALSE, &answer)) return answer;
   if (pdev->banding != 0)
     return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
   rop4 &= 0xFFFF;
@@ -181,7 +162,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
   if (psoDest == nullptr || psoDest->iType != STYPE_DEVICE) return FALSE;
   Pdev* pdev = PdevOfSurface(psoDest);
   BOOL answer = FALSE;
-  if (!EntryChecks(pdev, &answer)) return answer;
+  if (!PdevDrawingEntryChecks(pdev, FALSE, &answer)) return answer;
   if (PdevSetRop(pdev, 0xCC) == 0) return FALSE;
   if (ClipApply(pdev, pco, nullptr) == kClipFailed) return FALSE;
   return ImageSendBits(pdev, pxlo, psoSrc, pptlSrc, prclDest);

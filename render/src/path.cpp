@@ -21,19 +21,7 @@ constexpr BOOL kDdiError = static_cast<BOOL>(DDI_ERROR);
 // the entry's answer.
 bool EntryChecks(SURFOBJ* pso, Pdev** pdevOut, BOOL* answer) {
   Pdev* pdev = PdevOfSurface(pso);
-  if (!PdevIsValid(pdev)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    *answer = kDdiError;
-    return false;
-  }
-  if (pdev->hiddenFunc18 != 0) {
-    *answer = TRUE;
-    return false;
-  }
-  if (pdev->flags & kPdevOutputFailed) {
-    *answer = FALSE;
-    return false;
-  }
+  if (!PdevDrawingEntryChecks(pdev, kDdiError, answer)) return false;
   *pdevOut = pdev;
   return true;
 }

@@ -46,6 +46,23 @@ BOOL PdevIsValid(const Pdev* pdev) {
   return pdev != nullptr && pdev->headMagic == kPdevMagic && pdev->tailMagic == kPdevMagic;
 }
 
+bool PdevDrawingEntryChecks(const Pdev* pdev, BOOL invalidAnswer, BOOL* answer) {
+  if (!PdevIsValid(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    *answer = invalidAnswer;
+    return false;
+  }
+  if (pdev->hiddenFunc18 != 0) {
+    *answer = TRUE;
+    return false;
+  }
+  if (pdev->flags & kPdevOutputFailed) {
+    *answer = FALSE;
+    return false;
+  }
+  return true;
+}
+
 Pdev* PdevOfSurface(const SURFOBJ* surface) {
   return surface != nullptr ? PdevOfHandle(surface->dhpdev) : nullptr;
 }

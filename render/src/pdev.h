@@ -113,6 +113,12 @@ struct Pdev {
 
 // Non-null and both magic words right.
 BOOL PdevIsValid(const Pdev* pdev);
+// The checks every drawing entry starts with, in order: a device state
+// that fails PdevIsValid (last error ERROR_INVALID_PARAMETER, answer
+// invalidAnswer), the hidden function 18 that makes drawing a no-op
+// (TRUE), a device whose output failed (FALSE). True to go on, else
+// *answer holds the entry's answer.
+bool PdevDrawingEntryChecks(const Pdev* pdev, BOOL invalidAnswer, BOOL* answer);
 // The device state behind a surface object (null for none).
 Pdev* PdevOfSurface(const SURFOBJ* surface);
 inline Pdev* PdevOfHandle(DHPDEV dhpdev) { return reinterpret_cast<Pdev*>(dhpdev); }

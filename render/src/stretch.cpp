@@ -30,23 +30,6 @@ constexpr uint32_t kDmColorMonochrome = 1;
 constexpr uint32_t kFormatReduced = 0x20000;
 constexpr uint64_t kHalvingBytes = 0xA00000;
 
-bool EntryChecks(Pdev* pdev, BOOL* answer) {
-  if (!PdevIsValid(pdev)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    *answer = FALSE;
-    return false;
-  }
-  if (pdev->hiddenFunc18 != 0) {
-    *answer = TRUE;
-    return false;
-  }
-  if (pdev->flags & kPdevOutputFailed) {
-    *answer = FALSE;
-    return false;
-  }
-  return true;
-}
-
 bool HalftoneJob(const Pdev* pdev) { return pdev->colorProcess == 1 && pdev->color == kDmColorMonochrome; }
 
 struct Intermediate {
@@ -96,7 +79,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                    ULONG iMode) {
   Pdev* pdev = PdevOfSurface(psoDest);
   BOOL answer = FALSE;
-  if (!EntryChecks(pdev, &answer)) return answer;
+  if (!PdevDrawingEntryChecks(pdev, FALSE, &answer)) return answer;
   if (pdev->banding != 0) {
     const ULONG mode = HalftoneJob(pdev) ? kStretchHalftone : iMode;
     return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
@@ -118,7 +101,7 @@ BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                       ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
   Pdev* pdev = PdevOfSurface(psoDest);
   BOOL answer = FALSE;
-  if (!EntryChecks(pdev, &answer)) return answer;
+  if (!PdevDrawingEntryChecks(pdev, FALSE, &answer)) return answer;
   if (psoSrc == nullptr || psoSrc->iType != STYPE_BITMAP) return FALSE;
   rop4 &= 0xFFFF;
   const int16_t mode = ((rop4 >> 8) & 0xFF) == 0xAA ? kBackgroundTransparent : kBackgroundOpaque;
