@@ -140,28 +140,12 @@ int HostShowApiDevmode(const char* mode, FILE* out) {
     std::fprintf(out, "unknown devmode mode %s (defaults, stored or current)\n", mode != nullptr ? mode : "(none)");
     return 2;
   }
-  HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
-  if (dll == nullptr) {
-    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
-    return 1;
-  }
-  auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));
-  auto init = reinterpret_cast<InitFn>(GetProcAddress(dll, "ZELTDrvInit"));
-  auto enable = reinterpret_cast<EnableFn>(GetProcAddress(dll, "ZELTDrvEnable"));
-  auto disable = reinterpret_cast<DisableFn>(GetProcAddress(dll, "ZELTDrvDisable"));
-  auto lastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(dll, "ZELTDrvGetLastError"));
-  auto getDevmode = reinterpret_cast<GetDevmodeFn>(GetProcAddress(dll, "ZELTDrvGetDevmode"));
-  if (!checkApiVer || !init || !enable || !disable || !lastError || !getDevmode) {
-    std::fprintf(out, "ZELTEXC6.DLL lacks a ZELTDrv* export\n");
-    FreeLibrary(dll);
-    return 1;
-  }
-  const std::string printer = HostToUtf8(kHostSamplePrinterName);
-  checkApiVer(printer.c_str());
-  const InitRecord record{static_cast<int32_t>(sizeof(InitRecord)), 16};
-  init(1, &record);
-  const uint32_t handle = enable(printer.c_str());
-  std::fprintf(out, "printer: %s\nhandle: 0x%08x\n", printer.c_str(), handle);
+  HostApiSession session;
+  void* exported = nullptr;
+  if (!HostApiOpenSession("ZELTDrvGetDevmode", &exported, &session, out)) return 1;
+  auto getDevmode = reinterpret_cast<GetDevmodeFn>(exported);
+  auto lastError = session.lastError;
+  const uint32_t handle = session.handle;
   int rc = 1;
   if (handle != 0) {
     // The size first (no buffer), then the devmode into a buffer of it.
@@ -182,7 +166,42 @@ int HostShowApiDevmode(const char* mode, FILE* out) {
       rc = 0;
     }
   }
-  std::fprintf(out, "disable: %d\n", disable(handle));
-  FreeLibrary(dll);
+  HostApiCloseSession(&session, out);
   return rc;
+}
+
+bool HostApiOpenSession(const char* extra, void** extraFn, HostApiSession* session, FILE* out) {
+  HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
+  if (dll == nullptr) {
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    return false;
+  }
+  auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));
+  auto init = reinterpret_cast<InitFn>(GetProcAddress(dll, "ZELTDrvInit"));
+  auto enable = reinterpret_cast<EnableFn>(GetProcAddress(dll, "ZELTDrvEnable"));
+  auto disable = reinterpret_cast<DisableFn>(GetProcAddress(dll, "ZELTDrvDisable"));
+  auto lastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(dll, "ZELTDrvGetLastError"));
+  void* exported = reinterpret_cast<void*>(GetProcAddress(dll, extra));
+  if (!checkApiVer || !init || !enable || !disable || !lastError || !exported) {
+    std::fprintf(out, "ZELTEXC6.DLL lacks a ZELTDrv* export\n");
+    FreeLibrary(dll);
+    return false;
+  }
+  const std::string printer = HostToUtf8(kHostSamplePrinterName);
+  checkApiVer(printer.c_str());
+  const InitRecord record{static_cast<int32_t>(sizeof(InitRecord)), 16};
+  init(1, &record);
+  session->dll = dll;
+  session->disable = disable;
+  session->lastError = lastError;
+  session->handle = enable(printer.c_str());
+  *extraFn = exported;
+  std::fprintf(out, "printer: %s\nhandle: 0x%08x\n", printer.c_str(), session->handle);
+  return true;
+}
+
+void HostApiCloseSession(HostApiSession* session, FILE* out) {
+  std::fprintf(out, "disable: %d\n", session->disable(session->handle));
+  FreeLibrary(static_cast<HMODULE>(session->dll));
+  *session = HostApiSession{};
 }

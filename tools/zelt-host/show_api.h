@@ -4,6 +4,7 @@
 // application does, printing what each answers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -27,3 +28,20 @@ int HostShowApi(int callerLevel, FILE* out);
 // 0, 1 when the DLL, the session or the devmode cannot be had, 2 for an
 // unknown mode word.
 int HostShowApiDevmode(const char* mode, FILE* out);
+
+// A level-16 session of the loaded settings API DLL on the sample printer,
+// for the host jobs that ask one export of it.
+struct HostApiSession {
+  void* dll = nullptr;
+  int32_t (*disable)(uint32_t) = nullptr;
+  int32_t (*lastError)(uint32_t) = nullptr;
+  uint32_t handle = 0;  // 0 when the enable failed
+};
+// Loads ZELTEXC6.DLL, resolves the session exports and the export named
+// extra (its address into *extraFn), checks the version, asks level 16 and
+// enables a session on the sample printer, printing the printer and the
+// handle. False, after printing why and freeing the DLL, when the DLL or an
+// export cannot be had.
+bool HostApiOpenSession(const char* extra, void** extraFn, HostApiSession* session, FILE* out);
+// Disables the session (printing the answer) and frees the DLL.
+void HostApiCloseSession(HostApiSession* session, FILE* out);

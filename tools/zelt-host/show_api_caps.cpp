@@ -9,13 +9,10 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "tools/zelt-host/show_api.h"
 
 namespace {
 
-using InitFn = int32_t (*)(int32_t, const void*);
-using CheckApiVerFn = int32_t (*)(const char*);
-using EnableFn = uint32_t (*)(const char*);
-using DisableFn = int32_t (*)(uint32_t);
 using GetLastErrorFn = int32_t (*)(uint32_t);
 using GetCapsFn = int32_t (*)(uint32_t, int32_t, void*);
 
@@ -141,34 +138,16 @@ int HostShowApiCaps(const std::vector<const char*>& words, FILE* out) {
     ids.push_back(id);
   }
   if (ids.empty()) ids = AllIds();
-  HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
-  if (dll == nullptr) {
-    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
-    return 1;
-  }
-  auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));
-  auto init = reinterpret_cast<InitFn>(GetProcAddress(dll, "ZELTDrvInit"));
-  auto enable = reinterpret_cast<EnableFn>(GetProcAddress(dll, "ZELTDrvEnable"));
-  auto disable = reinterpret_cast<DisableFn>(GetProcAddress(dll, "ZELTDrvDisable"));
-  auto lastError = reinterpret_cast<GetLastErrorFn>(GetProcAddress(dll, "ZELTDrvGetLastError"));
-  auto getCaps = reinterpret_cast<GetCapsFn>(GetProcAddress(dll, "ZELTDrvGetCaps"));
-  if (!checkApiVer || !init || !enable || !disable || !lastError || !getCaps) {
-    std::fprintf(out, "ZELTEXC6.DLL lacks a ZELTDrv* export\n");
-    FreeLibrary(dll);
-    return 1;
-  }
-  const std::string printer = HostToUtf8(kHostSamplePrinterName);
-  checkApiVer(printer.c_str());
-  const int32_t record[2] = {8, 16};
-  init(1, record);
-  const uint32_t handle = enable(printer.c_str());
-  std::fprintf(out, "printer: %s\nhandle: 0x%08x\n", printer.c_str(), handle);
+  HostApiSession session;
+  void* exported = nullptr;
+  if (!HostApiOpenSession("ZELTDrvGetCaps", &exported, &session, out)) return 1;
+  auto getCaps = reinterpret_cast<GetCapsFn>(exported);
+  const uint32_t handle = session.handle;
   int rc = 1;
   if (handle != 0) {
-    for (int32_t id : ids) ShowOne(handle, id, getCaps, lastError, out);
+    for (int32_t id : ids) ShowOne(handle, id, getCaps, session.lastError, out);
     rc = 0;
   }
-  std::fprintf(out, "disable: %d\n", disable(handle));
-  FreeLibrary(dll);
+  HostApiCloseSession(&session, out);
   return rc;
 }
