@@ -371,17 +371,27 @@ ZELT_DC_FIELD(SetTextColor, GetTextColor, COLORREF, text, CLR_INVALID)
 ZELT_DC_FIELD(SetBkColor, GetBkColor, COLORREF, bk, CLR_INVALID)
 #undef ZELT_DC_FIELD
 
-extern "C" int SetBkMode(HDC hdc, int mode) {
+namespace {
+
+// Sets one of the DC's modes and answers the old one; 0 for a bad DC, and
+// 0 with ERROR_INVALID_PARAMETER for a value outside the mode's range.
+int SwapMode(HDC hdc, int DcState::*field, int value, bool valid) {
   Guard hold(GdiLock());
   Dc* dc = GetDc(hdc);
   if (!dc) return 0;
-  if (mode != TRANSPARENT && mode != OPAQUE) {
+  if (!valid) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
+  const int old = dc->s.*field;
+  dc->s.*field = value;
   return old;
+}
+
+}  // namespace
+
+extern "C" int SetBkMode(HDC hdc, int mode) {
+  return SwapMode(hdc, &DcState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 extern "C" int GetBkMode(HDC hdc) {
@@ -391,16 +401,7 @@ extern "C" int GetBkMode(HDC hdc) {
 }
 
 extern "C" int SetROP2(HDC hdc, int rop2) {
-  Guard hold(GdiLock());
-  Dc* dc = GetDc(hdc);
-  if (!dc) return 0;
-  if (rop2 < R2_BLACK || rop2 > R2_WHITE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const int old = dc->s.rop2;
-  dc->s.rop2 = rop2;
-  return old;
+  return SwapMode(hdc, &DcState::rop2, rop2, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
 extern "C" int GetROP2(HDC hdc) {
@@ -410,29 +411,11 @@ extern "C" int GetROP2(HDC hdc) {
 }
 
 extern "C" int SetStretchBltMode(HDC hdc, int mode) {
-  Guard hold(GdiLock());
-  Dc* dc = GetDc(hdc);
-  if (!dc) return 0;
-  if (mode < BLACKONWHITE || mode > HALFTONE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
+  return SwapMode(hdc, &DcState::stretchMode, mode, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
 extern "C" int SetPolyFillMode(HDC hdc, int mode) {
-  Guard hold(GdiLock());
-  Dc* dc = GetDc(hdc);
-  if (!dc) return 0;
-  if (mode != ALTERNATE && mode != WINDING) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const int old = dc->s.fillMode;
-  dc->s.fillMode = mode;
-  return old;
+  return SwapMode(hdc, &DcState::fillMode, mode, mode == ALTERNATE || mode == WINDING);
 }
 
 extern "C" BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
