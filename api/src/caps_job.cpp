@@ -37,10 +37,13 @@ constexpr int kCompanionPreview = 8;
 // Dialogs and controls the getters ask about.
 constexpr uint16_t kDialogEdit = 1003;
 constexpr uint16_t kControlOverlayButton = 2407;
+// The two-plane choices of the watermark dialogs carry no template id in
+// this system's control table: they are found by their keywords
+// (KVD_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT, KVD_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT).
 constexpr uint16_t kDialogStampChar = 1022;
-constexpr uint16_t kControlStampCharTwoPlane = 2878;
+constexpr uint16_t kKeywordStampCharTwoPlane = 964;
 constexpr uint16_t kDialogStampImage = 1023;
-constexpr uint16_t kControlStampImageTwoPlane = 2879;
+constexpr uint16_t kKeywordStampImageTwoPlane = 997;
 constexpr uint16_t kDialogAdvanced = 4019;
 
 // The watermark being edited is kept in slot 256.
@@ -74,6 +77,15 @@ class UndoScope {
  private:
   SettingsInstance* session_;
 };
+
+// Whether the control of the keyword on the dialog is usable (not hidden,
+// not disabled).
+bool KeywordControlUsable(SettingsInstance* session, uint16_t dialogId, uint16_t keywordId) {
+  DialogDescriptor* dialog = DialogFindById(session, dialogId);
+  const ControlDescriptor* control = dialog != nullptr ? DialogFindControlByKeyword(session, dialog, keywordId) : nullptr;
+  if (control == nullptr) return false;
+  return ApiIsControlUsable(session, dialogId, control->controlId, kApiNotHidden | kApiNotDisabled) != 0;
+}
 
 // Whether the secure authentication mode counts: the advanced page exists,
 // its keyword's rule does not hide it (no rule: not hidden) and the secure
@@ -228,13 +240,10 @@ int32_t CapsGetWatermarkNames(SettingsInstance* session, int32_t, void* data, si
 }
 
 int32_t CapsGetTwoPlaneKinds(SettingsInstance* session, int32_t, void* data, size_t capacity) {
-  constexpr uint32_t kUsable = kApiNotHidden | kApiNotDisabled;
   uint32_t kinds[2];
   int32_t n = 0;
-  if (ApiIsControlUsable(session, kDialogStampChar, kControlStampCharTwoPlane, kUsable) != 0)
-    kinds[n++] = kWatermarkKindText;
-  if (ApiIsControlUsable(session, kDialogStampImage, kControlStampImageTwoPlane, kUsable) != 0)
-    kinds[n++] = kWatermarkKindImage;
+  if (KeywordControlUsable(session, kDialogStampChar, kKeywordStampCharTwoPlane)) kinds[n++] = kWatermarkKindText;
+  if (KeywordControlUsable(session, kDialogStampImage, kKeywordStampImageTwoPlane)) kinds[n++] = kWatermarkKindImage;
   return WriteList(data, capacity, n, [&](uint32_t* out) { std::memcpy(out, kinds, n * sizeof(uint32_t)); });
 }
 
