@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <span>
 
 #include "api/src/api_levels.h"
@@ -31,6 +32,40 @@ constexpr uint16_t kCapsIdEmulation = 45;
 // a record may be freed through any session.
 std::mutex g_recordsLock;
 std::set<uintptr_t> g_records;
+
+// Record places below 2 GiB. Placing and removing a mapping per record costs
+// page faults and, with other threads about, TLB shootdowns; the places are
+// taken in chunks instead and a freed place is used again (zero-filled).
+// Chunks stay for the life of the process: at most as many places as were
+// ever live at once.
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kPlaceBytes = (kAllCapsRecordBytes + 63) & ~size_t{63};
+std::vector<uint8_t*> g_freePlaces;
+
+uint8_t* TakePlace() {
+  std::lock_guard<std::mutex> hold(g_recordsLock);
+  if (g_freePlaces.empty()) {
+    void* chunk = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (chunk == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(chunk);
+    if (start == 0 || start + kChunkBytes - 1 > static_cast<uintptr_t>(INT32_MAX)) {
+      munmap(chunk, kChunkBytes);
+      return nullptr;
+    }
+    // Handed out from the lowest place up.
+    for (size_t at = kChunkBytes / kPlaceBytes; at-- > 0;)
+      g_freePlaces.push_back(static_cast<uint8_t*>(chunk) + at * kPlaceBytes);
+  }
+  uint8_t* place = g_freePlaces.back();
+  g_freePlaces.pop_back();
+  std::memset(place, 0, kAllCapsRecordBytes);
+  return place;
+}
+
+void ReturnPlace(uint8_t* place) {
+  std::lock_guard<std::mutex> hold(g_recordsLock);
+  g_freePlaces.push_back(place);
+}
 size_t g_liveBlocks = 0;
 
 void* AllocBlock(size_t bytes) {
@@ -74,7 +109,7 @@ void DiscardRecord(uint8_t* record) {
   FreeBlock(ReadPointer(record, 0));
   for (const AllCapsField& f : Fields())
     if (f.kind == AllCapsKind::kList) FreeBlock(ReadPointer(record, AllCapsListPointerOffset(f.offset)));
-  munmap(record, kAllCapsRecordBytes);
+  ReturnPlace(record);
 }
 
 // A list field: count, then a block of exactly that many elements and the
@@ -157,14 +192,9 @@ int32_t CapsGetAll(SettingsInstance* session, void*) {
   // The caller reaches the record through the 32-bit answer, so it must
   // live where that answer is a positive address; without such a placement
   // there is no record.
-  void* placed = mmap(nullptr, kAllCapsRecordBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-  if (placed == MAP_FAILED) return 0;
-  const auto address = reinterpret_cast<uintptr_t>(placed);
-  if (address == 0 || address > INT32_MAX) {
-    munmap(placed, kAllCapsRecordBytes);
-    return 0;
-  }
-  auto* record = static_cast<uint8_t*>(placed);  // anonymous pages are zero-filled
+  uint8_t* record = TakePlace();
+  if (record == nullptr) return 0;
+  const auto address = reinterpret_cast<uintptr_t>(record);
   if (!Gather(session, record)) {
     DiscardRecord(record);
     ApiSetLastError(session, kApiErrorInternal);
