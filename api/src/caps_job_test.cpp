@@ -275,6 +275,27 @@ TEST_F(CapsJobTest, PresetsAreNumberedAndNamedFromTheSettingsIni) {
   // The third preset has no name.
   EXPECT_EQ(Values(85), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(Names(86, 64), (std::vector<std::string>{"Office", std::string(63, 'L'), ""}));
+  // Whichever allocation fails (the work texts among them), the list fails
+  // with nothing written; past the last one it is read in full.
+  bool read = false;
+  int failures = 0;
+  for (int n = 1; n <= 40 && !read; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<char> block(3 * 64, 'x');
+    MemFailAllocation(n);
+    const int32_t answer = CapsGetPresetNames(session_, 86, block.data(), block.size());
+    MemFailAllocation(0);
+    if (answer == -1) {
+      ++failures;
+      EXPECT_EQ(std::string(block.begin(), block.end()), std::string(3 * 64, 'x'));
+    } else {
+      EXPECT_EQ(answer, 3);
+      EXPECT_EQ(std::string(block.data()), "Office");
+      read = true;
+    }
+  }
+  EXPECT_TRUE(read);
+  EXPECT_GE(failures, 2);  // the two work texts at least
   // Below the level of id 85 the names count none either.
   ASSERT_TRUE(Init(10));
   EXPECT_EQ(ApiCallCapsGetter(session_, 86, nullptr), 0);
