@@ -4,18 +4,27 @@
 // calls (the entry tests check that each entry runs at most one).
 #include "ui/services/entry_services_pending.h"
 
-#include <atomic>
+#include <string>
 
+#include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/storage/env.h"
 #include "ui/services/entry_services_record_pending.h"
 
+// The counts live in host facts, so that a test sees what the copy of these
+// stand-ins inside a loaded DLL did.
 namespace {
-std::atomic<int> g_mutexCleanups{0};
-std::atomic<int> g_csrCleanups{0};
-std::atomic<int> g_ensureCalls{0};
-std::atomic<int> g_ensureAnswer{1};
-std::atomic<DWORD> g_ensureFlags{0};
+void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1)); }
+int TakeCount(const char* fact) {
+  const int n = static_cast<int>(HostGetFactInt(fact, 0));
+  HostSetFact(fact, "0");
+  return n;
+}
+constexpr char kMutexCleanups[] = "standin.cleanup_mutex";
+constexpr char kCsrCleanups[] = "standin.cleanup_csr";
+constexpr char kEnsureCalls[] = "standin.ensure_calls";
+constexpr char kEnsureFlags[] = "standin.ensure_flags";
+constexpr char kEnsureAnswer[] = "standin.ensure_answer";
 }  // namespace
 
 int PrnDsNameMissing(HANDLE printer) {
@@ -39,21 +48,21 @@ int InstallIsCsrPrinter(HANDLE, const PRINTER_INFO_2W* info) {
 }
 
 int InstallEnsureState(HANDLE, DWORD flags, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  ++g_ensureCalls;
-  g_ensureFlags = flags;
-  return g_ensureAnswer.load();
+  Count(kEnsureCalls);
+  HostSetFact(kEnsureFlags, std::to_string(flags));
+  return static_cast<int>(HostGetFactInt(kEnsureAnswer, 1));
 }
 
-void InstallCleanupUnderMutex(HANDLE, const PRINTER_INFO_2W*) { ++g_mutexCleanups; }
-void InstallCleanupCsrPrinter(HANDLE, const PRINTER_INFO_2W*) { ++g_csrCleanups; }
+void InstallCleanupUnderMutex(HANDLE, const PRINTER_INFO_2W*) { Count(kMutexCleanups); }
+void InstallCleanupCsrPrinter(HANDLE, const PRINTER_INFO_2W*) { Count(kCsrCleanups); }
 
 EntryServicesRecord EntryServicesRecordTake() {
   EntryServicesRecord r;
-  r.mutexCleanups = g_mutexCleanups.exchange(0);
-  r.csrCleanups = g_csrCleanups.exchange(0);
-  r.ensureCalls = g_ensureCalls.exchange(0);
-  r.ensureFlags = g_ensureFlags.exchange(0);
+  r.mutexCleanups = TakeCount(kMutexCleanups);
+  r.csrCleanups = TakeCount(kCsrCleanups);
+  r.ensureCalls = TakeCount(kEnsureCalls);
+  r.ensureFlags = static_cast<DWORD>(TakeCount(kEnsureFlags));
   return r;
 }
 
-void EntryServicesSetEnsureAnswer(int answer) { g_ensureAnswer = answer; }
+void EntryServicesSetEnsureAnswer(int answer) { HostSetFact(kEnsureAnswer, std::to_string(answer)); }
