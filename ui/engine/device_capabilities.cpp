@@ -21,6 +21,7 @@
 #include "settings/model/text_convert.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
+#include "settings/storage/registry_helpers.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/entry_preamble.h"
@@ -157,15 +158,9 @@ DWORD SettingsQuestion(HANDLE printer, WORD capability, PVOID output, const DEVM
 }
 
 DWORD Duplex(HANDLE printer) {
-  const WCHAR* name = ItemKeyName(InstGetTemplate(), Item::zdmSourceOptionTypeDuplex);
-  if (name == nullptr) return kFailed;
-  std::u16string valueName(name);
-  DWORD type = 0;
+  const SettingItem* item = ItemFind(InstGetTemplate(), Item::zdmSourceOptionTypeDuplex);
   DWORD value = 0;
-  DWORD needed = 0;
-  if (GetPrinterDataW(printer, valueName.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &needed) !=
-      ERROR_SUCCESS)
-    return kFailed;
+  if (item == nullptr || PrnReadData(printer, &value, sizeof value, item->valueName) != 1) return kFailed;
   if (value != 0) return 1;
   uint8_t locks = 0;
   if (PrnReadLockInfoBit(printer, &locks, Item::zdmLock000InfoBitDefault) != 1) locks = 0;

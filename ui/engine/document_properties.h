@@ -29,3 +29,4 @@ BOOL PrnIsRemoteByName(LPCWSTR printerName);
 
 // The mode of the advanced document properties.
 constexpr DWORD kAdvancedDocumentMode = DM_COPY | DM_PROMPT | DM_ADVANCED;
+static_assert(kAdvancedDocumentMode == 22);
