@@ -74,9 +74,9 @@ size_t DevmodeLength(const DEVMODEW* devmode) {
   return static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
 }
 
-// The papers loaded in the trays, each once with the option code of its
-// first tray; with an output one name slot per paper.
-DWORD MediaReady(SettingsInstance* instance, WCHAR* out) {
+}  // namespace
+
+DWORD CapsMediaReady(SettingsInstance* instance, WCHAR* out) {
   std::vector<std::pair<uint64_t, uint64_t>> papers;  // paper value, option code
   for (int j = 0; j < kTrayCount; ++j) {
     const uint32_t tray = Item::zdmTrayField0 + j;
@@ -112,6 +112,8 @@ DWORD MediaReady(SettingsInstance* instance, WCHAR* out) {
   return static_cast<DWORD>(papers.size());
 }
 
+namespace {
+
 DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) {
   switch (capability) {
     case DC_FIELDS:
@@ -134,7 +136,7 @@ DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) 
     case DC_COLLATE:
       return ItemIsCollateAllowed(instance) ? 1 : 0;
     case DC_MEDIAREADY:
-      return MediaReady(instance, static_cast<WCHAR*>(output));
+      return CapsMediaReady(instance, static_cast<WCHAR*>(output));
     case DC_STAPLE:
       return Answer(CapsOptionAvailable(instance, Item::zdmStapleType));
     default:  // DC_BINADJUST, DC_EMF_COMPLIANT, DC_DATATYPE_PRODUCED
