@@ -6,6 +6,7 @@
 // document merge records its call and answers "standin.convert_result"
 // (default 1). The counts live in host facts so that tests see what the
 // copy inside a loaded DLL did.
+#include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
@@ -14,6 +15,8 @@
 #include "ui/services/devmode_convert_ui.h"
 
 namespace {
+// Recorded only while the environment variable ZELT_STANDIN_RECORD is set.
+bool Recording() { return std::getenv("ZELT_STANDIN_RECORD") != nullptr; }
 void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1)); }
 }  // namespace
 
@@ -39,6 +42,10 @@ LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam,
   const bool known = GetProcAddress(service, "CommonPropertySheetUIW") != nullptr;
   FreeLibrary(service);
   if (!known) return -1;
+  if (!Recording()) {
+    if (result != nullptr) *result = 1;
+    return 1;
+  }
   Count("standin.sheet_calls");
   if (function == DocumentPropertySheetsImpl) {
     const auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(lParam);
@@ -57,6 +64,7 @@ LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam,
 
 LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*,
                             int renamed) {
+  if (!Recording()) return 1;
   Count("standin.convert_calls");
   HostSetFact("standin.convert_mode", std::to_string(header != nullptr ? header->fMode : 0));
   HostSetFact("standin.convert_renamed", std::to_string(renamed));

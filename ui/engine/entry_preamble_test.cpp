@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,7 +71,12 @@ std::vector<BYTE> Text(std::u16string_view text) {
 
 class EntryPreambleTest : public SamplePrinterTest, public ::testing::WithParamInterface<PreambleCase> {
  protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
+  }
   void TearDown() override {
+    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     EntryServicesSetEnsureAnswer(1);
     if (printer_ != nullptr) ClosePrinter(printer_);
