@@ -13,6 +13,7 @@
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "platform/winddiui.h"
+#include "ui/export_table.h"
 
 namespace {
 
@@ -62,6 +63,12 @@ class Session {
   bool ok() const { return printer_ != nullptr && caps_ != nullptr; }
   DWORD Ask(WORD capability, void* output, DEVMODEW* devmode) {
     return caps_(printer_, const_cast<LPWSTR>(kHostSamplePrinterName), capability, output, devmode);
+  }
+  // How many of the DLL's exports resolve by name.
+  int ExportsFound() const {
+    int found = 0;
+    for (const UiExportRow& row : kUiExportTable) found += GetProcAddress(dll_, row.name) != nullptr ? 1 : 0;
+    return found;
   }
   BOOL Query(DEVQUERYPRINT_INFO* info) {
     info->hPrinter = printer_;
@@ -165,6 +172,7 @@ int HostShowDriverCaps(const char* devmodeFile, FILE* out) {
   Session s(out);
   if (!s.ok()) return 1;
   auto* dm = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
+  std::fprintf(out, "ZELTUI.DLL exports: %d of %zu\n", s.ExportsFound(), kUiExportTable.size());
   for (WORD c = 1; c <= DC_NUP; ++c) {
     const DWORD n = s.Ask(c, nullptr, dm);
     PrintAnswer(out, c, n);
