@@ -80,10 +80,12 @@ void BM_PapersParkedAgainstPurged(benchmark::State& state) {
   constexpr double kCeiling = 0.1;
   for (auto _ : state) {
     const double parked = bench::BestTime([&] { h.Papers(); }, 20);
-    const double purged = bench::BestTime([&] {
-      InstCachePurge(1);
-      h.Papers();
-    }, 5);
+    const double purged = bench::BestTime(
+        [&] {
+          InstCachePurge(1);
+          h.Papers();
+        },
+        5);
     const double ratio = parked / purged;
     state.counters["ratio"] = ratio;
     state.counters["ceiling"] = kCeiling;

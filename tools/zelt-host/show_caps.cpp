@@ -23,13 +23,40 @@ using DevQueryFn = BOOL (*)(PDEVQUERYPRINT_INFO);
 constexpr DWORD kError = 0xFFFFFFFF;
 
 const char* const kCapNames[] = {
-    nullptr,           "DC_FIELDS",      "DC_PAPERS",          "DC_PAPERSIZE",         "DC_MINEXTENT",
-    "DC_MAXEXTENT",    "DC_BINS",        "DC_DUPLEX",          "DC_SIZE",              "DC_EXTRA",
-    "DC_VERSION",      "DC_DRIVER",      "DC_BINNAMES",        "DC_ENUMRESOLUTIONS",   "DC_FILEDEPENDENCIES",
-    "DC_TRUETYPE",     "DC_PAPERNAMES",  "DC_ORIENTATION",     "DC_COPIES",            "DC_BINADJUST",
-    "DC_EMF_COMPLIANT", "DC_DATATYPE_PRODUCED", "DC_COLLATE",  "DC_MANUFACTURER",      "DC_MODEL",
-    "DC_PERSONALITY",  "DC_PRINTRATE",   "DC_PRINTRATEUNIT",   "DC_PRINTERMEM",        "DC_MEDIAREADY",
-    "DC_STAPLE",       "DC_PRINTRATEPPM", "DC_COLORDEVICE",    "DC_NUP",
+    nullptr,
+    "DC_FIELDS",
+    "DC_PAPERS",
+    "DC_PAPERSIZE",
+    "DC_MINEXTENT",
+    "DC_MAXEXTENT",
+    "DC_BINS",
+    "DC_DUPLEX",
+    "DC_SIZE",
+    "DC_EXTRA",
+    "DC_VERSION",
+    "DC_DRIVER",
+    "DC_BINNAMES",
+    "DC_ENUMRESOLUTIONS",
+    "DC_FILEDEPENDENCIES",
+    "DC_TRUETYPE",
+    "DC_PAPERNAMES",
+    "DC_ORIENTATION",
+    "DC_COPIES",
+    "DC_BINADJUST",
+    "DC_EMF_COMPLIANT",
+    "DC_DATATYPE_PRODUCED",
+    "DC_COLLATE",
+    "DC_MANUFACTURER",
+    "DC_MODEL",
+    "DC_PERSONALITY",
+    "DC_PRINTRATE",
+    "DC_PRINTRATEUNIT",
+    "DC_PRINTERMEM",
+    "DC_MEDIAREADY",
+    "DC_STAPLE",
+    "DC_PRINTRATEPPM",
+    "DC_COLORDEVICE",
+    "DC_NUP",
 };
 static_assert(std::size(kCapNames) == DC_NUP + 1);
 
@@ -95,8 +122,8 @@ bool ReadDevmode(const char* file, std::vector<uint8_t>& bytes, FILE* out) {
   std::memcpy(&header, bytes.data(), sizeof header);
   const size_t claimed = static_cast<size_t>(header.dmSize) + header.dmDriverExtra;
   if (header.dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD) || claimed > bytes.size()) {
-    std::fprintf(out, "%s: its sizes (%u + %u) do not fit its %zu bytes\n", file, header.dmSize,
-                 header.dmDriverExtra, bytes.size());
+    std::fprintf(out, "%s: its sizes (%u + %u) do not fit its %zu bytes\n", file, header.dmSize, header.dmDriverExtra,
+                 bytes.size());
     return false;
   }
   return true;
@@ -234,8 +261,8 @@ int HostShowDevQuery(const char* devmodeFile, FILE* out) {
   if (!ReadDevmode(devmodeFile, devmode, out)) return 1;
   Session s(out);
   if (!s.ok()) return 1;
-  DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
-                          nullptr, 0, 0};
+  DEVQUERYPRINT_INFO info{
+      sizeof(DEVQUERYPRINT_INFO), 1, nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr, 0, 0};
   const BOOL answer = s.Query(&info);
   DEVMODEW dm{};
   std::memcpy(&dm, devmode.data(), sizeof dm);

@@ -63,10 +63,11 @@ TEST_F(HostCaps, EveryCapability) {
   int rc = -1;
   const std::string text = Run([](FILE* out) { return HostShowDriverCaps(nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"ZELTUI.DLL exports: 12 of 12\n", " 2 DC_PAPERS: 7\n    9\n    8\n", " 6 DC_BINS: 4\n", " 8 DC_SIZE: 220\n",
-                           " 9 DC_EXTRA: 1016\n", "12 DC_BINNAMES: 4\n    Auto\n    Tray 1\n", "16 DC_PAPERNAMES: 7\n    A4\n",
-                           "18 DC_COPIES: 9999\n", "19 DC_BINADJUST: -1\n", "25 DC_PERSONALITY: 1\n    ZELT\n",
-                           "27 DC_PRINTRATEUNIT: 1\n", "33 DC_NUP: 5\n    1\n    2\n    4\n    9\n    16\n"})
+  for (const char* line :
+       {"ZELTUI.DLL exports: 12 of 12\n", " 2 DC_PAPERS: 7\n    9\n    8\n", " 6 DC_BINS: 4\n", " 8 DC_SIZE: 220\n",
+        " 9 DC_EXTRA: 1016\n", "12 DC_BINNAMES: 4\n    Auto\n    Tray 1\n", "16 DC_PAPERNAMES: 7\n    A4\n",
+        "18 DC_COPIES: 9999\n", "19 DC_BINADJUST: -1\n", "25 DC_PERSONALITY: 1\n    ZELT\n", "27 DC_PRINTRATEUNIT: 1\n",
+        "33 DC_NUP: 5\n    1\n    2\n    4\n    9\n    16\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 

@@ -57,9 +57,20 @@ bool IsUserPaper(uint64_t paper) { return paper >= 384 && paper <= 393; }
 // Capabilities that make a settings instance; the others answer without one.
 bool NeedsSettings(WORD capability) {
   switch (capability) {
-    case DC_FIELDS: case DC_PAPERS: case DC_PAPERSIZE: case DC_BINS: case DC_BINNAMES: case DC_ENUMRESOLUTIONS:
-    case DC_TRUETYPE: case DC_PAPERNAMES: case DC_BINADJUST: case DC_EMF_COMPLIANT: case DC_DATATYPE_PRODUCED:
-    case DC_COLLATE: case DC_MEDIAREADY: case DC_STAPLE:
+    case DC_FIELDS:
+    case DC_PAPERS:
+    case DC_PAPERSIZE:
+    case DC_BINS:
+    case DC_BINNAMES:
+    case DC_ENUMRESOLUTIONS:
+    case DC_TRUETYPE:
+    case DC_PAPERNAMES:
+    case DC_BINADJUST:
+    case DC_EMF_COMPLIANT:
+    case DC_DATATYPE_PRODUCED:
+    case DC_COLLATE:
+    case DC_MEDIAREADY:
+    case DC_STAPLE:
       return true;
     default:
       return false;
@@ -147,13 +158,12 @@ DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) 
 DWORD SettingsQuestion(HANDLE printer, WORD capability, PVOID output, const DEVMODEW* devmode) {
   EntryPreamble preamble(printer, EntryKind::Capability);
   if (!preamble.Proceed() || preamble.CatchUpAnswer() != 1) return kFailed;
-  SettingsInstance* instance = InstCreateWithKind(printer, printer, nullptr, kInstKindDeviceCaps,
-                                                  preamble.PrinterInfo(), preamble.DriverInfo());
+  SettingsInstance* instance =
+      InstCreateWithKind(printer, printer, nullptr, kInstKindDeviceCaps, preamble.PrinterInfo(), preamble.DriverInfo());
   if (instance == nullptr) return kFailed;
   DWORD answer = kFailed;
-  if (!MergesDevmode(capability) ||
-      DevmodeMergeIncomingUi(instance, reinterpret_cast<const uint8_t*>(devmode), DevmodeLength(devmode),
-                             kMergeCapabilities) == 1)
+  if (!MergesDevmode(capability) || DevmodeMergeIncomingUi(instance, reinterpret_cast<const uint8_t*>(devmode),
+                                                           DevmodeLength(devmode), kMergeCapabilities) == 1)
     answer = SettingsAnswer(instance, capability, output);
   InstDestroyAs(instance, kInstReleaseParkCaps);
   return answer;

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "platform/text.h"
 #include "platform/winddiui.h"
 #include "settings/instance/instance_cache.h"
+#include "settings/instance/lifecycle.h"
+#include "settings/storage/resource_strings.h"
+#include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/entry_fixture_test.h"
 #include "ui/services/instance_access.h"
-#include "platform/text.h"
-#include "platform/profile.h"
-#include "settings/instance/lifecycle.h"
-#include "settings/storage/shared_lock.h"
 #include "ui/services/rule_caps_helpers.h"
-#include "settings/storage/resource_strings.h"
-#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -38,10 +38,14 @@ struct FixedCase {
 
 // Answers fixed for the model family; none of them reads the printer.
 const FixedCase kFixed[] = {
-    {0, kError},          {34, kError},      {35, kError},           {1000, kError},     {0xFFFF, kError},
-    {DC_SIZE, 220},       {DC_EXTRA, 1016},  {DC_VERSION, 0x401},    {DC_DRIVER, 0x400}, {DC_ORIENTATION, 90},
-    {DC_COPIES, 9999},    {DC_FILEDEPENDENCIES, 0}, {DC_PRINTRATEUNIT, 1}, {DC_MANUFACTURER, kError},
-    {DC_MODEL, kError},   {DC_PRINTERMEM, kError},
+    {0, kError},           {34, kError},
+    {35, kError},          {1000, kError},
+    {0xFFFF, kError},      {DC_SIZE, 220},
+    {DC_EXTRA, 1016},      {DC_VERSION, 0x401},
+    {DC_DRIVER, 0x400},    {DC_ORIENTATION, 90},
+    {DC_COPIES, 9999},     {DC_FILEDEPENDENCIES, 0},
+    {DC_PRINTRATEUNIT, 1}, {DC_MANUFACTURER, kError},
+    {DC_MODEL, kError},    {DC_PRINTERMEM, kError},
 };
 
 TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
@@ -51,7 +55,8 @@ TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
       HostFaultSet("GetPrinterDataW", 1, ERROR_ACCESS_DENIED, true);
     }
     for (const FixedCase& c : kFixed)
-      EXPECT_EQ(Ask(c.capability), c.answer) << "capability " << c.capability << (spoolerFails ? " (spooler fails)" : "");
+      EXPECT_EQ(Ask(c.capability), c.answer)
+          << "capability " << c.capability << (spoolerFails ? " (spooler fails)" : "");
     HostFaultClear();
   }
   EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 0) << "no preamble for fixed answers";
@@ -133,10 +138,8 @@ TEST_F(DeviceCapsTest, Duplex) {
     uint8_t lock;
     DWORD answer;
   } const cases[] = {
-      {"unit installed", true, 1, false, 0, 1},
-      {"no unit, duplex locked", true, 0, true, 0x20, 1},
-      {"no unit, other locks", true, 0, true, 0xDF, 0},
-      {"no unit, no locks", true, 0, false, 0, 0},
+      {"unit installed", true, 1, false, 0, 1},         {"no unit, duplex locked", true, 0, true, 0x20, 1},
+      {"no unit, other locks", true, 0, true, 0xDF, 0}, {"no unit, no locks", true, 0, false, 0, 0},
       {"unreadable", false, 0, true, 0x20, kError},
   };
   for (const Case& c : cases) {
@@ -174,10 +177,8 @@ TEST_F(DeviceCapsTest, Nup) {
     DWORD answer;
     std::vector<DWORD> values;
   } const cases[] = {
-      {"no locks", -1, true, 5, {1, 2, 4, 9, 16}},
-      {"lock bits 0", 0, true, 5, {1, 2, 4, 9, 16}},
-      {"n-up free wins", 0x18, true, 5, {1, 2, 4, 9, 16}},
-      {"locked to kind 3", 0x08, true, 2, {1, 9}},
+      {"no locks", -1, true, 5, {1, 2, 4, 9, 16}},         {"lock bits 0", 0, true, 5, {1, 2, 4, 9, 16}},
+      {"n-up free wins", 0x18, true, 5, {1, 2, 4, 9, 16}}, {"locked to kind 3", 0x08, true, 2, {1, 9}},
       {"locked, no buffer", 0x08, false, 2, {}},
   };
   for (const Case& c : cases) {
@@ -218,9 +219,9 @@ TEST_F(DeviceCapsTest, StoredDevmodeCopyIsBounded) {
     std::fill(block.begin(), block.end(), 0xEE);
     ASSERT_EQ(CapsReadStoredDevmode(printer_, block.data()), 1);
     size_t n = 0;
-    while (n < block.size() && (block[n] == 0x5A || n == offsetof(DEVMODEW, dmSize) ||
-                                n == offsetof(DEVMODEW, dmSize) + 1 || n == offsetof(DEVMODEW, dmDriverExtra) ||
-                                n == offsetof(DEVMODEW, dmDriverExtra) + 1))
+    while (n < block.size() &&
+           (block[n] == 0x5A || n == offsetof(DEVMODEW, dmSize) || n == offsetof(DEVMODEW, dmSize) + 1 ||
+            n == offsetof(DEVMODEW, dmDriverExtra) || n == offsetof(DEVMODEW, dmDriverExtra) + 1))
       ++n;
     EXPECT_EQ(n, c.copied) << c.size << "+" << c.extra;
     for (size_t i = n; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << "not zero-filled at " << i;

@@ -58,7 +58,8 @@ LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam,
     HostSetFact("standin.sheet_flags", std::to_string(header->Flags));
     HostSetFact("standin.sheet_header_size", std::to_string(header->cbSize));
   }
-  if (result != nullptr) *result = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(HostGetFactInt("standin.sheet_result", 1)));
+  if (result != nullptr)
+    *result = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(HostGetFactInt("standin.sheet_result", 1)));
   return 1;
 }
 
