@@ -1,5 +1,6 @@
 // A host root for the settings API's benchmarks: the sample printer with its
-// model, the stand-in printer-interface DLL and the resource modules, and
+// model (the sample model unless another of testdata/models is named), the
+// stand-in printer-interface DLL and the resource modules, and
 // one driver-API session on it.
 #pragma once
 
@@ -21,7 +22,7 @@ namespace bench {
 struct ApiHost {
   std::string root;
   uint32_t handle = 0;
-  ApiHost() {
+  explicit ApiHost(const char* model = "sample.zmd") {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-api-bench-XXXXXX").string();
     root = ::mkdtemp(tmpl.data());
     ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
@@ -29,7 +30,7 @@ struct ApiHost {
     HostInstallSamplePrinter();
     std::string host;
     HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", host);
-    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", host,
+    std::filesystem::copy_file(std::string(ZELT_SOURCE_DIR "/testdata/models/") + model, host,
                                std::filesystem::copy_options::overwrite_existing);
     const std::string modules = ZELT_BUILD_DIR "/modules/";
     HostInstallModule(modules + "testui.so", HostDriverFolder(), u"ZELTUI.DLL");

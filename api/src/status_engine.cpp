@@ -787,6 +787,10 @@ ZELT_EXPORT int32_t ZELTDrvSetStatus(uint32_t handle, uint32_t statusId, void* d
     }
   }
   t_transaction = tx.outer;
+  // A set made inside another set of the session (by a handler) hands its
+  // stores on: a refusal of the outer set undoes them too.
+  if (result != -1)
+    for (int i = 0; i < tx.count; ++i) Remember(session, tx.stores[i].kind, tx.stores[i].item);
 
   if (result == -1) {
     copies.Finish(session, 1);

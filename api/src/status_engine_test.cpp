@@ -360,6 +360,16 @@ TEST_F(StatusEngineTest, ASuccessfulSetLeavesNoPresetChosen) {
   EXPECT_EQ(Get(Item::zdmPresetNo), 3u);
 }
 
+TEST_F(StatusEngineTest, TheUiModeMarkIsPutBack) {
+  for (uint64_t mark : {1u, 0u}) {
+    Put(Item::zdmUIModeChange, mark);
+    Put(Item::zdmExtOutputDirection, 0);
+    uint8_t changed[64];
+    ASSERT_EQ(Set(22, 1, changed), 0);
+    EXPECT_EQ(Get(Item::zdmUIModeChange), mark);
+  }
+}
+
 TEST_F(StatusEngineTest, ThePrinterIsOpenedPerCallAndAlwaysClosed) {
   const int opened = HostOpenPrinterCount();
   Record out{};
