@@ -34,9 +34,7 @@ using bench::ApiHost;
 using bench::BestTime;
 
 void BM_SetStatusAgainstLoadMergeAndWrite(benchmark::State& state) {
-  ApiHost host("status_plain.zmd");
-  const int32_t level[2] = {8, 16};
-  ZELTDrvInit(1, level);
+  ApiHost host("status_plain.zmd", 16);
   SettingsInstance* session = ApiSessionFromHandle(host.handle);
   if (session == nullptr) {
     state.SkipWithError("no session on the sample printer");

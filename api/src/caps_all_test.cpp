@@ -10,7 +10,10 @@
 
 #include "api/src/api_levels.h"
 #include "api/src/caps_fixture_test.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "settings/storage/model_cache.h"
 
 namespace {
@@ -315,6 +318,29 @@ TEST_F(AllCapsOnLayoutModels, ShiftRangesOnlyWithAVerticalShift) {
     EXPECT_EQ(Free(value), 1);
   }
   EXPECT_EQ(Caps(35), 508);
+}
+
+
+TEST_F(AllCapsOnLayoutModels, StoredWatermarksFollowTheWatermarkSwitch) {
+  // The job model offers the watermark switch: 32 and 33 are gathered with
+  // the stored watermarks, and the other job fields hold what each id
+  // answers on its own.
+  UseModel("caps_job.zmd");
+  ItemSetValue(session_, Item::zdmWmKind, 1);
+  ItemSetString(session_, ItemFind(session_, Item::wdmWmCharName), u"Draft");
+  ListSaveStamp(session_, 0);
+  ListSetStampCount(session_, 1);
+  ASSERT_EQ(Caps(31), 1);
+  const int32_t value = Build();
+  ASSERT_GT(value, 0);
+  EXPECT_EQ(I32(At(value), 276), 2);
+  EXPECT_EQ(I32(At(value), 288), 2);
+  const char* names = reinterpret_cast<const char*>(Ptr(At(value), AllCapsListPointerOffset(288)));
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names + 64, "Draft");
+  ExpectRecordMatchesSession(At(value), 16);
+  ExpectPaddingZero(At(value));
+  EXPECT_EQ(Free(value), 1);
 }
 
 }  // namespace

@@ -373,11 +373,15 @@ TEST_F(StatusEngineTest, TheUiModeMarkIsPutBack) {
 TEST_F(StatusEngineTest, ThePrinterIsOpenedPerCallAndAlwaysClosed) {
   const int opened = HostOpenPrinterCount();
   Record out{};
-  // Gets and sets, refused ones, and one whose gate asks a capability.
+  // Gets and sets, refused ones, and ones whose gates ask a capability.
   EXPECT_EQ(ZELTDrvGetStatus(handle_, 22, out.data(), 1), 32);
-  EXPECT_EQ(ZELTDrvGetStatus(handle_, 52, out.data(), 1), -1);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 52, out.data(), 1), 32);
   EXPECT_EQ(Set(22, 1), 0);
   EXPECT_EQ(Set(22, 9), -1);
+  EXPECT_EQ(Set(52, 1), 0);
+  EXPECT_EQ(Set(38, 0), -1);
+  Put(Item::zdmHiddenFunc3, 1);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 52, out.data(), 1), -1);
   EXPECT_EQ(Set(52, 1), -1);
   EXPECT_EQ(HostOpenPrinterCount(), opened);
   EXPECT_EQ(session_->printer, nullptr);

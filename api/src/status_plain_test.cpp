@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ TEST_F(StatusPlainTest, CapabilityGatesCloseSetAndGet) {
     uint16_t item;
     bool settable;  // whether the fixture model has the feature
   };
+  // The notices and the preview have their features in the fixture model,
+  // which hidden function 3 hides; colour matching and the printer side
+  // have none in any model, so their capabilities answer 0 until a test
+  // getter opens them.
   const Case cases[] = {
       {52, 80, Item::zdmFunc2SelectJobComplete, true},
       {53, 81, Item::zdmFunc2SelectJobErr, true},
@@ -164,12 +169,15 @@ TEST_F(StatusPlainTest, CapabilityGatesCloseSetAndGet) {
     SCOPED_TRACE(c.status);
     Record out{};
     // Closed: -1, no code of the record's own.
+    Put(Item::zdmHiddenFunc3, c.settable ? 1 : 0);
     ZELTDrvGetLastError(handle_);
     EXPECT_EQ(ZELTDrvGetStatus(handle_, c.status, nullptr, 1), -1);
     EXPECT_EQ(LastError(), 100);
     EXPECT_EQ(Set(c.status, 1), -1);
     EXPECT_EQ(LastError(), 7);
-    OpenGate gate(c.caps);
+    Put(Item::zdmHiddenFunc3, 0);
+    std::optional<OpenGate> gate;
+    if (!c.settable) gate.emplace(c.caps);
     EXPECT_EQ(ZELTDrvGetStatus(handle_, c.status, nullptr, 1), 32);
     Put(c.item, 0);
     EXPECT_EQ(Set(c.status, 1), c.settable ? 0 : -1);
@@ -190,7 +198,6 @@ TEST_F(StatusPlainTest, IcmTypeNeedsColourMatchingOnlyToSet) {
 }
 
 TEST_F(StatusPlainTest, PreviewPrintIsStoredAndReadBack) {
-  OpenGate gate(87);
   SetIniValue(u"PreviewPrint", u"0");
   ASSERT_EQ(Set(57, 1), 0);
   EXPECT_EQ(IniValue(u"PreviewPrint"), u"1");
