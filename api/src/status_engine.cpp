@@ -156,7 +156,6 @@ struct Transaction {
   Transaction* outer = nullptr;
   RememberedStore stores[kRememberedStores] = {};
   int count = 0;
-  bool overflow = false;
 };
 thread_local Transaction* t_transaction = nullptr;
 
@@ -165,11 +164,8 @@ void Remember(SettingsInstance* session, StoreKind kind, uint16_t item) {
   if (tx == nullptr || tx->session != session) return;
   for (int i = 0; i < tx->count; ++i)
     if (tx->stores[i].kind == kind && tx->stores[i].item == item) return;
-  if (tx->count == kRememberedStores) {
-    tx->overflow = true;
-    return;
-  }
-  tx->stores[tx->count++] = {kind, item};
+  // A set stores a handful of items; the table has room for far more.
+  if (tx->count < kRememberedStores) tx->stores[tx->count++] = {kind, item};
 }
 
 // The remembered stores made again with the values the set found: the
@@ -505,7 +501,7 @@ int32_t CheckGates(SettingsInstance* session, const StatusRecord* record, const 
   if (id == 15 && LockIsDuplex(session)) return 0;
   if (id == 14 && LockIsNupKind(session)) return 0;
   if (!hidden && id == 28) return 0;
-  if (!hidden && id == 19 && Field32(data, 28) != 0) {
+  if (!hidden && id == 19 && Field32(data, kStatusOnOffOffset) != 0) {
     const uint8_t* sort = FindItemNode(Item::zdmSortType, session);
     if (sort == nullptr || (!Hidden(sort, session) && !Disabled(sort, session))) return 0;
   }
@@ -555,6 +551,12 @@ const StatusSizeRow* StatusFindSize(uint32_t statusId, uint32_t version) {
 uint32_t StatusNewestVersion(uint32_t statusId) {
   const SizeGroup* g = GroupOf(statusId);
   return g != nullptr ? static_cast<uint32_t>(g->rows - 1) : 0;
+}
+
+const StatusSizeRow* StatusUsableSize(uint32_t statusId, uint32_t version) {
+  const StatusSizeRow* row = StatusFindSize(statusId, version);
+  if (row == nullptr || ApiGetLevel() < static_cast<int32_t>(row->minLevel)) return nullptr;
+  return row;
 }
 
 // ---- Version rules -----------------------------------------------------------------------

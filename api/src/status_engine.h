@@ -26,6 +26,8 @@ constexpr int32_t kStatusModeAskOnly = 2;
 
 // Most statuses are this many bytes whatever their version.
 constexpr int32_t kStatusPlainSize = 32;
+// Where a status with a switch item keeps its on/off field.
+constexpr size_t kStatusOnOffOffset = 28;
 
 // ---- Structure sizes of the versioned statuses --------------------------
 struct StatusSizeRow {
@@ -41,6 +43,10 @@ const StatusSizeRow* StatusSizeTable(int* count);
 const StatusSizeRow* StatusFindSize(uint32_t statusId, uint32_t version);
 // The newest version of the status's group (0: no group).
 uint32_t StatusNewestVersion(uint32_t statusId);
+// The row of the version when the current API level reaches its minimum
+// level; none below it or without a row. A versioned get handler then
+// records 6 and answers -1, a set handler refuses.
+const StatusSizeRow* StatusUsableSize(uint32_t statusId, uint32_t version);
 
 // ---- Version rules ---------------------------------------------------------
 // 0: data's version is recordVersion or older; newer: 2 for mode 2, else 1;

@@ -58,6 +58,25 @@ TEST(StatusSizeTable, GroupsInTheirOrderWithEmptyVersionZero) {
   EXPECT_EQ(StatusNewestVersion(22), 0u);
 }
 
+TEST(StatusSizeTable, AVersionIsUsableFromItsLevel) {
+  struct Case {
+    uint32_t status, version;
+    int32_t level;
+    bool usable;
+  };
+  const Case cases[] = {
+      {8, 2, 9, false}, {8, 2, 10, true}, {8, 3, 11, false}, {8, 3, 12, true}, {10, 3, 13, false},
+      {10, 3, 14, true}, {47, 1, 7, false}, {47, 1, 8, true}, {56, 1, 0, true}, {67, 2, 16, true},
+      {8, 0, 0, true},  {22, 1, 16, false}, {8, 4, 16, false},
+  };
+  for (const Case& c : cases) {
+    ApiSetLevel(c.level);
+    EXPECT_EQ(StatusUsableSize(c.status, c.version) != nullptr, c.usable)
+        << c.status << " v" << c.version << " at level " << c.level;
+  }
+  ApiResetProcessState();
+}
+
 TEST(StatusVersionRules, SetAndGetComparisons) {
   const uint32_t v0 = 0, v1 = 1, v2 = 2, v3 = 3;
   struct SetCase {

@@ -8,9 +8,8 @@
 
 struct SettingsInstance;
 
-// Offsets of the plain layout.
+// Where the plain layout keeps the item's value.
 constexpr uint32_t kStatusValueOffset = 4;
-constexpr uint32_t kStatusSwitchOffset = 28;
 
 // The slots of the records (contracts in status_engine.h). One set, verify
 // and get serve every plain record; the status id selects the item and the
