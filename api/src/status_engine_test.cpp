@@ -309,6 +309,38 @@ TEST_F(StatusEngineTest, BelowLevelSixTheBitmapHasThirtyTwoBytes) {
   for (size_t i = 32; i < sizeof changed; ++i) EXPECT_EQ(changed[i], 0xA5) << "guard byte " << i;
 }
 
+TEST_F(StatusEngineTest, TheStatusJustSetIsMarkedWhenTheRulesTurnedItsValue) {
+  // The change collection of a set of 14, 15 or 67 whose value the rules
+  // turned into another: the pair (value now, value asked) decides.
+  struct Case {
+    uint32_t status;
+    uint16_t item;
+    uint32_t now, asked;
+    bool marked;
+  };
+  const Case cases[] = {
+      {14, Item::zdmNUPType, 1, 3, true},       {14, Item::zdmNUPType, 163, 162, true},
+      {14, Item::zdmNUPType, 3, 3, false},      {14, Item::zdmNUPType, 2, 3, false},
+      {15, Item::zdmDuplexType, 18, 17, true},  {15, Item::zdmDuplexType, 20, 22, true},
+      {15, Item::zdmDuplexType, 17, 20, false}, {67, Item::zdmFuncSelectChapter, 0, 1, true},
+      {67, Item::zdmFuncSelectChapter, 0, 0, false},
+  };
+  HANDLE printer = nullptr;
+  ASSERT_EQ(ApiOpenPrinter(session_, &printer, nullptr), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.status << ": " << c.now << " for " << c.asked);
+    Put(c.item, c.now);
+    StatusTakeSnapshot(session_);
+    Record data = Plain(c.asked);
+    uint8_t changed[64];
+    std::memset(changed, 0xFF, sizeof changed);
+    StatusCollectChanges(session_, ApiFindStatusRecord(c.status), data.data(), changed);
+    ASSERT_EQ(Get(c.item), c.now) << "the re-validation kept the value";
+    EXPECT_EQ(ApiBitmapTest(changed, c.status), c.marked ? 1 : 0);
+  }
+  ApiClosePrinter(session_, printer);
+}
+
 // ---- Gates -----------------------------------------------------------------------------------
 
 int32_t CapsAnswersOne(SettingsInstance*, int32_t, void*, size_t) { return 1; }
