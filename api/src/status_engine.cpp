@@ -605,9 +605,9 @@ uint32_t StatusBitmapBytes() { return ApiGetLevel() < kApiWideBitmapLevel ? 32u 
 
 // ---- Change collection ----------------------------------------------------------------------
 
-void StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, const void* data, uint8_t* changed) {
+int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, const void* data, uint8_t* changed) {
   if (session == nullptr || session->state == nullptr || session->state->snapshot == nullptr || record == nullptr)
-    return;
+    return 1;
   const bool uiModeChange = ItemGetValue(session, Item::zdmUIModeChange) == 1;
   if (uiModeChange) ItemSetValue(session, Item::zdmUIModeChange, 0);
   UcfChapterListCopy* chapters = UcfChapterCopyList(session);
@@ -652,7 +652,9 @@ void StatusCollectChanges(SettingsInstance* session, const StatusRecord* record,
     }
   }
   if (uiModeChange) ItemSetValue(session, Item::zdmUIModeChange, 1);
+  const int ran = chapters != nullptr ? 1 : 0;
   UcfChapterRestoreList(session, chapters, 0);
+  return ran;
 }
 
 // ---- Stores made during a set --------------------------------------------------------------
@@ -767,7 +769,9 @@ ZELT_EXPORT int32_t ZELTDrvSetStatus(uint32_t handle, uint32_t statusId, void* d
     ApiSetLastError(session, kApiErrorValueRefused);
     if (record->set(session, statusId, data, changed, mode) == 1) {
       ApiSetLastError(session, kept);
-      StatusCollectChanges(session, record, data, changed);
+      // A set whose rules could not be re-run is not reported as done.
+      const int collected = StatusCollectChanges(session, record, data, changed);
+      if (collected == 0) ApiSetLastError(session, kApiErrorInternal);
       constexpr int32_t kCapsShiftMarginY = 34;
       if (changed != nullptr) {
         DrvApiState* st = ApiSessionState(session);
@@ -776,7 +780,9 @@ ZELT_EXPORT int32_t ZELTDrvSetStatus(uint32_t handle, uint32_t statusId, void* d
           changed[(kStatusMargin - 1) >> 3] &= static_cast<uint8_t>(~(0x80 >> ((kStatusMargin - 1) & 7)));
         }
       }
-      if (record->verify != nullptr && record->verify(session, statusId, data, changed, mode) != 1) {
+      if (collected == 0) {
+        // The code is recorded; the roll-back follows.
+      } else if (record->verify != nullptr && record->verify(session, statusId, data, changed, mode) != 1) {
         ApiSetLastError(session, kApiErrorValueRefused);
       } else {
         if (marginOn && ItemGetValue(session, Item::zdmFuncSelectMargin) == 0) ApiResetMarginItems(session);

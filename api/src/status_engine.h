@@ -64,7 +64,9 @@ void StatusTakeSnapshot(SettingsInstance* session);
 void StatusSnapshotFlags(SettingsInstance* session);
 // The rule follow-ups of the status just set, the re-validation of the
 // settings, and the changed-status bitmap (none: the bitmap is left out).
-void StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, const void* data, uint8_t* changed);
+// 1, or 0 when the copy of the chapter list it compares against cannot be
+// had: then nothing was run (zdmUIModeChange is as it was).
+int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, const void* data, uint8_t* changed);
 // Bytes of the changed-status bitmap at the current level: 32 or 64.
 uint32_t StatusBitmapBytes();
 

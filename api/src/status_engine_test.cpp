@@ -237,6 +237,29 @@ TEST_F(StatusEngineTest, ARollBackCopyThatCannotBeHadFailsBeforeAnyWrite) {
   EXPECT_EQ(Set(22, 1), 0);
 }
 
+TEST_F(StatusEngineTest, EveryAllocationFaultEitherFailsWholeOrLetsTheRulesRun) {
+  // Whichever allocation of the set fails, the set is either undone (-1
+  // with 100, the settings as they were) or done with its rules run (the
+  // direction turns the order on); never done without them.
+  for (int n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    Put(Item::zdmExtOutputDirection, 0);
+    Put(Item::zdmExtOutputOrderly, 0);
+    const std::vector<uint8_t> before = Settings();
+    MemFailAllocation(n);
+    const int32_t answer = Set(22, 1);
+    MemFailAllocation(0);
+    if (answer == -1) {
+      EXPECT_EQ(LastError(), 100);
+      EXPECT_EQ(Settings(), before);
+    } else {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(Get(Item::zdmExtOutputDirection), 1u);
+      EXPECT_EQ(Get(Item::zdmExtOutputOrderly), 1u);
+    }
+  }
+}
+
 TEST_F(StatusEngineTest, ARefusedSetPutsTheChapterListBack) {
   // A chapter list of two entries that the set's rules are made to change.
   Put(Item::wdmChapterMax, 4);
