@@ -89,16 +89,6 @@ bool ChangedAgainstSnapshot(SettingsInstance* session, uint16_t item) {
 bool Hidden(const uint8_t* node, SettingsInstance* session) { return CondIsOptionHidden(node, 0, session) != 0; }
 bool Disabled(const uint8_t* node, SettingsInstance* session) { return CondIsOptionDisabled(node, 0, session) != 0; }
 
-// A capability asked the way the status handlers ask it: through the
-// dispatcher behind ZELTDrvGetCaps, without its mutex; open when the answer
-// is neither -1 nor 0.
-bool CapabilityOpen(SettingsInstance* session, int32_t capsId) {
-  DrvApiState* st = ApiSessionState(session);
-  if (st == nullptr) return false;
-  const int32_t answer = ApiDispatchGetCaps(st->handle, capsId, nullptr);
-  return answer != -1 && answer != 0;
-}
-
 // Runs the feature actions of every feature of the model whose item is one
 // of items, in model order.
 void RunItemFeatures(SettingsInstance* session, std::initializer_list<uint16_t> items) {
@@ -247,7 +237,7 @@ bool RuleAMarks(SettingsInstance* session, uint32_t id, const void* data, uint8_
                     {{18, 17}, {17, 18}, {17, 19}, {21, 20}, {20, 21}, {20, 22}});
     case 19: {
       constexpr int32_t kCapsSeparationCycle = 76;
-      return CapabilityOpen(session, kCapsSeparationCycle) &&
+      return StatusCapabilityOpen(session, kCapsSeparationCycle) &&
              ItemGetValue(session, Item::zdmExtOutput2SeparationSheet) != 0 &&
              Value32(session, Item::zdmSeparationSheetCycle) != Field32(data, 12);
     }
@@ -487,7 +477,7 @@ int32_t CheckGates(SettingsInstance* session, const StatusRecord* record, const 
     return kStatusErrorTerminalServer;
   if (InList(id, {34, 35, 38, 39, 40, 41, 42, 43, 46, 49, 257, 265, 266, 267, 268, 269})) {
     constexpr int32_t kCapsUserMacro = 270;
-    if (CapabilityOpen(session, kCapsUserMacro) && !ApiIsUserQualitySet(session)) return kStatusErrorUserQuality;
+    if (StatusCapabilityOpen(session, kCapsUserMacro) && !ApiIsUserQualitySet(session)) return kStatusErrorUserQuality;
   }
   constexpr int32_t kLoadShareLevel = 15;
   if ((id == 70 || id == 71) && ApiGetLevel() < kLoadShareLevel) return kApiErrorNotSupported;
@@ -655,6 +645,13 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
   const int ran = chapters != nullptr ? 1 : 0;
   UcfChapterRestoreList(session, chapters, 0);
   return ran;
+}
+
+bool StatusCapabilityOpen(SettingsInstance* session, int32_t capsId) {
+  DrvApiState* st = ApiSessionState(session);
+  if (st == nullptr) return false;
+  const int32_t answer = ApiDispatchGetCaps(st->handle, capsId, nullptr);
+  return answer != -1 && answer != 0;
 }
 
 // ---- Stores made during a set --------------------------------------------------------------

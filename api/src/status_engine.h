@@ -70,6 +70,11 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
 // Bytes of the changed-status bitmap at the current level: 32 or 64.
 uint32_t StatusBitmapBytes();
 
+// A capability as the status handlers ask it: through the dispatcher behind
+// ZELTDrvGetCaps, without its mutex; open when the answer is neither -1 (not
+// supported at the current level) nor 0.
+bool StatusCapabilityOpen(SettingsInstance* session, int32_t capsId);
+
 // ---- Stores made during a set ---------------------------------------------
 // Every store a set makes before its verify goes through these: the item is
 // written to its store (iniPath none: the printer's settings INI) and, while

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "api/src/drv_caps.h"
-#include "api/src/drv_session.h"
 #include "api/src/status_engine.h"
 #include "settings/devmode/devmode_validate.h"
 #include "settings/model/item_names.h"
@@ -88,15 +86,8 @@ void PutValue(void* out, uint32_t value) {
   std::memcpy(static_cast<uint8_t*>(out) + kStatusValueOffset, &value, sizeof value);
 }
 
-// A capability gate: the dispatcher behind ZELTDrvGetCaps without its
-// mutex must answer neither -1 nor 0.
-bool GateOpen(SettingsInstance* session, int32_t capsId) {
-  if (capsId == 0) return true;
-  DrvApiState* st = ApiSessionState(session);
-  if (st == nullptr) return false;
-  const int32_t answer = ApiDispatchGetCaps(st->handle, capsId, nullptr);
-  return answer != -1 && answer != 0;
-}
+// A record's capability gate; 0 is no gate.
+bool GateOpen(SettingsInstance* session, int32_t capsId) { return capsId == 0 || StatusCapabilityOpen(session, capsId); }
 
 }  // namespace
 
