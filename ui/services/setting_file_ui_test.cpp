@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,7 @@ class SettingFileUiTest : public SettingFileTest {
  protected:
   void SetUp() override {
     SettingFileTest::SetUp();
-    ASSERT_TRUE(UseModel("sample.zmd"));
+    ASSERT_TRUE(Model("sample.zmd"));
     SettingsSetFlavour(SettingsFlavour::Interface);
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
     LockTerminate();
@@ -61,6 +63,18 @@ class SettingFileUiTest : public SettingFileTest {
     HostUiScriptReset();
     LockTerminate();
     SettingFileTest::TearDown();
+  }
+  // A model description of testdata/models as the printer's, compiled anew
+  // (its time stamp is newer than any cached image's).
+  bool Model(const char* name) {
+    if (!UseModel(name)) return false;
+    static int generation = 0;
+    std::filesystem::last_write_time(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                                     std::filesystem::file_time_type::clock::now() +
+                                         std::chrono::seconds(100 + ++generation));
+    ModelCacheFreeAll();
+    inst_.image = ModelLoadImage(&inst_);
+    return inst_.image != nullptr;
   }
   // The scripted user answers the next n boxes with OK.
   void AnswerBoxes(int n) {
@@ -137,7 +151,7 @@ TEST_F(SettingFileUiTest, HeadersThatDoNotFitWarnUnlessToldNotTo) {
 
 TEST_F(SettingFileUiTest, OlderMinorVersionsAreConvertedAfterTheirValuesAreRead) {
   // The test model's conversion rule sets hidden function 3.
-  ASSERT_TRUE(UseModel("setting_rules.zmd"));
+  ASSERT_TRUE(Model("setting_rules.zmd"));
   struct Case {
     uint32_t flags;
     int version;
