@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
-#include "settings/instance/instance_create.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -15,6 +14,7 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/preset_lists.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
 #include "ui/services/devmode_merge_ui.h"
@@ -98,7 +98,9 @@ int SetFileLoadUi(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsIns
 int SetFileReadPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* inst) {
   if (!Usable(inst)) return 0;
   std::array<WCHAR, kInstNameChars> section{};
-  const WCHAR* name = (flags & kSetFileModel) != 0 ? InstGetPrinterSection(inst) : u"ZELTPrnSection";
+  // A package (0x8) holds them in its language section, as its other
+  // settings.
+  const WCHAR* name = (flags & kSetFileModel) != 0 ? IniGetLanguageSection(inst) : u"ZELTPrnSection";
   if (name == nullptr || !StrCopyW(section.data(), section.size(), name)) return 1;
   IniNormalizeSectionUi(section.data());
   flags |= kSetFileRead;

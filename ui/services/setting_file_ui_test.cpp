@@ -158,7 +158,7 @@ TEST_F(SettingFileUiTest, OlderMinorVersionsAreConvertedAfterTheirValuesAreRead)
     uint64_t converted;
   };
   const Case cases[] = {{kSetFileRead, 321, 1}, {kSetFileRead, 322, 0}, {kSetFileRead, 222, 0},
-                        {kSetFileRead | kSetFileStamp, 321, 1}};
+                        {kSetFileRead | kSetFileStamp, 321, 1}, {kSetFileRead | kSetFilePreset, 321, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.flags << " " << c.version);
     DeleteFileW(file_.c_str());
@@ -346,7 +346,7 @@ TEST_F(SettingFileUiTest, PrinterItemsComeFromTheirSection) {
     uint32_t flags;
     std::u16string section;
   };
-  for (const Case& c : {Case{0, u"ZELTPrnSection"}, Case{kSetFileModel, printerSection_}}) {
+  for (const Case& c : {Case{0, u"ZELTPrnSection"}, Case{kSetFileModel, u"us"}}) {
     SCOPED_TRACE(c.flags);
     DeleteFileW(file_.c_str());
     Put(file_, c.section, key, u"4");
