@@ -206,6 +206,11 @@ TEST_F(SettingFileUiTest, LockedValuesRefuseTheFileWithAMessage) {
     Put(file_, driver_, Key(Item::dmCopies), u"9");
     // The N-up lock compares the N-up switch too: the file keeps it.
     Put(file_, driver_, Key(Item::zdmFuncSelectNup), u"0");
+    // A printer-level item the load takes when the caller may write
+    // printer data.
+    SetData(u"BidiFlag", {0, 0, 0, 0});
+    Put(file_, driver_, Key(Item::zdmPrnFuncAuthenticationMode), u"1");
+    ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, 0);
     ItemSetValue(&inst_, c.item, 1);
     ItemSetValue(&inst_, Item::dmCopies, 2);
     ItemSetValue(&inst_, Item::zdmFuncSelectNup, 0);
@@ -215,10 +220,12 @@ TEST_F(SettingFileUiTest, LockedValuesRefuseTheFileWithAMessage) {
       EXPECT_EQ(InstGetFileLoadStatus(&inst_), 3u);
       EXPECT_EQ(Boxes(), std::vector<std::u16string>{Message(kMsgSettingFileLocked, file_)});
       EXPECT_EQ(ItemGetValue(&inst_, Item::dmCopies), 2u) << "nothing is read";
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), 0u) << "no printer-level item either";
     } else {
       EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
       EXPECT_TRUE(Boxes().empty());
       EXPECT_EQ(ItemGetValue(&inst_, Item::dmCopies), 9u);
+      EXPECT_EQ(ItemGetValue(&inst_, Item::zdmPrnFuncAuthenticationMode), 1u);
     }
   }
 }
