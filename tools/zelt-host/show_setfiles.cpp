@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/ui_script.h"
@@ -76,7 +77,11 @@ int LoadSettingFile(SettingsInstance* inst, const std::string& hostFile) {
     std::fprintf(stderr, "zelt-host: cannot copy %s into the settings folder\n", hostFile.c_str());
     return 0;
   }
+  // The printer-interface DLL's loader may show a message; the host's
+  // user answers it with OK.
+  HostUiScriptSet(std::vector<HostUiStep>(4, HostUiStep::Answer(IDOK)));
   const int loaded = SetFileLoad(inst->printer, winPath.c_str(), kSetFileRead, inst);
+  HostUiScriptReset();
   const uint32_t status = InstGetFileLoadStatus(inst);
   // The result is 0 also when the file lacks the key of an item the load
   // asks for; the status tells whether the file was taken.
@@ -136,8 +141,7 @@ int HostSetFileUiCommand(SettingsInstance* inst, bool save, const std::string& h
     return 1;
   }
   HostUiScriptReset();
-  std::vector<HostUiStep> answers(4, HostUiStep::Answer(IDOK));
-  HostUiScriptSet(answers);
+  HostUiScriptSet(std::vector<HostUiStep>(4, HostUiStep::Answer(IDOK)));
   std::vector<uint8_t> before(inst->buffer, inst->buffer + kSettingsBufferSize);
   const int loaded = SetFileLoadUi(inst->printer, winPath.c_str(), flags, inst);
   const uint32_t status = InstGetFileLoadStatus(inst);
