@@ -9,6 +9,7 @@
 #include "settings/devmode/devmode_merge.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/devmode/field_sync.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -207,11 +208,8 @@ constexpr PageField kTrailingPageFields[] = {
     {Item::zdmTonerSaveDensityImage, FieldPart::Value},
 };
 
-constexpr uint16_t kDriverDevmodePublic = 220;
-constexpr uint16_t kDriverDevmodeExtra = 1016;
-
 bool IsWholeDriverDevmode(const DEVMODEW* devmode) {
-  return devmode->dmSize == kDriverDevmodePublic && devmode->dmDriverExtra == kDriverDevmodeExtra &&
+  return devmode->dmSize == kDevmodePublicSize && devmode->dmDriverExtra == kDevmodePrivateSize &&
          DevmodeIsPrivateValid(reinterpret_cast<const uint8_t*>(devmode)) != 0;
 }
 
