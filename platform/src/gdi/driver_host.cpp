@@ -208,6 +208,21 @@ BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
   return TRUE;
 }
 
+int GdiDevice::ExtEscape(int escape, int inputBytes, const void* input, int outputBytes, void* output) {
+  auto entry = driver_->EntryAs<PFN_DrvEscape>(INDEX_DrvEscape);
+  if (entry == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  // Negative sizes reach no driver: GDI refuses them.
+  if (inputBytes < 0 || outputBytes < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return static_cast<int>(entry(Target(), static_cast<ULONG>(escape), static_cast<ULONG>(inputBytes),
+                                const_cast<void*>(input), static_cast<ULONG>(outputBytes), output));
+}
+
 SURFOBJ GdiDevice::SurfaceObject(HSURF surface) const {
   SURFOBJ so{};
   so.hsurf = surface;

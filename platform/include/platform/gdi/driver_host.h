@@ -117,6 +117,11 @@ class ZELT_PLATFORM_API GdiDevice {
   const std::vector<POINTL>& bandOrigins() const { return bandOrigins_; }
   // DrvEndDoc with the flags.
   BOOL EndDoc(FLONG flags = 0);
+  // ExtEscape: DrvEscape (table index 24) on the current surface object
+  // with the caller's sizes and buffers. 0 (ERROR_NOT_SUPPORTED) when the
+  // DLL has no DrvEscape, -1 (ERROR_INVALID_PARAMETER) for a negative size;
+  // else the driver's answer.
+  int ExtEscape(int escape, int inputBytes, const void* input, int outputBytes, void* output);
 
  private:
   GdiDevice() = default;
