@@ -517,6 +517,8 @@ TEST_F(GraphicsDllTest, AResetInTheMiddleOfAJobCarriesTheDocumentOn) {
   EXPECT_TRUE(now->flags & kPdevDocumentStarted);
   EXPECT_EQ(now->jobId, job);
   EXPECT_EQ(ItemGetValue(now->instance, Item::dmOrientation), 2u);
+  // The new state's document start prepared its settings.
+  EXPECT_EQ(ItemGetValue(now->instance, Item::zdmFunc2SelectPreviewFlag), 1u);
   ASSERT_TRUE(device->StartPage());
   ASSERT_TRUE(device->EndPage({}));
   EXPECT_EQ(now->pageCount, 2);

@@ -205,6 +205,11 @@ BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
   if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(oldState);
   ForgetDevice(oldDevice);
   if (oldSurface != nullptr && EnableSurface() == nullptr) return FALSE;
+  if (documentOpen_) {
+    auto start = driver_->EntryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    std::u16string name = documentName_;
+    if (start == nullptr || !start(Target(), documentNamed_ ? name.data() : nullptr, jobId_)) return FALSE;
+  }
   return TRUE;
 }
 
@@ -276,7 +281,10 @@ BOOL GdiDevice::StartDoc(const char16_t* document, std::u16string_view owner) {
     return FALSE;
   }
   std::u16string name = document != nullptr ? std::u16string(document) : std::u16string();
-  return start(Target(), document != nullptr ? name.data() : nullptr, jobId_);
+  documentNamed_ = document != nullptr;
+  documentName_ = name;
+  documentOpen_ = start(Target(), document != nullptr ? name.data() : nullptr, jobId_) != FALSE;
+  return documentOpen_ ? TRUE : FALSE;
 }
 
 BOOL GdiDevice::StartPage() {
@@ -333,6 +341,7 @@ BOOL GdiDevice::EndDoc(FLONG flags) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return FALSE;
   }
+  documentOpen_ = false;
   return end(Target(), flags);
 }
 
