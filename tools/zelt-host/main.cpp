@@ -287,10 +287,10 @@ int main(int argc, char** argv) {
     // the sample document through the engine and the graphics DLL into the
     // stand-in filter's job file, then its listing.
     HostPrintOptions options;
-    if (!HostParsePrintOptions(argc, argv, 2, &options)) {
+    const bool parsed = HostParsePrintOptions(argc, argv, 2, &options);
+    options.modulesDir = BuiltModulesDir();
+    if (!parsed) {
       rc = 2;
-    } else if ((options.modulesDir = BuiltModulesDir()).empty()) {
-      rc = 1;
     } else if (!HostInstallGraphicsDriver(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
       rc = 1;

@@ -288,21 +288,24 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
     }
     rawPage.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
   }
-  ModelSwap model(options.modelFile);
-  PluginInstall plugin(options.plugin, options.modulesDir);
-  if (!model.ok() || !plugin.ok()) {
-    std::fprintf(out, "zelt-host print: cannot install %s\n", !model.ok() ? options.modelFile.c_str() : "the plug-in");
-    ClosePrinter(printer);
-    return 1;
-  }
-  if (!options.modelFile.empty()) std::fprintf(out, "model: %s\n", options.modelFile.c_str());
-  if (options.plugin) std::fprintf(out, "job-control plug-in: the stand-in with sample values\n");
-  JobFileFact fact;
   const std::string path = HostPrintJobPath();
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
   bool printed = false;
   {
+    // The model and the plug-in are the printer's again before the
+    // listing, however that ends.
+    ModelSwap model(options.modelFile);
+    PluginInstall plugin(options.plugin, options.modulesDir);
+    if (!model.ok() || !plugin.ok()) {
+      std::fprintf(out, "zelt-host print: cannot install %s\n",
+                   !model.ok() ? options.modelFile.c_str() : "the plug-in");
+      ClosePrinter(printer);
+      return 1;
+    }
+    if (!options.modelFile.empty()) std::fprintf(out, "model: %s\n", options.modelFile.c_str());
+    if (options.plugin) std::fprintf(out, "job-control plug-in: the stand-in with sample values\n");
+    JobFileFact fact;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     std::unique_ptr<GdiDriver> driver = GdiDriver::Load(printer);
     if (driver == nullptr) {
       std::fprintf(out, "zelt-host print: the graphics DLL does not load (error %u)\n", GetLastError());
