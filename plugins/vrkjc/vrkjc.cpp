@@ -11,6 +11,15 @@
 //   vrkjc.property.<n>       the value of property n (0x100 for 9)
 //   vrkjc.property_result    GetProperty's answer (0)
 //   vrkjc.setmode_result     SetMode's answer (0)
+//   vrkjc.convert_refused    JCGetInterface's answer for the conversion
+//                            version 642 (granted when not set)
+//   vrkjc.create_result      the conversion's Create answer (0)
+//   vrkjc.set_result         its SetParameter answer (0)
+//   vrkjc.convert_result     its Convert answer (0)
+//   vrkjc.convert_pad        bytes of 'x' each conversion adds (0)
+// A conversion of kind k writes "[k" k "]" before its input, followed by
+// the padding, so the kinds of a chain can be told apart; kind 2 adds
+// "+" when the parameter 256 was set.
 // It is test equipment: the host program never hands it real values.
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +134,66 @@ uint32_t QueryItem(uint64_t handle, uint32_t item, uint32_t* flags) {
   return 0;
 }
 
+// ---- Conversion interface ----
+struct ConvertContext {
+  uint32_t kind = 0;
+  bool credentials = false;
+};
+
+size_t WideLength(const WCHAR* text) {
+  size_t n = 0;
+  while (text != nullptr && n < 4096 && text[n] != 0) ++n;
+  return n;
+}
+
+uint32_t ConvertCreate(uint32_t kind, void** context) {
+  vrkjc::AppendLog("Create " + Num(kind));
+  if (context == nullptr) return 87;
+  const uint32_t result = FactResult("vrkjc.create_result", 0);
+  if (result != 0) return result;
+  *context = new ConvertContext{kind, false};
+  return 0;
+}
+
+uint32_t ConvertFree(void* context) {
+  vrkjc::AppendLog("Free");
+  delete static_cast<ConvertContext*>(context);
+  return 0;
+}
+
+uint32_t ConvertSet(void* context, uint32_t id, const void* data, uint32_t bytes) {
+  std::string line = "SetParameter " + Num(id) + " " + Num(bytes);
+  if (id == kJobConvertParamCredentials && data != nullptr && bytes == 2 * sizeof(void*)) {
+    const WCHAR* texts[2];
+    std::memcpy(texts, data, sizeof texts);
+    line += " " + Num(WideLength(texts[0])) + " " + Num(WideLength(texts[1]));
+  }
+  vrkjc::AppendLog(line);
+  if (context == nullptr) return 87;
+  const uint32_t result = FactResult("vrkjc.set_result", 0);
+  if (result == 0 && id == kJobConvertParamCredentials) static_cast<ConvertContext*>(context)->credentials = true;
+  return result;
+}
+
+uint32_t ConvertRun(void* context, const void* input, uint32_t inputBytes, void* output, uint32_t outputBytes,
+                    uint32_t* outputLength) {
+  vrkjc::AppendLog("Convert " + Num(inputBytes) + " " + Num(outputBytes) + (output ? " buf" : " null"));
+  if (context == nullptr || outputLength == nullptr) return 87;
+  const uint32_t result = FactResult("vrkjc.convert_result", 0);
+  if (result != 0) return result;
+  const auto* ctx = static_cast<const ConvertContext*>(context);
+  std::string produced = "[k" + Num(ctx->kind) + (ctx->credentials ? "+" : "") + "]";
+  if (input != nullptr) produced.append(static_cast<const char*>(input), inputBytes);
+  produced.append(FactResult("vrkjc.convert_pad", 0), 'x');
+  *outputLength = static_cast<uint32_t>(produced.size());
+  if (output == nullptr) return 0;
+  if (outputBytes < produced.size()) return kJobResultMoreData;
+  std::memcpy(output, produced.data(), produced.size());
+  return 0;
+}
+
+JobConvertInterface g_convert = {&ConvertCreate, &ConvertFree, &ConvertSet, &ConvertRun};
+
 JobControlInterface g_table = {&Open, &Close, &GetItem, &SetItem, &DeleteItem, &Invoke, &SetMode, &GetProperty,
                                &QueryItem};
 
@@ -133,6 +202,12 @@ JobControlInterface g_table = {&Open, &Close, &GetItem, &SetItem, &DeleteItem, &
 ZELT_EXPORT uint32_t JCGetInterface(uint32_t version, JobControlInterface** out) {
   vrkjc::AppendLog("JCGetInterface " + Num(version));
   if (out == nullptr) return 87;
+  if (version == kJobConvertVersion) {
+    const uint32_t refused = FactResult("vrkjc.convert_refused", 0);
+    if (refused != 0) return refused;
+    *reinterpret_cast<JobConvertInterface**>(out) = &g_convert;
+    return 0;
+  }
   if (version != FactResult("vrkjc.version", kJobControlVersion)) return FactResult("vrkjc.interface_result", 87);
   *out = &g_table;
   return 0;
@@ -140,6 +215,9 @@ ZELT_EXPORT uint32_t JCGetInterface(uint32_t version, JobControlInterface** out)
 
 #ifndef VRKJC_WITHOUT_DISPOSE
 ZELT_EXPORT void JCDisposeInterface(JobControlInterface* table) {
-  vrkjc::AppendLog(table == &g_table ? "JCDisposeInterface" : "JCDisposeInterface foreign");
+  const void* given = table;
+  vrkjc::AppendLog(given == &g_table     ? "JCDisposeInterface"
+                   : given == &g_convert ? "JCDisposeInterface convert"
+                                         : "JCDisposeInterface foreign");
 }
 #endif

@@ -40,8 +40,6 @@ constexpr uint32_t kJobNameSuffixBytes = sizeof kJobNameSuffix - 1;  // 3
 constexpr uint32_t kJobNameMaxBytes = 252 - kJobNamePrefixBytes;  // 232
 constexpr uint32_t kNotificationBytes = 37;
 constexpr uint32_t kPrepareMergeFlags = 0x20008;
-constexpr uint32_t kFrontFuncPaperA = 0x08;
-constexpr uint32_t kFrontFuncPaperB = 0x20;
 
 Pdev* ValidPdev(SURFOBJ* pso) {
   Pdev* pdev = PdevOfSurface(pso);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,9 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/model_tables.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
 
 namespace {
@@ -85,13 +88,29 @@ class DocumentTest : public FilterTest {
     EXPECT_TRUE(DrvStartDoc(&so_, name != nullptr ? copy.data() : nullptr, jobId));
     return pdev;
   }
-  // The settings that make DrvStartDoc send the devmode record.
-  static void OfferDevmode(SettingsInstance* inst) {
+  // The settings that make DrvStartDoc send the devmode record, stored
+  // for the printer and in the job devmode, as the application's, so that
+  // the reload and merge at the document start keep them.
+  void OfferDevmode(Pdev* pdev) {
+    SettingsInstance* inst = pdev->instance;
     ItemSetValue(inst, Item::zdmFrontFunc, ItemGetValue(inst, Item::zdmFrontFunc) | 0x100);
     ItemSetValue(inst, Item::zdmAPIUseFlag, 0);
     ItemSetValue(inst, Item::zdmPlyfold, 0);
     ItemSetValue(inst, Item::zdmPreviewPrint, 1);
     ItemSetValue(inst, Item::zdmKEInstalled, 1);
+    EXPECT_EQ(PrnSaveSettings(printer_, inst), 1);
+    // The preview companion is installed: the merge sets zdmKEInstalled from it.
+    HKEY key = nullptr;
+    const DWORD version = 1;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\VARKO\\Quorlane\\Preview", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"VERSION", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version), sizeof version);
+    RegCloseKey(key);
+    if (DEVMODEW* job = pdev->jobDevmode; job != nullptr) {
+      const size_t bytes = std::min<size_t>(size_t{job->dmSize} + job->dmDriverExtra, DevmodeTotalSize());
+      std::memcpy(job, inst->buffer, bytes);
+    }
   }
   BOOL Page() { return DrvStartPage(&so_) && DrvSendPage(&so_); }
   std::vector<Record> Job(DWORD jobId = 9) { return Records(zeltflt::ReadJob(jobId)); }
@@ -108,7 +127,7 @@ class DocumentTest : public FilterTest {
 TEST_F(DocumentTest, ANamedTwoPageJobInOrder) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  OfferDevmode(pdev->instance);
+  OfferDevmode(pdev);
   so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
   std::u16string name = u"Two pages";
   ASSERT_TRUE(DrvStartDoc(&so_, name.data(), 9));
@@ -237,7 +256,7 @@ TEST_F(DocumentTest, TheNotificationValue) {
 TEST_F(DocumentTest, ARawFirstPageHasOnlyTheJobRecords) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  OfferDevmode(pdev->instance);
+  OfferDevmode(pdev);
   pdev->rawFirstPage = 1;
   so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
   std::u16string name = u"raw";
@@ -316,7 +335,7 @@ TEST_F(DocumentTest, ASecondDocumentStartsAfreshUnlessTheOutputFailed) {
     ASSERT_TRUE(HostSetFact("zeltflt.write_fail", failing));
     pdev = Enable();
     ASSERT_NE(pdev, nullptr);
-    OfferDevmode(pdev->instance);
+    OfferDevmode(pdev);
     so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
     std::u16string one = u"one";
     ASSERT_TRUE(DrvStartDoc(&so_, one.data(), ++job));
@@ -336,7 +355,7 @@ TEST_F(DocumentTest, ASecondDocumentStartsAfreshUnlessTheOutputFailed) {
   ASSERT_TRUE(HostSetFact("zeltflt.write_fail", "9"));
   pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  OfferDevmode(pdev->instance);
+  OfferDevmode(pdev);
   pdev->rawFirstPage = 1;
   so_.dhpdev = reinterpret_cast<DHPDEV>(pdev);
   std::u16string raw = u"raw";
@@ -351,7 +370,7 @@ TEST_F(DocumentTest, AfterAResetTheNextPageStartsWithTheJobHeader) {
   ASSERT_TRUE(Page());
   Pdev* now = Enable();
   ASSERT_NE(now, nullptr);
-  OfferDevmode(now->instance);
+  OfferDevmode(now);
   ASSERT_TRUE(DrvResetPDEV(reinterpret_cast<DHPDEV>(old), reinterpret_cast<DHPDEV>(now)));
   SURFOBJ so{};
   so.dhpdev = reinterpret_cast<DHPDEV>(now);
@@ -417,8 +436,10 @@ TEST_F(DocumentTest, AChangedPrintMethodMergesTheJobSettingsAgain) {
     uint64_t stored;
     uint32_t mergeFlags;  // what the document start leaves
   };
-  // The merge marks the instance with its flags.
-  const Row rows[] = {{method, 0}, {method + 1, 0x20008}};
+  // The merge marks the instance with its flags. The job settings merge at
+  // every document start, and their reload takes the stored print method,
+  // so the settings always end merged with the stored method in force.
+  const Row rows[] = {{method, 0x20008}, {method + 1, 0x20008}};
   DWORD job = 70;
   for (const Row& row : rows) {
     const std::u16string value = HostToUtf16(std::to_string(row.stored));
@@ -426,6 +447,7 @@ TEST_F(DocumentTest, AChangedPrintMethodMergesTheJobSettingsAgain) {
     inst->state->mergeFlags = 0;
     ASSERT_TRUE(DrvStartDoc(&so_, nullptr, ++job));
     EXPECT_EQ(inst->state->mergeFlags, row.mergeFlags) << row.stored;
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmPrnMethod), row.stored);
     DrvEndDoc(&so_, 0);
   }
 }

@@ -477,4 +477,55 @@ TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
   EXPECT_EQ(HostLiveSurfaceCount(), live);
 }
 
+TEST_F(GraphicsDllTest, ExtEscapeReachesTheDriversEscapes) {
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr);
+  struct Row {
+    uint16_t asked;
+    int answer;
+  };
+  for (const Row& row : {Row{17, 999}, Row{140, 1}, Row{19, 0}, Row{127, 0}}) {
+    EXPECT_EQ(device->ExtEscape(8, 2, &row.asked, 0, nullptr), row.answer) << row.asked;
+  }
+  char technology[8] = {};
+  EXPECT_EQ(device->ExtEscape(20, 0, nullptr, sizeof technology, technology), 1);
+  EXPECT_STREQ(technology, "ZELT");
+  EXPECT_EQ(device->ExtEscape(20, 0, nullptr, 4, technology), 0);
+  const uint16_t code = 17;
+  EXPECT_EQ(device->ExtEscape(8, -1, &code, 0, nullptr), -1);
+  // The escape's value reaches the job's settings.
+  const char userCode[] = "U0000042";
+  EXPECT_EQ(device->ExtEscape(111, sizeof userCode, userCode, 0, nullptr), 1);
+  SettingsInstance* inst = PdevOfHandle(device->dhpdev())->instance;
+  EXPECT_STREQ(reinterpret_cast<const char*>(ItemGetValue(inst, Item::zdmUserCode)), userCode);
+}
+
+TEST_F(GraphicsDllTest, AResetInTheMiddleOfAJobCarriesTheDocumentOn) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr);
+  ASSERT_NE(device->EnableSurface(), nullptr);
+  const char userCode[] = "KEPT0001";
+  ASSERT_EQ(device->ExtEscape(111, sizeof userCode, userCode, 0, nullptr), 1);
+  ASSERT_TRUE(device->StartDoc(u"Reset", u"carol"));
+  const DWORD job = device->jobId();
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->EndPage({}));
+  std::vector<uint8_t> landscape = Devmode([](SettingsInstance* inst) { ItemSetValue(inst, Item::dmOrientation, 2); });
+  ASSERT_TRUE(device->Reset(AsDevmode(landscape)));
+  Pdev* now = PdevOfHandle(device->dhpdev());
+  EXPECT_TRUE(now->flags & kPdevDocumentStarted);
+  EXPECT_EQ(now->jobId, job);
+  EXPECT_EQ(ItemGetValue(now->instance, Item::dmOrientation), 2u);
+  // The new state's document start prepared its settings.
+  EXPECT_EQ(ItemGetValue(now->instance, Item::zdmFunc2SelectPreviewFlag), 1u);
+  ASSERT_TRUE(device->StartPage());
+  ASSERT_TRUE(device->EndPage({}));
+  EXPECT_EQ(now->pageCount, 2);
+  ASSERT_TRUE(device->EndDoc());
+  // One job: its header again before the page after the reset.
+  EXPECT_EQ(RecordTypes(zeltflt::ReadJob(job)),
+            (std::vector<uint8_t>{0xF3, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1}));
+}
+
 }  // namespace

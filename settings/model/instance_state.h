@@ -50,6 +50,16 @@ static_assert(sizeof(FreeSizeSlot) == 204);
 constexpr int kFreeSizeSlotCount = 12;
 constexpr int kFreeSizeUserSlots = 10;
 
+// One paper override of the graphics DLL's job settings: whether it was
+// applied (mark) and the output paper, scaling switch and scale type it
+// replaced.
+struct JobPaperSave {
+  uint32_t mark = 0;
+  uint32_t outPaperSize = 0;
+  uint32_t funcSelectScale = 0;
+  uint32_t scaleType = 0;
+};
+
 struct InstanceState {
   // Undo copies of the current buffer (0 the newest) with their change-flag
   // words.
@@ -194,4 +204,8 @@ struct InstanceState {
   // 0xFFFF no text, else a string of the resource DLL. Set and cleared
   // around each use by the button kinds.
   uint16_t buttonCaptionId = 0;
+
+  // ---- Graphics DLL: paper overrides A and B of the current job ----------
+  JobPaperSave jobPaperA;
+  JobPaperSave jobPaperB;
 };

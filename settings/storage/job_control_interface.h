@@ -56,3 +56,32 @@ static_assert(offsetof(JobControlInterface, QueryItem) == 8 * sizeof(void*));
 // for that version.
 using JobGetInterfaceFn = uint32_t (*)(uint32_t version, JobControlInterface** out);
 using JobDisposeInterfaceFn = void (*)(JobControlInterface* table);
+
+// The largest value size a plug-in may announce; a bigger needed size is
+// refused rather than allocated.
+constexpr uint32_t kJobMaxNeededBytes = 0x10000;
+
+// ---- Conversion interface ---------------------------------------------------
+// Handed out by the same JCGetInterface for this version (through its out
+// pointer) and given back to JCDisposeInterface.
+constexpr uint16_t kJobConvertVersion = 642;  // 0x282
+
+// Conversion kinds: the secure authentication mode, the plain one, and the
+// final step after either.
+constexpr uint32_t kJobConvertSecure = 2;
+constexpr uint32_t kJobConvertPlain = 4;
+constexpr uint32_t kJobConvertFinal = 1;
+// Parameter of the secure kind: two UTF-16 text pointers (authentication
+// user name, network key), 16 bytes.
+constexpr uint32_t kJobConvertParamCredentials = 256;
+
+// The conversion table, in slot order. A context comes from Create and goes
+// back to Free. Convert with a null output answers the needed length.
+struct JobConvertInterface {
+  uint32_t (*Create)(uint32_t kind, void** context);
+  uint32_t (*Free)(void* context);
+  uint32_t (*SetParameter)(void* context, uint32_t id, const void* data, uint32_t bytes);
+  uint32_t (*Convert)(void* context, const void* input, uint32_t inputBytes, void* output, uint32_t outputBytes,
+                      uint32_t* outputLength);
+};
+static_assert(sizeof(JobConvertInterface) == 4 * sizeof(void*));

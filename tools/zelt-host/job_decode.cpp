@@ -520,10 +520,17 @@ void PrintDevmode(const uint8_t* dm, uint32_t length, FILE* out) {
 
 }  // namespace
 
+// Lines of passed-through bytes the listing shows.
+constexpr size_t kRawLinesShown = 8;
+
 int JobPrintListing(const std::vector<uint8_t>& file, const JobDecoded& job, FILE* out) {
   for (const JobRecordInfo& r : job.records) {
     if (r.type < 0) {
       std::fprintf(out, "%08zx raw %u bytes\n", r.offset, r.length);
+      // The bytes themselves as text, the first lines of them.
+      const std::vector<std::string> lines = JobTextLines(file.data() + r.offset, r.length);
+      for (size_t i = 0; i < lines.size() && i < kRawLinesShown; ++i) std::fprintf(out, "    %s\n", lines[i].c_str());
+      if (lines.size() > kRawLinesShown) std::fprintf(out, "    ... %zu more lines\n", lines.size() - kRawLinesShown);
       continue;
     }
     std::fprintf(out, "%08zx %02X %s, %u bytes\n", r.offset, r.type, RecordName(r.type), r.length);

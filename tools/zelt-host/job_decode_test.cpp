@@ -270,7 +270,18 @@ TEST(JobDecodeTest, BytesBetweenRecordsAreRaw) {
   EXPECT_EQ(job.records[1].length, raw.size());
   const Listing listing = List(file);
   EXPECT_EQ(listing.rc, 0);
-  EXPECT_NE(listing.text.find("0000000e raw 19 bytes"), std::string::npos) << listing.text;
+  EXPECT_NE(listing.text.find("0000000e raw 19 bytes\n    <1B>*rB passed through\n"), std::string::npos)
+      << listing.text;
+  // Long raw stretches show their first eight lines.
+  std::vector<uint8_t> lines;
+  PutRecord(&lines, STREAM_JOB_HEADER, Text("@PJL\r\n"));
+  for (int i = 0; i < 10; ++i) {
+    const std::vector<uint8_t> line = Text("line " + std::to_string(i) + "\n");
+    lines.insert(lines.end(), line.begin(), line.end());
+  }
+  const Listing many = List(lines);
+  EXPECT_NE(many.text.find("    line 7<0A>\n    ... 2 more lines\n"), std::string::npos) << many.text;
+  EXPECT_EQ(many.text.find("line 8"), std::string::npos) << many.text;
 }
 
 TEST(JobDecodeTest, PagesAreNumberedByTheirHeaders) {

@@ -285,11 +285,14 @@ int main(int argc, char** argv) {
       rc = HostShowDevice(options, stdout);
     }
   } else if (argc >= 2 && std::string(argv[1]) == "print") {
-    // zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]:
+    // zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]
+    // [--model FILE] [--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N] [--plugin]:
     // the sample document through the engine and the graphics DLL into the
     // stand-in filter's job file, then its listing.
     HostPrintOptions options;
-    if (!HostParsePrintOptions(argc, argv, 2, &options)) {
+    const bool parsed = HostParsePrintOptions(argc, argv, 2, &options);
+    options.modulesDir = BuiltModulesDir();
+    if (!parsed) {
       rc = 2;
     } else if (!HostInstallGraphicsDriver(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());

@@ -2,6 +2,7 @@
 // into a job file of the stand-in spool filter, then its listing.
 #include "tools/zelt-host/print_job.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +12,9 @@
 
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/modules.h"
 #include "platform/spooler.h"
+#include "plugins/vrkjc/vrkjc_store.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
 #include "tools/zelt-host/print_image_page.h"
@@ -27,7 +30,76 @@ constexpr char kJobFile[] = "host/jobs/print.zjob";
 // list and the trailer.
 std::vector<GdiPageCall> BlankPage(GdiDevice& device, int pageNumber) { return {}; }
 
-const char* const kUsage = "usage: zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]\n";
+const char* const kUsage =
+    "usage: zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]\n"
+    "                       [--model FILE] [--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N]\n"
+    "                       [--plugin]\n";
+
+// Escapes of the graphics DLL the print uses.
+constexpr int kEscPassthrough = 19;
+constexpr int kEscUserCode = 111;
+constexpr int kEscOwnerName = 112;
+// The most bytes one PASSTHROUGH carries here.
+constexpr size_t kRawPiece = 4096;
+
+// The printer's model description for the print, and the one it had back
+// afterwards.
+class ModelSwap {
+ public:
+  explicit ModelSwap(const std::string& file) {
+    if (file.empty()) return;
+    swapped_ = true;
+    if (!HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", target_)) return;
+    std::ifstream kept(target_, std::ios::binary);
+    old_.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    ok_ = std::filesystem::copy_file(file, target_, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  ~ModelSwap() {
+    if (!swapped_ || target_.empty()) return;
+    std::ofstream back(target_, std::ios::binary | std::ios::trunc);
+    back.write(old_.data(), static_cast<std::streamsize>(old_.size()));
+  }
+  bool ok() const { return !swapped_ || ok_; }
+
+ private:
+  std::string target_;
+  std::string old_;
+  bool swapped_ = false;
+  bool ok_ = false;
+};
+
+// The job-control stand-in installed beside the driver with the sample
+// values for the print; its items and, when it was not there before, the
+// module itself go again afterwards.
+class PluginInstall {
+ public:
+  PluginInstall(bool wanted, const std::string& modulesDir) {
+    if (!wanted) return;
+    active_ = true;
+    std::error_code ec;
+    if (HostMapPath(HostDriverFolder() + u"VRKJC64.DLL", module_)) existed_ = std::filesystem::exists(module_, ec);
+    store_ = vrkjc::ReadStore();
+    ok_ = HostInstallModule(modulesDir + "/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL");
+    vrkjc::Store values;
+    for (const HostPluginValue& v : HostPluginValues()) values[v.code] = vrkjc::TextValue(v.text);
+    vrkjc::WriteStore(values);
+  }
+  ~PluginInstall() {
+    if (!active_) return;
+    vrkjc::WriteStore(store_);
+    std::error_code ec;
+    if (!existed_ && !module_.empty()) std::filesystem::remove(module_, ec);
+  }
+  bool ok() const { return !active_ || ok_; }
+
+ private:
+  bool active_ = false;
+  bool existed_ = false;
+  bool ok_ = false;
+  std::string module_;
+  vrkjc::Store store_;
+};
 
 // Keeps the filter's job file fact for the print and puts the old one back.
 class JobFileFact {
@@ -44,9 +116,40 @@ bool Fail(FILE* out, const char* step) {
   return false;
 }
 
+// An ANSI text through a private escape, with its zero.
+bool SendText(GdiDevice& device, int escape, const std::string& text, FILE* out) {
+  if (device.ExtEscape(escape, static_cast<int>(text.size() + 1), text.c_str(), 0, nullptr) == 1) return true;
+  std::fprintf(out, "zelt-host print: escape %d refused\n", escape);
+  return false;
+}
+
+// The bytes through PASSTHROUGH, a piece at a time (count, then bytes).
+bool SendRaw(GdiDevice& device, const std::vector<uint8_t>& bytes, FILE* out) {
+  for (size_t at = 0; at < bytes.size(); at += kRawPiece) {
+    const size_t n = std::min(kRawPiece, bytes.size() - at);
+    std::vector<uint8_t> input(2 + n);
+    const uint16_t count = static_cast<uint16_t>(n);
+    std::memcpy(input.data(), &count, 2);
+    std::memcpy(input.data() + 2, bytes.data() + at, n);
+    if (device.ExtEscape(kEscPassthrough, static_cast<int>(input.size()), input.data(), 0, nullptr) !=
+        static_cast<int>(n)) {
+      std::fprintf(out, "zelt-host print: PASSTHROUGH refused\n");
+      return false;
+    }
+  }
+  return true;
+}
+
 // The document protocol over one device state; false at the first failure.
-bool PrintPages(GdiDevice& device, const HostPrintOptions& options, FILE* out) {
+bool PrintPages(GdiDevice& device, const HostPrintOptions& options, const std::vector<uint8_t>& devmode,
+                const std::vector<uint8_t>& rawPage, FILE* out) {
   if (device.EnableSurface() == nullptr) return Fail(out, "DrvEnableSurface");
+  if (options.account) {
+    std::fprintf(out, "account: user code \"%s\"%s\n", options.accountCode.c_str(),
+                 options.accountOwner.empty() ? "" : (", owner \"" + options.accountOwner + "\"").c_str());
+    if (!SendText(device, kEscUserCode, options.accountCode, out)) return false;
+    if (!options.accountOwner.empty() && !SendText(device, kEscOwnerName, options.accountOwner, out)) return false;
+  }
   const std::string title = options.named ? "\"" + options.name + "\"" : std::string("unnamed");
   std::fprintf(out, "document: %s, %d page%s, %s%s\n", title.c_str(), options.pages, options.pages == 1 ? "" : "s",
                device.Banding() ? "banding" : "vector", options.device.raw ? ", raw first page" : "");
@@ -55,11 +158,25 @@ bool PrintPages(GdiDevice& device, const HostPrintOptions& options, FILE* out) {
   const std::vector<HostSamplePage>& pages = HostSamplePages();
   bool ok = true;
   for (int n = 1; ok && n <= options.pages; ++n) {
+    if (n == options.resetLandscapePage) {
+      std::vector<uint8_t> landscape = devmode;
+      auto* dm = reinterpret_cast<DEVMODEW*>(landscape.data());
+      dm->dmFields |= 0x1;  // DM_ORIENTATION
+      dm->dmOrientation = 2;
+      std::fprintf(out, "reset: landscape before page %d\n", n);
+      if (!device.Reset(dm)) {
+        ok = Fail(out, "ResetDC");
+        break;
+      }
+    }
     const HostSamplePage& page = pages[static_cast<size_t>(n - 1) % pages.size()];
-    std::fprintf(out, "page %d: %s\n", n, page.title);
+    const bool raw = n == 1 && !options.rawPageFile.empty();
+    std::fprintf(out, "page %d: %s\n", n, raw ? "raw bytes of the application" : page.title);
     if (!device.StartPage()) {
       ok = Fail(out, "StartPage");
-    } else if (!device.EndPage(page.build(device, n))) {
+    } else if (raw && !SendRaw(device, rawPage, out)) {
+      ok = false;
+    } else if (!device.EndPage(raw ? std::vector<GdiPageCall>{} : page.build(device, n))) {
       ok = Fail(out, "EndPage");
     } else if (device.Banding()) {
       std::fprintf(out, "  bands:");
@@ -108,12 +225,46 @@ bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* o
       options->named = !options->name.empty();
     } else if (arg == "--png" && i + 1 < argc) {
       options->pngDir = argv[++i];
+    } else if (arg == "--model" && i + 1 < argc) {
+      options->modelFile = argv[++i];
+    } else if (arg == "--account" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      const size_t comma = value.find(',');
+      options->account = true;
+      options->accountCode = value.substr(0, comma);
+      options->accountOwner = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+    } else if (arg == "--raw-page" && i + 1 < argc) {
+      options->rawPageFile = argv[++i];
+      options->device.raw = true;
+    } else if (arg == "--reset-landscape" && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (end == nullptr || *end != 0 || value < 2 || value > 999) {
+        std::fprintf(stderr, "zelt-host print: --reset-landscape takes a page number from 2 to 999\n");
+        return false;
+      }
+      options->resetLandscapePage = static_cast<int>(value);
+    } else if (arg == "--plugin") {
+      options->plugin = true;
     } else {
       std::fprintf(stderr, "%s", kUsage);
       return false;
     }
   }
+  if (options->resetLandscapePage > options->pages) {
+    std::fprintf(stderr, "zelt-host print: --reset-landscape %d is past the last page\n", options->resetLandscapePage);
+    return false;
+  }
   return true;
+}
+
+const std::vector<HostPluginValue>& HostPluginValues() {
+  static const std::vector<HostPluginValue> values = {
+      {1, u"PLUGIN01"},      {2, u"plugin owner"},    {3, u"jobpw"},    {4, u"PLGUSER"},
+      {5, u"plugin document"}, {8, u"stored"},        {9, u"plugin-auth-user"},
+      {10, u"plugin-password"}, {11, u"plugin-key"},
+  };
+  return values;
 }
 
 int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
@@ -127,12 +278,34 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
     std::fprintf(out, "zelt-host print: cannot open the sample printer (error %u)\n", GetLastError());
     return 1;
   }
-  JobFileFact fact;
+  std::vector<uint8_t> rawPage;
+  if (!options.rawPageFile.empty()) {
+    std::ifstream raw(options.rawPageFile, std::ios::binary);
+    if (!raw) {
+      std::fprintf(out, "zelt-host print: cannot read %s\n", options.rawPageFile.c_str());
+      ClosePrinter(printer);
+      return 1;
+    }
+    rawPage.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
+  }
   const std::string path = HostPrintJobPath();
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
   bool printed = false;
   {
+    // The model and the plug-in are the printer's again before the
+    // listing, however that ends.
+    ModelSwap model(options.modelFile);
+    PluginInstall plugin(options.plugin, options.modulesDir);
+    if (!model.ok() || !plugin.ok()) {
+      std::fprintf(out, "zelt-host print: cannot install %s\n",
+                   !model.ok() ? options.modelFile.c_str() : "the plug-in");
+      ClosePrinter(printer);
+      return 1;
+    }
+    if (!options.modelFile.empty()) std::fprintf(out, "model: %s\n", options.modelFile.c_str());
+    if (options.plugin) std::fprintf(out, "job-control plug-in: the stand-in with sample values\n");
+    JobFileFact fact;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     std::unique_ptr<GdiDriver> driver = GdiDriver::Load(printer);
     if (driver == nullptr) {
       std::fprintf(out, "zelt-host print: the graphics DLL does not load (error %u)\n", GetLastError());
@@ -142,7 +315,7 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
       if (device == nullptr) {
         Fail(out, "DrvEnablePDEV");
       } else {
-        printed = PrintPages(*device, options, out);
+        printed = PrintPages(*device, options, devmode, rawPage, out);
       }
     }
   }

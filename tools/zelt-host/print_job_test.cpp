@@ -117,4 +117,93 @@ TEST_F(HostPrint, BandsAndARawFirstPage) {
   EXPECT_GE(Count(text, "F5 display list"), 1u) << text;
 }
 
+TEST(HostPrintOptions, JobOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    std::string model, code, owner, rawPage;
+    int resetPage;
+    bool plugin;
+  };
+  const Case cases[] = {
+      {{"--model", "m.zmd", "--plugin"}, true, "m.zmd", "", "", "", 0, true},
+      {{"--account", "C1,Ann"}, true, "", "C1", "Ann", "", 0, false},
+      {{"--account", "C2"}, true, "", "C2", "", "", 0, false},
+      {{"--raw-page", "r.bin", "--reset-landscape", "2"}, true, "", "", "", "r.bin", 2, false},
+      {{"--reset-landscape", "1"}, false},
+      {{"--reset-landscape", "3"}, false},  // past the two pages
+      {{"--pages", "4", "--reset-landscape", "4"}, true, "", "", "", "", 4, false},
+      {{"--account"}, false},
+      {{"--model"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv = {const_cast<char*>("zelt-host"), const_cast<char*>("print")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    HostPrintOptions options;
+    const bool ok = HostParsePrintOptions(static_cast<int>(argv.size()), argv.data(), 2, &options);
+    EXPECT_EQ(ok, c.ok) << c.args[0];
+    if (!ok || !c.ok) continue;
+    EXPECT_EQ(options.modelFile, c.model);
+    EXPECT_EQ(options.account, !c.code.empty());
+    EXPECT_EQ(options.accountCode, c.code);
+    EXPECT_EQ(options.accountOwner, c.owner);
+    EXPECT_EQ(options.rawPageFile, c.rawPage);
+    EXPECT_EQ(options.device.raw, !c.rawPage.empty());
+    EXPECT_EQ(options.resetLandscapePage, c.resetPage);
+    EXPECT_EQ(options.plugin, c.plugin);
+  }
+}
+
+TEST_F(HostPrint, AccountValuesARawFirstPageAndAReset) {
+  const std::string sampleModel = root_.Host(HostDriverFolder() + u"ZELTC770.ZDF");
+  const auto before = std::filesystem::file_size(sampleModel);
+  const std::string rawFile = root_.Host(u"C:\\raw.bin");
+  {
+    std::FILE* raw = std::fopen(rawFile.c_str(), "wb");
+    ASSERT_NE(raw, nullptr);
+    std::fputs("RAW-PAGE-BYTES\r\n", raw);
+    std::fclose(raw);
+  }
+  struct Row {
+    bool plugin;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  };
+  const Row rows[] = {
+      {false,
+       {"account: user code \"AC12345678\", owner \"alice\"", "    @PJL SET USERCODE=AC123456<0D0A>",
+        "    @PJL SET OWNER=alice<0D0A>", "raw 16 bytes\n    RAW-PAGE-BYTES<0D0A>\n",
+        "page 1: raw bytes of the application", "reset: landscape before page 3"},
+       {"PLUGIN01"}},
+      {true,
+       {"job-control plug-in: the stand-in with sample values", "    @PJL SET USERCODE=PLUGIN01<0D0A>",
+        "    @PJL SET OWNER=plugin owner<0D0A>", "    @PJL SET AUTHUSER=plugin-auth-user<0D0A>"},
+       {"plugin-password", "plugin-key", "jobpw"}},
+  };
+  for (const Row& row : rows) {
+    HostPrintOptions options;
+    options.pages = 3;
+    options.modelFile = (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models" / "job_account.zmd").string();
+    options.account = true;
+    options.accountCode = "AC12345678";
+    options.accountOwner = "alice";
+    options.rawPageFile = rawFile;
+    options.device.raw = true;
+    options.resetLandscapePage = 3;
+    options.plugin = row.plugin;
+    options.modulesDir = TestBuildDir() + "/modules";
+    int rc = -1;
+    const std::string text = Print(options, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    for (const std::string& line : row.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const std::string& what : row.absent) EXPECT_EQ(text.find(what), std::string::npos) << what;
+    // The job header again after the reset; pages 2 and 3 are framed.
+    EXPECT_EQ(Count(text, "    @PJL JOB<0D0A>"), 2u) << text;
+    EXPECT_EQ(Count(text, "F4 page header"), 2u) << text;
+    // The sample printer keeps its own model and no plug-in.
+    EXPECT_EQ(std::filesystem::file_size(sampleModel), before);
+    EXPECT_FALSE(std::filesystem::exists(root_.Host(HostDriverFolder() + u"VRKJC64.DLL")));
+  }
+}
+
 }  // namespace

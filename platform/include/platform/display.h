@@ -408,8 +408,11 @@ extern "C" {
 // its escapes are journalled (HostPrinterDcJournal).
 // A memory DC starts with a 1 x 1 monochrome bitmap selected.
 ZELT_PLATFORM_API HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
-// On a printer DC: journalled, and 0 (no driver of the host answers an
-// escape). Other DCs: 0 as well, ERROR_INVALID_HANDLE for no DC.
+// On a printer DC: journalled, then handed to the printer's graphics DLL
+// (DrvEscape of a device state made with the DC's devmode at the first
+// escape) and its answer returned; 0 when that DLL cannot be loaded or
+// enabled. A negative size, or a size without its buffer: -1
+// (ERROR_INVALID_PARAMETER). Other DCs: 0, ERROR_INVALID_HANDLE for no DC.
 ZELT_PLATFORM_API int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 ZELT_PLATFORM_API HDC CreateCompatibleDC(HDC hdc);
 ZELT_PLATFORM_API BOOL DeleteDC(HDC hdc);

@@ -205,7 +205,27 @@ BOOL GdiDevice::Reset(const DEVMODEW* devmode) {
   if (auto disable = driver_->EntryAs<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(oldState);
   ForgetDevice(oldDevice);
   if (oldSurface != nullptr && EnableSurface() == nullptr) return FALSE;
+  if (documentOpen_) {
+    auto start = driver_->EntryAs<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    std::u16string name = documentName_;
+    if (start == nullptr || !start(Target(), documentNamed_ ? name.data() : nullptr, jobId_)) return FALSE;
+  }
   return TRUE;
+}
+
+int GdiDevice::ExtEscape(int escape, int inputBytes, const void* input, int outputBytes, void* output) {
+  auto entry = driver_->EntryAs<PFN_DrvEscape>(INDEX_DrvEscape);
+  if (entry == nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  // Negative sizes reach no driver: GDI refuses them.
+  if (inputBytes < 0 || outputBytes < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return static_cast<int>(entry(Target(), static_cast<ULONG>(escape), static_cast<ULONG>(inputBytes),
+                                const_cast<void*>(input), static_cast<ULONG>(outputBytes), output));
 }
 
 SURFOBJ GdiDevice::SurfaceObject(HSURF surface) const {
@@ -261,7 +281,10 @@ BOOL GdiDevice::StartDoc(const char16_t* document, std::u16string_view owner) {
     return FALSE;
   }
   std::u16string name = document != nullptr ? std::u16string(document) : std::u16string();
-  return start(Target(), document != nullptr ? name.data() : nullptr, jobId_);
+  documentNamed_ = document != nullptr;
+  documentName_ = name;
+  documentOpen_ = start(Target(), document != nullptr ? name.data() : nullptr, jobId_) != FALSE;
+  return documentOpen_ ? TRUE : FALSE;
 }
 
 BOOL GdiDevice::StartPage() {
@@ -318,6 +341,7 @@ BOOL GdiDevice::EndDoc(FLONG flags) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return FALSE;
   }
+  documentOpen_ = false;
   return end(Target(), flags);
 }
 

@@ -80,7 +80,7 @@ extern "C" HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort
   Guard hold(GdiLock());
   if (Fault("CreateDCW")) return nullptr;
   if (pwszDriver && StrEqualIW(pwszDriver, u"DISPLAY")) return NewDc(true);
-  if (pwszDevice && HostPrinterExists(pwszDevice)) return HostNewPrinterDc(NewDc(false), pwszDevice);
+  if (pwszDevice && HostPrinterExists(pwszDevice)) return HostNewPrinterDc(NewDc(false), pwszDevice, pdm);
   SetLastError(ERROR_INVALID_PARAMETER);
   return nullptr;
 }

@@ -108,6 +108,11 @@ struct Dc : Object {
   bool display = false;  // CreateDCW("DISPLAY")
   bool memory = false;   // CreateCompatibleDC
   std::u16string printer;  // CreateDCW of a printer: its name
+  std::vector<uint8_t> printerDevmode;  // the devmode CreateDCW was given (none: empty)
+  // The printer's graphics DLL and a device state of it, made at the first
+  // escape (printer_dc.cpp); null while not tried or when it cannot be had.
+  std::shared_ptr<void> printerDriver;
+  bool printerDriverTried = false;
   std::shared_ptr<Bitmap> surface;  // what it draws on (the selected bitmap of a memory DC)
   POINT surfaceOrigin{};            // device (0, 0) on the surface
   RECT bounds{};                    // device rectangle it may draw in
@@ -133,7 +138,7 @@ T* Get(const void* handle, Kind kind) {
 // Sets ERROR_INVALID_HANDLE when the handle is not a DC.
 Dc* GetDc(HDC hdc);
 // Marks a new DC (null: passed on) as the printer's and journals it.
-HDC HostNewPrinterDc(HDC dc, LPCWSTR printer);
+HDC HostNewPrinterDc(HDC dc, LPCWSTR printer, const DEVMODEW* devmode = nullptr);
 Kind KindOfHandle(const void* handle);
 void Erase(uint64_t handle);
 template <class H>

@@ -74,7 +74,9 @@ class ZELT_PLATFORM_API GdiDevice {
   // ResetDC: a new device state for the devmode is enabled and completed,
   // DrvResetPDEV (old, new) carries the document over, and the old state is
   // disabled. When the new state cannot be made, or the reset fails (the new
-  // state is then disabled), FALSE and the old state stays.
+  // state is then disabled), FALSE and the old state stays. During a
+  // document the new state gets its surface and DrvStartDoc (same document
+  // name and job id), and the document goes on.
   BOOL Reset(const DEVMODEW* devmode);
 
   DHPDEV dhpdev() const { return dhpdev_; }
@@ -117,6 +119,11 @@ class ZELT_PLATFORM_API GdiDevice {
   const std::vector<POINTL>& bandOrigins() const { return bandOrigins_; }
   // DrvEndDoc with the flags.
   BOOL EndDoc(FLONG flags = 0);
+  // ExtEscape: DrvEscape (table index 24) on the current surface object
+  // with the caller's sizes and buffers. 0 (ERROR_NOT_SUPPORTED) when the
+  // DLL has no DrvEscape, -1 (ERROR_INVALID_PARAMETER) for a negative size;
+  // else the driver's answer.
+  int ExtEscape(int escape, int inputBytes, const void* input, int outputBytes, void* output);
 
  private:
   GdiDevice() = default;
@@ -135,6 +142,9 @@ class ZELT_PLATFORM_API GdiDevice {
   HSURF surface_ = nullptr;
   SURFOBJ fallback_{};
   DWORD jobId_ = 0;
+  bool documentOpen_ = false;  // between a successful StartDoc and EndDoc
+  bool documentNamed_ = false;
+  std::u16string documentName_;
   std::vector<POINTL> bandOrigins_;
 };
 
