@@ -35,6 +35,10 @@ constexpr DWORD kReadPiece = 16384;
 constexpr DWORD kInfoHeaderOffset = 14;  // after the 14-byte file header
 constexpr DWORD kInfoHeaderSize = 40;
 constexpr LONG kMaxSide = 32767;
+// The most a header block may be asked for by the bitmap builder: the
+// header, three BI_BITFIELDS masks and a table of 256 colours (the count
+// biClrUsed may name at any bit count).
+constexpr DWORD kInfoBlockBytes = kInfoHeaderSize + 12 + 256 * 4;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 int32_t Le32(const uint8_t* p) {
@@ -76,7 +80,9 @@ HBITMAP ReadBitmapFile(HANDLE file, int* width, int* height) {
   const uint64_t available = static_cast<uint64_t>(fileSize.QuadPart);
   if (available < uint64_t{kInfoHeaderOffset} + headerBytes) return nullptr;
 
-  Block header(GlobalAlloc(GPTR, headerBytes));
+  // The block is zero-filled beyond what the file gives, so a header that
+  // names masks or more colours than its bit count has never reads past it.
+  Block header(GlobalAlloc(GPTR, headerBytes > kInfoBlockBytes ? headerBytes : kInfoBlockBytes));
   if (header == nullptr) return nullptr;
   auto* info = static_cast<uint8_t*>(header.get());
   if (!ReadAt(file, kInfoHeaderOffset, info, headerBytes)) return nullptr;

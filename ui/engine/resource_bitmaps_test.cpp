@@ -144,6 +144,8 @@ struct BmpSpec {
   uint16_t bitCount = 24;
   size_t tableBytes = SIZE_MAX;  // SIZE_MAX: the whole table of the bit count
   size_t pixelBytes = SIZE_MAX;  // SIZE_MAX: all rows
+  uint32_t compression = 0;
+  uint32_t colorsUsed = 0;
 };
 
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
@@ -173,6 +175,10 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
   Put32(b, 22, static_cast<uint32_t>(s.height));
   Put16(b, 26, 1);
   Put16(b, 28, s.bitCount);
+  if (b.size() >= 54) {
+    Put32(b, 30, s.compression);
+    Put32(b, 46, s.colorsUsed);
+  }
   const size_t tableAt = 14 + s.headerSize;
   for (size_t i = 0; i + 4 <= table; i += 4) b[tableAt + i] = b[tableAt + i + 1] = b[tableAt + i + 2] = static_cast<uint8_t>(i / 4);
   const size_t pixelAt = tableAt + table;
@@ -212,6 +218,11 @@ TEST_F(ResourceBitmapsTest, BitmapFilesAreReadOrRefusedWithTheFileClosed) {
       {"a colour table past the end", {40, 3, 2, 8, 100, 0}, 0, 0},
       {"short pixel data", {40, 4, 3, 24, SIZE_MAX, 35}, 0, 0},
       {"rows beyond the file", {40, 32767, 32767, 32, SIZE_MAX, 64}, 0, 0},
+      // Headers that ask the bitmap builder for more than the file's table:
+      // read within the header block, never past it.
+      {"256 colours named at 24 bits", {40, 4, 3, 24, SIZE_MAX, SIZE_MAX, 0, 256}, 4, 3},
+      {"bit-field masks at 32 bits", {40, 2, 2, 32, SIZE_MAX, SIZE_MAX, 3, 0}, 2, 2},
+      {"more colours than 1 bit has", {40, 9, 2, 1, SIZE_MAX, SIZE_MAX, 0, 256}, 0, 0},
   };
   const std::u16string path = HostDriverFolder() + u"picture.bmp";
   for (const Case& c : cases) {
