@@ -35,8 +35,7 @@ INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inSize, PVOID in, 
   return DocumentEventImpl(printer, dc, event, inSize, in, outSize, out);
 }
 
-LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
-                           DWORD fMode) {
+LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD fMode) {
   return DocumentPropertiesImpl(window, printer, deviceName, out, in, fMode);
 }
 

@@ -45,9 +45,8 @@ void PrintEscapes(FILE* out) {
 
 }  // namespace
 
-bool HostInstallInterfaceDll(const std::string& buildDir) {
-  return HostInstallModule(buildDir + "/ui/libzeltui.so", HostDriverFolder(), u"ZELTUI.DLL") &&
-         HostInstallModule(buildDir + "/modules/ZELTHPEN.so", HostDriverFolder(), u"ZELTHPEN.dll");
+bool HostInstallTextsModule(const std::string& buildDir) {
+  return HostInstallModule(buildDir + "/modules/ZELTHPEN.so", HostDriverFolder(), u"ZELTHPEN.dll");
 }
 
 int HostShowDocEvent(FILE* out) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-// Installs buildDir's printer-interface DLL as the sample printer's
-// ZELTUI.DLL and the texts module ZELTHPEN.dll beside it; false when they
-// are not built.
-bool HostInstallInterfaceDll(const std::string& buildDir);
+// Installs buildDir's texts module as ZELTHPEN.dll in the sample printer's
+// driver folder (beside ZELTUI.DLL, HostInstallInterfaceDll of
+// show_caps.h); false when it is not built.
+bool HostInstallTextsModule(const std::string& buildDir);
 // Calls the events 1, 5, 6 and 13; 0, or 1 with the reason on out.
 int HostShowDocEvent(FILE* out);

@@ -1,5 +1,6 @@
 // The host program's document-event job through the built ZELTUI.DLL.
 #include "tools/zelt-host/show_docevent.h"
+#include "tools/zelt-host/show_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ class HostDocEvent : public SamplePrinterTest {
 
 TEST_F(HostDocEvent, EachAnswerAndTheTableOfDocumentStart) {
   ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  ASSERT_TRUE(HostInstallTextsModule(TestBuildDir()));
   int rc = -1;
   const std::string text = Show(&rc);
   EXPECT_EQ(rc, 0) << text;

@@ -57,9 +57,20 @@ bool IsUserPaper(uint64_t paper) { return paper >= 384 && paper <= 393; }
 // Capabilities that make a settings instance; the others answer without one.
 bool NeedsSettings(WORD capability) {
   switch (capability) {
-    case DC_FIELDS: case DC_PAPERS: case DC_PAPERSIZE: case DC_BINS: case DC_BINNAMES: case DC_ENUMRESOLUTIONS:
-    case DC_TRUETYPE: case DC_PAPERNAMES: case DC_BINADJUST: case DC_EMF_COMPLIANT: case DC_DATATYPE_PRODUCED:
-    case DC_COLLATE: case DC_MEDIAREADY: case DC_STAPLE:
+    case DC_FIELDS:
+    case DC_PAPERS:
+    case DC_PAPERSIZE:
+    case DC_BINS:
+    case DC_BINNAMES:
+    case DC_ENUMRESOLUTIONS:
+    case DC_TRUETYPE:
+    case DC_PAPERNAMES:
+    case DC_BINADJUST:
+    case DC_EMF_COMPLIANT:
+    case DC_DATATYPE_PRODUCED:
+    case DC_COLLATE:
+    case DC_MEDIAREADY:
+    case DC_STAPLE:
       return true;
     default:
       return false;
@@ -74,9 +85,9 @@ size_t DevmodeLength(const DEVMODEW* devmode) {
   return static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
 }
 
-// The papers loaded in the trays, each once with the option code of its
-// first tray; with an output one name slot per paper.
-DWORD MediaReady(SettingsInstance* instance, WCHAR* out) {
+}  // namespace
+
+DWORD CapsMediaReady(SettingsInstance* instance, WCHAR* out) {
   std::vector<std::pair<uint64_t, uint64_t>> papers;  // paper value, option code
   for (int j = 0; j < kTrayCount; ++j) {
     const uint32_t tray = Item::zdmTrayField0 + j;
@@ -112,6 +123,8 @@ DWORD MediaReady(SettingsInstance* instance, WCHAR* out) {
   return static_cast<DWORD>(papers.size());
 }
 
+namespace {
+
 DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) {
   switch (capability) {
     case DC_FIELDS:
@@ -134,7 +147,7 @@ DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) 
     case DC_COLLATE:
       return ItemIsCollateAllowed(instance) ? 1 : 0;
     case DC_MEDIAREADY:
-      return MediaReady(instance, static_cast<WCHAR*>(output));
+      return CapsMediaReady(instance, static_cast<WCHAR*>(output));
     case DC_STAPLE:
       return Answer(CapsOptionAvailable(instance, Item::zdmStapleType));
     default:  // DC_BINADJUST, DC_EMF_COMPLIANT, DC_DATATYPE_PRODUCED
@@ -145,13 +158,12 @@ DWORD SettingsAnswer(SettingsInstance* instance, WORD capability, PVOID output) 
 DWORD SettingsQuestion(HANDLE printer, WORD capability, PVOID output, const DEVMODEW* devmode) {
   EntryPreamble preamble(printer, EntryKind::Capability);
   if (!preamble.Proceed() || preamble.CatchUpAnswer() != 1) return kFailed;
-  SettingsInstance* instance = InstCreateWithKind(printer, printer, nullptr, kInstKindDeviceCaps,
-                                                  preamble.PrinterInfo(), preamble.DriverInfo());
+  SettingsInstance* instance =
+      InstCreateWithKind(printer, printer, nullptr, kInstKindDeviceCaps, preamble.PrinterInfo(), preamble.DriverInfo());
   if (instance == nullptr) return kFailed;
   DWORD answer = kFailed;
-  if (!MergesDevmode(capability) ||
-      DevmodeMergeIncomingUi(instance, reinterpret_cast<const uint8_t*>(devmode), DevmodeLength(devmode),
-                             kMergeCapabilities) == 1)
+  if (!MergesDevmode(capability) || DevmodeMergeIncomingUi(instance, reinterpret_cast<const uint8_t*>(devmode),
+                                                           DevmodeLength(devmode), kMergeCapabilities) == 1)
     answer = SettingsAnswer(instance, capability, output);
   InstDestroyAs(instance, kInstReleaseParkCaps);
   return answer;

@@ -20,3 +20,10 @@ int CapsReadStoredDevmode(HANDLE printer, uint8_t* block);
 
 // Name slots of the media-ready list.
 constexpr int kMediaReadyNameChars = 64;
+
+struct SettingsInstance;
+// The papers loaded in the 32 trays (tray item and paper item both set),
+// each once with the option code of its first tray; with an output one name
+// slot per paper: a user custom paper (384-393) by its custom-size slot's
+// name, any other by the resource string of the option code. The count.
+DWORD CapsMediaReady(SettingsInstance* instance, WCHAR* out);

@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile.h"
+#include "platform/text.h"
 #include "platform/winddiui.h"
 #include "settings/instance/instance_cache.h"
+#include "settings/instance/lifecycle.h"
+#include "settings/storage/resource_strings.h"
+#include "settings/storage/shared_lock.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/entry_fixture_test.h"
 #include "ui/services/instance_access.h"
+#include "ui/services/rule_caps_helpers.h"
 
 namespace {
 
@@ -31,10 +38,14 @@ struct FixedCase {
 
 // Answers fixed for the model family; none of them reads the printer.
 const FixedCase kFixed[] = {
-    {0, kError},          {34, kError},      {35, kError},           {1000, kError},     {0xFFFF, kError},
-    {DC_SIZE, 220},       {DC_EXTRA, 1016},  {DC_VERSION, 0x401},    {DC_DRIVER, 0x400}, {DC_ORIENTATION, 90},
-    {DC_COPIES, 9999},    {DC_FILEDEPENDENCIES, 0}, {DC_PRINTRATEUNIT, 1}, {DC_MANUFACTURER, kError},
-    {DC_MODEL, kError},   {DC_PRINTERMEM, kError},
+    {0, kError},           {34, kError},
+    {35, kError},          {1000, kError},
+    {0xFFFF, kError},      {DC_SIZE, 220},
+    {DC_EXTRA, 1016},      {DC_VERSION, 0x401},
+    {DC_DRIVER, 0x400},    {DC_ORIENTATION, 90},
+    {DC_COPIES, 9999},     {DC_FILEDEPENDENCIES, 0},
+    {DC_PRINTRATEUNIT, 1}, {DC_MANUFACTURER, kError},
+    {DC_MODEL, kError},    {DC_PRINTERMEM, kError},
 };
 
 TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
@@ -44,7 +55,8 @@ TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
       HostFaultSet("GetPrinterDataW", 1, ERROR_ACCESS_DENIED, true);
     }
     for (const FixedCase& c : kFixed)
-      EXPECT_EQ(Ask(c.capability), c.answer) << "capability " << c.capability << (spoolerFails ? " (spooler fails)" : "");
+      EXPECT_EQ(Ask(c.capability), c.answer)
+          << "capability " << c.capability << (spoolerFails ? " (spooler fails)" : "");
     HostFaultClear();
   }
   EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 0) << "no preamble for fixed answers";
@@ -126,10 +138,8 @@ TEST_F(DeviceCapsTest, Duplex) {
     uint8_t lock;
     DWORD answer;
   } const cases[] = {
-      {"unit installed", true, 1, false, 0, 1},
-      {"no unit, duplex locked", true, 0, true, 0x20, 1},
-      {"no unit, other locks", true, 0, true, 0xDF, 0},
-      {"no unit, no locks", true, 0, false, 0, 0},
+      {"unit installed", true, 1, false, 0, 1},         {"no unit, duplex locked", true, 0, true, 0x20, 1},
+      {"no unit, other locks", true, 0, true, 0xDF, 0}, {"no unit, no locks", true, 0, false, 0, 0},
       {"unreadable", false, 0, true, 0x20, kError},
   };
   for (const Case& c : cases) {
@@ -167,10 +177,8 @@ TEST_F(DeviceCapsTest, Nup) {
     DWORD answer;
     std::vector<DWORD> values;
   } const cases[] = {
-      {"no locks", -1, true, 5, {1, 2, 4, 9, 16}},
-      {"lock bits 0", 0, true, 5, {1, 2, 4, 9, 16}},
-      {"n-up free wins", 0x18, true, 5, {1, 2, 4, 9, 16}},
-      {"locked to kind 3", 0x08, true, 2, {1, 9}},
+      {"no locks", -1, true, 5, {1, 2, 4, 9, 16}},         {"lock bits 0", 0, true, 5, {1, 2, 4, 9, 16}},
+      {"n-up free wins", 0x18, true, 5, {1, 2, 4, 9, 16}}, {"locked to kind 3", 0x08, true, 2, {1, 9}},
       {"locked, no buffer", 0x08, false, 2, {}},
   };
   for (const Case& c : cases) {
@@ -211,13 +219,111 @@ TEST_F(DeviceCapsTest, StoredDevmodeCopyIsBounded) {
     std::fill(block.begin(), block.end(), 0xEE);
     ASSERT_EQ(CapsReadStoredDevmode(printer_, block.data()), 1);
     size_t n = 0;
-    while (n < block.size() && (block[n] == 0x5A || n == offsetof(DEVMODEW, dmSize) ||
-                                n == offsetof(DEVMODEW, dmSize) + 1 || n == offsetof(DEVMODEW, dmDriverExtra) ||
-                                n == offsetof(DEVMODEW, dmDriverExtra) + 1))
+    while (n < block.size() &&
+           (block[n] == 0x5A || n == offsetof(DEVMODEW, dmSize) || n == offsetof(DEVMODEW, dmSize) + 1 ||
+            n == offsetof(DEVMODEW, dmDriverExtra) || n == offsetof(DEVMODEW, dmDriverExtra) + 1))
       ++n;
     EXPECT_EQ(n, c.copied) << c.size << "+" << c.extra;
     for (size_t i = n; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << "not zero-filled at " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The media-ready list on a hand-made instance: trays and their papers set
+// directly, the custom slot named in the slot cache.
+TEST_F(DeviceCapsTest, MediaReadyListsEachPaperOnce) {
+  ListLoadFreeSizes(&inst_);
+  const int slot = ListFreeSizeSlotOfPaper(385, &inst_);
+  ASSERT_GE(slot, 0);
+  std::memcpy(inst_.state->freeSizeSlots[slot].displayName, "Postcard", 9);
+  struct Tray {
+    int j;
+    uint64_t tray;
+    uint64_t paper;
+  } const trays[] = {{0, 1, 9}, {1, 0, 8}, {2, 1, 9}, {3, 1, 385}, {5, 1, 0}, {31, 1, 8}};
+  for (const Tray& t : trays) {
+    ItemSetValue(&inst_, Item::zdmTrayField0 + t.j, t.tray);
+    ItemSetValue(&inst_, Item::zdmTray1Paper + t.j, t.paper);
+  }
+  ASSERT_EQ(ItemGetValue(&inst_, Item::zdmTray1Paper + 3), 385u);
+  EXPECT_EQ(CapsMediaReady(&inst_, nullptr), 3u);
+  std::vector<WCHAR> names(4 * kMediaReadyNameChars, u'#');
+  EXPECT_EQ(CapsMediaReady(&inst_, names.data()), 3u);
+  auto name = [&](int i) {
+    const WCHAR* p = names.data() + i * kMediaReadyNameChars;
+    return std::u16string(p, StrLenW(p, kMediaReadyNameChars));
+  };
+  WCHAR expected[kMediaReadyNameChars] = {};
+  ResLoadString(&inst_, static_cast<uint32_t>(ItemGetCodeById(&inst_, Item::zdmTray1Paper)), expected,
+                kMediaReadyNameChars, 0);
+  EXPECT_FALSE(name(0).empty());
+  EXPECT_EQ(name(0), std::u16string(expected)) << "paper 9 by its first tray's option code";
+  EXPECT_EQ(name(1), u"Postcard");
+  EXPECT_FALSE(name(2).empty());
+  EXPECT_EQ(names[2 * kMediaReadyNameChars + kMediaReadyNameChars - 1], 0) << "each slot cleared first";
+  EXPECT_EQ(names[3 * kMediaReadyNameChars], u'#') << "nothing past the third slot";
+}
+
+}  // namespace
+
+namespace {
+
+// Pages per minute from the printer's driver section of the model-info INI.
+TEST_F(DeviceCapsTest, PagesPerMinute) {
+  EXPECT_EQ(Ask(DC_PRINTRATE), 0u) << "no model-info INI";
+  const std::u16string ini = HostDriverFolder() + u"ZELTINFO.ini";
+  ASSERT_TRUE(WritePrivateProfileStringW(kHostSampleDriverName, u"PPM", u"35", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Other Driver", u"PPM", u"99", ini.c_str()));
+  EXPECT_EQ(Ask(DC_PRINTRATE), 35u);
+  EXPECT_EQ(Ask(DC_PRINTRATEPPM), 35u);
+  EXPECT_EQ(Ask(DC_PRINTRATEUNIT), 1u);
+}
+
+// The colour answer from the stored devmode and the colour lock.
+TEST_F(DeviceCapsTest, ColorDevice) {
+  std::vector<uint8_t> stored(inst_.buffer, inst_.buffer + 1236);
+  DEVMODEW dm{};
+  std::memcpy(&dm, stored.data(), sizeof dm);
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmDriverExtra = 1016;
+  std::memcpy(stored.data(), &dm, sizeof dm);
+  ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, stored));
+  std::vector<uint8_t> block(1236);
+  ASSERT_EQ(CapsReadStoredDevmode(printer_, block.data()), 1);
+  HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"zdmLock001InfoBit");
+  EXPECT_EQ(Ask(DC_COLORDEVICE), static_cast<DWORD>(CapsIsColorDevice(0, block.data())));
+  HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Ask(DC_COLORDEVICE), kError);
+}
+
+}  // namespace
+
+namespace {
+
+// Process detach destroys the parked instances while the cache sections
+// still exist, then deletes them.
+TEST_F(DeviceCapsTest, DetachDestroysParkedInstances) {
+  HostPrinterSpec spec;
+  spec.name = u"Zelt Second Printer";
+  spec.driverName = kHostSampleDriverName;
+  ASSERT_TRUE(HostAddPrinter(spec));
+  HANDLE second = nullptr;
+  std::u16string name = spec.name;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &second, &defaults));
+  HostSetTickCount(20000);
+  ASSERT_NE(Ask(DC_PAPERS), kError);
+  ASSERT_NE(DeviceCapabilitiesImpl(second, nullptr, DC_PAPERS, nullptr, nullptr), kError);
+  ASSERT_NE(InstCacheHalf(1)[0].instance, nullptr);
+  ASSERT_NE(InstCacheHalf(1)[1].instance, nullptr);
+  SettingsProcessDetach();
+  EXPECT_EQ(InstCacheHalf(1)[0].instance, nullptr);
+  EXPECT_EQ(InstCacheHalf(1)[1].instance, nullptr);
+  LockInitialize();
+  ClosePrinter(second);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -13,6 +15,8 @@ class DocumentEventsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    // The install-state stand-ins count their calls while this is set.
+    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTHPEN.so", HostDriverFolder(), u"ZELTHPEN.dll"));
     SetData(u"HelpFileName", Text(u"ZELTHPEN.CHM"), REG_SZ);
     dc_ = CreateDCW(nullptr, kHostSamplePrinterName, nullptr, nullptr);
@@ -22,6 +26,7 @@ class DocumentEventsTest : public EngineTest {
   void TearDown() override {
     HostFaultClear();
     DeleteDC(dc_);
+    ::unsetenv("ZELT_STANDIN_RECORD");
     EngineTest::TearDown();
   }
   HDC dc_ = nullptr;

@@ -49,8 +49,7 @@ LONG SheetRunDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, 
   return SheetResult(result);
 }
 
-LONG DocumentPropertiesImpl(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
-                            DWORD fMode) {
+LONG DocumentPropertiesImpl(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD fMode) {
   if (fMode == 0 || out == nullptr) return static_cast<LONG>(DevmodeTotalSize());
   LONG result = 0;
   {

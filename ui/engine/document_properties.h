@@ -12,8 +12,7 @@
 BOOL PrinterPropertiesImpl(HWND window, HANDLE printer);
 // fMode 0 or no output devmode: the driver devmode's size. Otherwise 1 for a
 // sheet result above 0, 2 for 0, a negative result as it is.
-LONG DocumentPropertiesImpl(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
-                            DWORD fMode);
+LONG DocumentPropertiesImpl(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD fMode);
 // The document sheet in mode DM_COPY | DM_PROMPT | DM_ADVANCED: 1 or 0; the
 // size of the driver devmode without an output devmode.
 LONG AdvancedDocumentPropertiesImpl(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in);

@@ -6,6 +6,7 @@
 // document merge records its call and answers "standin.convert_result"
 // (default 1). The counts live in host facts so that tests see what the
 // copy inside a loaded DLL did.
+#include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
@@ -14,6 +15,8 @@
 #include "ui/services/devmode_convert_ui.h"
 
 namespace {
+// Recorded only while the environment variable ZELT_STANDIN_RECORD is set.
+bool Recording() { return std::getenv("ZELT_STANDIN_RECORD") != nullptr; }
 void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1)); }
 }  // namespace
 
@@ -37,6 +40,10 @@ LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam,
   const bool known = GetProcAddress(service, "CommonPropertySheetUIW") != nullptr;
   FreeLibrary(service);
   if (!known) return -1;
+  if (!Recording()) {
+    if (result != nullptr) *result = 1;
+    return 1;
+  }
   Count("standin.sheet_calls");
   if (function == DocumentPropertySheetsImpl) {
     const auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(lParam);
@@ -49,12 +56,14 @@ LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam,
     HostSetFact("standin.sheet_flags", std::to_string(header->Flags));
     HostSetFact("standin.sheet_header_size", std::to_string(header->cbSize));
   }
-  if (result != nullptr) *result = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(HostGetFactInt("standin.sheet_result", 1)));
+  if (result != nullptr)
+    *result = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(HostGetFactInt("standin.sheet_result", 1)));
   return 1;
 }
 
 LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*,
                             int renamed) {
+  if (!Recording()) return 1;
   Count("standin.convert_calls");
   HostSetFact("standin.convert_mode", std::to_string(header != nullptr ? header->fMode : 0));
   HostSetFact("standin.convert_renamed", std::to_string(renamed));

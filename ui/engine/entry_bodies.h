@@ -22,5 +22,5 @@ LONG SheetRunCommonPropertySheetUI(HWND parent, PFNPROPSHEETUI function, LPARAM 
 // The document devmode merge of a document-property call without a sheet:
 // the header's devmodes, the printer records and whether the printer was
 // renamed (1: the call runs the rename sync and the catch-up itself).
-LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info,
-                            const DRIVER_INFO_3W* driver, int renamed);
+LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver,
+                            int renamed);

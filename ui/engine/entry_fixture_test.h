@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ class EntryBodyTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
+    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     ASSERT_TRUE(LoadModel("sample.zmd"));
     UiInstallLibraryHooks();
     SetData(u"ZELTPrinterName", Text(kHostSamplePrinterName), REG_SZ);
@@ -26,6 +28,7 @@ class EntryBodyTest : public ServicesTest {
     EntryServicesRecordTake();
   }
   void TearDown() override {
+    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     MemFailAllocation(0);
     InstCachePurge(1);

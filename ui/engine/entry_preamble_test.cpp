@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,8 +49,7 @@ const PreambleCase kCases[] = {
     {"renamed sheet defers", EntryKind::Sheet, false, false, true, false, 1, true, -1, 0, 0, true, 0, 0},
     {"capability query flags 0", EntryKind::Capability, false, false, false, false, 1, true, 1, 1, 0, false, 0, 0},
     {"capability query stopped", EntryKind::Capability, false, false, false, false, 0, false, 0, 1, 0, false, 0, 0},
-    {"renamed capability query skips", EntryKind::Capability, false, false, true, false, 0, true, 1, 0, 0, false, 0,
-     0},
+    {"renamed capability query skips", EntryKind::Capability, false, false, true, false, 0, true, 1, 0, 0, false, 0, 0},
     {"capability query without a record", EntryKind::Capability, false, false, false, true, 1, false, -1, 0, 0, false,
      0, 0},
     {"ds name missing: mutex clean-up", EntryKind::Plain, false, true, false, false, 1, true, 1, 1, 1, false, 1, 0},
@@ -70,7 +70,12 @@ std::vector<BYTE> Text(std::u16string_view text) {
 
 class EntryPreambleTest : public SamplePrinterTest, public ::testing::WithParamInterface<PreambleCase> {
  protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
+  }
   void TearDown() override {
+    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     EntryServicesSetEnsureAnswer(1);
     if (printer_ != nullptr) ClosePrinter(printer_);

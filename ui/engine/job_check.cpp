@@ -108,7 +108,8 @@ int FormMatchJobForm(HANDLE printer, DEVMODEW* devmode, MatchedForm* out) {
     const int64_t width = devmode->dmPaperWidth * kTenthsToForm;
     const int64_t length = devmode->dmPaperLength * kTenthsToForm;
     for (uint32_t i = 0; i < count && found < 0; ++i)
-      if (std::llabs(forms[i].Size.cx - width) <= kFormTolerance && std::llabs(forms[i].Size.cy - length) <= kFormTolerance)
+      if (std::llabs(forms[i].Size.cx - width) <= kFormTolerance &&
+          std::llabs(forms[i].Size.cy - length) <= kFormTolerance)
         found = static_cast<int>(i);
     if (found < 0) {
       out->form = FORM_INFO_1W{};
@@ -225,8 +226,8 @@ int QueryPrintFormatError(HMODULE module, WCHAR* buffer, uint32_t size, uint32_t
         if (arg == nullptr || arg->isText) break;
         const auto low = static_cast<uint32_t>(arg->number);
         const WCHAR spec[] = {u'%', u'l', kind, 0};
-        StrFormatW(text, kResourceTextChars + 1, spec, kind == u'd' ? static_cast<long>(static_cast<int32_t>(low))
-                                                                     : static_cast<long>(low));
+        StrFormatW(text, kResourceTextChars + 1, spec,
+                   kind == u'd' ? static_cast<long>(static_cast<int32_t>(low)) : static_cast<long>(low));
         putText(text, kResourceTextChars);
         break;
       }

@@ -25,8 +25,8 @@ class JobCheckTest : public EntryBodyTest {
     // A4 is the ninth form.
     std::vector<HostFormSpec> forms;
     for (int i = 1; i <= 8; ++i)
-      forms.push_back({u"Form " + std::u16string(1, static_cast<char16_t>(u'0' + i)), FORM_BUILTIN, 100000 + i * 1000,
-                       150000, {}});
+      forms.push_back(
+          {u"Form " + std::u16string(1, static_cast<char16_t>(u'0' + i)), FORM_BUILTIN, 100000 + i * 1000, 150000, {}});
     forms.push_back({u"A4", FORM_BUILTIN, 210000, 297000, {}});
     forms.push_back({u"A form whose name is longer than thirty-one characters", FORM_USER, 333000, 444000, {}});
     HostSetPrinterForms(forms);
@@ -200,7 +200,9 @@ TEST(QueryPrintFormatErrorTest, Conversions) {
     std::vector<FormatArg> args;
     const char16_t* text;
   } const cases[] = {
-      {"numbers and a null string", u"%d %x %s", {FormatArg::Number(-5), FormatArg::Number(255), FormatArg::Text(nullptr)},
+      {"numbers and a null string",
+       u"%d %x %s",
+       {FormatArg::Number(-5), FormatArg::Number(255), FormatArg::Text(nullptr)},
        u"-5 ff  "},
       {"unsigned and upper hex", u"%u/%X", {FormatArg::Number(-1), FormatArg::Number(0xABCDEF)}, u"4294967295/ABCDEF"},
       {"low 32 bits only", u"%d", {FormatArg::Number(0x100000005LL)}, u"5"},

@@ -40,6 +40,7 @@ WCHAR* IniGetDriverSectionForPrinter(HANDLE printer, WCHAR* buffer, int) {
   if (info != nullptr && info->pDriverName != nullptr && StrLenW(info->pDriverName, kPathChars) < kPathChars)
     StrCopyW(buffer, kPathChars, info->pDriverName);
   if (info != nullptr) GlobalFree(info);
-  if (buffer[0] == 0 && ModelGetRecord()->regionCode != nullptr) StrCopyW(buffer, kPathChars, ModelGetRecord()->regionCode);
+  if (buffer[0] == 0 && ModelGetRecord()->regionCode != nullptr)
+    StrCopyW(buffer, kPathChars, ModelGetRecord()->regionCode);
   return buffer;
 }

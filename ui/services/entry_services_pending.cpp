@@ -4,6 +4,7 @@
 // calls (the entry tests check that each entry runs at most one).
 #include "ui/services/entry_services_pending.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/host.h"
@@ -12,9 +13,14 @@
 #include "ui/services/entry_services_record_pending.h"
 
 // The counts live in host facts, so that a test sees what the copy of these
-// stand-ins inside a loaded DLL did.
+// stand-ins inside a loaded DLL did; only while the environment variable
+// ZELT_STANDIN_RECORD is set (the tests set it), so that the entries cost
+// what they will cost once the real services land.
 namespace {
-void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1)); }
+bool Recording() { return std::getenv("ZELT_STANDIN_RECORD") != nullptr; }
+void Count(const char* fact) {
+  if (Recording()) HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1));
+}
 int TakeCount(const char* fact) {
   const int n = static_cast<int>(HostGetFactInt(fact, 0));
   HostSetFact(fact, "0");
@@ -48,6 +54,7 @@ int InstallIsCsrPrinter(HANDLE, const PRINTER_INFO_2W* info) {
 }
 
 int InstallEnsureState(HANDLE, DWORD flags, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  if (!Recording()) return 1;
   Count(kEnsureCalls);
   HostSetFact(kEnsureFlags, std::to_string(flags));
   return static_cast<int>(HostGetFactInt(kEnsureAnswer, 1));

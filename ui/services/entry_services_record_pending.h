@@ -1,5 +1,7 @@
 // What the stand-ins of the install-state services saw since the last take
-// (tests of the entries read it); goes with entry_services_pending.cpp.
+// (tests of the entries read it); goes with entry_services_pending.cpp. The
+// stand-ins record, and take a scripted answer, only while the environment
+// variable ZELT_STANDIN_RECORD is set.
 #pragma once
 
 #include "platform/types.h"

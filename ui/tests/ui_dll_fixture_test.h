@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +24,7 @@ class UiDllTest : public SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
+    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     const std::filesystem::path models =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
     const std::filesystem::path data = root_.Host(HostDriverFolder() + u"ZELTC770.ZDF");
@@ -45,6 +47,7 @@ class UiDllTest : public SamplePrinterTest {
     ASSERT_TRUE(Open(PRINTER_ALL_ACCESS, &printer_));
   }
   void TearDown() override {
+    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     HostResumeTickCount();
     if (printer_ != nullptr) ClosePrinter(printer_);
@@ -73,8 +76,8 @@ class UiDllTest : public SamplePrinterTest {
     for (const char* fact : {"standin.sheet_calls", "standin.convert_calls", "standin.cleanup_mutex",
                              "standin.cleanup_csr", "standin.ensure_calls"})
       HostSetFact(fact, "0");
-    for (const char* fact : {"standin.sheet_kind", "standin.sheet_mode", "standin.sheet_flags",
-                             "standin.sheet_result", "standin.convert_result", "standin.ensure_answer"})
+    for (const char* fact : {"standin.sheet_kind", "standin.sheet_mode", "standin.sheet_flags", "standin.sheet_result",
+                             "standin.convert_result", "standin.ensure_answer"})
       HostSetFact(fact, "");
   }
   static long Fact(const char* name) { return HostGetFactInt(name, -12345); }

@@ -3,8 +3,8 @@
 
 #include <array>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -121,7 +121,8 @@ TEST_F(UiDllTest, PrinterPropertiesProbesThePermission) {
 
 // The sheet's result is signed: -1 and 0 are no success.
 TEST_F(UiDllTest, PrinterPropertiesAnswersBySignedSheetResult) {
-  for (const auto& [result, answer] : {std::pair<const char*, BOOL>{"1", TRUE}, {"0", FALSE}, {"-1", FALSE}, {"2", TRUE}}) {
+  for (const auto& [result, answer] :
+       {std::pair<const char*, BOOL>{"1", TRUE}, {"0", FALSE}, {"-1", FALSE}, {"2", TRUE}}) {
     HostSetFact("standin.sheet_result", result);
     EXPECT_EQ(printerProps_(nullptr, printer_), answer) << result;
   }
@@ -146,8 +147,8 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
       {"advanced properties", [&](HANDLE h) { advProps_(nullptr, h, nullptr, dm, nullptr); }},
       {"job check",
        [&](HANDLE h) {
-         DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, h, reinterpret_cast<DEVMODEW*>(job.data()), nullptr,
-                                 0, 0};
+         DEVQUERYPRINT_INFO info{
+             sizeof(DEVQUERYPRINT_INFO), 1, h, reinterpret_cast<DEVMODEW*>(job.data()), nullptr, 0, 0};
          query_(&info);
        }},
       {"papers", [&](HANDLE h) { caps_(h, nullptr, DC_PAPERS, papers.data(), nullptr); }},
@@ -175,8 +176,9 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
         if (fault != nullptr) HostFaultSet(fault, 1, ERROR_NOT_ENOUGH_MEMORY);
         entry(h);
         HostFaultClear();
-        const std::string where = std::string(what) + " on " + HostToUtf8(p.name) + (p.dsMissing ? " (no ds name)" : "") +
-                                  ", fault " + (fault != nullptr ? fault : "none");
+        const std::string where = std::string(what) + " on " + HostToUtf8(p.name) +
+                                  (p.dsMissing ? " (no ds name)" : "") + ", fault " +
+                                  (fault != nullptr ? fault : "none");
         // Without its record the csr copy cannot be told.
         const bool recordLost = fault != nullptr && std::string(fault) == "GetPrinterW";
         EXPECT_EQ(Fact("standin.cleanup_mutex"), p.mutex) << where;
