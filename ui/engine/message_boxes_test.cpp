@@ -13,6 +13,7 @@ constexpr uint16_t kNumbersText = 14002;  // "Firmware %d-%d-%d is needed for th
 constexpr uint16_t kTextAndNumber = 14003;  // "%s and %d"
 constexpr uint16_t kCaption = 14004;      // "Printer settings"
 constexpr uint16_t kStatusText = 14005;   // "Saving the settings..."
+constexpr uint16_t kLongText = 14006;     // 1024 characters
 
 class MessageBoxesTest : public EngineTest {
  protected:
@@ -102,11 +103,15 @@ TEST_F(MessageBoxesTest, LongPartsAreShownWhole) {
   // A message at its 1024-character limit with a header and a footer as long.
   const std::u16string header(1024, u'h');
   const std::u16string footer(1024, u'f');
-  MessageRequest request{kPlainText, 0, 48, 0, header.c_str(), 0, 0, nullptr, footer.c_str()};
+  std::u16string message;
+  const std::u16string sentence = u"The settings of this printer could not be saved. ";
+  while (message.size() < 1024) message += sentence;
+  message.resize(1024);
+  MessageRequest request{kLongText, 0, 48, 0, header.c_str(), 0, 0, nullptr, footer.c_str()};
   int answer = 0;
   const auto boxes = Show(&request, &answer);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, header + u"\r\n\r\nThe settings could not be saved.\r\n\r\n" + footer + u"\r\n\r\n");
+  EXPECT_EQ(boxes[0].text, header + u"\r\n\r\n" + message + u"\r\n\r\n" + footer + u"\r\n\r\n");
   // A text argument of 2000 characters fills the format whole as well.
   const std::u16string text(2000, u't');
   MessageRequest withText{kTextAndNumber, 0, 0, 0, nullptr, kMessageArgText, 0, text.c_str(), nullptr};
