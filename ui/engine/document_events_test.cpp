@@ -94,4 +94,13 @@ TEST_F(DocumentEventsTest, DocumentStartSendsTheTextsWhateverTheCatchUpAnswers) 
   EntryServicesSetEnsureAnswer(1);
 }
 
+TEST_F(DocumentEventsTest, NoPrinterOrDeviceContextStillAnswersTheStarts) {
+  HostPrinterDcReset();
+  for (INT event : {DOCUMENTEVENT_STARTDOC, DOCUMENTEVENT_STARTPAGE}) {
+    EXPECT_EQ(DocumentEventImpl(nullptr, nullptr, event, 0, nullptr, 0, nullptr), 1) << event;
+    EXPECT_EQ(DocumentEventImpl(printer_, nullptr, event, 0, nullptr, 0, nullptr), 1) << event;
+  }
+  EXPECT_TRUE(HostPrinterDcJournal().empty());
+}
+
 }  // namespace
