@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "handles.h"
+#include "host_store.h"
 #include "names.h"
 #include "platform/host.h"
 
@@ -74,8 +75,13 @@ class RegLock {
   explicit RegLock(bool exclusive) {
     std::string root = RegistryRoot();
     if (root.empty()) return;
-    ::mkdir(root.c_str(), 0777);
-    fd_ = ::open((root + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string lock = root + "/.lock";
+    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno == ENOENT) {
+      // A root laid out without its registry folder gets one.
+      ::mkdir(root.c_str(), 0777);
+      fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
     if (fd_ < 0) return;
     int rc;
     do rc = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
@@ -163,11 +169,26 @@ std::vector<Child> ListChildren(const std::string& dir) {
   return out;
 }
 
+// Subkey listings of key folders, kept per process for the lookups of keys
+// written in another case or missing: while a folder has not changed (one
+// stat; adding, removing or renaming a subkey changes it, in any process)
+// its listing is not read again.
+hoststore::FileCache<std::vector<Child>>& Listings() {
+  static auto* listings = new hoststore::FileCache<std::vector<Child>>();
+  return *listings;
+}
+
 // Folder of a subkey, matched without regard to case; empty when missing.
 std::string FindChild(const std::string& dir, std::u16string_view name) {
   std::string direct = dir + "/" + EscapeKeyName(name);
   if (IsDir(direct)) return direct;
-  for (auto& c : ListChildren(dir))
+  auto children = Listings().Get(dir, [](const std::string& path, int statErrno, std::vector<Child>& out) {
+    if (statErrno != 0) return false;
+    out = ListChildren(path);
+    return true;
+  });
+  if (children == nullptr) return {};
+  for (const Child& c : *children)
     if (NameEqualNoCase(c.name, name)) return c.folder;
   return {};
 }
@@ -230,12 +251,18 @@ LSTATUS ResolveKey(HKEY key, KeyRef& out) {
     if (root.empty()) return ERROR_BADDB;
     static const char* hives[] = {"HKLM", "HKCU", "HKLM", "HKU"};
     std::string dir = root + "/" + hives[index];
-    ::mkdir(dir.c_str(), 0777);
+    // The hive's folder is made the first time it is needed.
+    bool present = IsDir(dir);
+    if (!present) {
+      ::mkdir(dir.c_str(), 0777);
+      present = IsDir(dir);
+    }
     if (index == 0) {
       LSTATUS rc = WalkKey(dir, u"Software\\Classes", true, dir, nullptr);
       if (rc != ERROR_SUCCESS) return rc;
+      present = IsDir(dir);
     }
-    if (!IsDir(dir)) return ERROR_BADDB;
+    if (!present) return ERROR_BADDB;
     out.dir = dir;
     out.access = KEY_ALL_ACCESS;
     out.predefined = true;

@@ -407,6 +407,45 @@ TEST_F(RegistryTest, AnotherProcessSeesWhatWasWritten) {
   EXPECT_EQ(Get(key_.h, u"FromChild"), (std::vector<BYTE>{42, 0, 0, 0})) << "the parent's open handle sees it";
 }
 
+TEST_F(RegistryTest, KeysInAnotherCaseFollowChangesMadeElsewhere) {
+  // Each round: this process looks a key up in another case (which needs
+  // the folder's listing), another process adds, renames or removes it,
+  // and the next lookup here sees the change at once.
+  struct Step {
+    const char16_t* childMakes;    // made by the child (null: none)
+    const char16_t* childDeletes;  // deleted by the child (null: none)
+    const char16_t* lookup;        // asked here afterwards, in another case
+    bool found;
+  } steps[] = {
+      {u"Alpha", nullptr, u"ALPHA", true},
+      {nullptr, u"Alpha", u"alpha", false},
+      {u"Beta", nullptr, u"bEtA", true},
+      {u"Gamma", u"Beta", u"BETA", false},
+      {nullptr, nullptr, u"GAMMA", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(HostToUtf8(step.lookup));
+    {
+      Key before;
+      RegOpenKeyExW(key_.h, step.lookup, 0, KEY_READ, &before.h);  // fills this process's listing
+    }
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      HKEY k = nullptr;
+      if (step.childMakes && RegCreateKeyExW(key_.h, step.childMakes, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                             nullptr) != ERROR_SUCCESS)
+        _exit(1);
+      if (k) RegCloseKey(k);
+      if (step.childDeletes && RegDeleteKeyW(key_.h, step.childDeletes) != ERROR_SUCCESS) _exit(2);
+      _exit(0);
+    }
+    ASSERT_EQ(WaitChild(pid), 0);
+    Key after;
+    EXPECT_EQ(RegOpenKeyExW(key_.h, step.lookup, 0, KEY_READ, &after.h) == ERROR_SUCCESS, step.found);
+  }
+}
+
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
   constexpr int kWriters = 3, kEach = 30;
   std::vector<pid_t> children;
