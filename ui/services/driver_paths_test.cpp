@@ -217,4 +217,30 @@ TEST_F(DriverPathsTest, SectionNamesAndSmallAnswers) {
   EXPECT_EQ(std::u16string(windows), u"C:\\Windows");
 }
 
+TEST_F(DriverPathsTest, TheProfileDirectoryWithoutItsFallBack) {
+  WCHAR with[MAX_PATH] = {}, without[MAX_PATH] = {};
+  ASSERT_EQ(PathGetProfileDir(printer_, with, MAX_PATH), 1);
+  EXPECT_EQ(PathGetProfileDirNoFallback(printer_, without, MAX_PATH, nullptr), 1);
+  EXPECT_EQ(std::u16string(without), std::u16string(with));
+  HostSetFact("system.absent", "userenv.dll");
+  EXPECT_EQ(PathGetProfileDir(printer_, with, MAX_PATH), 1);
+  EXPECT_EQ(std::u16string(with), u"C:\\_zelt") << "the shared root in its place";
+  EXPECT_EQ(PathGetProfileDirNoFallback(printer_, without, MAX_PATH, nullptr), 0);
+  EXPECT_EQ(std::u16string(without), u"");
+}
+
+TEST_F(DriverPathsTest, RelativeReferencesGoToTheWindowsFolders) {
+  // Mode 0: the Windows and system directories, never the driver directory.
+  struct Case {
+    const char16_t* ref;
+    const char16_t* path;
+  } cases[] = {{u"%windir%x.ini", u"C:\\Windows\\x.ini"}, {u"plain.ini", u"C:\\Windows\\system32\\plain.ini"}};
+  for (const Case& c : cases) {
+    WCHAR path[MAX_PATH];
+    StrCopyW(path, MAX_PATH, c.ref);
+    EXPECT_EQ(PathExpandRelativeRef(path, MAX_PATH, &inst_), 1);
+    EXPECT_EQ(std::u16string(path), c.path);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/services/ui_lists.h"
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,11 +124,14 @@ TEST_F(UiListsTest, AnUnusablePresetFileLoadsPresetZeroAndWarnsOnce) {
   struct Case {
     const char* what;
     std::u16string path;
+    bool held;
     bool cleared;
   } cases[] = {
-      {"another settings version", PresetFile(u"old.yst", u"0", u"222"), true},
-      {"a missing file", folder_ + u"\\missing.yst", true},
-      {"no setting file", folder_ + u"\\..\\x.yst", true},
+      {"another settings version", PresetFile(u"old.yst", u"0", u"222"), false, true},
+      {"a missing file", folder_ + u"\\missing.yst", false, true},
+      {"no setting file", folder_ + u"\\..\\x.yst", false, true},
+      // Held open by another process: not readable now, still listed.
+      {"a file held open", PresetFile(u"held.yst", u"0"), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,7 +139,11 @@ TEST_F(UiListsTest, AnUnusablePresetFileLoadsPresetZeroAndWarnsOnce) {
     boxes_ = HostMessageBoxJournal().size();
     List(3, c.path);
     ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
+    HANDLE held = c.held ? CreateFileW(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE;
     ListLoadPresetUi(&inst_, 3);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_EQ(Duplex(), 1u) << "preset 0 loaded";
     EXPECT_EQ(Listed(3), c.cleared ? u"" : c.path);
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
@@ -335,6 +344,96 @@ TEST_F(UiListsTest, ReloadingEveryListRestoresTheCallersSettings) {
   EXPECT_EQ(IniValue(a, printerSection_.c_str(), Key(Item::zdmFuncSelectDuplex)), u"1");
   EXPECT_EQ(StampText(0), u"zero");
   EXPECT_EQ(ListGetStampCount(&inst_), 1u);
+}
+
+TEST_F(UiListsTest, APresetsDataFileLoadsItsLanguageSection) {
+  List(0, folder_ + u"\\a.yst", u"With data");
+  const std::u16string data = folder_ + u"\\a.ysd";
+  Put(data, u"us", u"YstVersion", u"322");
+  Put(data, u"us", u"YstMachine", u"18");
+  Put(data, u"us", u"YstLanguage", u"1");
+  Put(data, u"us", Key(Item::zdmFuncSelectDuplex), u"1");
+  List(1, folder_ + u"\\nodata.yst", u"Without");
+  List(2, u"", u"Empty");
+  struct Case {
+    int slot;
+    uint64_t duplex;
+    std::string name;
+  } cases[] = {{1, 0, "Before"}, {2, 0, "Before"}, {16, 0, "Before"}, {0, 1, "With data"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
+    ItemSetString(&inst_, ItemFind(&inst_, Item::wdmPresetName), u"Before");
+    ListLoadPresetDataFile(&inst_, c.slot);
+    EXPECT_EQ(Duplex(), c.duplex);
+    EXPECT_EQ(AnsiItem(Item::wdmPresetName), c.name);
+  }
+  EXPECT_EQ(std::u16string(state_->printerName), printerSection_) << "the section name is put back";
+}
+
+TEST_F(UiListsTest, ModelDefaultsOfStampsAndFreeSizes) {
+  Put(ModelInfoIni(), u"us", u"StampCount", u"2");
+  Put(ModelInfoIni(), u"Stamp1us", Key(Item::wdmWmChar), u"CONFIDENTIAL");
+  Put(ModelInfoIni(), u"FreeSize3us", Key(Item::wdmFreeSizeWidth), u"5000");
+  EXPECT_EQ(ListGetDefaultStampCount(&inst_), 2);
+  ListLoadDefaultStamp(&inst_, 1);
+  WCHAR text[64] = {};
+  ItemGetString(&inst_, ItemFind(&inst_, Item::wdmWmChar), text);
+  EXPECT_EQ(std::u16string(text), u"CONFIDENTIAL");
+  ItemSetString(&inst_, ItemFind(&inst_, Item::wdmFreeSizeName), u"old name");
+  ListLoadDefaultFreeSize(&inst_, 3);
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmFreeSizeWidth), 5000u);
+  ItemGetString(&inst_, ItemFind(&inst_, Item::wdmFreeSizeName), text);
+  EXPECT_EQ(std::u16string(text), u"") << "the slot's name is cleared before the load";
+  EXPECT_EQ(std::u16string(state_->printerName), printerSection_);
+  const std::u16string other = folder_ + u"\\stamps.ini";
+  Put(other, u"Stamp0us", Key(Item::wdmWmChar), u"DRAFT");
+  Put(other, u"us", u"StampCount", u"1");
+  EXPECT_EQ(ListReadStampCount(other.c_str(), u"us", nullptr), 1);
+  ListLoadStampFromFile(other.c_str(), nullptr, 0, &inst_);
+  ItemGetString(&inst_, ItemFind(&inst_, Item::wdmWmChar), text);
+  EXPECT_EQ(std::u16string(text), u"DRAFT");
+}
+
+TEST_F(UiListsTest, AQualitySetsNameComesFromItsLocalCopy) {
+  Put(SettingsIni(), printerSection_, u"QualityList0", folder_ + u"\\fine.yst");
+  Put(folder_ + u"\\fine.ysq", u"us", u"qualityname", u"Fine lines");
+  ListLoadQualityUi(&inst_, 0);
+  WCHAR name[MAX_PATH] = {};
+  ItemGetString(&inst_, ItemFind(&inst_, Item::wdmUserSetName), name);
+  EXPECT_EQ(std::u16string(name), u"Fine lines");
+  WCHAR read[MAX_PATH] = u"x";
+  EXPECT_EQ(ListReadQualityName((folder_ + u"\\fine.ysq").c_str(), u"us", read), 0);
+  EXPECT_EQ(std::u16string(read), u"Fine lines");
+}
+
+TEST_F(UiListsTest, TheCustomSizeIsMetricOnlyInMetricUnits) {
+  struct Case {
+    uint64_t unit, paper;
+    BOOL metric;
+  } cases[] = {{0, 256, TRUE}, {1, 256, FALSE}, {0, 9, FALSE}};
+  for (const Case& c : cases) {
+    ItemSetValue(&inst_, Item::zdmDspUnit, c.unit);
+    ItemSetValue(&inst_, Item::dmPaperSize, c.paper);
+    EXPECT_EQ(CapsCustomSizeIsMetric(&inst_), c.metric) << c.unit << " " << c.paper;
+  }
+}
+
+TEST_F(UiListsTest, NoUserFileIsHandedOutWhenEveryNameIsInUse) {
+  std::string host;
+  ASSERT_TRUE(HostMapPath(folder_, host));
+  const std::string body = "[" + Narrow(printerSection_) + "]\r\nYstMachine=18\r\n";
+  for (int i = 0; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/user%04d.yst", i);
+    std::ofstream(host + name, std::ios::binary) << body;
+  }
+  List(0, folder_ + u"\\shared.ysr");
+  WCHAR fresh[1025] = u"x";
+  ListNewUserFileName(&inst_, fresh);
+  EXPECT_EQ(std::u16string(fresh), u"");
+  ListAssignUserFile(&inst_, 0);
+  EXPECT_EQ(Listed(0), folder_ + u"\\shared.ysr") << "nothing is written";
 }
 
 }  // namespace
