@@ -119,6 +119,20 @@ TEST_F(UiListsTest, APresetLoadsItsFileNameAndComment) {
   EXPECT_TRUE(NewBoxes().empty());
 }
 
+TEST_F(UiListsTest, ASecondLoadOfAPresetTakesItsSnapshot) {
+  const std::u16string path = PresetFile(u"first.yst", u"1");
+  List(0, path, u"First");
+  ListLoadPresetUi(&inst_, 0);
+  ASSERT_EQ(Duplex(), 1u);
+  Put(path, printerSection_, Key(Item::zdmFuncSelectDuplex), u"0");
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 0);
+  ListLoadPresetUi(&inst_, 0);
+  EXPECT_EQ(Duplex(), 1u) << "the settings of the first load, not the changed file";
+  ListPresetSnapshot(&inst_, nullptr, kPresetSnapshotFree);
+  ListLoadPresetUi(&inst_, 0);
+  EXPECT_EQ(Duplex(), 0u) << "without a snapshot the file is read";
+}
+
 TEST_F(UiListsTest, AnUnusablePresetFileLoadsPresetZeroAndWarnsOnce) {
   List(0, PresetFile(u"first.yst", u"1"));
   struct Case {
