@@ -243,4 +243,19 @@ TEST_F(DriverPathsTest, RelativeReferencesGoToTheWindowsFolders) {
   }
 }
 
+TEST_F(DriverPathsTest, JoinedPathsThatWouldPassTheLimitAreEmpty) {
+  const std::u16string dir = DriverDir();
+  const std::u16string fits(MAX_PATH - 1 - dir.size(), u'f');
+  const std::u16string over = fits + u"x";
+  WCHAR buffer[MAX_PATH] = {};
+  EXPECT_EQ(std::u16string(PathBuildDriverFileForPrinter(printer_, buffer, fits.c_str())), dir + fits);
+  EXPECT_EQ(std::u16string(PathBuildDriverFileForPrinter(printer_, buffer, over.c_str())), u"");
+  SetHelpFileName(over);
+  EXPECT_EQ(std::u16string(PathGetHelpFile(&inst_)), u"");
+  model_.installerIniName = over.c_str();
+  EXPECT_EQ(std::u16string(PathGetInstallerIni(&inst_)), u"");
+  model_.modelInfoIniName = over.c_str();
+  EXPECT_EQ(std::u16string(PathGetModelInfoIniWithInfo(&inst_, nullptr)), u"");
+}
+
 }  // namespace

@@ -225,6 +225,22 @@ TEST_F(SharedRootTest, ARootOfAnotherNameKeepsItsDescriptor) {
   EXPECT_TRUE(IsSharedRootSecurity(Security(u"C:\\Data\\_ZELT")));
 }
 
+// A print server names the folder; the client's root is a "_zelt" folder
+// inside it, and only that folder is made the driver's own.
+TEST_F(SharedRootTest, AClientRootIsAZeltFolderInsideTheFolderTheServerNames) {
+  MakeFolder(u"C:\\Users\\Public");
+  MarkUntouched(u"C:\\Users\\Public");
+  ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, u"\\\\SERVER"));
+  const std::u16string v = u"C:\\Users\\Public";
+  ASSERT_TRUE(HostSetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"_ZELTDirectoryClient", REG_SZ,
+                                 {reinterpret_cast<const BYTE*>(v.c_str()), (v.size() + 1) * 2}));
+  EXPECT_EQ(PathCreateSharedRoot(printer_), 1);
+  EXPECT_EQ(PathSecureSharedRootForPrinter(printer_), 1);
+  EXPECT_TRUE(IsSharedRootSecurity(Security(v + u"\\_zelt")));
+  EXPECT_TRUE(Untouched(Security(v)));
+  EXPECT_EQ(GetFileAttributesW(v.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
 TEST_F(SharedRootTest, RemovingTheDefaultRootOnlyWhenTheMachineRootIsElsewhere) {
   struct Case {
     const char16_t* machineRoot;  // null: no value
