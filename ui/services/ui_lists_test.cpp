@@ -8,6 +8,7 @@
 #include "platform/modules.h"
 #include "platform/ui_script.h"
 #include "settings/settings_flavour.h"
+#include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_file_fixture_test.h"
@@ -27,6 +28,7 @@ class UiListsTest : public SettingFileTest {
     boxes_ = HostMessageBoxJournal().size();
   }
   void TearDown() override {
+    EnvResetProcessAnswersForTest();
     ResFreeLibrary(&inst_);
     SettingFileTest::TearDown();
   }
@@ -431,6 +433,32 @@ TEST_F(UiListsTest, TheCustomSizeIsMetricOnlyInMetricUnits) {
     ItemSetValue(&inst_, Item::dmPaperSize, c.paper);
     EXPECT_EQ(CapsCustomSizeIsMetric(&inst_), c.metric) << c.unit << " " << c.paper;
   }
+}
+
+TEST_F(UiListsTest, UnderATerminalServerUserFilesGoToTheUsersFolder) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+  HostSetFact("zeltts.answer", "1");
+  EnvResetProcessAnswersForTest();
+  ASSERT_EQ(EnvIsTerminalServerCached(printer_), 1);
+  state_->settingsIniPath[0] = 0;
+  WCHAR user[MAX_PATH] = {};
+  ASSERT_GT(PathGetUserFolderForPrinter(printer_, user, MAX_PATH), 0);
+  ASSERT_NE(std::u16string(user), folder_);
+  struct Case {
+    uint32_t callerKind;
+    std::u16string file;
+  } cases[] = {{0, std::u16string(user) + u"\\user0000.yst"}, {kCallerKindSetup, folder_ + u"\\user0000.yst"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.callerKind);
+    state_->callerKind = c.callerKind;
+    state_->settingsIniPath[0] = 0;
+    WCHAR fresh[1025] = {};
+    ListNewUserFileName(&inst_, fresh);
+    EXPECT_EQ(std::u16string(fresh), c.file);
+  }
+  state_->callerKind = 0;
+  HostSetFact("zeltts.answer", "0");
+  EnvResetProcessAnswersForTest();
 }
 
 TEST_F(UiListsTest, NoUserFileIsHandedOutWhenEveryNameIsInUse) {
