@@ -165,12 +165,13 @@ TEST_F(SharedRootTest, CreateFolderMakesOneLevelAndAcceptsAnExistingFolder) {
 TEST_F(SharedRootTest, CreatingAnExistingRootSetsHiddenOwnerAndAccessList) {
   MakeFolder(u"D:\\_zelt");
   MakeFile(u"D:\\_zelt\\ZELT.INI");
+  MarkUntouched(u"D:\\_zelt\\ZELT.INI");
   EXPECT_EQ(PathCreateSharedRoot(printer_), 1);
   EXPECT_EQ(GetFileAttributesW(u"D:\\_zelt"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
   const ReadBack root = Security(u"D:\\_zelt");
   EXPECT_TRUE(IsSharedRootSecurity(root)) << root.owner << " " << root.aceSid << " " << std::hex << root.mask;
   // Creation secures the folder alone.
-  EXPECT_EQ(Security(u"D:\\_zelt\\ZELT.INI").owner, "");
+  EXPECT_TRUE(Untouched(Security(u"D:\\_zelt\\ZELT.INI")));
 }
 
 TEST_F(SharedRootTest, CreatingAMissingRootMakesItAndAnUnreachableOneFails) {
