@@ -284,4 +284,7 @@ struct InstanceState {
   WCHAR textBuffer[kInstTextChars] = {};
   uint8_t* printerList = nullptr;
   uint32_t printerListBytes = 0;
+  // ---- Driver files of the printer interface --------------------------------
+  // The installer INI's path, rebuilt by every request.
+  WCHAR installerIniPath[MAX_PATH] = {};
 };

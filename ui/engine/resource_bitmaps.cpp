@@ -11,7 +11,7 @@
 #include "platform/text.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
-#include "ui/engine/bitmap_library_pending.h"
+#include "ui/services/driver_paths.h"
 
 namespace {
 

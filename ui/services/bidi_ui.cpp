@@ -14,7 +14,7 @@
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/env.h"
 #include "ui/services/bidi_flags.h"
-#include "ui/services/dlg_messages_pending.h"
+#include "ui/engine/message_boxes.h"
 
 namespace {
 

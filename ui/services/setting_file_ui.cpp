@@ -18,7 +18,7 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
 #include "ui/services/devmode_merge_ui.h"
-#include "ui/services/dlg_messages_pending.h"
+#include "ui/engine/message_boxes.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/job_glue.h"
 
