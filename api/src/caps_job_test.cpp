@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,9 @@
 #include "api/src/api_tables.h"
 #include "api/src/caps_fixture_test.h"
 #include "api/src/drv_caps.h"
+#include "platform/host.h"
 #include "platform/registry.h"
+#include "platform/spooler.h"
 #include "settings/model/item_names.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
@@ -102,8 +108,8 @@ TEST_F(CapsJobTest, FeatureBitsAndTheLevelOfId118) {
 }
 
 TEST_F(CapsJobTest, TerminalServerModeClosesTheJobActions) {
-  // The hard disk is a printer option; ids 50 and 51 read it through one
-  // getter. Under a terminal server the action ids answer 0 although their
+  // The hard disk is a printer option read at enable; ids 50 and 51 read
+  // it through one getter. Under a terminal server the action ids answer 0 although their
   // items stay allowed.
   ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
   HostSetFact("os.major", "6");
@@ -121,11 +127,19 @@ TEST_F(CapsJobTest, TerminalServerModeClosesTheJobActions) {
       {1, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
+    // The hard-disk option is a value of the printer's data.
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, &defaults));
+    DWORD disk = static_cast<DWORD>(c.disk);
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"HDD"), REG_DWORD, reinterpret_cast<LPBYTE>(&disk), sizeof disk),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(printer);
     HostSetFact("zeltts.answer", std::to_string(c.terminal));
     EnvResetProcessAnswersForTest();
     UseModel("caps_job.zmd");
     EXPECT_EQ(ApiIsTerminalServer(session_), c.terminal);
-    Set(Item::zdmOutputOptionTypeHDD, c.disk);
+    EXPECT_EQ(Get(Item::zdmOutputOptionTypeHDD), c.disk);
     for (size_t k = 0; k < 8; ++k)
       EXPECT_EQ(Caps(ids[k]), c.answers[k]) << "id " << ids[k] << " terminal " << c.terminal << " disk " << c.disk;
     EXPECT_EQ(ApiIsItemAllowed(session_, Item::zdmActionStored, 0, kApiNotHidden), 1);
@@ -260,6 +274,28 @@ TEST_F(CapsJobTest, TextLengthsFromTheStringFeatures) {
     UseModel(c.model);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(Caps(k == 0 ? 83 : 89 + k), c.lengths[k]) << c.model << " " << k;
   }
+  // The job password of 4 characters: the job model with that one line
+  // changed, in the printer's driver folder.
+  UseModel("caps_job.zmd");
+  ZELTDrvDisable(handle_);
+  ModelCacheFreeAll();
+  std::string data;
+  ASSERT_TRUE(HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data));
+  std::ifstream in(data, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string from = "*OpenUI *KVD_IDC_PRINTTYPE_EDIT_PASSWORD: String\n*StringValue: 8 ASCII";
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, from.size(), "*OpenUI *KVD_IDC_PRINTTYPE_EDIT_PASSWORD: String\n*StringValue: 4 ASCII");
+  std::ofstream(data, std::ios::binary | std::ios::trunc) << text;
+  std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(200));
+  handle_ = ZELTDrvEnable(kPrinter);
+  ASSERT_NE(handle_, 0u);
+  ASSERT_TRUE(Init(16));
+  session_ = ApiSessionFromHandle(handle_);
+  EXPECT_EQ(Caps(83), 4);
+  EXPECT_EQ(Caps(90), 32);
 }
 
 TEST_F(CapsJobTest, PresetsAreNumberedAndNamedFromTheSettingsIni) {
@@ -275,6 +311,27 @@ TEST_F(CapsJobTest, PresetsAreNumberedAndNamedFromTheSettingsIni) {
   // The third preset has no name.
   EXPECT_EQ(Values(85), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(Names(86, 64), (std::vector<std::string>{"Office", std::string(63, 'L'), ""}));
+  // Whichever allocation fails (the work texts among them), the list fails
+  // with nothing written; past the last one it is read in full.
+  bool read = false;
+  int failures = 0;
+  for (int n = 1; n <= 40 && !read; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<char> block(3 * 64, 'x');
+    MemFailAllocation(n);
+    const int32_t answer = CapsGetPresetNames(session_, 86, block.data(), block.size());
+    MemFailAllocation(0);
+    if (answer == -1) {
+      ++failures;
+      EXPECT_EQ(std::string(block.begin(), block.end()), std::string(3 * 64, 'x'));
+    } else {
+      EXPECT_EQ(answer, 3);
+      EXPECT_EQ(std::string(block.data()), "Office");
+      read = true;
+    }
+  }
+  EXPECT_TRUE(read);
+  EXPECT_GE(failures, 2);  // the two work texts at least
   // Below the level of id 85 the names count none either.
   ASSERT_TRUE(Init(10));
   EXPECT_EQ(ApiCallCapsGetter(session_, 86, nullptr), 0);
