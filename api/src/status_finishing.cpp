@@ -514,6 +514,14 @@ void FoldingGet(SettingsInstance* s, void* out) {
   StatusPutU32(out, kAt12, flags);
 }
 
+uint32_t NewestUsableVersion(uint32_t statusId) {
+  for (uint32_t v = StatusNewestVersion(statusId); v > 0; --v) {
+    const StatusSizeRow* row = StatusUsableSize(statusId, v);
+    if (row != nullptr && row->size > 0) return v;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int StatusTrySwitchOn(SettingsInstance* session, uint32_t statusId, uint16_t switchItem, uint16_t item,
@@ -614,6 +622,10 @@ int StatusFinishingVerify(SettingsInstance* session, uint32_t statusId, void* da
 int32_t StatusFinishingGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version) {
   if (session == nullptr) return -1;
   if (statusId == 19 || statusId == 28) {
+    // Version 0 asks for the current record: the newest version the level
+    // has (its row of size 0 would let the fields overrun the caller's
+    // buffer, which was sized by that answer).
+    if (version == 0) version = NewestUsableVersion(statusId);
     const StatusSizeRow* row = StatusUsableSize(statusId, version);
     if (row == nullptr) return Fail(session, kStatusErrorVersion);
     if (out == nullptr) return static_cast<int32_t>(row->size);

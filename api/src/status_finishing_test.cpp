@@ -147,11 +147,20 @@ TEST_F(StatusFinishingTest, SortByVersionAndLevel) {
   EXPECT_EQ(Field(out, 8), 0u) << "capability 76 offers no sheet here";
   EXPECT_EQ(Field(out, 28), 1u);
 
+  // Version 0 asks for the current record: its full size, never 0 bytes
+  // with the fields written past them.
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 32);
+  std::vector<uint8_t> exact(32, 0xEE);
+  ASSERT_EQ(ZELTDrvGetStatus(handle_, 19, exact.data(), 0), 32);
+  EXPECT_EQ(exact[0], 2);
+  EXPECT_EQ(exact[4], 4);
+
   ASSERT_TRUE(Init(9));
   EXPECT_EQ(SetRecord(19, Make({{4, 1}, {28, 1}}, 2)), -1);
   EXPECT_EQ(GetRecord(19, &out, 2), -1);
   EXPECT_EQ(LastError(), 6);
   EXPECT_EQ(GetRecord(19, &out, 1), 32);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 32) << "version 1 at level 9";
 }
 
 TEST_F(StatusFinishingTest, ADisabledSortSwitchTakesOnlyAnUsableType) {
