@@ -12,9 +12,12 @@
 
 #include "api/src/api_records.h"
 #include "api/src/status_fixture_test.h"
+#include "platform/host.h"
+#include "platform/modules.h"
 #include "platform/spooler.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
 
 namespace {
 
@@ -401,6 +404,31 @@ TEST_F(StatusEngineTest, GatesRefuseWithTheirCodes) {
     Put(Item::zdmTSE, 0);
     ApiSetCapsGetterForTest(270, nullptr);
   }
+}
+
+TEST_F(StatusEngineTest, TheTerminalServerLibraryClosesTheJobActions) {
+  // The session learns the mode from the terminal-server library beside the
+  // driver when it is enabled.
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+  for (int terminal : {1, 0}) {
+    SCOPED_TRACE(terminal);
+    HostSetFact("zeltts.answer", std::to_string(terminal));
+    EnvResetProcessAnswersForTest();
+    ZELTDrvDisable(handle_);
+    handle_ = ZELTDrvEnable(kPrinter);
+    ASSERT_NE(handle_, 0u);
+    ASSERT_TRUE(Init(16));
+    session_ = ApiSessionFromHandle(handle_);
+    for (uint32_t status : {30u, 31u, 32u, 33u, 76u, 77u}) {
+      EXPECT_EQ(Set(status, 1), terminal != 0 ? -1 : 0) << status;
+      if (terminal != 0) {
+        EXPECT_EQ(LastError(), 1002) << status;
+      }
+    }
+    // The plain records of other settings are not job actions.
+    EXPECT_EQ(Set(22, 1), 0);
+  }
+  EnvResetProcessAnswersForTest();
 }
 
 TEST_F(StatusEngineTest, AFeatureTheModelDoesNotOfferIsNotSupported) {

@@ -95,4 +95,14 @@ TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
   }
 }
 
+TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
+  // The status fixture model: turning the output direction on turns the
+  // output order (status 23) on.
+  InstallModel("status_plain.zmd");
+  int rc = -1;
+  std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
+}
+
 }  // namespace
