@@ -102,7 +102,9 @@ TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
+  // The first set of a session also re-validates the balance macro of the
+  // fresh session (0 to 17), which status 262 answers.
+  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23 262\n", "last error: 0\n"});
 }
 
 }  // namespace
