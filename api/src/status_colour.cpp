@@ -44,10 +44,7 @@ int Fail(SettingsInstance* s, int32_t code) {
 // The getter of a capability called directly; its count (-1 or 0: nothing
 // offered).
 int32_t DirectCount(SettingsInstance* s, int32_t capsId) { return ApiCallCapsGetter(s, capsId, nullptr, 0); }
-bool DirectOffers(SettingsInstance* s, int32_t capsId) {
-  const int32_t n = DirectCount(s, capsId);
-  return n != -1 && n != 0;
-}
+bool DirectOffers(SettingsInstance* s, int32_t capsId) { return StatusCapsOffers(s, capsId); }
 
 // ---- per-object records ------------------------------------------------------
 struct ObjectRecord {
@@ -65,22 +62,6 @@ uint16_t ObjectItemOf(uint32_t id) {
   return 0;
 }
 
-// 1 when the colour-mode list answered directly holds 255; -1 when the
-// list's buffer cannot be had.
-int ModesHoldAuto(SettingsInstance* s) {
-  const int32_t count = DirectCount(s, kCapsColourModes);
-  if (count <= 0) return 0;
-  const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-  auto* list = static_cast<uint32_t*>(MemAllocZeroed(bytes));
-  if (list == nullptr) return -1;
-  const int32_t got = ApiCallCapsGetter(s, kCapsColourModes, list, bytes);
-  int found = 0;
-  for (int32_t i = 0; i < got && i < count; ++i)
-    if (list[i] == kColourModeAuto) found = 1;
-  MemFree(list);
-  return found;
-}
-
 int ObjectSet(SettingsInstance* s, uint32_t id, uint16_t item, const void* data) {
   const int32_t value = StatusFieldS16(data, kValueAt);
   if (id == 267 && !(StatusCapabilityOpen(s, kCapsIcmIntent) && On(s, Item::zdmColorMatching))) return -1;
@@ -88,7 +69,7 @@ int ObjectSet(SettingsInstance* s, uint32_t id, uint16_t item, const void* data)
     return -1;
   if (!StatusCheckItem(s, item, value)) return -1;
   if (id == 39 && static_cast<uint32_t>(value) == kColourModeAuto) {
-    if (ModesHoldAuto(s) != 1) return -1;
+    if (StatusCapsListHolds(s, kCapsColourModes, kColourModeAuto) != 1) return -1;
     if (Value(s, Item::zdmAdjustMode) == 1 && Value(s, Item::zdmAdjustObject) != kColorObjectImage) return -1;
   }
   if (id == 269 && value >= kColourMatchingUserFirst + ApiCmmEntryCount(s)) return -1;

@@ -1,5 +1,6 @@
-// Reading and writing the fields of a status record, and the value check
-// that every record's set makes before it writes an item.
+// Reading and writing the fields of a status record, the value check that
+// every record's set makes before it writes an item, and the capability
+// lists the records ask directly.
 #pragma once
 
 #include <cstddef>
@@ -31,3 +32,12 @@ inline void StatusPutS16(void* out, size_t offset, int64_t value) {
 inline bool StatusCheckItem(SettingsInstance* session, uint16_t item, int64_t value) {
   return DevmodeCheckItemValue(item, value, session) == 1;
 }
+
+// The getter of a capability called directly (whatever the API level):
+// whether it offers anything (a count neither -1 nor 0).
+bool StatusCapsOffers(SettingsInstance* session, int32_t capsId);
+// Whether value is in the list of 32-bit values that the getter answers
+// directly, asked for its count and then into a buffer of that many values.
+// 1: in it; 0: not in it or the list is empty; -1: the buffer cannot be had
+// (100 recorded).
+int StatusCapsListHolds(SettingsInstance* session, int32_t capsId, uint32_t value);

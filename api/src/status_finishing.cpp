@@ -57,32 +57,6 @@ bool MarginGateOpen(SettingsInstance* s) {
   return node != nullptr && CondIsOptionDisabled(node, 0, s) == 0;
 }
 
-// A capability's getter called directly: open when it offers something.
-bool CapsOffers(SettingsInstance* s, int32_t capsId) {
-  const int32_t n = ApiCallCapsGetter(s, capsId, nullptr, 0);
-  return n != -1 && n != 0;
-}
-
-// Whether value is in the list of 32-bit values that the getter of the
-// capability answers directly. 0: not in it or the list is empty; -1: the
-// list's buffer could not be had (100 recorded).
-int ListHolds(SettingsInstance* s, int32_t capsId, uint32_t value) {
-  const int32_t count = ApiCallCapsGetter(s, capsId, nullptr, 0);
-  if (count <= 0) return 0;
-  const size_t bytes = static_cast<size_t>(count) * sizeof(uint32_t);
-  auto* list = static_cast<uint32_t*>(MemAllocZeroed(bytes));
-  if (list == nullptr) {
-    ApiSetLastError(s, kApiErrorInternal);
-    return -1;
-  }
-  const int32_t got = ApiCallCapsGetter(s, capsId, list, bytes);
-  int found = 0;
-  for (int32_t i = 0; i < got && i < count; ++i)
-    if (list[i] == value) found = 1;
-  MemFree(list);
-  return found;
-}
-
 // The level reaches the row of the record's version (statuses 19 and 28).
 bool VersionUsable(uint32_t statusId, const void* data) {
   return StatusUsableSize(statusId, StatusFieldU32(data, 0)) != nullptr;
@@ -95,7 +69,7 @@ int DuplexSet(SettingsInstance* s, const void* data) {
   const uint32_t even = StatusFieldU32(data, kAt12);
   const uint32_t sw = SwitchField(data);
   if (LockIsDuplex(s)) {
-    if (ListHolds(s, kCapsDuplexTypes, type) != 1) return -1;
+    if (StatusCapsListHolds(s, kCapsDuplexTypes, type) != 1) return -1;
   }
   if (sw == 0) {
     Write(s, Item::zdmFuncSelectDuplex, 0);
