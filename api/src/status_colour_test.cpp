@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <utility>
 
@@ -230,6 +231,44 @@ TEST_F(StatusColourTest, RecordsRefuseBeforeTheirItemsAreLookedAt) {
     EXPECT_EQ(StatusColourSet(session_, c.id, r.data(), nullptr, 0), -1);
     EXPECT_EQ(Settings(), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatusColourTest, MacrosWithoutTheUserQuality) {
+  Caps print(266, 2);
+  Caps balance(268, 2);
+  Put(Item::zdmUseUserMacro, 1);
+  Put(Item::zdmUserPrintMacro, 33);
+  // Photo printing with the fast balance: the user quality is left and set
+  // back to the first entry.
+  ASSERT_EQ(SetRecord(262, Make({{4, 1}, {8, 17}, {12, 0}, {28, 0}})), 0) << LastError();
+  EXPECT_EQ(Get(Item::zdmUseUserMacro), 0u);
+  EXPECT_EQ(Get(Item::zdmPrintMacro), 1u);
+  EXPECT_EQ(Get(Item::zdmBalanceMacro), 17u);
+  EXPECT_EQ(Get(Item::zdmUserPrintMacro), 32u);
+  EXPECT_EQ(SetRecord(262, Make({{4, 9}, {8, 17}, {28, 0}})), -1) << "a print macro the model lacks";
+  EXPECT_EQ(Get(Item::zdmPrintMacro), 1u);
+}
+
+TEST_F(StatusColourTest, TheApisOwnQualitySetIsSavedBeforeItIsChosen) {
+  Caps noUserSets(270, 0);
+  const std::u16string file = PathGetSettingsIni(session_);
+  const std::u16string section = IniGetPrinterSectionCached(session_);
+  const std::u16string name = u"C:\\q128.ysq";
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"QualityList128", name.c_str(), file.c_str()));
+  Put(Item::zdmUseUserMacro, 0);
+  Put(Item::zdmUserPrintMacro, 33);
+  // A quality that the model lacks: nothing saved, nothing written.
+  EXPECT_EQ(SetRecord(262, Make({{12, 99}, {28, 1}})), -1);
+  EXPECT_FALSE(std::filesystem::exists(root_.Host(name)));
+  EXPECT_EQ(Get(Item::zdmUserPrintMacro), 33u);
+  ASSERT_EQ(SetRecord(262, Make({{12, 160}, {28, 1}})), 0) << LastError();
+  EXPECT_TRUE(std::filesystem::exists(root_.Host(name)));
+  EXPECT_EQ(Get(Item::zdmUseUserMacro), 1u);
+  EXPECT_EQ(Get(Item::zdmUserPrintMacro), 160u);
 }
 
 }  // namespace

@@ -307,3 +307,51 @@ TEST_F(StatusFinishingTest, FoldingOffLeavesTheFoldingItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatusFinishingTest, ManualTrayOrientation) {
+  struct Case {
+    const char* what;
+    uint32_t on, orientation;
+    int32_t answer;
+    uint64_t onAfter, orientationAfter;
+  };
+  const Case cases[] = {
+      {"on, landscape", 1, 1, 0, 1, 1},
+      {"off leaves the orientation", 0, 0, 0, 0, 1},
+      {"an orientation the model lacks", 1, 5, -1, 0, 1},
+  };
+  Put(Item::zdmOrientationManualTray, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SetRecord(58, Make({{4, c.on}, {8, c.orientation}})), c.answer);
+    EXPECT_EQ(Get(Item::zdmExtOutput2OrientationManualTray), c.onAfter);
+    EXPECT_EQ(Get(Item::zdmOrientationManualTray), c.orientationAfter);
+    Record out{};
+    ASSERT_EQ(GetRecord(58, &out), 32);
+    EXPECT_EQ(Field(out, 4), c.onAfter);
+    EXPECT_EQ(Field(out, 8), c.orientationAfter);
+  }
+}
+
+TEST_F(StatusFinishingTest, IndexRotationModesOnIndexMedia) {
+  struct Case {
+    uint32_t mode;
+    uint64_t rotation, shift;
+  };
+  for (const Case& c : {Case{2, 1, 1}, Case{1, 1, 0}, Case{0, 0, 0}}) {
+    SCOPED_TRACE(c.mode);
+    Record r = Make({{4, c.mode}});
+    Put(Item::zdmMediaType, 272);
+    ASSERT_EQ(StatusFinishingSet(session_, 62, r.data(), nullptr, 0), 1);
+    EXPECT_EQ(StatusFinishingVerify(session_, 62, r.data(), nullptr, 0), 1);
+    EXPECT_EQ(Get(Item::zdmExtOutputIndexRotation), c.rotation);
+    EXPECT_EQ(Get(Item::zdmExtOutputShiftPrint), c.shift);
+    Record out{};
+    ASSERT_EQ(StatusFinishingGet(session_, 62, out.data(), 1), 32);
+    EXPECT_EQ(Field(out, 4), c.mode);
+  }
+}
+
+}  // namespace
