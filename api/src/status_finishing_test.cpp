@@ -355,3 +355,31 @@ TEST_F(StatusFinishingTest, IndexRotationModesOnIndexMedia) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatusFinishingTest, UnderTheDuplexLockEveryAllocationFaultFailsWholeOrSets) {
+  Put(10423, 1);
+  bool failed = false;
+  for (int n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    Put(Item::zdmFuncSelectDuplex, 0);
+    Put(Item::zdmDuplexType, kLong);
+    const std::vector<uint8_t> before = Settings();
+    MemFailAllocation(n);
+    const int32_t answer = SetRecord(15, Make({{4, kTop}, {8, 50}, {12, 50}, {28, 1}}));
+    MemFailAllocation(0);
+    if (answer == -1) {
+      failed = true;
+      EXPECT_EQ(LastError(), 100);
+      EXPECT_EQ(Settings(), before);
+    } else {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(Get(Item::zdmFuncSelectDuplex), 1u);
+      EXPECT_EQ(Get(Item::zdmDuplexType), kTop);
+    }
+  }
+  EXPECT_TRUE(failed);
+}
+
+}  // namespace
