@@ -28,6 +28,7 @@
 #include "tools/zelt-host/show_api_caps.h"
 #include "tools/zelt-host/show_api_status.h"
 #include "tools/zelt-host/show_exc.h"
+#include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
@@ -330,9 +331,26 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowApi(level, stdout);
     }
-  } else if (argc >= 2 && std::string(argv[1]) == "devcaps") {
-    // zelt-host devcaps: the sample printer's capability lists.
+  } else if (argc >= 3 && std::string(argv[1]) == "devcaps" && std::string(argv[2]) == "--instance") {
+    // zelt-host devcaps --instance: the model's lists read from a settings
+    // instance of the sample printer, without the DLL.
     rc = HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDevCaps(inst, stdout); });
+  } else if (argc >= 2 && (std::string(argv[1]) == "devcaps" || std::string(argv[1]) == "caps" ||
+                           (std::string(argv[1]) == "devquery" && argc >= 3))) {
+    // zelt-host devcaps: the sample printer's capability lists; caps
+    // [DEVMODE-FILE]: every capability; devquery DEVMODE-FILE: the held-job
+    // check. All through the exports of ZELTUI.DLL.
+    const std::string job = argv[1];
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else if (job == "devcaps") {
+      rc = HostShowDriverCapLists(stdout);
+    } else if (job == "caps") {
+      rc = HostShowDriverCaps(argc >= 3 ? argv[2] : nullptr, stdout);
+    } else {
+      rc = HostShowDevQuery(argv[2], stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "exc") {
     // zelt-host exc FILE [LINE ...]: an exclusive session of the settings
     // API DLL with FILE as its base text and each LINE as an update.
@@ -371,8 +389,9 @@ int main(int argc, char** argv) {
                  " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]"
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
-                 " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps"
+                 " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
                  " | api status [ID ...] | api set ID VALUE [SWITCH] | api set ID FIELD=VALUE ..."
+                 " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]]\n");
