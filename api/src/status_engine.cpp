@@ -808,3 +808,5 @@ ZELT_EXPORT int32_t ZELTDrvSetStatus(uint32_t handle, uint32_t statusId, void* d
   ApiClosePrinter(session, printer);
   return result;
 }
+
+void StatusRunItemFeatures(SettingsInstance* session, uint16_t item) { RunItem(session, item); }

@@ -75,6 +75,10 @@ uint32_t StatusBitmapBytes();
 // supported at the current level) nor 0.
 bool StatusCapabilityOpen(SettingsInstance* session, int32_t capsId);
 
+// Runs the feature actions of every model feature whose item is item, in
+// model order.
+void StatusRunItemFeatures(SettingsInstance* session, uint16_t item);
+
 // ---- Stores made during a set ---------------------------------------------
 // Every store a set makes before its verify goes through these: the item is
 // written to its store (iniPath none: the printer's settings INI) and, while

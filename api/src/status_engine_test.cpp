@@ -294,6 +294,9 @@ TEST_F(StatusEngineTest, TheBitmapMarksWhatTheRulesChanged) {
       // The white paper follows too, but is disabled before and after.
       {"a disabled item follows", Item::zdmHiddenFunc1, {23}},
   };
+  // The first set's re-validation settles the balance macro (watched by
+  // status 262); one set before the cases lets them see only the rules.
+  ASSERT_EQ(Set(22, 0), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put(Item::zdmExtOutputDirection, 0);

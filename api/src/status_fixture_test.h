@@ -28,7 +28,7 @@ class StatusSessionTest : public ApiPrinterTest {
 
   void SetUp() override {
     ApiPrinterTest::SetUp();
-    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), "status_plain.zmd"));
+    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), Model()));
     SetApiVersion(u"16");
     handle_ = ZELTDrvEnable(kPrinter);
     ASSERT_NE(handle_, 0u);
@@ -40,6 +40,8 @@ class StatusSessionTest : public ApiPrinterTest {
     ZELTDrvDisable(handle_);
     ApiPrinterTest::TearDown();
   }
+  // The model description the session is opened on.
+  virtual const char* Model() const { return "status_plain.zmd"; }
   static bool Init(int32_t level) {
     const int32_t record[2] = {8, level};
     return ZELTDrvInit(1, record) == 1;

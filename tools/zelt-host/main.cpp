@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -314,8 +315,8 @@ int main(int argc, char** argv) {
     // session's devmode of the mode (defaults, stored, current). zelt-host
     // api caps [ID ...]: the session's capabilities. zelt-host api allcaps
     // [MODEL]: its all-capabilities record, on MODEL for this run if given.
-    // zelt-host api status [ID ...] and api set ID VALUE [SWITCH]: its
-    // status records.
+    // zelt-host api status [ID ...], api set ID VALUE [SWITCH] and api set
+    // ID FIELD=VALUE ...: its status records.
     const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
     const bool caps = argc >= 3 && std::string(argv[2]) == "caps";
     const bool allcaps = argc >= 3 && std::string(argv[2]) == "allcaps";
@@ -333,6 +334,8 @@ int main(int argc, char** argv) {
       rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
     } else if (status) {
       rc = HostShowApiStatus(std::vector<const char*>(argv + 3, argv + argc), stdout);
+    } else if (set && argc >= 5 && std::strchr(argv[4], '=') != nullptr) {
+      rc = HostSetApiStatusFields(argv[3], std::vector<const char*>(argv + 4, argv + argc), stdout);
     } else if (set) {
       rc = HostSetApiStatus(argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr, argc >= 6 ? argv[5] : nullptr,
                             stdout);
@@ -441,7 +444,7 @@ int main(int argc, char** argv) {
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE | api status [ID ...] | api set ID VALUE [SWITCH]"
-                 " | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
+                 " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root]\n");

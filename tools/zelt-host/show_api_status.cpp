@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/modules.h"
+#include "tools/zelt-host/api_status_layouts.h"
 #include "tools/zelt-host/show_api.h"
 
 namespace {
@@ -58,7 +59,15 @@ void ShowOne(uint32_t handle, uint32_t id, GetStatusFn getStatus, int32_t (*last
     std::fprintf(out, "status %u: failed (%d), last error %d\n", id, got, lastError(handle));
     return;
   }
-  if (IsPlain(id) && got >= static_cast<int32_t>(kRecordBytes)) {
+  const HostStatusLayout* layout = HostFindStatusLayout(id);
+  if (layout != nullptr && got >= static_cast<int32_t>(kRecordBytes)) {
+    std::string line = "status " + std::to_string(id) + ": version " + std::to_string(Field(record.data(), 0));
+    for (const HostStatusField& field : layout->fields) {
+      if (field.name == nullptr) break;
+      line += std::string(", ") + field.name + " " + std::to_string(HostReadStatusField(record.data(), field));
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  } else if (IsPlain(id) && got >= static_cast<int32_t>(kRecordBytes)) {
     std::fprintf(out, "status %u: version %u, value %u\n", id, Field(record.data(), 0), Field(record.data(), 4));
   } else {
     std::fprintf(out, "status %u: %d bytes\n", id, got);
@@ -75,6 +84,19 @@ std::vector<uint32_t> SupportedIds(void* dll, uint32_t handle) {
   for (uint32_t id = 1; bytes > 0 && id <= static_cast<uint32_t>(bytes) * 8; ++id)
     if (Bit(bits, id)) ids.push_back(id);
   return ids;
+}
+
+// Sets the record and prints the answer (after what the caller printed),
+// the marked ids and the last error. 0 when the set answered 0, else 1.
+int SetAndReport(const HostApiSession& session, SetStatusFn setStatus, uint32_t id, uint8_t* record, FILE* out) {
+  uint8_t changed[kBitmapBytes] = {};
+  const int32_t answer = setStatus(session.handle, id, record, changed, 0);
+  std::fprintf(out, "%d\n", answer);
+  std::string marked = "changed:";
+  for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit)
+    if (Bit(changed, bit)) marked += " " + std::to_string(bit);
+  std::fprintf(out, "%s\nlast error: %d\n", marked.c_str(), session.lastError(session.handle));
+  return answer == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -121,14 +143,50 @@ int HostSetApiStatus(const char* idWord, const char* valueWord, const char* onOf
     std::memcpy(record, &version, 4);
     std::memcpy(record + 4, &value, 4);
     if (onOffWord != nullptr) std::memcpy(record + 28, &onOff, 4);
-    uint8_t changed[kBitmapBytes] = {};
-    const int32_t answer = setStatus(session.handle, id, record, changed, 0);
-    std::fprintf(out, "set %u to %u: %d\n", id, value, answer);
-    std::string marked = "changed:";
-    for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit)
-      if (Bit(changed, bit)) marked += " " + std::to_string(bit);
-    std::fprintf(out, "%s\nlast error: %d\n", marked.c_str(), session.lastError(session.handle));
-    rc = answer == 0 ? 0 : 1;
+    std::fprintf(out, "set %u to %u: ", id, value);
+    rc = SetAndReport(session, setStatus, id, record, out);
+  }
+  HostApiCloseSession(&session, out);
+  return rc;
+}
+
+int HostSetApiStatusFields(const char* idWord, const std::vector<const char*>& words, FILE* out) {
+  uint32_t id = 0;
+  const HostStatusLayout* layout = ParseNumber(idWord, &id) ? HostFindStatusLayout(id) : nullptr;
+  if (layout == nullptr) {
+    std::fprintf(out, "usage: api set ID FIELD=VALUE ..., ID a status with named fields\n");
+    return 2;
+  }
+  uint8_t record[kRecordBytes] = {};
+  uint32_t version = 1;
+  for (const char* word : words) {
+    const char* eq = word != nullptr ? std::strchr(word, '=') : nullptr;
+    uint32_t value = 0;
+    if (eq == nullptr || !ParseNumber(eq + 1, &value)) {
+      std::fprintf(out, "not FIELD=NUMBER: %s\n", word != nullptr ? word : "(none)");
+      return 2;
+    }
+    const std::string name(word, eq);
+    if (name == "version") {
+      version = value;
+      continue;
+    }
+    const HostStatusField* field = HostFindStatusField(*layout, name.c_str());
+    if (field == nullptr) {
+      std::fprintf(out, "status %u has no field %s\n", id, name.c_str());
+      return 2;
+    }
+    HostWriteStatusField(record, *field, static_cast<int32_t>(value));
+  }
+  std::memcpy(record, &version, sizeof version);
+  HostApiSession session;
+  void* exported = nullptr;
+  if (!HostApiOpenSession("ZELTDrvSetStatus", &exported, &session, out)) return 1;
+  auto setStatus = reinterpret_cast<SetStatusFn>(exported);
+  int rc = 1;
+  if (session.handle != 0) {
+    std::fprintf(out, "set %u: ", id);
+    rc = SetAndReport(session, setStatus, id, record, out);
   }
   HostApiCloseSession(&session, out);
   return rc;

@@ -1,4 +1,5 @@
-// zelt-host api status [ID ...] and zelt-host api set ID VALUE [SWITCH]: the
+// zelt-host api status [ID ...], zelt-host api set ID VALUE [SWITCH] and
+// zelt-host api set ID FIELD=VALUE ...: the
 // status records of a settings-API session on the sample printer, read and
 // set through the loaded ZELTEXC6.DLL as an outside program does.
 #pragma once
@@ -7,7 +8,8 @@
 #include <vector>
 
 // Opens a session at level 16 and prints one line per status: the fields of
-// its record by name ("status 22: version 1, value 0"; a record whose layout
+// its record by name ("status 22: version 1, value 0", "status 15: version 1,
+// type 3, odd 0, even 0, switch 0"; a record whose layout
 // the job does not know prints its size), or "failed" with the last error.
 // No ids: every status id the session supports (its status bitmap). 0, or 1
 // when the DLL or the session cannot be had; 2 for an id that is not a
@@ -19,3 +21,9 @@ int HostShowApiStatus(const std::vector<const char*>& ids, FILE* out);
 // or the DLL or the session cannot be had, 2 for a word that is not a
 // number.
 int HostSetApiStatus(const char* id, const char* value, const char* onOff, FILE* out);
+// Sets a status with named fields (api status prints them), each word
+// FIELD=VALUE ("version=N" sets the record version, 1 when not given; the
+// other fields are 0), and prints as HostSetApiStatus does. 2 for an id
+// without named fields, an unknown field or a word that is not
+// FIELD=NUMBER.
+int HostSetApiStatusFields(const char* id, const std::vector<const char*>& words, FILE* out);

@@ -68,6 +68,33 @@ TEST_F(HostApiStatus, SetsAPlainStatus) {
   ExpectLines(text, {"not a status id: two"});
 }
 
+TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
+  int rc = -1;
+  std::string text = Run([](FILE* out) { return HostShowApiStatus({"15", "40", "19"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 15: version 1, type ", ", odd 0, even 0, switch 0\n",
+                     "status 40: version 1, value 0, text 0, line 0, image 0\n", "status 19: version 2, type "});
+  // Duplex off: the sample model has the duplex switch.
+  text = Run([](FILE* out) { return HostSetApiStatusFields("15", {"type=1", "odd=50", "even=50", "switch=0"}, out); },
+             &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 15: 0\n", "changed:", "last error: 0\n"});
+  struct Bad {
+    const char* id;
+    std::vector<const char*> words;
+    const char* says;
+  };
+  const Bad bad[] = {{"15", {"colour=1"}, "status 15 has no field colour"},
+                     {"15", {"type"}, "not FIELD=NUMBER: type"},
+                     {"15", {"type=x"}, "not FIELD=NUMBER: type=x"},
+                     {"22", {"value=1"}, "usage: api set ID FIELD=VALUE"}};
+  for (const Bad& b : bad) {
+    text = Run([&](FILE* out) { return HostSetApiStatusFields(b.id, b.words, out); }, &rc);
+    EXPECT_EQ(rc, 2) << b.says;
+    ExpectLines(text, {b.says});
+  }
+}
+
 TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   // The status fixture model: turning the output direction on turns the
   // output order (status 23) on.
@@ -75,7 +102,9 @@ TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
+  // The first set of a session also re-validates the balance macro of the
+  // fresh session (0 to 17), which status 262 answers.
+  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23 262\n", "last error: 0\n"});
 }
 
 }  // namespace
