@@ -272,7 +272,16 @@ void PageRefresh(SettingsInstance* instance, DialogDescriptor* page, int force) 
     if (control->node != nullptr) {
       hidden = static_cast<uint16_t>(CtrlHiddenState(instance, control->node, control->controlId) & 0x3);
     }
-    if (page->dialogId == 1011 && control->controlId == 2 && st.firstRunOptions == 1) hidden = 1;
+    // The options dialog's Cancel is hidden only while the first-use preset
+    // installation shows the dialog; without a feature nothing else would
+    // show it again.
+    if (page->dialogId == 1011 && control->controlId == 2) {
+      if (st.firstRunOptions == 1) {
+        hidden = 1;
+      } else if (control->node == nullptr) {
+        hidden = 0;
+      }
+    }
     control->state = static_cast<uint16_t>((control->state & ~0x3) | hidden);
     const uint16_t disabled =
         hidden != 0 ? 1 : static_cast<uint16_t>(CtrlDisabledState(instance, page, control) & 0x3);
