@@ -23,8 +23,10 @@
 #include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_api_allcaps.h"
 #include "tools/zelt-host/show_api_caps.h"
 #include "tools/zelt-host/show_exc.h"
+#include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
@@ -299,10 +301,12 @@ int main(int argc, char** argv) {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
     // an outside program loads it. zelt-host api devmode MODE: the
     // session's devmode of the mode (defaults, stored, current). zelt-host
-    // api caps [ID ...]: the session's capabilities.
+    // api caps [ID ...]: the session's capabilities. zelt-host api allcaps
+    // [MODEL]: its all-capabilities record, on MODEL for this run if given.
     const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
     const bool caps = argc >= 3 && std::string(argv[2]) == "caps";
-    const int level = argc >= 3 && !devmode && !caps ? std::atoi(argv[2]) : 16;
+    const bool allcaps = argc >= 3 && std::string(argv[2]) == "allcaps";
+    const int level = argc >= 3 && !devmode && !caps && !allcaps ? std::atoi(argv[2]) : 16;
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
@@ -310,12 +314,31 @@ int main(int argc, char** argv) {
       rc = HostShowApiDevmode(argc >= 4 ? argv[3] : nullptr, stdout);
     } else if (caps) {
       rc = HostShowApiCaps(std::vector<const char*>(argv + 3, argv + argc), stdout);
+    } else if (allcaps) {
+      rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
     } else {
       rc = HostShowApi(level, stdout);
     }
-  } else if (argc >= 2 && std::string(argv[1]) == "devcaps") {
-    // zelt-host devcaps: the sample printer's capability lists.
+  } else if (argc >= 3 && std::string(argv[1]) == "devcaps" && std::string(argv[2]) == "--instance") {
+    // zelt-host devcaps --instance: the model's lists read from a settings
+    // instance of the sample printer, without the DLL.
     rc = HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDevCaps(inst, stdout); });
+  } else if (argc >= 2 && (std::string(argv[1]) == "devcaps" || std::string(argv[1]) == "caps" ||
+                           (std::string(argv[1]) == "devquery" && argc >= 3))) {
+    // zelt-host devcaps: the sample printer's capability lists; caps
+    // [DEVMODE-FILE]: every capability; devquery DEVMODE-FILE: the held-job
+    // check. All through the exports of ZELTUI.DLL.
+    const std::string job = argv[1];
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else if (job == "devcaps") {
+      rc = HostShowDriverCapLists(stdout);
+    } else if (job == "caps") {
+      rc = HostShowDriverCaps(argc >= 3 ? argv[2] : nullptr, stdout);
+    } else {
+      rc = HostShowDevQuery(argv[2], stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "exc") {
     // zelt-host exc FILE [LINE ...]: an exclusive session of the settings
     // API DLL with FILE as its base text and each LINE as an update.
@@ -366,7 +389,8 @@ int main(int argc, char** argv) {
                  " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]"
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
-                 " | api devmode defaults|stored|current | api caps [ID ...] | devcaps"
+                 " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
+                 " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE]\n");

@@ -20,9 +20,9 @@ constexpr DWORD DM_OUT_BUFFER = DM_COPY;
 constexpr DWORD DM_IN_PROMPT = DM_PROMPT;
 constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
 constexpr DWORD DM_OUT_DEFAULT = DM_UPDATE;
-constexpr DWORD DM_NOPERMISSION = 0x10;
-constexpr DWORD DM_USER_DEFAULT = 0x20;
-constexpr DWORD DM_ADVANCED = 0x40;
+constexpr DWORD DM_ADVANCED = 0x10;
+constexpr DWORD DM_NOPERMISSION = 0x20;
+constexpr DWORD DM_USER_DEFAULT = 0x40;
 
 // What DrvDocumentPropertySheets receives as its lParam when it is called
 // without a property-sheet record.

@@ -1,0 +1,198 @@
+// The exports of ZELTUI.DLL as the spooler and applications call them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "ui/export_table.h"
+#include "ui/tests/ui_dll_fixture_test.h"
+
+namespace {
+
+constexpr LONG kDriverDevmodeSize = 1236;
+
+TEST_F(UiDllTest, EveryExportOfTheTableResolves) {
+  EXPECT_EQ(kUiExportTable.size(), 12u);
+  for (size_t i = 0; i < kUiExportTable.size(); ++i) {
+    EXPECT_EQ(kUiExportTable[i].ordinal, i + 1);
+    EXPECT_NE(GetProcAddress(module_, kUiExportTable[i].name), nullptr) << kUiExportTable[i].name;
+  }
+  EXPECT_EQ(GetProcAddress(module_, "SheetRunDocumentProperties"), nullptr);
+}
+
+// The size answers touch neither the printer nor the spooler: faults armed
+// on every spooler call the preamble would make are still waiting.
+TEST_F(UiDllTest, DocumentPropertiesSizeQueriesTouchNoSpooler) {
+  std::vector<BYTE> out(kDriverDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  struct Case {
+    PDEVMODEW out;
+    DWORD mode;
+  } const cases[] = {{dm, 0}, {nullptr, DM_COPY}, {nullptr, DM_COPY | DM_PROMPT}, {nullptr, 0}};
+  for (const Case& c : cases) {
+    for (const char* name : {"OpenPrinterW", "GetPrinterW", "GetPrinterDataW", "GetPrinterDriverW"})
+      HostFaultSet(name, 1, ERROR_ACCESS_DENIED, true);
+    SetLastError(1234);
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, c.out, nullptr, c.mode), kDriverDevmodeSize) << c.mode;
+    EXPECT_EQ(GetLastError(), 1234u) << "no last error of its own";
+    for (const char* name : {"OpenPrinterW", "GetPrinterW", "GetPrinterDataW", "GetPrinterDriverW"})
+      EXPECT_TRUE(HostFaultPending(name)) << name;
+    HostFaultClear();
+  }
+  EXPECT_EQ(advProps_(nullptr, printer_, nullptr, nullptr, nullptr), kDriverDevmodeSize);
+  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+  EXPECT_EQ(Fact("standin.convert_calls"), 0);
+  EXPECT_EQ(Fact("standin.ensure_calls"), 0);
+}
+
+TEST_F(UiDllTest, DocumentPropertiesAnswerBySheetResult) {
+  struct Case {
+    const char* sheetResult;
+    LONG document;
+    LONG advanced;
+  } const cases[] = {{"1", IDOK, 1}, {"7", IDOK, 1}, {"0", IDCANCEL, 0}, {"-1", -1, 0}, {"-5", -5, 0}};
+  std::vector<BYTE> out(kDriverDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  for (const Case& c : cases) {
+    HostSetFact("standin.sheet_result", c.sheetResult);
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY | DM_PROMPT), c.document) << c.sheetResult;
+    EXPECT_EQ(Fact("standin.sheet_mode"), DM_COPY | DM_PROMPT);
+    EXPECT_EQ(advProps_(nullptr, printer_, nullptr, dm, nullptr), c.advanced) << c.sheetResult;
+    EXPECT_EQ(Fact("standin.sheet_mode"), 22);
+    EXPECT_EQ(HostGetFact("standin.sheet_kind"), "document");
+    EXPECT_EQ(Fact("standin.sheet_header_size"), 48);
+  }
+  EXPECT_EQ(Fact("standin.sheet_calls"), 2 * static_cast<long>(std::size(cases)));
+  EXPECT_EQ(Fact("standin.ensure_calls"), 2 * static_cast<long>(std::size(cases)));
+  EXPECT_EQ(Fact("standin.convert_calls"), 0);
+}
+
+// Without DM_PROMPT the document devmode merge answers, told the printer
+// may need its rename sync (1).
+TEST_F(UiDllTest, DocumentPropertiesWithoutPromptMergeTheDevmode) {
+  std::vector<BYTE> out(kDriverDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  for (const auto& [merge, answer] : {std::pair<const char*, LONG>{"1", IDOK}, {"0", IDCANCEL}, {"-1", -1}}) {
+    HostSetFact("standin.convert_result", merge);
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY), answer) << merge;
+    EXPECT_EQ(Fact("standin.convert_mode"), DM_COPY);
+    EXPECT_EQ(Fact("standin.convert_renamed"), 1);
+  }
+  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+}
+
+// The sheet service missing: no sheet result to pass on.
+TEST_F(UiDllTest, WithoutTheSheetServiceTheSheetsFail) {
+  HostSetFact("system.absent", "compstui.dll");
+  std::vector<BYTE> out(kDriverDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY | DM_PROMPT), -1);
+  EXPECT_EQ(advProps_(nullptr, printer_, nullptr, dm, nullptr), 0);
+  EXPECT_EQ(printerProps_(nullptr, printer_), FALSE);
+  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+}
+
+TEST_F(UiDllTest, PrinterPropertiesProbesThePermission) {
+  ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission") || true);
+  EXPECT_EQ(printerProps_(nullptr, printer_), TRUE);
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  ASSERT_TRUE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(data, (std::vector<BYTE>{1, 0, 0, 0}));
+  EXPECT_EQ(HostGetFact("standin.sheet_kind"), "device");
+  EXPECT_EQ(Fact("standin.sheet_flags"), 0);
+  EXPECT_EQ(Fact("standin.sheet_header_size"), 24);
+
+  // A handle that may not write printer data: the sheet opens read-only.
+  HANDLE user = nullptr;
+  ASSERT_TRUE(Open(PRINTER_ACCESS_USE, &user));
+  ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission"));
+  EXPECT_EQ(printerProps_(nullptr, user), TRUE);
+  EXPECT_EQ(Fact("standin.sheet_flags"), DPS_NOPERMISSION);
+  EXPECT_FALSE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
+  ClosePrinter(user);
+}
+
+// The sheet's result is signed: -1 and 0 are no success.
+TEST_F(UiDllTest, PrinterPropertiesAnswersBySignedSheetResult) {
+  for (const auto& [result, answer] :
+       {std::pair<const char*, BOOL>{"1", TRUE}, {"0", FALSE}, {"-1", FALSE}, {"2", TRUE}}) {
+    HostSetFact("standin.sheet_result", result);
+    EXPECT_EQ(printerProps_(nullptr, printer_), answer) << result;
+  }
+}
+
+// Every entry on every path runs at most one clean-up: the mutex one for a
+// printer without its directory-service name, the csr one for a csr copy.
+TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
+  constexpr char16_t kCsr[] = u"\\\\CSR|Zelt Sample Printer";
+  HostPrinterSpec spec;
+  spec.name = kCsr;
+  spec.driverName = kHostSampleDriverName;
+  ASSERT_TRUE(HostAddPrinter(spec));
+  SetText(u"ZELTPrinterName", kCsr, kCsr);
+  std::vector<BYTE> out(kDriverDevmodeSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  std::vector<BYTE> job = PublicDevmode(0);
+  std::vector<uint16_t> papers(64);
+  using Entry = std::function<void(HANDLE)>;
+  const std::pair<const char*, Entry> entries[] = {
+      {"document properties", [&](HANDLE h) { docProps_(nullptr, h, nullptr, dm, nullptr, DM_COPY | DM_PROMPT); }},
+      {"advanced properties", [&](HANDLE h) { advProps_(nullptr, h, nullptr, dm, nullptr); }},
+      {"job check",
+       [&](HANDLE h) {
+         DEVQUERYPRINT_INFO info{
+             sizeof(DEVQUERYPRINT_INFO), 1, h, reinterpret_cast<DEVMODEW*>(job.data()), nullptr, 0, 0};
+         query_(&info);
+       }},
+      {"papers", [&](HANDLE h) { caps_(h, nullptr, DC_PAPERS, papers.data(), nullptr); }},
+      {"true type", [&](HANDLE h) { caps_(h, nullptr, DC_TRUETYPE, nullptr, nullptr); }},
+  };
+  struct Printer {
+    const char16_t* name;
+    bool dsMissing;
+    int mutex;
+    int csr;
+  } const printers[] = {{kHostSamplePrinterName, false, 0, 0},
+                        {kHostSamplePrinterName, true, 1, 0},
+                        {kCsr, false, 0, 1},
+                        {kCsr, true, 1, 0}};
+  const char* faults[] = {nullptr, "GetPrinterW", "GetPrinterDriverW", "EnumFormsW"};
+  for (const Printer& p : printers) {
+    if (p.dsMissing) {
+      ASSERT_TRUE(HostDeletePrinterData(p.name, u"DsSpooler", u"printerName"));
+    }
+    HANDLE h = nullptr;
+    ASSERT_TRUE(Open(PRINTER_ALL_ACCESS, &h, p.name));
+    for (const auto& [what, entry] : entries) {
+      for (const char* fault : faults) {
+        ResetStandIns();
+        if (fault != nullptr) HostFaultSet(fault, 1, ERROR_NOT_ENOUGH_MEMORY);
+        entry(h);
+        HostFaultClear();
+        const std::string where = std::string(what) + " on " + HostToUtf8(p.name) +
+                                  (p.dsMissing ? " (no ds name)" : "") + ", fault " +
+                                  (fault != nullptr ? fault : "none");
+        // Without its record the csr copy cannot be told.
+        const bool recordLost = fault != nullptr && std::string(fault) == "GetPrinterW";
+        EXPECT_EQ(Fact("standin.cleanup_mutex"), p.mutex) << where;
+        EXPECT_EQ(Fact("standin.cleanup_csr"), recordLost ? 0 : p.csr) << where;
+      }
+    }
+    ClosePrinter(h);
+    if (p.dsMissing) {
+      const std::u16string n(p.name);
+      std::vector<BYTE> bytes((n.size() + 1) * 2);
+      std::memcpy(bytes.data(), n.data(), n.size() * 2);
+      ASSERT_TRUE(HostSetPrinterData(p.name, u"DsSpooler", u"printerName", REG_SZ, bytes));
+    }
+  }
+}
+
+}  // namespace
