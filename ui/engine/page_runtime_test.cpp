@@ -26,10 +26,12 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/resource_strings.h"
 #include "ui/engine/control_draw.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
+#include "ui/engine/page_binding.h"
 #include "ui/engine/page_messages.h"
 #include "ui/engine/page_proc.h"
 #include "ui/engine/page_refresh.h"
@@ -615,6 +617,140 @@ TEST_F(PageRuntimeTest, ExtraDataIsFoundOnlyByItsTagAndCellsByTheirFirstRow) {
   }
   EXPECT_EQ(ids, 112);
   EXPECT_EQ(CtrlFindCellSize(4242), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PresetEditorTest : public PageRuntimeTest {
+ protected:
+  // A sheet frame with OK 75 wide at x 200 and Cancel at x 285, and the
+  // media page opened in it through the sheet's page procedure.
+  HWND OpenInFrame(uint32_t flags, DialogDescriptor** page) {
+    frame_ = Window(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
+    ok_ = CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 200, 260, 75, 23, frame_,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+    CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE, 285, 260, 75, 23, frame_,
+                    reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
+    ControlDescriptor* media = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_PRESET_CHOICE_MEDIATYPE");
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      DialogDescriptor* row = &inst_.dialogs[d];
+      if (media >= row->controls && media < row->controls + row->controlCount) *page = row;
+    }
+    HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof(sheetPage);
+    sheetPage.pszTemplate = MAKEINTRESOURCEW((*page)->dialogId);
+    sheetPage.lParam = reinterpret_cast<LPARAM>(&inst_);
+    // The preset editor opens from a running sheet: the table is bound.
+    PageBindControls(&inst_, nullptr);
+    InstClearChangeFlags(&inst_, 0xFFFFFFFFu);
+    InstSetChangeFlags(&inst_, flags);
+    HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW((*page)->dialogId), frame_, PageSheetDialogProc,
+                                     reinterpret_cast<LPARAM>(&sheetPage));
+    Pump();
+    return window;
+  }
+  std::u16string Text(HWND window) {
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+  }
+  std::u16string String(uint16_t id) {
+    WCHAR text[128] = {};
+    ResLoadString(&inst_, id, text, 128, 0);
+    return text;
+  }
+  HWND frame_ = nullptr;
+  HWND ok_ = nullptr;
+};
+
+TEST_F(PresetEditorTest, TheSheetsOkButtonBecomesTheSaveButtonsByTheChangeFlags) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  struct Case {
+    uint32_t flags;
+    int okId;
+    uint16_t okText;
+    bool newButton;
+  } cases[] = {{kChangePresetNew | kChangePresetOverwrite, kCmdOverwritePreset, 373, true},
+               {kChangePresetNew, kCmdSaveNewPreset, 372, false},
+               {kChangePresetOverwrite, kCmdOverwritePreset, 373, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DialogDescriptor* page = nullptr;
+    HWND window = OpenInFrame(c.flags, &page);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(page->hwnd, window);
+    EXPECT_EQ(GetDlgCtrlID(ok_), c.okId);
+    EXPECT_EQ(Text(ok_), String(c.okText));
+    const RECT okRect = InParent(ok_);
+    EXPECT_EQ(okRect.left, 175);
+    EXPECT_EQ(okRect.right - okRect.left, 100);
+    HWND made = c.okId == kCmdSaveNewPreset ? nullptr : GetDlgItem(frame_, kCmdSaveNewPreset);
+    EXPECT_EQ(made != nullptr, c.newButton);
+    if (made != nullptr) {
+      const RECT r = InParent(made);
+      EXPECT_EQ(r.left, 65);
+      EXPECT_EQ(r.top, 260);
+      EXPECT_EQ(r.right - r.left, 100);
+      EXPECT_EQ(Text(made), String(372));
+      EXPECT_EQ(GetWindowLongW(made, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+    }
+    EXPECT_NE(InstGetChangeFlags(&inst_) & kChangeSheetButtons, 0u);
+    EXPECT_EQ(InstGetChangeFlags(&inst_) & (kChangePresetNew | kChangePresetOverwrite), 0u);
+
+    // Apply in the preset editor saves the preset instead of the settings.
+    state_->firstPageId = page->dialogId;
+    ItemSetCodeById(&inst_, Item::wdmUIStart, 7);
+    NMHDR apply{frame_, 0, PSN_APPLY};
+    SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    EXPECT_EQ(GetWindowLongPtrW(window, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 7u);
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageW(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(posted.wParam), c.okId == kCmdOverwritePreset || c.newButton ? kCmdOverwritePreset
+                                                                                  : kCmdSaveNewPreset);
+    DestroyWindow(frame_);
+    Pump();
+    EXPECT_EQ(page->hwnd, nullptr);  // forgotten with the window
+  }
+}
+
+TEST_F(PresetEditorTest, OverwritingUnderAnEmptyNameIsRefusedWithItsMessage) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  DialogDescriptor* page = nullptr;
+  HWND window = OpenInFrame(kChangePresetOverwrite, &page);
+  ASSERT_NE(window, nullptr);
+  HostUiScriptSet({HostUiStep::Answer(IDOK)});
+  heard_ = Heard{};
+  SendMessageW(window, WM_COMMAND, kCmdOverwritePreset, 0);
+  const auto boxes = HostMessageBoxJournal();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR text[kInstTextChars] = {};
+  ResLoadString(&inst_, 10031, text, kInstTextChars, 0);
+  EXPECT_EQ(boxes[0].text, std::u16string(text));
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_EQ(Refused(), 1);
+  MSG posted{};
+  EXPECT_FALSE(PeekMessageW(&posted, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));  // the sheet stays
+}
+
+TEST_F(PageRuntimeTest, OkWaitsWhileAConflictBoxOfThePageIsQueued) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  PostMessageW(page->hwnd, kMsgShowConflict, media->controlId, 0);
+  SendMessageW(page->hwnd, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(page->hwnd != nullptr, true);  // not ended
+  EXPECT_TRUE(IsWindow(page->hwnd));
+  heard_ = Heard{};
+  Pump();
+  SendMessageW(page->hwnd, WM_COMMAND, IDCANCEL, 0);  // nothing queued: the dialog ends
+  EXPECT_EQ(page->hwnd, nullptr);
+  EXPECT_EQ(state_->okPressed, 0);
+  EXPECT_TRUE(HeardEvent(kUcfEventSubDialogButton));
 }
 
 }  // namespace
