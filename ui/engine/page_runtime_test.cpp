@@ -523,6 +523,53 @@ TEST_F(PageRuntimeTest, APageThatIsNotTheFirstSavesNothingOnApply) {
   EXPECT_EQ(state_->applyRunning, 0);
 }
 
+// What the sheet's frame and the sheet service saw of an apply.
+std::vector<UINT> gFrameMessages;
+std::vector<uint64_t> gUiStartAtApply;
+SettingsInstance* gApplyInstance = nullptr;
+LRESULT FrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_USER) gFrameMessages.push_back(msg);
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+LONG_PTR SheetService(HANDLE, UINT, LPARAM, LPARAM) {
+  gUiStartAtApply.push_back(ItemGetCodeById(gApplyInstance, Item::wdmUIStart));
+  return 1;
+}
+
+TEST_F(PageRuntimeTest, TheFirstDocumentPageSavesOnceOnApply) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* row = nullptr;
+  media = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_PRESET_CHOICE_MEDIATYPE");
+  for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+    DialogDescriptor* r = &inst_.dialogs[d];
+    if (media >= r->controls && media < r->controls + r->controlCount) row = r;
+  }
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->kindFlags & kDialogDocumentPage, 0);
+  HWND frame = Window(WS_POPUP, 0, 0, 500, 400);
+  SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameProc));
+  ASSERT_TRUE(OpenPage(row->dialogId, frame));
+  EXPECT_EQ(state_->firstPageId, row->dialogId);
+  gFrameMessages.clear();
+  gUiStartAtApply.clear();
+  gApplyInstance = &inst_;
+  state_->pfnComPropSheet = SheetService;
+  state_->sheetMode = 1;
+  heard_ = Heard{};
+  NMHDR apply{frame, 0, PSN_APPLY};
+  SendMessageW(row->hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+  state_->pfnComPropSheet = nullptr;
+  EXPECT_EQ(GetWindowLongPtrW(row->hwnd, DWLP_MSGRESULT), PSNRET_NOERROR);
+  EXPECT_EQ(gUiStartAtApply, (std::vector<uint64_t>{0}));
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 1u);
+  EXPECT_EQ(gFrameMessages, (std::vector<UINT>{PSM_UNCHANGED}));
+  EXPECT_TRUE(HeardEvent(kUcfEventDocumentApplied));
+  EXPECT_EQ(heard_.commands, (std::vector<uint16_t>{326}));
+  EXPECT_EQ(state_->okPressed, 1);
+  EXPECT_EQ(PageAnyItemChanged(&inst_), 0);
+}
+
 TEST_F(PageRuntimeTest, ARefusingPageRuleKeepsTheSheetOpenAndSavesNothing) {
   ASSERT_TRUE(LoadModel("page_rules.zmd"));
   ControlDescriptor* media = nullptr;
