@@ -801,3 +801,73 @@ TEST_F(PageRuntimeTest, OkWaitsWhileAConflictBoxOfThePageIsQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, AFramedButtonDrawsItsCaptionPlainOrEmbossedWhenDisabled) {
+  HWND parent = Window(WS_POPUP, 0, 0, 200, 100);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, parent, nullptr, nullptr,
+                                nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC hdc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+  HGDIOBJ old = SelectObject(hdc, bitmap);
+  ReleaseDC(nullptr, screen);
+  const RECT rect{0, 0, 80, 24};
+  struct Case {
+    bool enabled;
+    uint16_t captionId;
+    std::vector<COLORREF> colours;  // of the DrawTextW calls, in order
+  } cases[] = {{true, 0, {GetTextColor(hdc)}},
+               {false, 0, {RGB(255, 255, 255), GetSysColor(COLOR_GRAYTEXT)}},
+               {true, kButtonNoCaption, {}}};
+  for (const Case& c : cases) {
+    EnableWindow(button, c.enabled ? TRUE : FALSE);
+    state_->buttonCaptionId = c.captionId;
+    HostDrawJournalEnable(true);
+    const int width = DrawFramedControl(&inst_, nullptr, nullptr, button, hdc, &rect, 2, 0, 0);
+    std::vector<HostDrawRecord> texts;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "DrawTextW") texts.push_back(r);
+    }
+    HostDrawJournalEnable(false);
+    ASSERT_EQ(texts.size(), c.colours.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].text, u"...");
+      EXPECT_EQ(texts[i].color, c.colours[i]);
+    }
+    if (texts.size() == 2) {  // the white copy one pixel down and right
+      EXPECT_EQ(texts[0].at.x, texts[1].at.x + 1);
+      EXPECT_EQ(texts[0].at.y, texts[1].at.y + 1);
+    }
+    EXPECT_EQ(width > 0, !c.colours.empty());
+  }
+  SelectObject(hdc, old);
+  DeleteObject(bitmap);
+  DeleteDC(hdc);
+}
+
+TEST_F(PageRuntimeTest, AClickOnTheInformationIconShowsTheRefusalOrTheLockText) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* duplex = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_EDIT_CHOICE_DUPLEX");
+  media->refusalStringId = 10024;
+  CtrlSetValue(&inst_, duplex, 1);
+  PageRefresh(&inst_, page, 1);
+  HWND icon = PageFindInfoIcon(page, media);
+  ASSERT_NE(icon, nullptr);
+  HostUiScriptSet({HostUiStep::Answer(IDOK)});
+  SendMessageW(icon, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  const auto boxes = HostMessageBoxJournal();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR text[kInstTextChars] = {};
+  ResLoadString(&inst_, 10024, text, kInstTextChars, 0);
+  EXPECT_EQ(boxes[0].text, std::u16string(text));
+  EXPECT_EQ(boxes[0].caption, std::u16string(state_->printerName));
+  EXPECT_EQ(boxes[0].type, MB_ICONINFORMATION);
+  EXPECT_EQ(boxes[0].owner, media->hwnd);
+}
+
+}  // namespace
