@@ -871,3 +871,31 @@ TEST_F(PageRuntimeTest, AClickOnTheInformationIconShowsTheRefusalOrTheLockText) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, ASettingChangedUnderAUserPresetMakesTheSelectionCustom) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    uint32_t item;
+    uint64_t preset, after;
+  } cases[] = {{Item::dmOrientation, 121, 118},
+               {Item::zdmUIModeChange, 121, 121},
+               {Item::wdmChapterNum, 121, 121},
+               {Item::dmOrientation, 118, 118},
+               {Item::dmOrientation, 119, 118},
+               {Item::dmOrientation, 134, 118}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item * 1000 + c.preset);
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, c.preset);
+    PageClearItemChanges(&inst_);
+    ItemSetValue(&inst_, c.item, 2);
+    PageRefresh(&inst_, page, 0);
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmPresetNo), c.after);
+  }
+}
+
+}  // namespace
