@@ -6,7 +6,7 @@
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/page_externals.h"
 
-int DlgMessageStyled(SettingsInstance* instance, HWND window, uint16_t textId, UINT icon, UINT buttons) {
+int DlgMessageStyled(SettingsInstance* instance, HWND window, uint16_t textId, uint16_t icon, uint16_t buttons) {
   WCHAR text[kInstTextChars] = {};
   ResLoadString(instance, textId, text, kInstTextChars, 0);
   return MessageBoxW(window != nullptr ? window : GetActiveWindow(), text, IniGetPrinterSection(instance),

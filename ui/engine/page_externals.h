@@ -35,4 +35,4 @@ int PresetSelectDuplicate(SettingsInstance* instance, HWND dialog, int index);
 void ListRewriteFreeSizes(SettingsInstance* instance);
 
 // Message boxes of the resource DLL's texts (icon and buttons MB_*).
-int DlgMessageStyled(SettingsInstance* instance, HWND window, uint16_t textId, UINT icon, UINT buttons);
+int DlgMessageStyled(SettingsInstance* instance, HWND window, uint16_t textId, uint16_t icon, uint16_t buttons);
