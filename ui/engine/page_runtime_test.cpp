@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -895,6 +896,49 @@ TEST_F(PageRuntimeTest, ASettingChangedUnderAUserPresetMakesTheSelectionCustom) 
     ItemSetValue(&inst_, c.item, 2);
     PageRefresh(&inst_, page, 0);
     EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmPresetNo), c.after);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  // A file whose header names a BITMAPINFOHEADER, and one that does not.
+  std::vector<uint8_t> bitmap(64, 0);
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  bitmap[14] = 40;
+  std::vector<uint8_t> text(64, 'x');
+  for (const auto& [name, bytes] : {std::pair{u"C:\\stamp.bmp", &bitmap}, std::pair{u"C:\\stamp.txt", &text}}) {
+    std::ofstream out(root_.Host(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  struct Case {
+    const char16_t* path;
+    bool closes;
+  } cases[] = {{u"", false}, {u"C:\\stamp.txt", false}, {u"C:\\missing.bmp", false}, {u"C:\\stamp.bmp", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    ASSERT_TRUE(OpenPage(1023));
+    DialogDescriptor* page = DialogFindById(&inst_, 1023);
+    ASSERT_NE(page->hwnd, nullptr);
+    SetDlgItemTextW(page->hwnd, 2341, c.path);
+    HostUiScriptReset();
+    if (!c.closes) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    HWND window = page->hwnd;
+    SendMessageW(window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(page->hwnd == nullptr, c.closes);
+    EXPECT_EQ(state_->okPressed, c.closes ? 1 : 0);
+    const auto boxes = HostMessageBoxJournal();
+    ASSERT_EQ(boxes.size(), c.closes ? 0u : 1u);
+    if (!c.closes) {
+      WCHAR message[kInstTextChars] = {};
+      ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
+      EXPECT_EQ(boxes[0].text, std::u16string(message));
+    }
+    DestroyWindow(window);
   }
 }
 
