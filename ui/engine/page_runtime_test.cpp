@@ -943,3 +943,36 @@ TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, AFeaturePageAsksTheFirstHoldingAlertAndGetsTheAnswer) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* option;
+    int answer;  // 0: no alert holds, no box
+    UINT type;
+  } cases[] = {{"IDS_MEDIATYPE_NORMAL", 0, 0},
+               {"IDS_MEDIATYPE_TRANSPARENCY", IDCANCEL, MB_OKCANCEL | MB_ICONWARNING},
+               {"IDS_MEDIATYPE_THICK", IDOK, MB_OK | MB_ICONINFORMATION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    CtrlSetValue(&inst_, media, Code(c.option));
+    HostUiScriptReset();
+    if (c.answer != 0) HostUiScriptSet({HostUiStep::Answer(c.answer)});
+    EXPECT_EQ(PageCheckNodeConflict(&inst_, page, media->node), c.answer);
+    const auto boxes = HostMessageBoxJournal();
+    ASSERT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
+    if (c.answer != 0) {
+      EXPECT_EQ(boxes[0].type, c.type);
+      EXPECT_EQ(boxes[0].owner, page->hwnd);
+    }
+    EXPECT_EQ(CtrlGetValue(&inst_, media), Code(c.option));  // asking changes nothing
+  }
+  EXPECT_EQ(PageCheckNodeConflict(&inst_, page, nullptr), 0);
+}
+
+}  // namespace
