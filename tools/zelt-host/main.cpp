@@ -366,6 +366,21 @@ int main(int argc, char** argv) {
     // devmode file, optionally with a common-block request, item by item.
     const char* members = argc >= 4 ? argv[3] : nullptr;
     rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
+  } else if (argc >= 4 && std::string(argv[1]) == "setfile" &&
+             (std::string(argv[2]) == "load" || std::string(argv[2]) == "save")) {
+    // zelt-host setfile load|save FILE [FLAGS]: a setting file through the
+    // printer-interface DLL's loader or section writer.
+    const bool save = std::string(argv[2]) == "save";
+    char* end = nullptr;
+    const unsigned long flags = argc >= 5 ? std::strtoul(argv[4], &end, 0) : 0;
+    if (argc >= 5 && (end == argv[4] || *end != 0)) {
+      std::fprintf(stderr, "zelt-host: FLAGS must be a number, not \"%s\"\n", argv[4]);
+      rc = 2;
+    } else {
+      rc = HostWithSampleInstance([&](SettingsInstance* inst) {
+        return HostSetFileUiCommand(inst, save, argv[3], static_cast<uint32_t>(flags), stdout);
+      });
+    }
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
@@ -380,7 +395,8 @@ int main(int argc, char** argv) {
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
-                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]]\n");
+                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
+                 " | setfile load|save FILE [FLAGS]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
