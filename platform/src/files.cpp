@@ -123,6 +123,12 @@ bool MapName(LPCWSTR name, std::string& host) {
 }
 
 // stat of an existing path; false with FILE_NOT_FOUND / PATH_NOT_FOUND.
+// A symbolic link (Windows: a reparse point), whatever it points to.
+bool IsLink(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool StatExisting(const std::string& host, struct stat& st) {
   if (::stat(host.c_str(), &st) == 0) return true;
   int e = errno;
@@ -569,6 +575,10 @@ bool FillFindData(const std::string& path, std::u16string_view name, WIN32_FIND_
   if (!FactsOfPath(path, f)) return false;
   std::memset(&out, 0, sizeof out);
   out.dwFileAttributes = ComposeAttributes(f, path, -1);
+  if (IsLink(path)) {
+    out.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    out.dwFileAttributes &= ~FILE_ATTRIBUTE_NORMAL;
+  }
   out.ftCreationTime = f.created;
   out.ftLastAccessTime = f.accessed;
   out.ftLastWriteTime = f.written;
@@ -907,6 +917,14 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (Fault("DeleteFileW")) return FALSE;
   std::string host;
   if (!MapName(lpFileName, host)) return FALSE;
+  if (IsLink(host)) {
+    // The link goes, its target stays; a link to a folder is removed as a
+    // folder.
+    struct stat target;
+    if (::stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    if (::unlink(host.c_str()) != 0) return FailErrno(errno);
+    return TRUE;
+  }
   struct stat st;
   if (!StatExisting(host, st)) return FALSE;
   FileFacts facts;
@@ -1013,6 +1031,11 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   struct stat st;
   if (!StatExisting(host, st)) return FALSE;
   if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (IsLink(host)) {
+    // A link to a folder: the link goes, the folder it names stays.
+    if (::unlink(host.c_str()) != 0) return FailErrno(errno);
+    return TRUE;
+  }
   if (IsDriveRoot(host)) return Fail(ERROR_ACCESS_DENIED);
   FileFacts facts;
   if (FactsOfPath(host, facts) && IsReadOnly(facts, host)) return Fail(ERROR_ACCESS_DENIED);
@@ -1104,6 +1127,8 @@ UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
   if (Fault("GetWindowsDirectoryW")) return 0;
   return CopyOut(HostToUtf16(HostGetFact("dir.windows", "C:\\Windows")), lpBuffer, uSize);
 }
+
+UINT GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) { return GetWindowsDirectoryW(lpBuffer, uSize); }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   if (Fault("GetTempPathW")) return 0;

@@ -56,7 +56,7 @@ ModuleTable& Table() {
 constexpr const char16_t* kSystemNames[] = {
     u"kernel32.dll", u"advapi32.dll", u"userenv.dll",  u"winspool.drv", u"user32.dll",   u"gdi32.dll",
     u"version.dll",  u"ntdll.dll",    u"compstui.dll", u"comctl32.dll", u"comdlg32.dll", u"shell32.dll",
-    u"crypt32.dll",
+    u"crypt32.dll",  u"ole32.dll",
 };
 constexpr char16_t kSystemFolder[] = u"C:\\Windows\\System32";
 constexpr char16_t kWindowsFolder[] = u"C:\\Windows";

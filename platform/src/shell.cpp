@@ -3,10 +3,12 @@
 #include "platform/shell.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/security.h"
 #include "platform/system.h"
@@ -160,6 +162,27 @@ HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPW
   std::memcpy(pszPath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
   return S_OK;
 }
+
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken, LPWSTR* ppszPath) {
+  (void)dwFlags;
+  (void)hToken;
+  if (!ppszPath) return E_FAIL;
+  *ppszPath = nullptr;
+  if (std::memcmp(&rfid, &FOLDERID_LocalAppDataLow, sizeof(GUID)) != 0) return E_FAIL;
+  if (HostGetFactInt("shell.localLowAbsent", 0) == 1) return E_FAIL;
+  std::u16string profile;
+  if (!ProfileFolder(nullptr, &profile)) return E_FAIL;
+  const std::u16string path = profile + u"\\AppData\\LocalLow";
+  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((path.size() + 1) * sizeof(WCHAR)));
+  if (!out) return E_FAIL;
+  std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+  *ppszPath = out;
+  return S_OK;
+}
+
+LPVOID CoTaskMemAlloc(SIZE_T cb) { return std::malloc(cb == 0 ? 1 : cb); }
+
+void CoTaskMemFree(LPVOID pv) { std::free(pv); }
 
 }  // extern "C"
 

@@ -194,4 +194,8 @@ struct InstanceState {
   // 0xFFFF no text, else a string of the resource DLL. Set and cleared
   // around each use by the button kinds.
   uint16_t buttonCaptionId = 0;
+
+  // ---- Driver files of the printer interface --------------------------------
+  // The installer INI's path, rebuilt by every request.
+  WCHAR installerIniPath[MAX_PATH] = {};
 };

@@ -134,8 +134,8 @@ int SettingsFolder(WCHAR* buffer, int size, HANDLE printer, bool remote, const P
 
 using GetUserProfileDirectoryFn = BOOL (*)(HANDLE, LPWSTR, LPDWORD);
 
-int ProfileDir(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* info, bool withInfo) {
-  if (buffer == nullptr || size <= 0) return 0;
+// The user's profile directory; 1 when found.
+bool UserProfileDir(WCHAR* buffer, int size) {
   bool ok = false;
   if (HMODULE lib = LoadLibraryW(u"UserEnv.dll")) {
     HANDLE token = nullptr;
@@ -150,7 +150,13 @@ int ProfileDir(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* i
     }
     FreeLibrary(lib);
   }
-  if (!ok) {
+  if (!ok) buffer[0] = 0;
+  return ok;
+}
+
+int ProfileDir(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* info, bool withInfo) {
+  if (buffer == nullptr || size <= 0) return 0;
+  if (!UserProfileDir(buffer, size)) {
     if (withInfo)
       PathGetSharedRootForPrinterWithInfo(printer, buffer, size, info);
     else
@@ -283,6 +289,11 @@ int PathGetProfileDir(HANDLE printer, WCHAR* buffer, int size) {
 
 int PathGetProfileDirWithInfo(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* info) {
   return ProfileDir(printer, buffer, size, info, true);
+}
+
+int PathGetProfileDirNoFallback(HANDLE, WCHAR* buffer, int size, const PRINTER_INFO_2W*) {
+  if (buffer == nullptr || size <= 0) return 0;
+  return UserProfileDir(buffer, size) ? 1 : 0;
 }
 
 int PathGetUserFolder(SettingsInstance* inst, WCHAR* buffer, int size) {

@@ -42,6 +42,8 @@ int PathGetUserFolderForPrinterWithInfo(HANDLE printer, WCHAR* buffer, int size,
 // always 1.
 int PathGetProfileDir(HANDLE printer, WCHAR* buffer, int size);
 int PathGetProfileDirWithInfo(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* info);
+// The profile directory alone: 1, or 0 (buffer emptied) when it cannot be had.
+int PathGetProfileDirNoFallback(HANDLE printer, WCHAR* buffer, int size, const PRINTER_INFO_2W* info);
 
 // The instance's settings INI path, rebuilt on every call (empty when no
 // folder is found).

@@ -301,6 +301,17 @@ void ListLoadQuality(SettingsInstance* inst, int n) {
 void ListSaveQualityByKey(SettingsInstance* inst, const WCHAR* key) {
   WCHAR path[kPathChars];
   if (ReadListPath(inst, key, path)) SetFileSave(inst->printer, path, kSetFileQuality, inst);
+  // The printer interface keeps the set's name (item 927) beside its path.
+  if (key == nullptr || SettingsGetFlavour() != SettingsFlavour::Interface) return;
+  WCHAR ini[MAX_PATH];
+  const WCHAR* section = nullptr;
+  WCHAR nameKey[48];
+  SettingItem* item = ItemFind(inst, Item::wdmUserSetName);
+  if (item == nullptr || !Place(inst, ini, &section) || !StrCopyW(nameKey, 48, key) || !StrCatW(nameKey, 48, u"Name"))
+    return;
+  WCHAR name[kPathChars] = {};
+  if (ItemLength(item) < kPathChars) ItemGetString(inst, item, name);
+  IniWriteString(section, nameKey, name, ini);
 }
 
 void ListSaveQuality(SettingsInstance* inst, int n) {

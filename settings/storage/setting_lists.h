@@ -33,6 +33,8 @@ void ListLoadQualityByKey(SettingsInstance* instance, const WCHAR* key);
 void ListLoadQuality(SettingsInstance* instance, int n);
 // Item 927 := the quality set's name, kept under key + "Name".
 void ListLoadQualityName(SettingsInstance* instance, const WCHAR* key);
+// In the printer interface the set's name (item 927) is written under key +
+// "Name" as well.
 void ListSaveQualityByKey(SettingsInstance* instance, const WCHAR* key);
 void ListSaveQuality(SettingsInstance* instance, int n);
 void ListLoadUserQuality(SettingsInstance* instance, int n);

@@ -36,6 +36,7 @@
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_convert.h"
+#include "tools/zelt-host/show_shared_root.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
 #include "ui/services/library_hooks.h"
@@ -385,6 +386,10 @@ int main(int argc, char** argv) {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
     rc = ConvertCommand(argc, argv);
+  } else if (argc == 2 && std::string(argv[1]) == "shared-root") {
+    // zelt-host shared-root: the sample printer's shared root created and
+    // secured as set-up does it, then its user lists.
+    rc = HostWithSampleInstanceForChange([](SettingsInstance* inst) { return HostShowSharedRoot(inst, stdout); });
   } else if (argc >= 2) {
     std::fprintf(stderr,
                  "usage: zelt-host [model FILE | merge DEVMODE-FILE | finishing [PAPER [TRAY]] | save FILE | load FILE"
@@ -396,7 +401,7 @@ int main(int argc, char** argv) {
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS]]\n");
+                 " | setfile load|save FILE [FLAGS] | shared-root]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

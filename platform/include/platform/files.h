@@ -35,6 +35,8 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100;
+// A symbolic link (with FILE_ATTRIBUTE_DIRECTORY when it names a folder).
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
 constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x00001000;
 constexpr DWORD FILE_ATTRIBUTE_NOT_CONTENT_INDEXED = 0x00002000;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
@@ -169,6 +171,8 @@ ZELT_PLATFORM_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileNa
 ZELT_PLATFORM_API BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 ZELT_PLATFORM_API BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 ZELT_PLATFORM_API BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// On a symbolic link DeleteFileW (a link to a file) and RemoveDirectoryW (a
+// link to a folder) remove the link, never what it names.
 ZELT_PLATFORM_API BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 
 ZELT_PLATFORM_API HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
@@ -180,6 +184,8 @@ ZELT_PLATFORM_API BOOL FindClose(HANDLE hFindFile);
 // the size needed with it when the buffer is too small.
 ZELT_PLATFORM_API UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);
 ZELT_PLATFORM_API UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
+// The shared Windows directory: the same as GetWindowsDirectoryW here.
+ZELT_PLATFORM_API UINT GetSystemWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 ZELT_PLATFORM_API DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 // Makes a path absolute against the current directory "C:\" and folds "."
 // and ".."; same return convention as above.

@@ -57,6 +57,33 @@ ZELT_PLATFORM_API DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dw
 ZELT_PLATFORM_API HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 }
 
+// ---- Known folders ("shell32.dll") and task memory ("ole32.dll") ----------
+
+struct GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+static_assert(sizeof(GUID) == 16 && offsetof(GUID, Data4) == 8);
+using KNOWNFOLDERID = GUID;
+using REFKNOWNFOLDERID = const KNOWNFOLDERID&;
+
+// {A520A1A4-1780-4FF6-BD18-167343C5AF16}
+constexpr KNOWNFOLDERID FOLDERID_LocalAppDataLow = {
+    0xA520A1A4, 0x1780, 0x4FF6, {0xBD, 0x18, 0x16, 0x73, 0x43, 0xC5, 0xAF, 0x16}};
+
+extern "C" {
+// FOLDERID_LocalAppDataLow only: S_OK and "<profile>\AppData\LocalLow" in
+// memory the caller frees with CoTaskMemFree. E_FAIL and a null path for any
+// other folder, a null out pointer, or when the host fact
+// "shell.localLowAbsent" is 1. Flags and token are not used.
+ZELT_PLATFORM_API HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken, LPWSTR* ppszPath);
+ZELT_PLATFORM_API LPVOID CoTaskMemAlloc(SIZE_T cb);
+// Null is ignored.
+ZELT_PLATFORM_API void CoTaskMemFree(LPVOID pv);
+}
+
 // ---- Host side ------------------------------------------------------------
 
 struct HostHelpCall {
