@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_security_pending.h"
+#include "platform/security.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_security_pending.h"
+#include "platform/security.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "settings/model/instance_state.h"

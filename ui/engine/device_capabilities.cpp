@@ -27,7 +27,7 @@
 #include "ui/engine/entry_preamble.h"
 #include "ui/services/admin_lock_values.h"
 #include "ui/services/devmode_merge_ui.h"
-#include "ui/services/driver_paths_pending.h"
+#include "ui/services/driver_paths.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/rule_caps_helpers.h"
 #include "ui/services/static_tables.h"

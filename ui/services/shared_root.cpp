@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/file_security_pending.h"
+#include "platform/security.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
@@ -14,7 +14,7 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/registry_helpers.h"
-#include "ui/services/bidi_flags_pending.h"
+#include "ui/services/bidi_flags.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_security_pending.h"
+#include "platform/security.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/registry.h"

@@ -24,7 +24,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/list_reload_pending.h"
-#include "ui/services/setting_file_ui_pending.h"
+#include "ui/services/setting_file_ui.h"
 
 namespace {
 
