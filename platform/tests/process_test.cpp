@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/host.h"
@@ -78,6 +79,19 @@ TEST_F(ProcessTest, ProgramsThatCannotStartAnswerTheirError) {
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_EQ(Log(), "");
+}
+
+TEST_F(HostTest, TheLocalTimeFactFixesTheLocalTime) {
+  ASSERT_TRUE(HostSetFact("time.local", "2024-03-05 14:07:09"));
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  EXPECT_EQ(std::vector<int>({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wDayOfWeek}),
+            std::vector<int>({2024, 3, 5, 14, 7, 9, 2}));
+  for (const char* bad : {"2024-13-05 14:07:09", "2024-03-05", "2024-03-05 14:07:09x", ""}) {
+    ASSERT_TRUE(HostSetFact("time.local", bad));
+    GetLocalTime(&t);
+    EXPECT_GE(t.wYear, 2025) << bad;  // the real clock
+  }
 }
 
 }  // namespace
