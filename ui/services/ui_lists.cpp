@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/text.h"
 #include "platform/user.h"
@@ -168,10 +169,16 @@ void CheckPresetStamp(SettingsInstance* inst) {
   }
 }
 
-void ShowPresetWarning(SettingsInstance* inst) {
+// Message 10023 about file. A "%s" in the text names the file; the text is
+// never used as a format of its own.
+void ShowPresetWarning(SettingsInstance* inst, const WCHAR* file) {
   WCHAR text[kTextChars] = {};
   ResLoadString(inst, kMsgPresetFileUnusable, text, kTextChars, 1);
-  MessageBoxW(GetActiveWindow(), text, IniGetPrinterSectionCached(inst), MB_OK | MB_ICONWARNING);
+  std::u16string shown(text);
+  const size_t at = shown.find(u"%s");
+  if (at != std::u16string::npos) shown.replace(at, 2, file != nullptr ? file : u"");
+  if (shown.size() >= static_cast<size_t>(kTextChars)) shown.resize(kTextChars - 1);
+  MessageBoxW(GetActiveWindow(), shown.c_str(), IniGetPrinterSectionCached(inst), MB_OK | MB_ICONWARNING);
 }
 
 // The language section of a file: its "key" value.
@@ -290,7 +297,7 @@ void ListLoadPresetByKeyUi(SettingsInstance* inst, const WCHAR* key) {
   LoadPresetNames(inst, key);
   CheckPresetStamp(inst);
   ListPresetSnapshot(inst, key, kPresetSnapshotCapture);
-  if (warn) ShowPresetWarning(inst);
+  if (warn) ShowPresetWarning(inst, path);
   kSettingsUpcalls.UcfRevalidateChapters(inst);
 }
 

@@ -165,7 +165,10 @@ TEST_F(UiListsTest, AnUnusablePresetFileLoadsPresetZeroAndWarnsOnce) {
     EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
     const auto boxes = NewBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, u"The setting file was made for another printer model and cannot be read as it is.");
+    const std::u16string message = u"The setting file was made for another printer model and cannot be read as it is.";
+    EXPECT_EQ(boxes[0].text.substr(0, message.size()), message);
+    const size_t named = boxes[0].text.find(u"%s");
+    EXPECT_EQ(named, std::u16string::npos) << "a place for the file's name is filled";
     EXPECT_EQ(boxes[0].caption, printerSection_);
     EXPECT_EQ(boxes[0].type & 0xF0, MB_ICONWARNING);
   }
