@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -792,6 +793,30 @@ LocalClock& LocalTimeClock() {
   return *clock;
 }
 
+// The host fact "time.local" ("2024-03-05 14:07:09") fixes the local time
+// for every process of the machine; false when it is unset or malformed.
+bool FactLocalTime(SYSTEMTIME* time) {
+  const std::string fact = HostGetFact("time.local");
+  if (fact.empty()) return false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char end = 0;
+  if (std::sscanf(fact.c_str(), "%d-%d-%d %d:%d:%d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6)
+    return false;
+  if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59)
+    return false;
+  struct tm parts{};
+  parts.tm_year = year - 1900;
+  parts.tm_mon = month - 1;
+  parts.tm_mday = day;
+  parts.tm_hour = 12;
+  timegm(&parts);  // fills the day of the week
+  *time = SYSTEMTIME{static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(parts.tm_wday),
+                     static_cast<WORD>(day), static_cast<WORD>(hour), static_cast<WORD>(minute),
+                     static_cast<WORD>(second), 0};
+  return true;
+}
+
 }  // namespace
 
 void GetLocalTime(LPSYSTEMTIME time) {
@@ -804,6 +829,7 @@ void GetLocalTime(LPSYSTEMTIME time) {
       return;
     }
   }
+  if (FactLocalTime(time)) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local;

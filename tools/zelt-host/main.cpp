@@ -37,6 +37,7 @@
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
+#include "tools/zelt-host/show_package.h"
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_controls.h"
 #include "tools/zelt-host/show_convert.h"
@@ -432,6 +433,14 @@ int main(int argc, char** argv) {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
     rc = ConvertCommand(argc, argv);
+  } else if ((argc == 3 || (argc == 4 && std::string(argv[2]) == "--delete")) &&
+             std::string(argv[1]) == "package") {
+    // zelt-host package [--delete] FILE: the settings saved into FILE with
+    // their settings package, or both deleted again.
+    const bool remove = argc == 4;
+    const std::string file = argv[argc - 1];
+    rc = HostWithSampleInstanceForChange(
+        [&](SettingsInstance* inst) { return HostPackageCommand(inst, remove, file, stdout); });
   } else if (argc == 2 && std::string(argv[1]) == "shared-root") {
     // zelt-host shared-root: the sample printer's shared root created and
     // secured as set-up does it, then its user lists.
@@ -447,7 +456,7 @@ int main(int argc, char** argv) {
                  " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root]\n");
+                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | package [--delete] FILE]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

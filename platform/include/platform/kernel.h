@@ -107,6 +107,8 @@ ZELT_PLATFORM_API void HostResumeTickCount();
 // Host side, for tests: HostStopLocalTime stops the local clock that
 // GetLocalTime (and the graphics engine's EngQueryLocalTime) reads at the
 // given time; HostResumeLocalTime lets it follow the system clock again.
+// Otherwise the host fact "time.local" ("2024-03-05 14:07:09"), when set
+// and well formed, fixes the local time for every process of the machine.
 ZELT_PLATFORM_API void HostStopLocalTime(const SYSTEMTIME& time);
 ZELT_PLATFORM_API void HostResumeLocalTime();
 
