@@ -148,7 +148,11 @@ TEST_F(SettingListTest, QualitySetsSaveAndLoadByKey) {
   ASSERT_NE(Key(129), nullptr);
   ItemSetValue(&inst_, Item::zdmAdjustObject, 2);
   ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
+  // The printer interface writes the set's name (item 927) beside its path
+  // when it saves a set; the names saved are those the list holds.
+  ItemSetString(&inst_, Item(927), u"Fine");
   ListSaveQuality(&inst_, 0);
+  ItemSetString(&inst_, Item(927), u"Outside");
   ListSaveQuality(&inst_, 1);
   EXPECT_EQ(IniValue(good, printerSection_.c_str(), Key(129)), u"2");
   EXPECT_EQ(IniValue(good, printerSection_.c_str(), Key(58)), u"<absent>") << "quality items only";

@@ -107,8 +107,15 @@ TEST_F(LocalizedTextsTest, TheHelpFileNameIsTakenOnlyAsABareNameInTheDriverFolde
     }
     HostModuleLoadJournalEnable(true);
     SendLocalizedStrings(printer_, dc_);
-    const auto loads = HostModuleLoadJournalTake();
+    auto loads = HostModuleLoadJournalTake();
     HostModuleLoadJournalEnable(false);
+    // The printer DC hands the escape on to the printer's graphics DLL,
+    // which it loads at the first escape: only the texts module counts here.
+    std::erase_if(loads, [](const auto& load) {
+      const std::u16string_view graphics = u"\\ZELTGR.DLL";
+      return load.name.size() >= graphics.size() &&
+             load.name.compare(load.name.size() - graphics.size(), graphics.size(), graphics) == 0;
+    });
     if (c.loaded == nullptr) {
       EXPECT_TRUE(loads.empty());
     } else {
