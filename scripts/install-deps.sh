@@ -17,6 +17,7 @@ checks=(
   "file:/usr/include/freetype2/ft2build.h|libfreetype-dev"
   "file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core"
   "file:/usr/include/openssl/evp.h|libssl-dev"
+  "cmd:gs|ghostscript"
 )
 
 need=()

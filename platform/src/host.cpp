@@ -94,6 +94,7 @@ bool HostInitRoot(const std::string& root) {
       "drive_c/Windows/System32/spool/drivers/x64/3",
       "drive_c/Windows/System32/spool/drivers/color",
       "drive_c/Windows/Temp",
+      "drive_c/Windows/Fonts",
       "drive_c/Users/Default",
       "drive_c/ProgramData",
       "registry",
@@ -105,7 +106,34 @@ bool HostInitRoot(const std::string& root) {
     std::filesystem::create_directories(std::filesystem::path(root) / d, ec);
     if (ec) return false;
   }
+  HostInstallFonts(root);
   return true;
+}
+
+// The faces every host machine has in C:\Windows\Fonts: the DejaVu families
+// of the system, linked where the file system allows and copied otherwise.
+// A face the system lacks is left out; the font loader then fails to open it
+// with ERROR_FILE_NOT_FOUND.
+bool HostInstallFonts(const std::string& root) {
+  static const char* const kFaces[] = {
+      "DejaVuSans.ttf",      "DejaVuSans-Bold.ttf",      "DejaVuSerif.ttf",
+      "DejaVuSerif-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
+  };
+  const std::filesystem::path from(kHostSystemFontFolder);
+  const std::filesystem::path to = std::filesystem::path(root) / "drive_c/Windows/Fonts";
+  bool all = true;
+  for (const char* face : kFaces) {
+    std::error_code ec;
+    const std::filesystem::path target = to / face;
+    if (std::filesystem::exists(target, ec)) continue;
+    std::filesystem::create_hard_link(from / face, target, ec);
+    if (ec) {
+      ec.clear();
+      std::filesystem::copy_file(from / face, target, ec);
+    }
+    if (ec) all = false;
+  }
+  return all;
 }
 
 std::string HostToUtf8(std::u16string_view text) {

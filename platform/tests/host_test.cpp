@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/font_files.h"
 #include "testsupport/host_fixture.h"
 
 class HostPathTest : public HostTest {};
@@ -49,6 +50,44 @@ TEST_F(HostPathTest, FactsPersistInTheRoot) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "os.major=5");
+}
+
+TEST_F(HostPathTest, EveryRootHasTheDejaVuFacesInItsFontsFolder) {
+  struct Case {
+    const char16_t* winPath;
+    const char* system;
+  } cases[] = {
+      {u"C:\\Windows\\Fonts\\DejaVuSans.ttf", "DejaVuSans.ttf"},
+      {u"C:\\WINDOWS\\fonts\\dejavusans-bold.ttf", "DejaVuSans-Bold.ttf"},
+      {u"C:\\Windows\\Fonts\\DejaVuSerif.ttf", "DejaVuSerif.ttf"},
+      {u"C:\\Windows\\Fonts\\DejaVuSerif-Bold.ttf", "DejaVuSerif-Bold.ttf"},
+      {u"C:\\Windows\\Fonts\\DejaVuSansMono.ttf", "DejaVuSansMono.ttf"},
+      {u"C:\\Windows\\Fonts\\DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Bold.ttf"},
+  };
+  for (const auto& c : cases) {
+    std::string p;
+    ASSERT_TRUE(HostMapPath(c.winPath, p)) << HostToUtf8(c.winPath);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(p, ec),
+              std::filesystem::file_size(std::string(kHostSystemFontFolder) + "/" + c.system, ec))
+        << p;
+    EXPECT_FALSE(ec) << p;
+  }
+  // The font loader reads the faces of the machine, not of the system.
+  EXPECT_EQ(HostFontFolder(), root_.path() + "/drive_c/Windows/Fonts");
+  EXPECT_EQ(HostFontFileFor(u"Times New Roman", 700, 0), root_.path() + "/drive_c/Windows/Fonts/DejaVuSerif-Bold.ttf");
+  auto face = HostFontOpen(HostFontFileFor(u"Arial", 400, 0));
+  ASSERT_NE(face, nullptr);
+
+  // A folder set as a fact wins; a root whose faces were removed falls back
+  // to the system's folder; laying the root out again puts them back.
+  ASSERT_TRUE(HostSetFact("display.fonts", "/elsewhere"));
+  EXPECT_EQ(HostFontFolder(), "/elsewhere");
+  ASSERT_TRUE(HostSetFact("display.fonts", ""));
+  std::filesystem::remove(root_.path() + "/drive_c/Windows/Fonts/DejaVuSans.ttf");
+  EXPECT_EQ(HostFontFolder(), kHostSystemFontFolder);
+  EXPECT_TRUE(HostInstallFonts(root_.path()));
+  EXPECT_EQ(HostFontFolder(), root_.path() + "/drive_c/Windows/Fonts");
 }
 
 TEST(HostFault, CountsDownThenFiresOnceOrAlways) {

@@ -16,11 +16,16 @@
 //   zeltflt.interface_result  IZELTGetInterface's answer for version 256 (1)
 //   zeltflt.interface_table   "null": no table is handed out; "hole": the
 //                             write entry of the table is null
+//   zeltflt.sink            "memory": a document's bytes are kept in this
+//                           process's memory (ZeltFltMemorySink) and its
+//                           page and write calls are not logged; the
+//                           benchmarks measure the graphics DLL this way
 // It is test equipment: what it receives stays in the host root.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -38,8 +43,10 @@ int g_anchor = 0;
 struct Document {
   uint32_t jobId = 0;
   uint32_t writes = 0;
+  bool memory = false;  // the bytes go to g_memory, unlogged
 };
 Document g_document;
+std::vector<uint8_t> g_memory;
 
 constexpr uint64_t kHandleBase = 0x5A454C5400000000ull;
 
@@ -67,15 +74,24 @@ std::string ModuleName() {
   return HostToUtf8(slash == std::u16string::npos ? text : text.substr(slash + 1));
 }
 
-void Log(const std::string& line) { zeltflt::AppendLog(ModuleName() + " " + line); }
+void Log(const std::string& line) {
+  if (!g_document.memory) zeltflt::AppendLog(ModuleName() + " " + line);
+}
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
-  g_document = Document{jobId, 0};
+  g_document = Document{jobId, 0, HostGetFact("zeltflt.sink") == "memory"};
+  g_memory.clear();
   return kHandleBase | jobId;
 }
 
 [[maybe_unused]] BOOL Write(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
   const uint32_t n = ++g_document.writes;
+  if (g_document.memory) {
+    if (bytes != nullptr) g_memory.insert(g_memory.end(), static_cast<const uint8_t*>(bytes),
+                                          static_cast<const uint8_t*>(bytes) + length);
+    if (written != nullptr) *written = length;
+    return TRUE;
+  }
   Log("write " + Hex(handle) + " " + Num(length));
   if (n == FactNumber("zeltflt.write_fail", 0)) {
     if (written != nullptr) *written = 0;
@@ -89,6 +105,12 @@ void Log(const std::string& line) { zeltflt::AppendLog(ModuleName() + " " + line
 }
 
 }  // namespace
+
+// The bytes of the last document written with the memory sink.
+ZELT_EXPORT size_t ZeltFltMemorySink(const uint8_t** bytes) {
+  if (bytes != nullptr) *bytes = g_memory.data();
+  return g_memory.size();
+}
 
 #if defined(ZELTFLT_INTERFACE)
 
@@ -112,8 +134,7 @@ BOOL Close(uint64_t handle) {
 
 BOOL StartDoc(uint64_t handle, HANDLE printer, uint32_t jobId) {
   Log("startDoc " + Hex(handle) + " " + Num(jobId));
-  g_document.jobId = jobId;
-  g_document.writes = 0;
+  StartDocument(printer, jobId);
   return TRUE;
 }
 

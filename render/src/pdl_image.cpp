@@ -154,15 +154,12 @@ class RowWriter {
   void Produce(uint8_t* at, uint32_t n) const {
     const uint8_t* source = Source();
     if (plan_.grey) {
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t pixel = offset_ + i;
-        if (pixel >= image_.sourceWidth) {
-          at[i] = 0;
-          continue;
-        }
-        const uint8_t* bgr = source + 3 * size_t{pixel};
+      // The pixels of the source, then zeros to the row's padded end.
+      const uint32_t valid = offset_ < image_.sourceWidth ? std::min(n, image_.sourceWidth - offset_) : 0;
+      const uint8_t* bgr = source + 3 * size_t{offset_};
+      for (uint32_t i = 0; i < valid; ++i, bgr += 3)
         at[i] = static_cast<uint8_t>((306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10);
-      }
+      std::memset(at + valid, 0, n - valid);
       return;
     }
     uint32_t copied = 0;

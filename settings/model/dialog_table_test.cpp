@@ -441,6 +441,20 @@ TEST(DialogRowDataTest, ExtraDataBlocksByTag) {
   EXPECT_EQ(list[kHiddenFunctionItems], 0);
 }
 
+TEST(DialogRowDataTest, HelpIdsOnTheControlsOfDialogsWithHelp) {
+  const DialogDescriptor* dialogs = DialogTemplate();
+  int helped = 0;
+  for (int d = 0; d < DialogTemplateCount(); ++d) {
+    for (int i = 0; i < dialogs[d].controlCount; ++i) {
+      const ControlDescriptor& c = dialogs[d].controls[i];
+      const bool expected = dialogs[d].helpId != 0 && c.kind != 21 && c.kind != 50;
+      EXPECT_EQ(c.helpId, expected ? 30000 + c.keywordId : 0) << dialogs[d].dialogId << "/" << c.controlId;
+      if (c.helpId != 0) ++helped;
+    }
+  }
+  EXPECT_EQ(helped, 716);
+}
+
 TEST(DialogRowDataTest, ControlsTheCodeNamesCarryThoseIds) {
   struct Case {
     uint16_t dialog;

@@ -16,6 +16,11 @@ ZELT_PLATFORM_API std::string HostRootDir();
 // folder, the user profile folders, the registry and the object folder).
 // Returns false when the folders cannot be made.
 ZELT_PLATFORM_API bool HostInitRoot(const std::string& root);
+// The system's folder of the DejaVu faces (Debian's fonts-dejavu-core).
+inline constexpr const char* kHostSystemFontFolder = "/usr/share/fonts/truetype/dejavu";
+// Puts the DejaVu faces into C:\Windows\Fonts of the root (HostInitRoot
+// does it); false when a face could not be placed.
+ZELT_PLATFORM_API bool HostInstallFonts(const std::string& root);
 
 // UTF-8 <-> UTF-16 for host paths and host files (unpaired surrogates become U+FFFD).
 ZELT_PLATFORM_API std::string HostToUtf8(std::u16string_view text);

@@ -6,7 +6,10 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -203,7 +206,20 @@ bool HostFontFace::Outline(char32_t ch, double ppem, const double matrix[4],
   return FT_Outline_Decompose(&face->glyph->outline, &funcs, &f) == 0;
 }
 
-std::string HostFontFolder() { return HostGetFact("display.fonts", "/usr/share/fonts/truetype/dejavu"); }
+std::string HostFontFolder() {
+  // A test may point the machine at another folder; otherwise the faces are
+  // those of C:\Windows\Fonts, and a root laid out without them falls back
+  // to the system's folder.
+  std::string folder = HostGetFact("display.fonts");
+  if (!folder.empty()) return folder;
+  const std::string root = HostRootDir();
+  if (!root.empty()) {
+    std::string fonts = root + "/drive_c/Windows/Fonts";
+    std::error_code ec;
+    if (std::filesystem::exists(fonts + "/DejaVuSans.ttf", ec)) return fonts;
+  }
+  return kHostSystemFontFolder;
+}
 
 std::string HostFontFileFor(std::u16string_view face, LONG weight, BYTE pitchAndFamily) {
   std::string lower;
@@ -225,7 +241,12 @@ std::string HostFontFileFor(std::u16string_view face, LONG weight, BYTE pitchAnd
 std::shared_ptr<HostFontFace> HostFontOpen(const std::string& file) {
   std::lock_guard<std::mutex> hold(LibraryLock());
   static auto* open = new std::map<std::string, std::shared_ptr<HostFontFace>>();
-  auto it = open->find(file);
+  // Every host root links the same system faces: a face is kept by the
+  // identity of its file, so that the roots of a process share one copy.
+  std::string key = file;
+  struct stat st{};
+  if (::stat(file.c_str(), &st) == 0) key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  auto it = open->find(key);
   if (it != open->end()) return it->second;
   FT_Library lib = Library();
   FT_Face face = nullptr;
@@ -253,6 +274,6 @@ std::shared_ptr<HostFontFace> HostFontOpen(const std::string& file) {
   auto impl = std::make_unique<HostFontFace::Impl>();
   impl->face = face;
   auto result = std::make_shared<HostFontFace>(std::move(impl), info);
-  open->emplace(file, result);
+  open->emplace(key, result);
   return result;
 }
