@@ -20,8 +20,6 @@ bool Recording() { return std::getenv("ZELT_STANDIN_RECORD") != nullptr; }
 void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1)); }
 }  // namespace
 
-LONG DocumentPropertySheetsImpl(PROPSHEETUI_INFO*, LPARAM) { return -1; }
-LONG DevicePropertySheetsImpl(PROPSHEETUI_INFO*, LPARAM) { return -1; }
 
 INT DocumentEventImpl(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
 
@@ -34,33 +32,6 @@ BOOL ConvertDevModeImpl(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG s
   const int rc = DevmodeConvert(printerName, in, out, &bytes, mode);
   *size = static_cast<LONG>(bytes);
   return rc == 1 ? TRUE : FALSE;
-}
-
-LONG SheetRunCommonPropertySheetUI(HWND, PFNPROPSHEETUI function, LPARAM lParam, ULONG_PTR* result) {
-  HMODULE service = LoadLibraryA("compstui.dll");
-  if (service == nullptr) return -1;
-  const bool known = GetProcAddress(service, "CommonPropertySheetUIW") != nullptr;
-  FreeLibrary(service);
-  if (!known) return -1;
-  if (!Recording()) {
-    if (result != nullptr) *result = 1;
-    return 1;
-  }
-  Count("standin.sheet_calls");
-  if (function == DocumentPropertySheetsImpl) {
-    const auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(lParam);
-    HostSetFact("standin.sheet_kind", "document");
-    HostSetFact("standin.sheet_mode", std::to_string(header->fMode));
-    HostSetFact("standin.sheet_header_size", std::to_string(header->cbSize));
-  } else if (function == DevicePropertySheetsImpl) {
-    const auto* header = reinterpret_cast<const DEVICEPROPERTYHEADER*>(lParam);
-    HostSetFact("standin.sheet_kind", "device");
-    HostSetFact("standin.sheet_flags", std::to_string(header->Flags));
-    HostSetFact("standin.sheet_header_size", std::to_string(header->cbSize));
-  }
-  if (result != nullptr)
-    *result = static_cast<ULONG_PTR>(static_cast<LONG_PTR>(HostGetFactInt("standin.sheet_result", 1)));
-  return 1;
 }
 
 LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*,
