@@ -47,7 +47,6 @@ int g_anchor = 0;
 // Merge flags of the sheets' INIT.
 constexpr uint32_t kMergeDocument = 0x2000000;
 constexpr uint32_t kMergeDocumentNotify = 0x2400000;
-constexpr uint32_t kMergeDevice = 0x400000A;
 // fMode bits the document sheet reads.
 constexpr uint32_t kModeNoPermission = DM_NOPERMISSION;
 constexpr uint32_t kModeUserDefault = DM_USER_DEFAULT;
@@ -322,7 +321,7 @@ SettingsInstance* DeviceInit(DEVICEPROPERTYHEADER* header, EntryPreamble& pre) {
   SetFlag(inst, Item::zdmKEInstalled, static_cast<uint64_t>(PrnIsCompanionInstalled(kCompanionPreview, inst)));
   PluginJobFetchOnce(inst, kJobItemsDevice);
   if (noPermission == 0 && ItemGetValue(inst, Item::zdmBiDirect) == 0) InstallDefaultPresetsOnce(inst, 2);
-  if (DevmodeMergeIncomingUi(inst, nullptr, 0, kMergeDevice) != 1) {
+  if (DevmodeMergeIncomingUi(inst, nullptr, 0, kMergeDeviceSheet) != 1) {
     InstRelease(inst);
     return nullptr;
   }

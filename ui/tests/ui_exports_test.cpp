@@ -86,18 +86,33 @@ TEST_F(UiDllTest, DocumentPropertiesAnswerBySheetResult) {
   EXPECT_EQ(Fact("standin.convert_calls"), 0);
 }
 
-// Without DM_PROMPT the document devmode merge answers, told the printer
-// may need its rename sync (1).
+// Without DM_PROMPT the document devmode merge answers: the settings, with
+// an input devmode merged in, go to the output devmode; the entry passes 1
+// for the rename, so the merge runs the catch-up itself and stops on its 0.
 TEST_F(UiDllTest, DocumentPropertiesWithoutPromptMergeTheDevmode) {
   std::vector<BYTE> out(kDriverDevmodeSize);
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-  for (const auto& [merge, answer] : {std::pair<const char*, LONG>{"1", IDOK}, {"0", IDCANCEL}, {"-1", -1}}) {
-    HostSetFact("standin.convert_result", merge);
-    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY), answer) << merge;
-    EXPECT_EQ(Fact("standin.convert_mode"), DM_COPY);
-    EXPECT_EQ(Fact("standin.convert_renamed"), 1);
+  std::vector<BYTE> in = PublicDevmode(DM_COPIES);
+  reinterpret_cast<DEVMODEW*>(in.data())->dmCopies = 3;
+  HostComPropSheetReset();
+  struct Case {
+    const char* what;
+    DWORD mode;
+    const char* ensure;
+    LONG answer;
+    short copies;  // 0: nothing written
+  } const cases[] = {{"copy", DM_COPY, "", IDOK, 1},
+                     {"merged input", DM_COPY | DM_IN_BUFFER, "", IDOK, 3},
+                     {"catch-up says stop", DM_COPY | DM_IN_BUFFER, "0", -1, 0}};
+  for (const Case& c : cases) {
+    HostSetFact("standin.ensure_answer", c.ensure);
+    std::fill(out.begin(), out.end(), BYTE{0});
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, reinterpret_cast<DEVMODEW*>(in.data()), c.mode), c.answer)
+        << c.what;
+    EXPECT_EQ(dm->dmCopies, c.copies) << c.what;
+    EXPECT_EQ(dm->dmSize != 0, c.copies != 0) << c.what;
   }
-  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+  EXPECT_EQ(HostComPropSheetJournal().size(), 0u) << "no sheet";
 }
 
 // The sheet service missing: no sheet result to pass on.
