@@ -29,6 +29,7 @@
 #include "tools/zelt-host/show_devcaps.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
+#include "tools/zelt-host/show_driver_sheet.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
@@ -203,6 +204,38 @@ int HostDialogCommand(int argc, char** argv) {
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
+// zelt-host sheet document|device [--script FILE] [--png DIR].
+int DriverSheetCommand(int argc, char** argv) {
+  const std::string kind = argv[2];
+  if (kind != "document" && kind != "device") {
+    std::fprintf(stderr, "zelt-host: sheet takes document or device, not '%s'\n", kind.c_str());
+    return 2;
+  }
+  std::string script;
+  std::string png;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--png" && i + 1 < argc) {
+      png = argv[++i];
+    } else if (arg == "--script" && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "zelt-host: cannot read the script %s\n", argv[i]);
+        return 1;
+      }
+      script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      std::fprintf(stderr, "zelt-host: sheet does not take '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (!HostInstallInterfaceDll(BuildDir())) {
+    std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+    return 1;
+  }
+  return HostShowDriverSheet(kind == "device", script, png, stdout);
+}
+
 // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE].
 int ConvertCommand(int argc, char** argv) {
   const auto number = [](const char* text, DWORD* value) {
@@ -374,6 +407,10 @@ int main(int argc, char** argv) {
       rc = HostWithSampleInstance(
           [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
     }
+  } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
+    // zelt-host sheet document|device [--script FILE] [--png DIR]: the
+    // printer-interface DLL's own sheet through the property-sheet service.
+    rc = DriverSheetCommand(argc, argv);
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
@@ -388,7 +425,8 @@ int main(int argc, char** argv) {
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
-                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE]\n");
+                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE"
+                 " | sheet document|device [--script FILE] [--png DIR]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());
