@@ -1,6 +1,7 @@
 // A host root for the settings API's benchmarks: the sample printer with its
-// model, the stand-in printer-interface DLL and the resource modules, and
-// one driver-API session on it.
+// model (the sample model unless another of testdata/models is named), the
+// stand-in printer-interface DLL and the resource modules, and one
+// driver-API session on it (at the level given, else the default).
 #pragma once
 
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 #include "api/src/drv_session.h"
 #include "platform/host.h"
 #include "platform/modules.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/model_cache.h"
 #include "settings/storage/shared_lock.h"
@@ -21,7 +24,7 @@ namespace bench {
 struct ApiHost {
   std::string root;
   uint32_t handle = 0;
-  ApiHost() {
+  explicit ApiHost(const char* model = "sample.zmd", int32_t level = 0) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-api-bench-XXXXXX").string();
     root = ::mkdtemp(tmpl.data());
     ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
@@ -29,7 +32,7 @@ struct ApiHost {
     HostInstallSamplePrinter();
     std::string host;
     HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", host);
-    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", host,
+    std::filesystem::copy_file(std::string(ZELT_SOURCE_DIR "/testdata/models/") + model, host,
                                std::filesystem::copy_options::overwrite_existing);
     const std::string modules = ZELT_BUILD_DIR "/modules/";
     HostInstallModule(modules + "testui.so", HostDriverFolder(), u"ZELTUI.DLL");
@@ -41,7 +44,15 @@ struct ApiHost {
     ModelCacheFreeAll();
     LockInitialize();
     ApiResetProcessState();
+    if (level > 0) {
+      const std::u16string text = HostToUtf16(std::to_string(level));
+      WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", text.c_str(), (HostDriverFolder() + u"ZELTINFO.ini").c_str());
+    }
     handle = ZELTDrvEnable("Zelt Sample Printer");
+    if (level > 0) {
+      const int32_t record[2] = {8, level};
+      ZELTDrvInit(1, record);
+    }
   }
   ~ApiHost() {
     ZELTDrvDisable(handle);

@@ -10,7 +10,13 @@
 
 #include "api/src/api_levels.h"
 #include "api/src/caps_fixture_test.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/ini_files.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "settings/storage/model_cache.h"
 
 namespace {
@@ -118,6 +124,29 @@ class AllCaps : public CapsSessionTest {
     CapsSessionTest::TearDown();
   }
   int32_t Build() { return Caps(static_cast<int32_t>(kCapsIdGetAll)); }
+  // The session on another fixture model.
+  void UseModel(const char* model) {
+    ZELTDrvDisable(handle_);
+    ModelCacheFreeAll();
+    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), model));
+    handle_ = ZELTDrvEnable(kPrinter);
+    ASSERT_NE(handle_, 0u);
+    ASSERT_TRUE(Init(16));
+    session_ = ApiSessionFromHandle(handle_);
+  }
+  // The job model with a stored watermark and two presets, so that the
+  // watermark and preset lists are gathered too.
+  void UseJobModelWithStoredLists() {
+    UseModel("caps_job.zmd");
+    ItemSetValue(session_, Item::zdmWmKind, 1);
+    ItemSetString(session_, ItemFind(session_, Item::wdmWmCharName), u"Draft");
+    ListSaveStamp(session_, 0);
+    ListSetStampCount(session_, 1);
+    const std::u16string section(IniGetPrinterSectionCached(session_));
+    const std::u16string file(PathGetSettingsIni(session_));
+    IniWriteInt(file.c_str(), section.c_str(), 2, u"Count");
+    IniWriteString(section.c_str(), u"PresetList0Name", u"Office", file.c_str());
+  }
   int32_t Free(int32_t value) {
     return Caps(static_cast<int32_t>(kCapsIdFreeAll), reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
   }
@@ -222,9 +251,12 @@ TEST_F(AllCaps, FieldsOfAnUnansweredWatermarkAndEmulationStayEmpty) {
 }
 
 TEST_F(AllCaps, EveryAllocationFailureKeepsNothing) {
+ for (bool jobModel : {false, true}) {
+  SCOPED_TRACE(jobModel ? "caps_job.zmd" : "caps_quality.zmd");
+  if (jobModel) UseJobModelWithStoredLists();
   int built = 0;
   int failed = 0;
-  for (int n = 1; n <= 200 && built < 3; ++n) {
+  for (int n = 1; n <= 300 && built < 3; ++n) {
     SCOPED_TRACE(n);
     MemFailAllocation(n);
     const int32_t value = Build();
@@ -241,6 +273,7 @@ TEST_F(AllCaps, EveryAllocationFailureKeepsNothing) {
   }
   EXPECT_GT(failed, 1);  // at least the bitmap and a list block
   EXPECT_EQ(built, 3);
+ }
 }
 
 TEST_F(AllCaps, FreeingAValueNeverIssuedFreesNothing) {
@@ -284,18 +317,7 @@ TEST_F(AllCaps, DisablingTheSessionLeavesTheRecordToTheCaller) {
 
 namespace {
 
-class AllCapsOnLayoutModels : public AllCaps {
- protected:
-  void UseModel(const char* model) {
-    ZELTDrvDisable(handle_);
-    ModelCacheFreeAll();
-    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), model));
-    handle_ = ZELTDrvEnable(kPrinter);
-    ASSERT_NE(handle_, 0u);
-    ASSERT_TRUE(Init(16));
-    session_ = ApiSessionFromHandle(handle_);
-  }
-};
+class AllCapsOnLayoutModels : public AllCaps {};
 
 TEST_F(AllCapsOnLayoutModels, ShiftRangesOnlyWithAVerticalShift) {
   struct Case {
@@ -315,6 +337,26 @@ TEST_F(AllCapsOnLayoutModels, ShiftRangesOnlyWithAVerticalShift) {
     EXPECT_EQ(Free(value), 1);
   }
   EXPECT_EQ(Caps(35), 508);
+}
+
+
+TEST_F(AllCapsOnLayoutModels, StoredWatermarksFollowTheWatermarkSwitch) {
+  // The job model offers the watermark switch: 32 and 33 are gathered with
+  // the stored watermarks, and the other job fields hold what each id
+  // answers on its own.
+  UseJobModelWithStoredLists();
+  ASSERT_EQ(Caps(31), 1);
+  const int32_t value = Build();
+  ASSERT_GT(value, 0);
+  EXPECT_EQ(I32(At(value), 276), 2);
+  EXPECT_EQ(I32(At(value), 288), 2);
+  const char* names = reinterpret_cast<const char*>(Ptr(At(value), AllCapsListPointerOffset(288)));
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names + 64, "Draft");
+  EXPECT_EQ(I32(At(value), 840), 2);  // id 85: two presets
+  ExpectRecordMatchesSession(At(value), 16);
+  ExpectPaddingZero(At(value));
+  EXPECT_EQ(Free(value), 1);
 }
 
 }  // namespace

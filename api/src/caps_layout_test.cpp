@@ -174,4 +174,59 @@ TEST_F(CapsLayout, DuplexAndNupListsWithoutTheirCopyChangeNothing) {
   }
 }
 
+
+TEST_F(CapsLayout, NupTypesOfEachKindAndTheBookletAppend) {
+  // Kinds 1 and 9; the poster kind (9) hides the 4-up layout (33), so the
+  // kinds' lists are {2, 33} and {2}. Hiding the poster kind leaves it out
+  // of both lists.
+  UseModel("caps_nup.zmd");
+  const std::vector<uint32_t> command = {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 17, 49, 81, 113, 0};
+  std::vector<uint32_t> withBooklet = command;
+  withBooklet.push_back(2);
+  struct Case {
+    bool hidePoster;
+    bool nupLock;
+    int32_t id;
+    std::vector<uint32_t> values;
+  };
+  const Case cases[] = {
+      {false, false, 106, {0, 2, 33, 2}}, {false, true, 106, {2, 33, 2}}, {true, false, 106, {0, 2, 33}},
+      {true, true, 106, {2, 33}},         {false, false, 105, withBooklet}, {true, false, 105, command},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "id " << c.id << " hidden " << c.hidePoster << " lock " << c.nupLock);
+    Set(Item::zdmHiddenFunc1, c.hidePoster ? 1 : 0);
+    Set(Item::zdmLock000InfoBitNupKind, c.nupLock ? 1 : 0);
+    const uint64_t kind = Get(Item::zdmNUPPOSTKind);
+    const std::vector<uint8_t> before = SettingsBytes(session_);
+    EXPECT_EQ(Values(c.id), c.values);
+    EXPECT_EQ(Get(Item::zdmNUPPOSTKind), kind);
+    EXPECT_EQ(SettingsBytes(session_), before);
+  }
+}
+
+TEST_F(CapsLayout, EnableKeepsTheShiftOnlyWithAVerticalShift) {
+  // The enable step asks id 34: with the vertical shift's value record the
+  // shift direction and horizontal shift keep what they hold, without it
+  // they take the model's defaults (direction 0, horizontal shift 120).
+  struct Case {
+    const char* model;
+    int32_t id34;
+    uint64_t direction;
+    uint64_t shift;
+  };
+  const Case cases[] = {{"caps_layout.zmd", 1, 2, 300}, {"caps_layout_noshift.zmd", 0, 0, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    UseModel(c.model);
+    EXPECT_EQ(Caps(34), c.id34);
+    if (c.id34 == 0) EXPECT_EQ(Get(Item::zdmShiftMarginX), 120u);
+    Set(Item::zdmShiftDir, 2);
+    Set(Item::zdmShiftMarginX, 300);
+    ApiResetShiftDefaults(session_);
+    EXPECT_EQ(Get(Item::zdmShiftDir), c.direction);
+    EXPECT_EQ(Get(Item::zdmShiftMarginX), c.shift);
+  }
+}
+
 }  // namespace

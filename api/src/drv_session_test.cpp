@@ -462,7 +462,7 @@ TEST_F(DrvSessionTest, CapabilitiesExistByLevelAndBuild) {
   };
   const Case cases[] = {
       {16, 1, 5},  {16, 0x30000, 7}, {16, 58, 0}, {16, 273, 0}, {16, 282, 5},   {16, 283, 0},
-      {16, -1, 0}, {9, 282, 0},       {0, 1, 0},   {0, 0x30000, 7}, {16, 18, 0},  {16, 0x70000, 0},
+      {16, -1, 0}, {9, 282, 0},       {0, 1, 0},   {0, 0x30000, 7}, {16, 18, -1}, {16, 0x70000, 0},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Init(c.level), 1);

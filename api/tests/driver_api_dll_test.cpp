@@ -81,9 +81,11 @@ TEST_F(DriverApiDll, ACallerNegotiatesOpensReadsAndCloses) {
   EXPECT_EQ(bits[32], 0xFD);      // 257-264 without 263
   EXPECT_EQ(bits[33], 0xF8);      // 265-269
   EXPECT_EQ(lastError_(h), 0);
-  // Id 1 always answers 1; a capability without a getter yet answers 0.
+  // Id 1 always answers 1; the print methods of a model without them fail
+  // as a list that cannot be had.
   EXPECT_EQ(getCaps_(h, 1, nullptr), 1);
-  EXPECT_EQ(getCaps_(h, 18, nullptr), 0);
+  EXPECT_EQ(getCaps_(h, 18, nullptr), -1);
+  EXPECT_EQ(lastError_(h), 100);
   EXPECT_EQ(disable_(h), 1);
   EXPECT_EQ(lastError_(h), -1);
   EXPECT_EQ(getCaps_(h, 0, bits), -1);

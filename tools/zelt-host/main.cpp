@@ -23,6 +23,7 @@
 #include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/show_api.h"
+#include "tools/zelt-host/show_api_allcaps.h"
 #include "tools/zelt-host/show_api_caps.h"
 #include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_caps.h"
@@ -333,10 +334,12 @@ int main(int argc, char** argv) {
     // zelt-host api [LEVEL]: a session of the settings API DLL, loaded as
     // an outside program loads it. zelt-host api devmode MODE: the
     // session's devmode of the mode (defaults, stored, current). zelt-host
-    // api caps [ID ...]: the session's capabilities.
+    // api caps [ID ...]: the session's capabilities. zelt-host api allcaps
+    // [MODEL]: its all-capabilities record, on MODEL for this run if given.
     const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
     const bool caps = argc >= 3 && std::string(argv[2]) == "caps";
-    const int level = argc >= 3 && !devmode && !caps ? std::atoi(argv[2]) : 16;
+    const bool allcaps = argc >= 3 && std::string(argv[2]) == "allcaps";
+    const int level = argc >= 3 && !devmode && !caps && !allcaps ? std::atoi(argv[2]) : 16;
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
@@ -344,6 +347,8 @@ int main(int argc, char** argv) {
       rc = HostShowApiDevmode(argc >= 4 ? argv[3] : nullptr, stdout);
     } else if (caps) {
       rc = HostShowApiCaps(std::vector<const char*>(argv + 3, argv + argc), stdout);
+    } else if (allcaps) {
+      rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
     } else {
       rc = HostShowApi(level, stdout);
     }
@@ -421,7 +426,7 @@ int main(int argc, char** argv) {
                  " | values | device [DPI] [--banding] [--mono] | print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]"
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
-                 " | api devmode defaults|stored|current | api caps [ID ...] | devcaps [--instance]"
+                 " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"

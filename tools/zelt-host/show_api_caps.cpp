@@ -32,6 +32,12 @@ constexpr CapsForm kForms[] = {
     {266, Form::List, 0},  {267, Form::Names, 64}, {268, Form::List, 0},   {269, Form::Names, 64},
     {271, Form::List, 0},  {272, Form::Names, 64}, {275, Form::List, 0},   {277, Form::List, 0},
     {278, Form::List, 0},  {279, Form::Names, 64}, {281, Form::List, 0},   {282, Form::Names, 64},
+    {18, Form::List, 0},   {20, Form::Point, 0},   {21, Form::Point, 0},   {30, Form::List, 0},
+    {32, Form::List, 0},   {33, Form::Names, 64},  {39, Form::List, 0},    {40, Form::List, 0},
+    {41, Form::List, 0},   {45, Form::List, 0},    {47, Form::List, 0},    {66, Form::List, 0},
+    {67, Form::List, 0},   {75, Form::List, 0},    {77, Form::List, 0},    {85, Form::List, 0},
+    {86, Form::Names, 64}, {92, Form::List, 0},    {93, Form::List, 0},    {103, Form::List, 0},
+    {104, Form::List, 0},  {105, Form::List, 0},   {106, Form::List, 0},   {109, Form::List, 0},
 };
 
 CapsForm FormOf(int32_t id) {

@@ -36,7 +36,7 @@ TEST_F(HostApiCaps, EachFormPrintsAsItsCallerReadsIt) {
   const std::string text = Show({"1", "2", "5", "17", "13", "125", "0x30000", "18"}, &rc);
   EXPECT_EQ(rc, 0) << text;
   for (const char* line : {"id 1: 1\n", "id 2 (4): 7 1 3 4\n", "id 5 (1): \"Plain paper\"\n", "id 17: 999\n",
-                           "id 13: ", "id 125: ", "id 0x30000: ", "id 18: 0\n", "disable: 1\n"})
+                           "id 13: ", "id 125: ", "id 0x30000: ", "id 18 (-1)\n", "disable: 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
