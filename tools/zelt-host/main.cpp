@@ -31,6 +31,7 @@
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
@@ -412,6 +413,15 @@ int main(int argc, char** argv) {
       rc = HostWithSampleInstance(
           [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
     }
+  } else if (argc == 2 && std::string(argv[1]) == "install") {
+    // zelt-host install: a fresh printer of the sample driver initialised
+    // and asked for its default devmode through ZELTUI.DLL.
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowInstall(stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
     // zelt-host sheet document|device [--script FILE] [--png DIR]: the
     // printer-interface DLL's own sheet through the property-sheet service.
@@ -431,7 +441,7 @@ int main(int argc, char** argv) {
                  " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE"
-                 " | sheet document|device [--script FILE] [--png DIR]]\n");
+                 " | sheet document|device [--script FILE] [--png DIR] | install]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

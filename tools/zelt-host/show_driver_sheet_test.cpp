@@ -13,6 +13,7 @@
 #include "platform/spooler.h"
 #include "testsupport/sample_printer.h"
 #include "tools/zelt-host/show_caps.h"
+#include "tools/zelt-host/show_install.h"
 
 namespace {
 
@@ -74,6 +75,22 @@ TEST_F(HostDriverSheet, PicturesOfEachPage) {
   EXPECT_EQ(rc, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
+// The install job: a fresh printer initialised and asked for its default
+// devmode, first with no room.
+TEST_F(HostDriverSheet, InstallJob) {
+  FILE* out = std::tmpfile();
+  EXPECT_EQ(HostShowInstall(out), 0);
+  std::string text;
+  std::rewind(out);
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+  std::fclose(out);
+  for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122), size 1236",
+                           "CDM_DRIVER_DEFAULT, size 1236: TRUE", "install marks:"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace
