@@ -60,7 +60,6 @@ constexpr DWORD kInstallIniConvert = 4096;
 constexpr uint32_t kSaveClassPrinter = 2;
 constexpr uint32_t kSaveFlagsConvert = 0x80000004;
 constexpr uint32_t kModeNoPermission = DM_NOPERMISSION;
-constexpr uint32_t kModeUserDefault = DM_USER_DEFAULT;
 constexpr uint32_t kModeInBuffer = DM_IN_BUFFER;
 constexpr uint32_t kModeWrites = kSheetModeUpdate | kSheetModeOutput;
 
@@ -214,6 +213,8 @@ BOOL ConvertDevModeImpl(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG s
   const int converted = DevmodeConvert(printerName, in, out, size != nullptr ? &bytes : nullptr, mode);
   if (size != nullptr) *size = static_cast<LONG>(bytes);
   if (converted == 0) return FALSE;
+  // The conversion's own last error is the only one this entry sets.
+  const DWORD lastError = GetLastError();
   const bool defaults = mode == CDM_DRIVER_DEFAULT && converted == 2;
   const bool upgrade = mode == CDM_CONVERT && converted == 1;
   if (!defaults && !upgrade) return converted == 1 ? TRUE : FALSE;
@@ -229,7 +230,10 @@ BOOL ConvertDevModeImpl(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG s
   } else {
     opened.printer = PrnOpenWithAccess(printerName, {remote ? PRINTER_READ : PRINTER_ALL_ACCESS});
   }
-  if (opened.printer == nullptr) return FALSE;
+  if (opened.printer == nullptr) {
+    SetLastError(lastError);
+    return FALSE;
+  }
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(opened.printer, 2);
   DRIVER_INFO_3W* driver = PrnGetDriverInfo(opened.printer, 3);
   const int result = defaults ? DefaultDevmode(opened.printer, printerName, remote, out, info, driver)
@@ -238,6 +242,7 @@ BOOL ConvertDevModeImpl(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG s
   if (info != nullptr) GlobalFree(info);
   if (driver != nullptr) GlobalFree(driver);
   InstSetInterfaceMark(0);
+  SetLastError(lastError);
   return result == 1 ? TRUE : FALSE;
 }
 
@@ -268,15 +273,7 @@ LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2
       return -1;
     }
   }
-  if (EnvIsWin2000PreSp4() != 0) {
-    ItemSetValue(inst, Item::zdmCallSrc, 1);
-    ItemSetValue(inst, Item::zdmOSKind, 2);
-  } else {
-    int callSrc = (mode & kModeUserDefault) != 0 ? 1 : 0;
-    if (callSrc == 1 && EnvIsWin2000Sp4() != 0 && EnvIsExplorerHost() == FALSE) callSrc = 0;
-    ItemSetValue(inst, Item::zdmCallSrc, static_cast<uint64_t>(callSrc));
-    ItemSetValue(inst, Item::zdmOSKind, EnvIsNt5OrLater() != 0 ? 2 : 1);
-  }
+  SheetSetCallSource(inst, mode);
   ItemSetValue(inst, Item::zdmNoPermission, (mode & kModeNoPermission) != 0 ? 1 : 0);
   ItemSetValue(inst, Item::zdmServerClientMode, PrnIsRemote(inst) != 0 ? 1 : 0);
   const int jobBinding = PrnIsCompanionInstalled(2, inst);
@@ -292,11 +289,7 @@ LONG ConvertDocumentDevmode(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2
       InstRelease(inst);
       return -1;
     }
-    ItemSetValue(inst, Item::zdmPYInstalled, static_cast<uint64_t>(jobBinding));
-    ItemSetValue(inst, Item::zdmKEInstalled, static_cast<uint64_t>(preview));
-    const uint64_t userCode = userCodeGet == 1 ? 1 : 0;
-    ItemSetValue(inst, Item::zdmUserCodeGet, userCode);
-    ItemSetValue(inst, Item::zdmUserCodeDLL, userCode);
+    SheetRestoreOwnFlags(inst, jobBinding, preview, userCodeGet);
   }
   if ((mode & kModeWrites) != 0) SheetWriteOutputDevmode(inst);
   InstRelease(inst);

@@ -211,6 +211,8 @@ BOOL UpgradePrinterImpl(DWORD level, LPBYTE info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // Past the checks above no last error of this entry's own.
+  const DWORD lastError = GetLastError();
   PrinterHold printer(handle);
   Records records(printer.handle);
   BOOL answer = FALSE;
@@ -223,5 +225,6 @@ BOOL UpgradePrinterImpl(DWORD level, LPBYTE info) {
     }
   }
   if (EnvIsNt6OrLater()) CleanupUnderMutex(printer.handle, records.info, kCleanupUpgrade);
+  SetLastError(lastError);
   return answer;
 }

@@ -131,8 +131,10 @@ TEST_F(PrinterEventsTest, DefaultDevmode) {
     out->dmSize = 220;
     out->dmDriverExtra = 1016;
     LONG size = kDevmodeBytes;
+    SetLastError(4321);
     EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, out, &size, CDM_DRIVER_DEFAULT), TRUE)
         << c.what;
+    EXPECT_EQ(GetLastError(), 4321u) << c.what << ": no last error of the set-up's own";
     EXPECT_EQ(size, kDevmodeBytes);
     EXPECT_EQ(Count("setup"), c.setups) << c.what;
     EXPECT_EQ(Last("setup"), c.setup) << c.what;
@@ -190,7 +192,7 @@ TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
   EntryServicesSetEnsureAnswer(0);
   SetLastError(0);
   EXPECT_EQ(UpgradePrinterImpl(1, reinterpret_cast<LPBYTE>(&sample)), FALSE);
-  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetLastError(), 0u);
 }
 
 // ---- DrvPrinterEvent ------------------------------------------------------------------

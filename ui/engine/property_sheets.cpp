@@ -134,28 +134,6 @@ void ApplyInstallDefaults(SettingsInstance* inst) {
   }
 }
 
-// zdmCallSrc and zdmOSKind of a document sheet or a document devmode merge.
-void SetCallSource(SettingsInstance* inst, uint32_t mode) {
-  if (EnvIsWin2000PreSp4() != 0) {
-    SetFlag(inst, Item::zdmCallSrc, 1);
-    SetFlag(inst, Item::zdmOSKind, 2);
-    return;
-  }
-  int callSrc = (mode & kModeUserDefault) != 0 ? 1 : 0;
-  if (callSrc == 1 && EnvIsWin2000Sp4() != 0 && EnvIsExplorerHost() == FALSE) callSrc = 0;
-  SetFlag(inst, Item::zdmCallSrc, static_cast<uint64_t>(callSrc));
-  SetFlag(inst, Item::zdmOSKind, EnvIsNt5OrLater() != 0 ? 2 : 1);
-}
-
-// The instance-owned flags a merge may overwrite, set again.
-void RestoreOwnFlags(SettingsInstance* inst, int jobBinding, int preview, uint64_t userCodeGet) {
-  SetFlag(inst, Item::zdmPYInstalled, static_cast<uint64_t>(jobBinding));
-  SetFlag(inst, Item::zdmKEInstalled, static_cast<uint64_t>(preview));
-  const uint64_t userCode = userCodeGet == 1 ? 1 : 0;
-  SetFlag(inst, Item::zdmUserCodeGet, userCode);
-  SetFlag(inst, Item::zdmUserCodeDLL, userCode);
-}
-
 // ---- Document sheet --------------------------------------------------------
 
 LONG DocumentInit(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, EntryPreamble& pre) {
@@ -194,7 +172,7 @@ LONG DocumentInit(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, EntryP
   }
 
   const uint32_t mode = header->fMode;
-  SetCallSource(inst, mode);
+  SheetSetCallSource(inst, mode);
   SetFlag(inst, Item::zdmPropertyType, 0);
   const uint64_t noPermission = (mode & kModeNoPermission) != 0 ? 1 : 0;
   SetFlag(inst, Item::zdmNoPermission, noPermission);
@@ -216,7 +194,7 @@ LONG DocumentInit(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, EntryP
   const size_t inLength = in != nullptr ? static_cast<size_t>(in->dmSize) + in->dmDriverExtra : 0;
   if (DevmodeMergeIncomingUi(inst, reinterpret_cast<const uint8_t*>(in), inLength, merge | mode) != 1)
     return FailInit(inst, saved);
-  RestoreOwnFlags(inst, jobBinding, preview, userCodeGet);
+  SheetRestoreOwnFlags(inst, jobBinding, preview, userCodeGet);
   info->UserData = reinterpret_cast<ULONG_PTR>(inst);
   DevmodeApplyRegionDefaults(inst);
   if (firstOpen) {
@@ -367,6 +345,26 @@ void DeviceDestroy(PROPSHEETUI_INFO* info, SettingsInstance* inst) {
 }  // namespace
 
 // ---- Shared steps ----------------------------------------------------------------
+
+void SheetSetCallSource(SettingsInstance* inst, uint32_t mode) {
+  if (EnvIsWin2000PreSp4() != 0) {
+    ItemSetValue(inst, Item::zdmCallSrc, 1);
+    ItemSetValue(inst, Item::zdmOSKind, 2);
+    return;
+  }
+  int callSrc = (mode & kModeUserDefault) != 0 ? 1 : 0;
+  if (callSrc == 1 && EnvIsWin2000Sp4() != 0 && EnvIsExplorerHost() == FALSE) callSrc = 0;
+  ItemSetValue(inst, Item::zdmCallSrc, static_cast<uint64_t>(callSrc));
+  ItemSetValue(inst, Item::zdmOSKind, EnvIsNt5OrLater() != 0 ? 2 : 1);
+}
+
+void SheetRestoreOwnFlags(SettingsInstance* inst, int jobBinding, int preview, uint64_t userCodeGet) {
+  ItemSetValue(inst, Item::zdmPYInstalled, static_cast<uint64_t>(jobBinding));
+  ItemSetValue(inst, Item::zdmKEInstalled, static_cast<uint64_t>(preview));
+  const uint64_t userCode = userCodeGet == 1 ? 1 : 0;
+  ItemSetValue(inst, Item::zdmUserCodeGet, userCode);
+  ItemSetValue(inst, Item::zdmUserCodeDLL, userCode);
+}
 
 bool SheetFirstOpenDefaultsApply(SettingsInstance* instance) {
   if (instance == nullptr) return false;

@@ -43,6 +43,14 @@ bool SheetFirstOpenDefaultsApply(SettingsInstance* instance);
 // an older data version of the same model is upgraded in place.
 void SheetCheckInstanceDevmode(SettingsInstance* instance);
 
+// zdmCallSrc and zdmOSKind of a document request by its mode: 1 and 2 on
+// Windows 2000 before service pack 4; else zdmCallSrc 1 for printing
+// preferences (DM_USER_DEFAULT) except on service pack 4 outside the shell.
+void SheetSetCallSource(SettingsInstance* instance, uint32_t mode);
+// The companion and user-code flags a merge may overwrite, set again from
+// the answers taken before it.
+void SheetRestoreOwnFlags(SettingsInstance* instance, int jobBinding, int preview, uint64_t userCodeGet);
+
 // A parked instance reused by a new sheet keeps its binding but none of the
 // last sheet's run-time state: page and control windows, first page, last
 // command, OK mark, the page guards and the tooltip fields are cleared.
