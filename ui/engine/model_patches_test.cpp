@@ -81,6 +81,7 @@ TEST_F(ModelPatchesTest, FlagsLandOnTheNamedRows) {
       {1039, 2667, kControlKeepBlanks},       {1038, 2272, kControlNoArrowStep},
       {1022, 2328, kControlNoArrowStep},      {4024, 3037, kControlNoArrowStep},
       {1023, 2344, kControlNoArrowStep},      {1024, 2649, kControlNoArrowStep},
+      {1004, 2895, 0x1000000 | kControlPictureEntries}, {4017, 2941, kControlPictureEntries},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << "/" << c.control);

@@ -106,6 +106,29 @@ TEST_F(PageBindingTest, ASpinTakesTheFeatureOfItsLinkedEdit) {
   EXPECT_EQ(InstFeatureByKeyword(&inst_, scaleSpin->keywordId), nullptr);
 }
 
+// The fixture's user-code page: its edit is bound to the String feature,
+// and the page's own feature is hidden by the rules for thick media.
+TEST_F(PageBindingTest, ThePageFeatureAndThePasswordEditOfTheUserCodePage) {
+  ASSERT_TRUE(LoadModel("ui_pages.zmd"));
+  PageBindControls(&inst_, nullptr);
+  const DialogDescriptor* page = DialogFindById(&inst_, 1008);
+  ASSERT_NE(page, nullptr);
+  const ControlDescriptor* edit =
+      DialogFindControlByKeywordName(&inst_, DialogFindById(&inst_, 1008), "KVD_IDC_USERCODE_EDIT_USERCODE");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_NE(edit->node, nullptr);
+  EXPECT_NE(edit->item, nullptr);
+  struct Case {
+    uint64_t media;  // stored value of the media type
+    int hidden;
+  } const cases[] = {{1, 0}, {257, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.media);
+    ItemSetValue(&inst_, Item::zdmMediaType, c.media);
+    EXPECT_EQ(InstIsKeywordFeatureHidden(&inst_, static_cast<uint16_t>(page->keywordId)), c.hidden);
+  }
+}
+
 TEST_F(PageBindingTest, WithoutAModelImageItemsAreBoundAndBindingRunsAgain) {
   PageBindControls(&inst_, nullptr);
   const ControlDescriptor* media = Control(1001, 2009);
