@@ -259,7 +259,6 @@ TEST_F(PropertySheetsTest, ClosingTheDocumentSheet) {
     InstCachePurge(1);
     ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"BidiExFlag") || true);
     SetDword(u"BidiFlag", c.firstOpen ? 1 : 0);
-    HostSetFact("standin.bidi_exflag_done", "0");
     std::fill(out_.begin(), out_.end(), BYTE{0});
     FakeService service;
     PROPSHEETUI_INFO info = Info(service, reinterpret_cast<LPARAM>(&doc_));
@@ -281,7 +280,12 @@ TEST_F(PropertySheetsTest, ClosingTheDocumentSheet) {
     if (c.outWritten)
       EXPECT_EQ(static_cast<uint64_t>(written->dmCopies), c.restored ? copiesAtInit : copiesAtInit + 4) << c.what;
     if (c.restored) EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), copiesAtInit) << c.what;
-    EXPECT_EQ(HostGetFactInt("standin.bidi_exflag_done", 0), c.firstOpen ? 1 : 0) << c.what;
+    // The first opening is marked done: the next sheet takes no copy.
+    FakeService next;
+    PROPSHEETUI_INFO again = Info(next, reinterpret_cast<LPARAM>(&doc_));
+    ASSERT_EQ(Doc(again, PROPSHEETUI_REASON_INIT), 1) << c.what;
+    EXPECT_EQ(Inst(again)->state->savedSettings, nullptr) << c.what;
+    EXPECT_EQ(Doc(again, PROPSHEETUI_REASON_DESTROY), 1) << c.what;
   }
 }
 
