@@ -49,7 +49,9 @@ struct InstItemBlock {
   ItemDefinition definitions[kSettingItemCount];
 };
 
-int g_interfaceMark = 0;
+// The set-up flag belongs to the thread whose set-up set it: set-ups of
+// other printers on other threads neither see nor clear it.
+thread_local int g_interfaceMark = 0;
 
 struct TemplateHolder {
   InstItemBlock items{};

@@ -33,6 +33,8 @@
 #include "tools/zelt-host/show_docevent.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
+#include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
@@ -212,6 +214,38 @@ int HostDialogCommand(int argc, char** argv) {
   }
   if (sheet) return HostShowSheet(ids, HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
+}
+
+// zelt-host sheet document|device [--script FILE] [--png DIR].
+int DriverSheetCommand(int argc, char** argv) {
+  const std::string kind = argv[2];
+  if (kind != "document" && kind != "device") {
+    std::fprintf(stderr, "zelt-host: sheet takes document or device, not '%s'\n", kind.c_str());
+    return 2;
+  }
+  std::string script;
+  std::string png;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--png" && i + 1 < argc) {
+      png = argv[++i];
+    } else if (arg == "--script" && i + 1 < argc) {
+      std::ifstream in(argv[++i], std::ios::binary);
+      if (!in) {
+        std::fprintf(stderr, "zelt-host: cannot read the script %s\n", argv[i]);
+        return 1;
+      }
+      script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      std::fprintf(stderr, "zelt-host: sheet does not take '%s'\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (!HostInstallInterfaceDll(BuildDir())) {
+    std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+    return 1;
+  }
+  return HostShowDriverSheet(kind == "device", script, png, stdout);
 }
 
 // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE].
@@ -402,6 +436,19 @@ int main(int argc, char** argv) {
     // devmode file, optionally with a common-block request, item by item.
     const char* members = argc >= 4 ? argv[3] : nullptr;
     rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
+  } else if (argc == 2 && std::string(argv[1]) == "install") {
+    // zelt-host install: a fresh printer of the sample driver initialised
+    // and asked for its default devmode through ZELTUI.DLL.
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowInstall(stdout);
+    }
+  } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
+    // zelt-host sheet document|device [--script FILE] [--png DIR]: the
+    // printer-interface DLL's own sheet through the property-sheet service.
+    rc = DriverSheetCommand(argc, argv);
   } else if (argc >= 4 && std::string(argv[1]) == "setfile" &&
              (std::string(argv[2]) == "load" || std::string(argv[2]) == "save")) {
     // zelt-host setfile load|save FILE [FLAGS]: a setting file through the
@@ -456,7 +503,8 @@ int main(int argc, char** argv) {
                  " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | package [--delete] FILE]\n");
+                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | package [--delete] FILE"
+                 " | sheet document|device [--script FILE] [--png DIR] | install]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -107,7 +107,9 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
   }
 }
 
-bool ParseScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
+}  // namespace
+
+bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
   std::istringstream lines(text);
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
@@ -148,7 +150,6 @@ bool ParseScript(const std::string& text, std::vector<HostUiStep>* steps, std::s
   return true;
 }
 
-}  // namespace
 
 int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, const std::string& scriptText,
                   const std::string& pngDir, FILE* out) {
@@ -164,7 +165,7 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   }
   std::vector<HostUiStep> steps;
   std::string error;
-  if (!ParseScript(scriptText, &steps, &error)) {
+  if (!HostParseSheetScript(scriptText, &steps, &error)) {
     std::fprintf(out, "sheet: script %s\n", error.c_str());
     return 1;
   }

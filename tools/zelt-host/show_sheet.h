@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct HostUiStep;
+
 // Runs a sheet of the templates `ids` (a procedure on each page logs what
 // it receives; its PSN_APPLY answers the service with CPSFUNC_SET_RESULT 1)
 // under the script's steps (the dialog job's lines and `page N`,
@@ -19,3 +21,7 @@
 // cannot be read, 2 for script errors.
 int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, const std::string& scriptText,
                   const std::string& pngDir, FILE* out);
+
+// The sheet script's lines: the dialog job's lines, `page N` and
+// `press ok|cancel|help|apply`. False with the line's error.
+bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);

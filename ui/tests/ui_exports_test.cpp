@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/commctrl.h"
+#include "platform/spooler.h"
+#include "platform/ui_script.h"
 #include "platform/user.h"
 #include "ui/export_table.h"
 #include "ui/tests/ui_dll_fixture_test.h"
@@ -50,40 +53,66 @@ TEST_F(UiDllTest, DocumentPropertiesSizeQueriesTouchNoSpooler) {
   EXPECT_EQ(Fact("standin.ensure_calls"), 0);
 }
 
+// The sheet runs through the common property-sheet service and its answer
+// is what the user did: OK, Cancel, or no sheet at all when its INIT
+// refused (the catch-up said stop).
 TEST_F(UiDllTest, DocumentPropertiesAnswerBySheetResult) {
   struct Case {
-    const char* sheetResult;
+    const char* what;
+    WPARAM button;
+    int ensure;
     LONG document;
     LONG advanced;
-  } const cases[] = {{"1", IDOK, 1}, {"7", IDOK, 1}, {"0", IDCANCEL, 0}, {"-1", -1, 0}, {"-5", -5, 0}};
+    bool written;
+  } const cases[] = {{"OK", PSBTN_OK, 1, IDOK, 1, true},
+                     {"cancel", PSBTN_CANCEL, 1, IDCANCEL, 0, false},
+                     {"no sheet", PSBTN_OK, 0, -1, 0, false}};
   std::vector<BYTE> out(kDriverDevmodeSize);
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
   for (const Case& c : cases) {
-    HostSetFact("standin.sheet_result", c.sheetResult);
-    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY | DM_PROMPT), c.document) << c.sheetResult;
-    EXPECT_EQ(Fact("standin.sheet_mode"), DM_COPY | DM_PROMPT);
-    EXPECT_EQ(advProps_(nullptr, printer_, nullptr, dm, nullptr), c.advanced) << c.sheetResult;
-    EXPECT_EQ(Fact("standin.sheet_mode"), 22);
-    EXPECT_EQ(HostGetFact("standin.sheet_kind"), "document");
-    EXPECT_EQ(Fact("standin.sheet_header_size"), 48);
+    HostSetFact("standin.ensure_answer", c.ensure == 0 ? "0" : "");
+    std::fill(out.begin(), out.end(), BYTE{0});
+    HostUiScriptReset();
+    HostUiScriptSet({HostSheetPressButton(c.button)});
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY | DM_PROMPT), c.document) << c.what;
+    EXPECT_EQ(dm->dmSize + dm->dmDriverExtra == kDriverDevmodeSize, c.written) << c.what;
+    std::fill(out.begin(), out.end(), BYTE{0});
+    HostUiScriptReset();
+    HostUiScriptSet({HostSheetPressButton(c.button)});
+    EXPECT_EQ(advProps_(nullptr, printer_, nullptr, dm, nullptr), c.advanced) << c.what;
+    EXPECT_EQ(dm->dmSize + dm->dmDriverExtra == kDriverDevmodeSize, c.written) << c.what;
   }
-  EXPECT_EQ(Fact("standin.sheet_calls"), 2 * static_cast<long>(std::size(cases)));
-  EXPECT_EQ(Fact("standin.ensure_calls"), 2 * static_cast<long>(std::size(cases)));
+  HostUiScriptReset();
   EXPECT_EQ(Fact("standin.convert_calls"), 0);
 }
 
-// Without DM_PROMPT the document devmode merge answers, told the printer
-// may need its rename sync (1).
+// Without DM_PROMPT the document devmode merge answers: the settings, with
+// an input devmode merged in, go to the output devmode; the entry passes 1
+// for the rename, so the merge runs the catch-up itself and stops on its 0.
 TEST_F(UiDllTest, DocumentPropertiesWithoutPromptMergeTheDevmode) {
   std::vector<BYTE> out(kDriverDevmodeSize);
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-  for (const auto& [merge, answer] : {std::pair<const char*, LONG>{"1", IDOK}, {"0", IDCANCEL}, {"-1", -1}}) {
-    HostSetFact("standin.convert_result", merge);
-    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY), answer) << merge;
-    EXPECT_EQ(Fact("standin.convert_mode"), DM_COPY);
-    EXPECT_EQ(Fact("standin.convert_renamed"), 1);
+  std::vector<BYTE> in = PublicDevmode(DM_COPIES);
+  reinterpret_cast<DEVMODEW*>(in.data())->dmCopies = 3;
+  HostComPropSheetReset();
+  struct Case {
+    const char* what;
+    DWORD mode;
+    const char* ensure;
+    LONG answer;
+    short copies;  // 0: nothing written
+  } const cases[] = {{"copy", DM_COPY, "", IDOK, 1},
+                     {"merged input", DM_COPY | DM_IN_BUFFER, "", IDOK, 3},
+                     {"catch-up says stop", DM_COPY | DM_IN_BUFFER, "0", -1, 0}};
+  for (const Case& c : cases) {
+    HostSetFact("standin.ensure_answer", c.ensure);
+    std::fill(out.begin(), out.end(), BYTE{0});
+    EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, reinterpret_cast<DEVMODEW*>(in.data()), c.mode), c.answer)
+        << c.what;
+    EXPECT_EQ(dm->dmCopies, c.copies) << c.what;
+    EXPECT_EQ(dm->dmSize != 0, c.copies != 0) << c.what;
   }
-  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+  EXPECT_EQ(HostComPropSheetJournal().size(), 0u) << "no sheet";
 }
 
 // The sheet service missing: no sheet result to pass on.
@@ -97,35 +126,51 @@ TEST_F(UiDllTest, WithoutTheSheetServiceTheSheetsFail) {
   EXPECT_EQ(Fact("standin.sheet_calls"), 0);
 }
 
+// The device sheet opens with DPS_NOPERMISSION when the handle may not
+// write printer data; such a sheet installs no default presets at INIT.
 TEST_F(UiDllTest, PrinterPropertiesProbesThePermission) {
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission") || true);
-  EXPECT_EQ(printerProps_(nullptr, printer_), TRUE);
+  HostSetFact("standin.default_presets", "0");
+  HostResetSpoolerJournal();
+  HostUiScriptSet({HostSheetPressButton(PSBTN_CANCEL)});
+  EXPECT_EQ(printerProps_(nullptr, printer_), FALSE) << "cancelled";
   DWORD type = 0;
   std::vector<BYTE> data;
   ASSERT_TRUE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(data, (std::vector<BYTE>{1, 0, 0, 0}));
-  EXPECT_EQ(HostGetFact("standin.sheet_kind"), "device");
-  EXPECT_EQ(Fact("standin.sheet_flags"), 0);
-  EXPECT_EQ(Fact("standin.sheet_header_size"), 24);
+  EXPECT_EQ(Fact("standin.default_presets"), 1);
+  EXPECT_EQ(HostGetFact("standin.default_presets_mode"), "2");
+  EXPECT_FALSE(HostPublishJournal().empty()) << "the device sheet ran";
 
   // A handle that may not write printer data: the sheet opens read-only.
   HANDLE user = nullptr;
   ASSERT_TRUE(Open(PRINTER_ACCESS_USE, &user));
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission"));
-  EXPECT_EQ(printerProps_(nullptr, user), TRUE);
-  EXPECT_EQ(Fact("standin.sheet_flags"), DPS_NOPERMISSION);
+  HostSetFact("standin.default_presets", "0");
+  HostUiScriptSet({HostSheetPressButton(PSBTN_CANCEL)});
+  EXPECT_EQ(printerProps_(nullptr, user), FALSE);
+  EXPECT_EQ(Fact("standin.default_presets"), 0);
   EXPECT_FALSE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
   ClosePrinter(user);
+  HostUiScriptReset();
 }
 
-// The sheet's result is signed: -1 and 0 are no success.
+// OK is success; cancel and a sheet that could not be shown are not.
 TEST_F(UiDllTest, PrinterPropertiesAnswersBySignedSheetResult) {
-  for (const auto& [result, answer] :
-       {std::pair<const char*, BOOL>{"1", TRUE}, {"0", FALSE}, {"-1", FALSE}, {"2", TRUE}}) {
-    HostSetFact("standin.sheet_result", result);
-    EXPECT_EQ(printerProps_(nullptr, printer_), answer) << result;
+  struct Case {
+    const char* what;
+    WPARAM button;
+    const char* ensure;
+    BOOL answer;
+  } const cases[] = {{"OK", PSBTN_OK, "", TRUE}, {"cancel", PSBTN_CANCEL, "", FALSE}, {"no sheet", PSBTN_OK, "0", FALSE}};
+  for (const Case& c : cases) {
+    HostSetFact("standin.ensure_answer", c.ensure);
+    HostUiScriptReset();
+    HostUiScriptSet({HostSheetPressButton(c.button)});
+    EXPECT_EQ(printerProps_(nullptr, printer_), c.answer) << c.what;
   }
+  HostUiScriptReset();
 }
 
 // Every entry on every path runs at most one clean-up: the mutex one for a
@@ -164,6 +209,9 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
                         {kCsr, false, 0, 1},
                         {kCsr, true, 1, 0}};
   const char* faults[] = {nullptr, "GetPrinterW", "GetPrinterDriverW", "EnumFormsW"};
+  // The sheet entries stop after their own preamble: the sheet functions the
+  // service would call are entries of their own, each with its preamble.
+  HostSetFact("system.absent", "compstui.dll");
   for (const Printer& p : printers) {
     if (p.dsMissing) {
       ASSERT_TRUE(HostDeletePrinterData(p.name, u"DsSpooler", u"printerName"));

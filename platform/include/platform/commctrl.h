@@ -232,3 +232,6 @@ ZELT_PLATFORM_API HRESULT DllGetVersion(DLLVERSIONINFO* pdvi);
 // without a sheet records a script error.
 ZELT_PLATFORM_API HostUiStep HostSheetSelectPage(int index);
 ZELT_PLATFORM_API HostUiStep HostSheetPressButton(WPARAM button);
+// The record a page handle was created from (its own copy), for tests that
+// look at the pages a driver built; null for no page.
+ZELT_PLATFORM_API const PROPSHEETPAGEW* HostPropSheetPageRecord(HPROPSHEETPAGE page);

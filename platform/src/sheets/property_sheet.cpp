@@ -545,6 +545,8 @@ HRESULT DllGetVersion(DLLVERSIONINFO* info) {
 
 HostUiStep HostSheetSelectPage(int index) { return HostUiStep::Select(IDD_PROPSHEET_TABCONTROL, index); }
 
+const PROPSHEETPAGEW* HostPropSheetPageRecord(HPROPSHEETPAGE page) { return page ? page->record() : nullptr; }
+
 HostUiStep HostSheetPressButton(WPARAM button) {
   HostUiStep step = HostUiStep::Check([button] {
     if (t_frames.empty() || !IsWindow(t_frames.back())) {

@@ -1,0 +1,167 @@
+#include "tools/zelt-host/show_driver_sheet.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "platform/text.h"
+#include "platform/ui_script.h"
+#include "platform/user.h"
+#include "platform/winddiui.h"
+#include "tools/zelt-host/show_sheet.h"
+
+namespace {
+
+constexpr size_t kDevmodeBytes = 1236;
+
+struct Run {
+  PFNPROPSHEETUI driver = nullptr;
+  PFNCOMPROPSHEET service = nullptr;
+  FILE* out = nullptr;
+  int pages = 0;
+};
+Run* g_run = nullptr;
+
+const char* ReasonName(WORD reason) {
+  switch (reason) {
+    case PROPSHEETUI_REASON_INIT: return "INIT";
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return "GET_INFO_HEADER";
+    case PROPSHEETUI_REASON_DESTROY: return "DESTROY";
+    case PROPSHEETUI_REASON_SET_RESULT: return "SET_RESULT";
+    case PROPSHEETUI_REASON_GET_ICON: return "GET_ICON";
+    default: return "other";
+  }
+}
+
+// The service's callback as the driver sees it: each call printed, then
+// passed on.
+LONG_PTR LoggingCallback(HANDLE sheet, UINT function, LPARAM arg1, LPARAM arg2) {
+  if (function == CPSFUNC_ADD_HPROPSHEETPAGE) {
+    const PROPSHEETPAGEW* page = HostPropSheetPageRecord(reinterpret_cast<HPROPSHEETPAGE>(arg1));
+    const LONG_PTR answer = g_run->service(sheet, function, arg1, arg2);
+    if (page != nullptr)
+      std::fprintf(g_run->out, "  CPSFUNC_ADD_HPROPSHEETPAGE page %u (size %u, flags 0x%X) -> %s\n",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(page->pszTemplate)),
+                   static_cast<unsigned>(page->dwSize), static_cast<unsigned>(page->dwFlags),
+                   answer != 0 ? "added" : "refused");
+    if (answer != 0) ++g_run->pages;
+    return answer;
+  }
+  std::fprintf(g_run->out, "  CPSFUNC %u (%lld, %lld)\n", function, static_cast<long long>(arg1),
+               static_cast<long long>(arg2));
+  return g_run->service(sheet, function, arg1, arg2);
+}
+
+LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  if (info->Reason == PROPSHEETUI_REASON_INIT) {
+    g_run->service = info->pfnComPropSheet;
+    info->pfnComPropSheet = LoggingCallback;
+  }
+  std::fprintf(g_run->out, "reason %s\n", ReasonName(info->Reason));
+  const LONG answer = g_run->driver(info, lParam);
+  if (info->Reason == PROPSHEETUI_REASON_GET_INFO_HEADER && lParam != 0) {
+    const auto* header = reinterpret_cast<const PROPSHEETUI_INFO_HEADER*>(lParam);
+    const std::u16string title =
+        header->pTitle != nullptr ? std::u16string(header->pTitle, StrLenW(header->pTitle, 256)) : u"";
+    std::fprintf(g_run->out, "  header: flags %u, title \"%s\", icon %llu, module %s\n", header->Flags,
+                 HostToUtf8(title).c_str(), static_cast<unsigned long long>(header->IconID),
+                 header->hInst != nullptr ? "set" : "none");
+  }
+  std::fprintf(g_run->out, "  -> %d\n", static_cast<int>(answer));
+  if (info->Reason == PROPSHEETUI_REASON_INIT) std::fprintf(g_run->out, "  pages added: %d\n", g_run->pages);
+  return answer;
+}
+
+void PrintOutput(const DEVMODEW* dm, FILE* out) {
+  if (dm->dmSize == 0) {
+    std::fprintf(out, "output devmode: not written\n");
+    return;
+  }
+  std::fprintf(out, "output devmode: %u + %u bytes, version 0x%X, driver 0x%X\n", dm->dmSize, dm->dmDriverExtra,
+               dm->dmSpecVersion, dm->dmDriverVersion);
+  std::fprintf(out, "  dmFields 0x%X, dmOrientation %d, dmPaperSize %d, dmCopies %d, dmDefaultSource %d, dmColor %d,"
+               " dmDuplex %d, dmCollate %d\n",
+               static_cast<unsigned>(dm->dmFields), dm->dmOrientation, dm->dmPaperSize, dm->dmCopies,
+               dm->dmDefaultSource, dm->dmColor, dm->dmDuplex, dm->dmCollate);
+}
+
+}  // namespace
+
+int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
+  std::vector<HostUiStep> steps;
+  std::string error;
+  if (!HostParseSheetScript(scriptText, &steps, &error)) {
+    std::fprintf(out, "sheet: script %s\n", error.c_str());
+    return 1;
+  }
+  HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
+  if (dll == nullptr) {
+    std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
+    return 1;
+  }
+  Run run;
+  run.out = out;
+  run.driver = reinterpret_cast<PFNPROPSHEETUI>(
+      GetProcAddress(dll, device ? "DrvDevicePropertySheets" : "DrvDocumentPropertySheets"));
+  std::u16string name(kHostSamplePrinterName);
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  if (run.driver == nullptr || !OpenPrinterW(name.data(), &printer, &defaults)) {
+    std::fprintf(out, "sheet: no sheet function or no sample printer\n");
+    FreeLibrary(dll);
+    return 1;
+  }
+  if (!pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(pngDir, ec);
+    // Each page the sheet got shown in turn and its picture saved, before
+    // the script runs; then the first page again.
+    steps.insert(steps.begin(), HostUiStep::Check([pngDir] {
+      HWND frame = GetActiveWindow();
+      if (frame == nullptr || g_run == nullptr) return;
+      for (int i = 0; i < g_run->pages; ++i) {
+        SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+        HostUiCaptureWindow(frame, pngDir + "/page-" + std::to_string(i) + ".png");
+      }
+      SendMessageW(frame, PSM_SETCURSEL, 0, 0);
+    }));
+  }
+  std::vector<BYTE> output(kDevmodeBytes, 0);
+  DOCUMENTPROPERTYHEADER doc{};
+  doc.cbSize = sizeof doc;
+  doc.hPrinter = printer;
+  doc.pszPrinterName = name.data();
+  doc.pdmOut = reinterpret_cast<DEVMODEW*>(output.data());
+  doc.cbOut = static_cast<DWORD>(kDevmodeBytes);
+  doc.fMode = DM_COPY | DM_PROMPT;
+  DEVICEPROPERTYHEADER dev{};
+  dev.cbSize = sizeof dev;
+  dev.hPrinter = printer;
+  dev.pszPrinterName = name.data();
+  const LPARAM header = device ? reinterpret_cast<LPARAM>(&dev) : reinterpret_cast<LPARAM>(&doc);
+
+  g_run = &run;
+  HostSetTickCount(GetTickCount());
+  HostUiScriptReset();
+  HostComPropSheetReset();
+  steps.push_back(HostSheetPressButton(PSBTN_OK));
+  HostUiScriptSet(std::move(steps));
+  ULONG_PTR result = 0;
+  const LONG answer = CommonPropertySheetUIW(nullptr, SheetFunction, header, &result);
+  g_run = nullptr;
+  std::fprintf(out, "service answer: %d\n", static_cast<int>(answer));
+  std::fprintf(out, "result: %lld\n", static_cast<long long>(static_cast<LONG>(result)));
+  if (!device) PrintOutput(reinterpret_cast<const DEVMODEW*>(output.data()), out);
+  const std::vector<std::string> errors = HostUiScriptErrors();
+  std::fprintf(out, "script errors: %zu\n", errors.size());
+  for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
+  HostUiScriptReset();
+  ClosePrinter(printer);
+  FreeLibrary(dll);
+  if (answer != 1) return 1;
+  return errors.empty() ? 0 : 2;
+}

@@ -1,0 +1,16 @@
+// The host program running the printer-interface DLL's own property sheets:
+// DrvDocumentPropertySheets or DrvDevicePropertySheets of ZELTUI.DLL on the
+// sample printer, through the common property-sheet service.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Runs the document sheet (device false) or the device sheet under the
+// script's steps (as the dialog job's sheet; a sheet the script leaves up
+// gets OK) and prints the pages added, the header, each CPSFUNC_* call, the
+// result and, for a document sheet, the output devmode's fields. With
+// pngDir each page is shown in turn and saved there as page-N.png first.
+// 0 when all went well, 1 when the DLL or the sheet is missing or the
+// script cannot be read, 2 for script errors.
+int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out);

@@ -1,0 +1,77 @@
+// Stand-ins for the set-up and install-state steps until their own code
+// lands. Each answers success (the package copy answers 0, no failure), the
+// batch tests answer "nothing pending", and the one printer-data test reads
+// the value it names. The set-up records the caller's set-up flag as it
+// saw it, so that tests can tell which flag a set-up ran under.
+#include "ui/engine/install_steps_pending.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/spooler.h"
+#include "settings/instance/instance_create.h"
+
+namespace {
+void Record(const char* name, const std::string& arguments) {
+  if (std::getenv("ZELT_STANDIN_RECORD") == nullptr) return;
+  const std::string fact = std::string("standin.") + name;
+  HostSetFact(fact, std::to_string(HostGetFactInt(fact, 0) + 1));
+  HostSetFact(fact + "_last", arguments);
+}
+int Answer(const char* name, int fallback) {
+  if (std::getenv("ZELT_STANDIN_RECORD") == nullptr) return fallback;
+  return static_cast<int>(HostGetFactInt(std::string("standin.") + name + "_answer", fallback));
+}
+}  // namespace
+
+BOOL InstallSetupPrinter(HANDLE, DEVMODEW* out, int kind, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("setup", std::to_string(kind) + (out != nullptr ? " out" : " -") + " mark " +
+                      std::to_string(InstGetInterfaceMark()));
+  return Answer("setup", 1);
+}
+BOOL InstallStampTime(HANDLE, int installType, int mode, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("stamp", std::to_string(installType) + " " + std::to_string(mode) + " mark " +
+                      std::to_string(InstGetInterfaceMark()));
+  return Answer("stamp", 1);
+}
+void InstallCleanupConnection(HANDLE, const PRINTER_INFO_2W*, int, int kind) {
+  Record("cleanup_connection", std::to_string(kind));
+}
+BOOL InstallCopyPresetFilesToUser(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("copy_presets", "");
+  return Answer("copy_presets", 1);
+}
+BOOL InstallMigrateUserSettings(HANDLE, int flags, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("migrate", std::to_string(flags));
+  return Answer("migrate", 1);
+}
+int InstallCopyPackageSettings(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("copy_package", "");
+  return Answer("copy_package", 0);
+}
+int PrnBatchInstallDone(HANDLE printer) {
+  DWORD type = 0, value = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"BatchInstallDone"), &type, reinterpret_cast<LPBYTE>(&value),
+                      sizeof value, &needed) != ERROR_SUCCESS)
+    return 0;
+  return value != 0 ? 1 : 0;
+}
+int InstallBatchSectionPending(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_pending", 0); }
+int InstallBatchIniHasSettings(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_settings", 0); }
+int InstallModelInfoIniHasBatch(HANDLE, const PRINTER_INFO_2W*) { return 0; }
+int InstallUpdateModelDatabase(SettingsInstance*) {
+  Record("update_model_database", "");
+  return 1;
+}
+int InstallApplyInstallIni(SettingsInstance*, DWORD flags) {
+  Record("apply_install_ini", std::to_string(flags));
+  return 1;
+}
+int ListReloadAll(HANDLE, SettingsInstance*) { return 1; }
+int ListCopyDriverDefaults(HANDLE, int, int mode, SettingsInstance*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
+  Record("list_defaults", std::to_string(mode));
+  return 1;
+}
+int PathSecureSharedRoot(SettingsInstance*) { return 1; }
+int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

@@ -1,0 +1,41 @@
+// The set-up and install-state steps that the printer events, the driver
+// upgrade and the devmode conversion call, built by later work. The
+// stand-ins in install_steps_pending.cpp do the least that lets an entry go
+// on and, while ZELT_STANDIN_RECORD is set, record each call in host facts
+// "standin.<name>" (count) and "standin.<name>_last" (its arguments).
+#pragma once
+
+#include "platform/types.h"
+
+struct SettingsInstance;
+
+// Sets the printer up for a set-up kind; out, when given, receives the
+// resulting devmode. 0 only when its instance cannot be made.
+BOOL InstallSetupPrinter(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_INFO_2W* info,
+                         const DRIVER_INFO_3W* driver);
+// Stamps the install time and type.
+BOOL InstallStampTime(HANDLE printer, int installType, int mode, const PRINTER_INFO_2W* info,
+                      const DRIVER_INFO_3W* driver);
+// Cleans a connection's or client-side copy's state up (kind 0 to 3).
+void InstallCleanupConnection(HANDLE printer, const PRINTER_INFO_2W* info, int reserved, int kind);
+// The copy steps of a new connection.
+BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+BOOL InstallMigrateUserSettings(HANDLE printer, int flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+// 1 when the settings package could not be copied.
+int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+// Printer data "BatchInstallDone" present and non-zero.
+int PrnBatchInstallDone(HANDLE printer);
+// The batch-install INI still holds a section for the printer.
+int InstallBatchSectionPending(HANDLE printer, const PRINTER_INFO_2W* info);
+// The batch-install INI or the model-info INI sets a batch key for it.
+int InstallBatchIniHasSettings(HANDLE printer, const PRINTER_INFO_2W* info);
+int InstallModelInfoIniHasBatch(HANDLE printer, const PRINTER_INFO_2W* info);
+// The conversion's steps of an upgrade in place.
+int InstallUpdateModelDatabase(SettingsInstance* instance);
+int InstallApplyInstallIni(SettingsInstance* instance, DWORD flags);
+int ListReloadAll(HANDLE printer, SettingsInstance* instance);
+int ListCopyDriverDefaults(HANDLE printer, int reserved, int mode, SettingsInstance* instance,
+                           const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+int PathSecureSharedRoot(SettingsInstance* instance);
+// The user-code flags of the job-control plug-in in the instance.
+int PluginUserCodeSetFlags(SettingsInstance* instance);

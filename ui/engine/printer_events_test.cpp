@@ -1,0 +1,393 @@
+// The spooler's entries where set-up starts: printer events, the driver
+// upgrade, the devmode conversion and the document devmode merge, with the
+// set-up flag, reverts and impersonations they must leave balanced.
+#include "ui/engine/printer_events.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/files.h"
+#include "platform/kernel.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "platform/winddiui.h"
+#include "plugins/vrkjc/vrkjc_store.h"
+#include "settings/instance/instance_create.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "ui/engine/entry_bodies.h"
+#include "ui/engine/entry_fixture_test.h"
+
+namespace {
+
+constexpr LONG kDevmodeBytes = 1236;
+LPWSTR Name(const char16_t* name) { return const_cast<LPWSTR>(name); }
+
+class PrinterEventsTest : public EntryBodyTest {
+ protected:
+  void SetUp() override {
+    EntryBodyTest::SetUp();
+    HostResetSpoolerJournal();
+    for (const char* name : {"setup", "stamp", "cleanup_connection", "copy_presets", "migrate", "copy_package",
+                             "update_model_database", "apply_install_ini", "list_defaults"}) {
+      HostSetFact(std::string("standin.") + name, "0");
+      HostSetFact(std::string("standin.") + name + "_last", "");
+      HostSetFact(std::string("standin.") + name + "_answer", "");
+    }
+    HostSetFact("standin.batch_pending_answer", "");
+    HostSetFact("standin.batch_settings_answer", "");
+  }
+  void TearDown() override {
+    // Whatever the entry did, it left no set-up flag and no revert behind.
+    EXPECT_EQ(InstGetInterfaceMark(), 0);
+    EXPECT_EQ(HostPrinterRevertBalance(), 0);
+    EntryBodyTest::TearDown();
+  }
+  static long Count(const char* name) { return HostGetFactInt(std::string("standin.") + name, 0); }
+  static std::string Last(const char* name) { return HostGetFact(std::string("standin.") + name + "_last"); }
+  static void Answer(const char* name, const char* value) {
+    HostSetFact(std::string("standin.") + name + "_answer", value);
+  }
+  void SetDword(const char16_t* value, DWORD v) {
+    SetData(value, {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                    static_cast<BYTE>(v >> 24)},
+            REG_DWORD);
+  }
+};
+
+// ---- DrvConvertDevMode ----------------------------------------------------------
+
+TEST_F(PrinterEventsTest, ConvertAnswersAndSizes) {
+  std::vector<BYTE> outBytes(kDevmodeBytes, 0), inBytes(kDevmodeBytes, 0);
+  auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
+  auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+  in->dmSpecVersion = 0x401;
+  in->dmSize = 220;
+  in->dmDriverExtra = 1016;
+  struct Case {
+    const char* what;
+    DWORD mode;
+    LONG size;
+    BOOL answer;
+    DWORD error;  // 0: the one set before is left
+    LONG sizeAfter;
+  } const cases[] = {
+      {"default devmode, no room", CDM_DRIVER_DEFAULT, 0, FALSE, ERROR_INSUFFICIENT_BUFFER, 1236},
+      {"3.51 devmode", CDM_CONVERT351, 1204, TRUE, 0, 1204},
+      {"3.51 devmode, too small", CDM_CONVERT351, 1203, FALSE, ERROR_INSUFFICIENT_BUFFER, 1204},
+      {"a mode not listed", 3, kDevmodeBytes, FALSE, 0, kDevmodeBytes},
+  };
+  for (const Case& c : cases) {
+    std::fill(outBytes.begin(), outBytes.end(), BYTE{0});
+    LONG size = c.size;
+    SetLastError(4321);
+    EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, out, &size, c.mode), c.answer) << c.what;
+    EXPECT_EQ(GetLastError(), c.error != 0 ? c.error : 4321u) << c.what;
+    EXPECT_EQ(size, c.sizeAfter) << c.what;
+    if (c.mode == CDM_CONVERT351 && c.answer) {
+      EXPECT_EQ(out->dmSpecVersion, 0x320);
+      EXPECT_EQ(out->dmSize, 188);
+      EXPECT_EQ(out->dmDriverVersion, 0x350);
+      EXPECT_EQ(out->dmDriverExtra, 1016);
+    }
+  }
+  EXPECT_EQ(Count("setup"), 0) << "a refused size sets nothing up";
+}
+
+// The default devmode: built from the defaults for a printer already set
+// up, else by a set-up of kind 0 under the set-up flag.
+TEST_F(PrinterEventsTest, DefaultDevmode) {
+  struct Case {
+    const char* what;
+    bool batchDone;
+    long setups;
+    std::string setup;
+    std::string stamp;
+  } const cases[] = {
+      {"not set up yet", false, 1, "0 out mark 1", "1 2 mark 0"},
+      {"set up and stored", true, 0, "", ""},
+  };
+  std::vector<BYTE> stored(kDevmodeBytes, 0);
+  reinterpret_cast<DEVMODEW*>(stored.data())->dmSize = 220;
+  reinterpret_cast<DEVMODEW*>(stored.data())->dmDriverExtra = 1016;
+  for (const Case& c : cases) {
+    SetDword(u"BatchInstallDone", c.batchDone ? 1 : 0);
+    if (c.batchDone) ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, stored));
+    HostSetFact("standin.setup", "0");
+    HostSetFact("standin.stamp_last", "");
+    HostSetFact("standin.setup_last", "");
+    std::vector<BYTE> outBytes(kDevmodeBytes, 0);
+    auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
+    out->dmSize = 220;
+    out->dmDriverExtra = 1016;
+    LONG size = kDevmodeBytes;
+    SetLastError(4321);
+    EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, out, &size, CDM_DRIVER_DEFAULT), TRUE)
+        << c.what;
+    EXPECT_EQ(GetLastError(), 4321u) << c.what << ": no last error of the set-up's own";
+    EXPECT_EQ(size, kDevmodeBytes);
+    EXPECT_EQ(Count("setup"), c.setups) << c.what;
+    EXPECT_EQ(Last("setup"), c.setup) << c.what;
+    EXPECT_EQ(Last("stamp"), c.stamp) << c.what;
+    if (c.batchDone) EXPECT_EQ(out->dmSize + out->dmDriverExtra, kDevmodeBytes) << "the defaults were copied";
+  }
+  // A failed set-up answers FALSE and stamps nothing.
+  SetDword(u"BatchInstallDone", 0);
+  Answer("setup", "0");
+  HostSetFact("standin.stamp", "0");
+  std::vector<BYTE> outBytes(kDevmodeBytes, 0);
+  LONG size = kDevmodeBytes;
+  EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, reinterpret_cast<DEVMODEW*>(outBytes.data()),
+                               &size, CDM_DRIVER_DEFAULT),
+            FALSE);
+  EXPECT_EQ(Count("stamp"), 0);
+}
+
+// A devmode of another version copied into the output: without the common
+// settings INI the copy is all.
+TEST_F(PrinterEventsTest, ConvertWithoutTheCommonSettingsIniCopiesOnly) {
+  WCHAR ini[MAX_PATH] = {};
+  ASSERT_EQ(PathGetExcIniFile(ini, 0, printer_), 1);
+  DeleteFileW(ini);
+  std::vector<BYTE> inBytes(kDevmodeBytes, 0), outBytes(kDevmodeBytes, 0);
+  auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+  auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
+  in->dmSpecVersion = out->dmSpecVersion = 0x401;
+  in->dmSize = out->dmSize = 220;
+  in->dmDriverExtra = out->dmDriverExtra = 1016;
+  in->dmCopies = 7;
+  LONG size = kDevmodeBytes;
+  EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, out, &size, CDM_CONVERT), TRUE);
+  EXPECT_EQ(out->dmCopies, 7);
+  EXPECT_EQ(Count("setup"), 0);
+  EXPECT_EQ(Count("stamp"), 0);
+}
+
+// ---- DrvUpgradePrinter ----------------------------------------------------------
+
+TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
+  DRIVER_UPGRADE_INFO_1W unknown{Name(u"No Such Printer"), nullptr};
+  DRIVER_UPGRADE_INFO_1W sample{Name(kHostSamplePrinterName), nullptr};
+  struct Case {
+    const char* what;
+    DWORD level;
+    DRIVER_UPGRADE_INFO_1W* record;
+  } const cases[] = {{"level 2", 2, &sample}, {"no record", 1, nullptr}, {"printer not opened", 1, &unknown}};
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(UpgradePrinterImpl(c.level, reinterpret_cast<LPBYTE>(c.record)), FALSE) << c.what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
+  }
+  // The catch-up saying stop answers FALSE without a parameter error.
+  EntryServicesSetEnsureAnswer(0);
+  SetLastError(0);
+  EXPECT_EQ(UpgradePrinterImpl(1, reinterpret_cast<LPBYTE>(&sample)), FALSE);
+  EXPECT_EQ(GetLastError(), 0u);
+}
+
+// ---- DrvPrinterEvent ------------------------------------------------------------------
+
+TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
+  struct Case {
+    const char* what;
+    DWORD batchDone;
+    const char* setupAnswer;
+    const char* batchPending;
+    BOOL answer;
+    long setups;
+    long stamps;
+  } const cases[] = {
+      {"new printer", 0, "", "", TRUE, 1, 1},
+      {"batch install done", 1, "", "", TRUE, 0, 0},
+      {"batch section pending", 0, "", "1", TRUE, 0, 0},
+      {"set-up fails", 0, "0", "", FALSE, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetDword(u"BatchInstallDone", c.batchDone);
+    Answer("setup", c.setupAnswer);
+    HostSetFact("standin.batch_pending_answer", c.batchPending);
+    HostSetFact("standin.setup", "0");
+    HostSetFact("standin.stamp", "0");
+    EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_INITIALIZE, 0, 0), c.answer) << c.what;
+    EXPECT_EQ(Count("setup"), c.setups) << c.what;
+    EXPECT_EQ(Count("stamp"), c.stamps) << c.what;
+    if (c.setups != 0) EXPECT_EQ(Last("setup"), "1 - mark 1") << c.what;
+    if (c.stamps != 0) EXPECT_EQ(Last("stamp"), "1 0 mark 0") << c.what;
+    EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
+    EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
+  }
+  EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
+}
+
+TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
+  struct Case {
+    const char* what;
+    const char* failing;  // the stand-in that answers a failure
+    const char* failure;
+    BOOL answer;
+    long stamps, presets, migrations, packages;
+  } const cases[] = {
+      {"all succeed", nullptr, nullptr, TRUE, 1, 1, 1, 1},
+      {"set-up fails: still stamped", "setup", "0", FALSE, 1, 0, 0, 0},
+      {"stamp fails", "stamp", "0", FALSE, 1, 0, 0, 0},
+      {"preset copy fails", "copy_presets", "0", FALSE, 1, 1, 0, 0},
+      {"migration fails", "migrate", "0", FALSE, 1, 1, 1, 0},
+      {"package copy answers 1", "copy_package", "1", FALSE, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"setup", "stamp", "copy_presets", "migrate", "copy_package"}) {
+      HostSetFact(std::string("standin.") + name, "0");
+      Answer(name, "");
+    }
+    if (c.failing != nullptr) Answer(c.failing, c.failure);
+    EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer)
+        << c.what;
+    EXPECT_EQ(Last("setup"), "2 - mark 1") << c.what;
+    EXPECT_EQ(Count("stamp"), c.stamps) << c.what;
+    EXPECT_EQ(Count("copy_presets"), c.presets) << c.what;
+    EXPECT_EQ(Count("migrate"), c.migrations) << c.what;
+    EXPECT_EQ(Count("copy_package"), c.packages) << c.what;
+    EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
+    EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
+  }
+  EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_ADD_CONNECTION, 0, 0), FALSE);
+}
+
+// Both delete events tell the job-control plug-in and answer TRUE; the
+// connection's install marks are cleared.
+TEST_F(PrinterEventsTest, DeleteEventsNotifyTheJobControlPlugIn) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
+  const std::u16string ini(PathGetSettingsIni(&inst_));
+  const std::u16string section(IniGetPrinterSection(&inst_));
+  ASSERT_FALSE(ini.empty());
+  ASSERT_FALSE(section.empty());
+  WritePrivateProfileStringW(section.c_str(), u"BatchInstallDone", u"1", ini.c_str());
+  WritePrivateProfileStringW(section.c_str(), u"DrvInstVersion", u"7.70", ini.c_str());
+  struct Case {
+    INT event;
+    std::vector<std::string> notices;
+  } const cases[] = {
+      {PRINTER_EVENT_DELETE_CONNECTION,
+       {"DeleteItem 2", "DeleteItem 3", "DeleteItem 4", "DeleteItem 5", "DeleteItem 8", "DeleteItem 9",
+        "DeleteItem 10"}},
+      {PRINTER_EVENT_DELETE, {"DeleteItem 256", "DeleteItem 257", "DeleteItem 258"}},
+  };
+  for (const Case& c : cases) {
+    vrkjc::ClearLog();
+    EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), c.event, 0, 0), TRUE) << c.event;
+    std::vector<std::string> notices;
+    for (const std::string& line : vrkjc::ReadLog())
+      if (line.rfind("DeleteItem", 0) == 0) notices.push_back(line);
+    EXPECT_EQ(notices, c.notices) << c.event;
+    EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.event;
+  }
+  WCHAR value[64] = {};
+  GetPrivateProfileStringW(section.c_str(), u"BatchInstallDone", u"-", value, 64, ini.c_str());
+  EXPECT_EQ(std::u16string(value), u"0");
+  GetPrivateProfileStringW(section.c_str(), u"DrvInstVersion", u"-", value, 64, ini.c_str());
+  EXPECT_EQ(std::u16string(value), u"");
+  // A printer that cannot be opened: the delete events still answer TRUE.
+  EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_DELETE_CONNECTION, 0, 0), TRUE);
+  EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_DELETE, 0, 0), TRUE);
+  EXPECT_EQ(ConnectionDeletedImpl(Name(u"No Such Printer")), FALSE);
+  EXPECT_EQ(PrinterDeletedImpl(Name(u"No Such Printer")), FALSE);
+  EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_CACHE_REFRESH, 0, 0), TRUE);
+}
+
+// The set-up flag is the setting thread's own.
+TEST_F(PrinterEventsTest, SetupFlagIsPerThread) {
+  std::atomic<int> stage{0};
+  uint32_t otherKind = 0xFFFFFFFF;
+  std::thread other([&] {
+    while (stage.load() != 1) std::this_thread::yield();
+    SettingsInstance* inst = InstCreate(printer_, printer_, nullptr, kInstKindInterface);
+    if (inst != nullptr) {
+      otherKind = inst->state->callerKind;
+      InstDestroy(inst, kInstReleaseDestroy);
+    }
+    stage.store(2);
+  });
+  uint32_t ownKind = 0;
+  {
+    SetupFlagHold flag;
+    SettingsInstance* inst = InstCreate(printer_, printer_, nullptr, kInstKindInterface);
+    ASSERT_NE(inst, nullptr);
+    ownKind = inst->state->callerKind;
+    InstDestroy(inst, kInstReleaseDestroy);
+    stage.store(1);
+    while (stage.load() != 2) std::this_thread::yield();
+    EXPECT_EQ(InstGetInterfaceMark(), 1) << "the other thread did not clear it";
+  }
+  other.join();
+  EXPECT_NE(ownKind & kInstKindInterfaceMark, 0u);
+  EXPECT_EQ(otherKind & kInstKindInterfaceMark, 0u);
+}
+
+TEST_F(PrinterEventsTest, RevertAndImpersonateBalance) {
+  EXPECT_EQ(PrnImpersonateClient(nullptr), FALSE);
+  for (int i = 0; i < 3; ++i) {
+    RevertHold revert;
+    if (i == 1) revert.Restore();
+  }
+  EXPECT_EQ(HostPrinterRevertBalance(), 0);
+}
+
+// ---- The document devmode merge ----------------------------------------------------
+
+TEST_F(PrinterEventsTest, DocumentDevmodeMerge) {
+  std::vector<BYTE> outBytes(kDevmodeBytes, 0);
+  std::vector<BYTE> inBytes(sizeof(DEVMODEW), 0);
+  auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+  in->dmSpecVersion = 0x401;
+  in->dmSize = sizeof(DEVMODEW);
+  in->dmFields = DM_COPIES;
+  in->dmCopies = 5;
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer_;
+  header.pdmIn = in;
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(outBytes.data());
+  struct Case {
+    const char* what;
+    DWORD mode;
+    bool withOut;
+    LONG answer;
+    short copies;  // of the output devmode, 0: untouched
+  } const cases[] = {
+      {"mode 0", 0, true, kDevmodeBytes, 0},
+      {"no output", DM_COPY, false, kDevmodeBytes, 0},
+      {"copy", DM_COPY, true, 1, 1},
+      {"merge and copy", DM_IN_BUFFER | DM_COPY, true, 1, 5},
+      {"merge without copy", DM_IN_BUFFER, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::fill(outBytes.begin(), outBytes.end(), BYTE{0});
+    header.fMode = c.mode;
+    header.pdmOut = c.withOut ? reinterpret_cast<DEVMODEW*>(outBytes.data()) : nullptr;
+    header.cbOut = 0;
+    EXPECT_EQ(ConvertDocumentDevmode(&header, nullptr, nullptr, 0), c.answer) << c.what;
+    EXPECT_EQ(header.cbOut, static_cast<DWORD>(kDevmodeBytes)) << c.what;
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(outBytes.data())->dmCopies, c.copies) << c.what;
+  }
+  // The rename passed on: the catch-up's 0 stops the merge.
+  EntryServicesSetEnsureAnswer(0);
+  PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
+  header.fMode = DM_COPY;
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(outBytes.data());
+  EXPECT_EQ(ConvertDocumentDevmode(&header, info, nullptr, 1), -1);
+  EXPECT_EQ(ConvertDocumentDevmode(&header, info, nullptr, 0), 1) << "no rename: no catch-up here";
+  GlobalFree(info);
+  EXPECT_EQ(ConvertDocumentDevmode(nullptr, nullptr, nullptr, 0), -1);
+}
+
+}  // namespace
