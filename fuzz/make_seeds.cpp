@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -242,6 +243,29 @@ void Bidi(SettingsInstance* inst) {
   Seed("bidi", "device-and-results", Join({Provided(device), fuzz::ReadHostFile(u"C:\\_zelt\\zeltbidi.ini")}));
 }
 
+// Bitmap files: a 24-bit and an 8-bit picture.
+void BitmapFiles() {
+  for (const auto& [name, bits, w, h] : {std::tuple{"24-bit", 24, 4, 3}, std::tuple{"8-bit", 8, 3, 2}}) {
+    const uint32_t table = bits <= 8 ? 4u << bits : 0;
+    const uint32_t row = (static_cast<uint32_t>(w * bits) + 31) / 32 * 4;
+    Bytes file(14 + 40 + table + row * static_cast<uint32_t>(h), 0x5A);
+    const auto put = [&](size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, 0x4D42, 2);
+    put(2, static_cast<uint32_t>(file.size()), 4);
+    put(6, 0, 4);
+    put(10, 14 + 40 + table, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(w), 4);
+    put(22, static_cast<uint32_t>(h), 4);
+    put(26, 1, 2);
+    put(28, static_cast<uint32_t>(bits), 2);
+    for (size_t at = 30; at < 54; ++at) file[at] = 0;
+    Seed("bitmap_file", name, file);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +288,7 @@ int main(int argc, char** argv) {
   Bidi(inst);
   HostStores(inst);
   PjlTexts();
+  BitmapFiles();
   fuzz::CloseAll();
   std::printf("zelt-fuzz-seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
   return 0;

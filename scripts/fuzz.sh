@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 seconds=${1:-20}
 shift || true
-all=(model_text model_cache condition_program devmode devmode_ui setting_file ini printer_data host_stores bidi pjl_text)
+all=(model_text model_cache condition_program devmode devmode_ui setting_file ini printer_data host_stores bidi pjl_text
+     bitmap_file)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -323,7 +323,13 @@ struct HostFile;
 std::mutex g_openLock;
 std::map<std::pair<uint64_t, uint64_t>, std::vector<const HostFile*>> g_open;
 
+// Files and folders opened by CreateFile and not yet closed.
+std::atomic<size_t> g_openFileCount{0};
+
 struct HostFile : HostObject {
+  HostFile() { ++g_openFileCount; }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
   int fd = -1;
   DWORD access = 0;
   DWORD classes = 0;
@@ -349,6 +355,7 @@ struct HostFile : HostObject {
       if (::stat(hostPath.c_str(), &st) == 0 && st.st_ino == ino) ::unlink(hostPath.c_str());
     }
     if (fd >= 0) ::close(fd);
+    --g_openFileCount;
   }
 };
 
@@ -1195,3 +1202,5 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
 }
 
 }  // extern "C"
+
+size_t HostOpenFileCount() { return g_openFileCount.load(); }

@@ -270,14 +270,24 @@ void* OwnSymbol(const ModuleRecord* r, const char* name) {
   return sym;
 }
 
-}  // namespace
+// Every LoadLibraryW/ExW call of this process, when the journal is on.
+struct LoadJournal {
+  std::mutex lock;
+  bool on = false;
+  std::vector<HostModuleLoadRecord> records;
+};
+LoadJournal& Journal() {
+  static auto* journal = new LoadJournal();
+  return *journal;
+}
+void JournalLoad(LPCWSTR name, DWORD flags, HMODULE module) {
+  LoadJournal& j = Journal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  if (!j.on) return;
+  j.records.push_back({name != nullptr ? std::u16string(name) : std::u16string(), flags, module != nullptr});
+}
 
-extern "C" HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
-  DWORD err;
-  if (HostFaultHit("LoadLibraryW", &err)) {
-    SetLastError(err);
-    return nullptr;
-  }
+HMODULE LoadLibraryCore(LPCWSTR lpLibFileName) {
   if (!lpLibFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -320,6 +330,20 @@ extern "C" HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
   return reinterpret_cast<HMODULE>(rec);
 }
 
+}  // namespace
+
+extern "C" HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+  DWORD err;
+  if (HostFaultHit("LoadLibraryW", &err)) {
+    SetLastError(err);
+    JournalLoad(lpLibFileName, 0, nullptr);
+    return nullptr;
+  }
+  HMODULE module = LoadLibraryCore(lpLibFileName);
+  JournalLoad(lpLibFileName, 0, module);
+  return module;
+}
+
 extern "C" HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
   DWORD err;
   if (HostFaultHit("LoadLibraryExW", &err)) {
@@ -328,9 +352,12 @@ extern "C" HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwF
   }
   if (hFile) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    JournalLoad(lpLibFileName, dwFlags, nullptr);
     return nullptr;
   }
-  return LoadLibraryW(lpLibFileName);
+  HMODULE module = LoadLibraryCore(lpLibFileName);
+  JournalLoad(lpLibFileName, dwFlags, module);
+  return module;
 }
 
 extern "C" HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
@@ -545,4 +572,19 @@ const ZeltResourceTable* HostModuleResources(HMODULE module, bool* known) {
       rec->resources = t;
   }
   return rec->resources;
+}
+
+void HostModuleLoadJournalEnable(bool on) {
+  LoadJournal& j = Journal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  j.on = on;
+  j.records.clear();
+}
+
+std::vector<HostModuleLoadRecord> HostModuleLoadJournalTake() {
+  LoadJournal& j = Journal();
+  std::lock_guard<std::mutex> hold(j.lock);
+  std::vector<HostModuleLoadRecord> out;
+  out.swap(j.records);
+  return out;
 }

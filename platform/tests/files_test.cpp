@@ -692,3 +692,23 @@ TEST_F(FilesTest, AttributesByNameFollowEveryChange) {
 }
 
 }  // namespace
+
+TEST_F(FilesTest, TheOpenFileCountFollowsCreateAndClose) {
+  const size_t start = HostOpenFileCount();
+  HANDLE a = CreateFileW(At(u"count.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  HANDLE b = CreateFileA("C:\\Windows\\Temp\\count.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(HostOpenFileCount(), start + 2);
+  // Failed opens leave the count alone.
+  EXPECT_EQ(CreateFileW(At(u"missing.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(At(u"count.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);  // shared with writers only
+  EXPECT_EQ(HostOpenFileCount(), start + 2);
+  EXPECT_TRUE(CloseHandle(a));
+  EXPECT_EQ(HostOpenFileCount(), start + 1);
+  EXPECT_TRUE(CloseHandle(b));
+  EXPECT_EQ(HostOpenFileCount(), start);
+}

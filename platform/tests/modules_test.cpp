@@ -270,3 +270,32 @@ TEST_F(ModuleTest, InjectedFaultsFailTheCallWithTheSetError) {
 }
 
 }  // namespace
+
+TEST_F(ModuleTest, TheLoadJournalKeepsEveryLoadWithItsFlagsWhileOn) {
+  HMODULE before = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");  // the journal is off
+  HostModuleLoadJournalEnable(true);
+  HMODULE plain = LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL");
+  HMODULE data = LoadLibraryExW(u"C:\\Zelt\\Plugins\\other.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_EQ(LoadLibraryW(u"C:\\Zelt\\Plugins\\none.dll"), nullptr);
+  EXPECT_EQ(LoadLibraryA("C:\\Zelt\\Plugins\\ZTRES.DLL"), plain);
+  const auto loads = HostModuleLoadJournalTake();
+  struct Want {
+    std::u16string name;
+    DWORD flags;
+    bool loaded;
+  } want[] = {{u"C:\\Zelt\\Plugins\\ZTRES.DLL", 0, true},
+              {u"C:\\Zelt\\Plugins\\other.dll", LOAD_LIBRARY_AS_DATAFILE, true},
+              {u"C:\\Zelt\\Plugins\\none.dll", 0, false},
+              {u"C:\\Zelt\\Plugins\\ZTRES.DLL", 0, true}};
+  ASSERT_EQ(loads.size(), std::size(want));
+  for (size_t i = 0; i < loads.size(); ++i) {
+    EXPECT_EQ(loads[i].name, want[i].name) << i;
+    EXPECT_EQ(loads[i].flags, want[i].flags) << i;
+    EXPECT_EQ(loads[i].loaded, want[i].loaded) << i;
+  }
+  EXPECT_TRUE(HostModuleLoadJournalTake().empty());
+  HostModuleLoadJournalEnable(false);
+  FreeLibrary(LoadLibraryW(u"C:\\Zelt\\Plugins\\ZTRES.DLL"));
+  EXPECT_TRUE(HostModuleLoadJournalTake().empty());
+  for (HMODULE m : {before, plain, plain, data}) FreeLibrary(m);
+}

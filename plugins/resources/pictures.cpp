@@ -1,7 +1,8 @@
 // Pictures of the driver's user-interface resource modules, the same in
 // every language: check marks (7001-7004), the information mark (7006,
 // RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
-// hand and pressed-hand cursors (8000, 8001) and the information icon
+// page-layout and finishing pictures (6002, 6100, 6162, 6163, 6193, 6194,
+// 6206-6208), the hand and pressed-hand cursors (8000, 8001) and the information icon
 // (7006). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
 // where they are transparent; a 4-bit picture's key is its bottom-left pixel.
 #include "pictures.h"
@@ -10,13 +11,17 @@
 
 #include "dialogs.h"
 #include "dib_builder.h"
+#include "picture_maps.h"
 
 namespace {
 
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 
-std::vector<uint8_t> g_data[6];
-ZeltBitmapResource g_bitmaps[6];
+// The pictures of the table: the check marks, the information mark and the
+// printer (slots 0-5), then the page-layout and finishing pictures.
+constexpr int kPictures = 16;
+std::vector<uint8_t> g_data[kPictures];
+ZeltBitmapResource g_bitmaps[kPictures];
 std::vector<DWORD> g_argb[3];
 ZeltIconResource g_cursors[2];
 ZeltIconResource g_icons[1];
@@ -25,32 +30,6 @@ ZeltResourceTable g_table;
 void Put(int slot, UINT id, std::vector<uint8_t> data) {
   g_data[slot] = std::move(data);
   g_bitmaps[slot] = ZeltBitmapResource{id, static_cast<UINT>(g_data[slot].size()), nullptr, g_data[slot].data()};
-}
-
-// A 16 x 14 check box: frame, face, and a mark when checked.
-zeltres::PixelMap CheckBox(bool checked) {
-  std::vector<std::string> rows(14, std::string(16, '.'));
-  for (int y = 1; y <= 13; ++y)
-    for (int x = 1; x <= 13; ++x) rows[y][x] = (x == 1 || y == 1 || x == 13 || y == 13) ? 'f' : 'w';
-  if (checked) {
-    const int mark[][2] = {{4, 7}, {5, 8}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {4, 6}, {5, 7}, {6, 8},
-                           {7, 7}, {8, 6}, {9, 5}, {10, 4}};
-    for (const auto& m : mark) rows[m[1]][m[0]] = 'm';
-  }
-  return zeltres::MapFromRows(rows, ".fwm");
-}
-
-// A 20 x 20 blue disc with a white "i".
-zeltres::PixelMap InfoMark() {
-  std::vector<std::string> rows(20, std::string(20, '.'));
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) {
-      const double dx = x - 9.5, dy = y - 9.5;
-      if (dx * dx + dy * dy <= 9.3 * 9.3) rows[y][x] = 'b';
-    }
-  for (int y = 8; y <= 15; ++y) rows[y][9] = rows[y][10] = 'w';
-  rows[4][9] = rows[4][10] = rows[5][9] = rows[5][10] = 'w';
-  return zeltres::MapFromRows(rows, ".bw");
 }
 
 // A 108 x 80 printer: body, output tray with a sheet, panel and light.
@@ -79,27 +58,42 @@ void Build() {
   std::vector<uint32_t> check16 = check, grey16 = checkGrey;
   check16.resize(16, 0);
   grey16.resize(16, 0);
-  Put(0, 7001, zeltres::IndexedDib(CheckBox(false), 4, check16));
-  Put(1, 7002, zeltres::IndexedDib(CheckBox(false), 4, grey16));
-  Put(2, 7003, zeltres::IndexedDib(CheckBox(true), 4, check16));
-  Put(3, 7004, zeltres::IndexedDib(CheckBox(true), 4, grey16));
+  Put(0, 7001, zeltres::IndexedDib(zeltres::CheckBox(false), 4, check16));
+  Put(1, 7002, zeltres::IndexedDib(zeltres::CheckBox(false), 4, grey16));
+  Put(2, 7003, zeltres::IndexedDib(zeltres::CheckBox(true), 4, check16));
+  Put(3, 7004, zeltres::IndexedDib(zeltres::CheckBox(true), 4, grey16));
   std::vector<uint32_t> info = {kKey, 0x0060C0, 0xFFFFFF};
   info.resize(16, 0);
-  Put(4, 7006, zeltres::Rle4Dib(InfoMark(), info));
+  Put(4, 7006, zeltres::Rle4Dib(zeltres::InfoMark(), info));
   const std::vector<uint32_t> printer = {kKey,     0x404048, 0xC8C8D0, 0xFFFFFF,
                                          0x9090A0, 0x202020, 0x607080, 0x20C040};
   Put(5, 6001, zeltres::IndexedDib(Printer(), 8, printer));
   // 6205: a page with a shadow, in true colour.
-  static std::vector<uint8_t> page = zeltres::TrueColorDib(60, 80, [](int x, int y) -> uint32_t {
+  std::vector<uint8_t> page = zeltres::TrueColorDib(60, 80, [](int x, int y) -> uint32_t {
     if (x >= 56 || y >= 76) return (x >= 4 && y >= 4) ? 0x808080 : 0xF0F0F0;
     if (x == 0 || y == 0 || x == 55 || y == 75) return 0x404040;
     if (y % 6 == 0 && x > 6 && x < 48 && y > 8 && y < 68) return 0xA0A0C0;
     return 0xFFFFFF;
   });
-  static ZeltBitmapResource pageEntry{6205, static_cast<UINT>(page.size()), nullptr, page.data()};
-  static ZeltBitmapResource all[7];
-  for (int i = 0; i < 6; ++i) all[i] = g_bitmaps[i];
-  all[6] = pageEntry;
+  Put(6, 6205, std::move(page));
+  // 6002: the printer with its finisher; 6100: a sheet; 6162 and 6163: the
+  // portrait and landscape pages; 6193 and 6194: one and two staples;
+  // 6206-6208: pages with one, two and three bars of text.
+  const std::vector<uint32_t> tile = {kKey, 0x404040, 0xFFFFFF, 0x2060A0};
+  std::vector<uint32_t> tile16 = tile;
+  tile16.resize(16, 0);
+  Put(7, 6002, zeltres::IndexedDib(zeltres::Tile(64, 48, 2), 8, tile));
+  Put(8, 6100, zeltres::IndexedDib(zeltres::Tile(32, 40, 0), 8, tile));
+  Put(9, 6162, zeltres::IndexedDib(zeltres::Tile(30, 40, 3), 4, tile16));
+  Put(10, 6163, zeltres::IndexedDib(zeltres::Tile(40, 30, 3), 4, tile16));
+  Put(11, 6193, zeltres::IndexedDib(zeltres::Tile(24, 24, 1), 4, tile16));
+  Put(12, 6194, zeltres::IndexedDib(zeltres::Tile(24, 24, 2), 4, tile16));
+  for (int i = 0; i < 3; ++i) {
+    Put(13 + i, static_cast<UINT>(6206 + i), zeltres::TrueColorDib(30, 40, [i](int x, int y) -> uint32_t {
+          if (x == 0 || y == 0 || x == 29 || y == 39) return 0x404040;
+          return (y % 10 == 5 && y / 10 <= i && x > 4 && x < 25) ? 0x2060A0 : 0xFFFFFF;
+        }));
+  }
 
   // Cursors: a hand, and the hand pressed (darker), 32 x 32 with the hot
   // spot at the finger tip.
@@ -120,13 +114,13 @@ void Build() {
   g_argb[1] = hand(0xC0C0C0);
   g_cursors[0] = ZeltIconResource{8000, 32, 32, 11, 2, 0, g_argb[0].data()};
   g_cursors[1] = ZeltIconResource{8001, 32, 32, 11, 2, 0, g_argb[1].data()};
-  g_argb[2] = zeltres::Argb(InfoMark(), {0, 0x0060C0, 0xFFFFFF});
+  g_argb[2] = zeltres::Argb(zeltres::InfoMark(), {0, 0x0060C0, 0xFFFFFF});
   g_icons[0] = ZeltIconResource{7006, 20, 20, 0, 0, 0, g_argb[2].data()};
 
   g_table.size = sizeof(ZeltResourceTable);
   g_table.version = ZELT_RESOURCE_TABLE_VERSION;
-  g_table.bitmapCount = 7;
-  g_table.bitmaps = all;
+  g_table.bitmapCount = kPictures;
+  g_table.bitmaps = g_bitmaps;
   g_table.iconCount = 1;
   g_table.icons = g_icons;
   g_table.cursorCount = 2;

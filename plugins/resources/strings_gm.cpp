@@ -3,10 +3,21 @@
 // unit names, ranges and messages. Range captions carry two "%s" fields
 // (minimum, then maximum) that the caption code fills; unit names stay
 // within 16 characters.
+#include <array>
+
 #include "pictures.h"
 #include "platform/resources.h"
 
 namespace {
+
+// 14006: a message of 1024 characters, the longest a message box shows.
+constexpr std::array<char16_t, 1025> kLongMessage = [] {
+  constexpr char16_t kSentence[] = u"Die Einstellungen dieses Druckers konnten nicht gespeichert werden. ";
+  constexpr size_t kSentenceChars = sizeof(kSentence) / sizeof(kSentence[0]) - 1;
+  std::array<char16_t, 1025> text{};
+  for (size_t i = 0; i < 1024; ++i) text[i] = kSentence[i % kSentenceChars];
+  return text;
+}();
 
 const ZeltStringResource kStrings[] = {
     ZELT_STRING(1, u"Automatisch"),
@@ -181,6 +192,12 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(13723, u"Eigenes Medium 16"),
     ZELT_STRING(13724, u"Zufuhr lange Kante"),
     ZELT_STRING(13725, u"Zufuhr kurze Kante"),
+    ZELT_STRING(14001, u"Die Einstellungen konnten nicht gespeichert werden."),
+    ZELT_STRING(14002, u"F\u00FCr diese Einstellung ist die Firmware %d-%d-%d n\u00F6tig."),
+    ZELT_STRING(14003, u"%s und %d"),
+    ZELT_STRING(14004, u"Druckereinstellungen"),
+    ZeltStringResource{14006, 1024, kLongMessage.data()},
+    ZELT_STRING(14005, u"Die Einstellungen werden gespeichert..."),
     ZELT_STRING(50017, u"Oberes Zusatzfach 1"),
     ZELT_STRING(50018, u"Oberes Zusatzfach 2"),
     ZELT_STRING(50019, u"Oberes Zusatzfach 3"),

@@ -3,10 +3,21 @@
 // unit names, ranges and messages. Range captions carry two "%s" fields
 // (minimum, then maximum) that the caption code fills; unit names stay
 // within 16 characters.
+#include <array>
+
 #include "pictures.h"
 #include "platform/resources.h"
 
 namespace {
+
+// 14006: a message of 1024 characters, the longest a message box shows.
+constexpr std::array<char16_t, 1025> kLongMessage = [] {
+  constexpr char16_t kSentence[] = u"このプリンターの設定を保存できませんでした。";
+  constexpr size_t kSentenceChars = sizeof(kSentence) / sizeof(kSentence[0]) - 1;
+  std::array<char16_t, 1025> text{};
+  for (size_t i = 0; i < 1024; ++i) text[i] = kSentence[i % kSentenceChars];
+  return text;
+}();
 
 const ZeltStringResource kStrings[] = {
     ZELT_STRING(1, u"自動"),
@@ -181,6 +192,12 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(13723, u"カスタム用紙種類16"),
     ZELT_STRING(13724, u"長辺送り"),
     ZELT_STRING(13725, u"短辺送り"),
+    ZELT_STRING(14001, u"設定を保存できませんでした。"),
+    ZELT_STRING(14002, u"この設定にはファームウェア %d-%d-%d が必要です。"),
+    ZELT_STRING(14003, u"%s と %d"),
+    ZELT_STRING(14004, u"プリンターの設定"),
+    ZeltStringResource{14006, 1024, kLongMessage.data()},
+    ZELT_STRING(14005, u"設定を保存しています..."),
     ZELT_STRING(50017, u"上部ポストトレイ1"),
     ZELT_STRING(50018, u"上部ポストトレイ2"),
     ZELT_STRING(50019, u"上部ポストトレイ3"),

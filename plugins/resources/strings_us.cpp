@@ -3,10 +3,21 @@
 // unit names, ranges and messages. Range captions carry two "%s" fields
 // (minimum, then maximum) that the caption code fills; unit names stay
 // within 16 characters.
+#include <array>
+
 #include "pictures.h"
 #include "platform/resources.h"
 
 namespace {
+
+// 14006: a message of 1024 characters, the longest a message box shows.
+constexpr std::array<char16_t, 1025> kLongMessage = [] {
+  constexpr char16_t kSentence[] = u"The settings of this printer could not be saved. ";
+  constexpr size_t kSentenceChars = sizeof(kSentence) / sizeof(kSentence[0]) - 1;
+  std::array<char16_t, 1025> text{};
+  for (size_t i = 0; i < 1024; ++i) text[i] = kSentence[i % kSentenceChars];
+  return text;
+}();
 
 const ZeltStringResource kStrings[] = {
     ZELT_STRING(1, u"Auto"),
@@ -181,6 +192,12 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(13723, u"Custom media 16"),
     ZELT_STRING(13724, u"Long edge feed"),
     ZELT_STRING(13725, u"Short edge feed"),
+    ZELT_STRING(14001, u"The settings could not be saved."),
+    ZELT_STRING(14002, u"Firmware %d-%d-%d is needed for this setting."),
+    ZELT_STRING(14003, u"%s and %d"),
+    ZELT_STRING(14004, u"Printer settings"),
+    ZELT_STRING(14005, u"Saving the settings..."),
+    ZeltStringResource{14006, 1024, kLongMessage.data()},
     ZELT_STRING(50017, u"Upper post tray 1"),
     ZELT_STRING(50018, u"Upper post tray 2"),
     ZELT_STRING(50019, u"Upper post tray 3"),

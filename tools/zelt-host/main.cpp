@@ -28,6 +28,7 @@
 #include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_devcaps.h"
+#include "tools/zelt-host/show_docevent.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_sheet.h"
@@ -85,6 +86,11 @@ bool PrepareRoot(const std::string& root) {
     if (std::filesystem::exists(file)) {
       HostInstallModule(file, HostDriverFolder(), HostToUtf16(module) + u".DLL");
     }
+  }
+  // The bitmap resource module, and the texts module named after the help file.
+  for (const auto& [module, name] : {std::pair{"ZELTCSXX", u"ZELTCSXX.DLL"}, std::pair{"ZELTHPEN", u"ZELTHPEN.dll"}}) {
+    const std::string file = BuiltModulesDir() + "/" + module + ".so";
+    if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
   }
   return true;
 }
@@ -348,9 +354,20 @@ int main(int argc, char** argv) {
       rc = HostShowExc(argv[2], std::vector<std::string>(argv + 3, argv + argc), stdout);
     }
   } else if (argc >= 4 && std::string(argv[1]) == "picture") {
-    // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the user-interface
-    // resource module (or a bitmap file) with a caption, as a PNG.
-    rc = HostShowPicture(argv[2], HostDriverFolder() + u"ZELTRSUS.DLL", argv[3], stdout);
+    // zelt-host picture ID|FILE.bmp OUT.png: a bitmap of the resource
+    // modules (or a bitmap file) with a caption, as a PNG.
+    // An id is loaded as the driver loads it, from the module of its range.
+    rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowInstancePicture(inst, argv[2], argv[3], stdout); });
+  } else if (argc >= 2 && std::string(argv[1]) == "docevent") {
+    // zelt-host docevent: DrvDocumentEvent 1, 5, 6 and 13 through ZELTUI.DLL
+    // on a printer DC, with the escapes each sent.
+    if (!HostInstallInterfaceDll(BuildDir()) || !HostInstallTextsModule(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL or the texts module is not built in %s\n",
+                   BuildDir().c_str());
+      rc = 1;
+    } else {
+      rc = HostShowDocEvent(stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "dialog") {
     // zelt-host dialog ID [--script FILE] [--png OUT.png]: a dialog template
     // of the user-interface resource module, driven by a script; with
@@ -378,7 +395,7 @@ int main(int argc, char** argv) {
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
-                 " | picture ID|FILE.bmp OUT.png | dialog ID [--script FILE] [--png OUT.png]"
+                 " | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]]\n");
     rc = 2;

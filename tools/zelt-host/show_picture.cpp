@@ -10,6 +10,8 @@
 
 #include "platform/display.h"
 #include "platform/modules.h"
+#include "settings/model/settings_instance.h"
+#include "ui/engine/resource_bitmaps.h"
 
 namespace {
 
@@ -87,18 +89,47 @@ bool FromFile(const std::string& path, Picture* p, FILE* out) {
   return true;
 }
 
-}  // namespace
+bool IsId(const std::string& what) {
+  return !what.empty() && std::all_of(what.begin(), what.end(), [](char c) { return std::isdigit(c); });
+}
 
-int HostShowPicture(const std::string& what, const std::u16string& module, const std::string& pngPath, FILE* out) {
-  Picture p;
-  const bool isId = !what.empty() && std::all_of(what.begin(), what.end(), [](char c) { return std::isdigit(c); });
-  const bool ok = isId ? (what.size() <= 5 && std::stoul(what) <= 0xFFFF &&
-                          FromResource(module, static_cast<UINT>(std::stoul(what)), &p, out))
-                       : FromFile(what, &p, out);
-  if (!ok) {
-    if (isId && what.size() > 5) std::fprintf(out, "picture: %s is not a resource id\n", what.c_str());
-    return 1;
+// The id of `what`, or false (with the reason on out) when it is none.
+bool ParseId(const std::string& what, UINT* id, FILE* out) {
+  if (what.size() > 5 || std::stoul(what) > 0xFFFF) {
+    std::fprintf(out, "picture: %s is not a resource id\n", what.c_str());
+    return false;
   }
+  *id = static_cast<UINT>(std::stoul(what));
+  return true;
+}
+
+// Through the instance's own loader: the module that the id's range names.
+bool FromInstance(SettingsInstance* inst, UINT id, Picture* p, std::string* servedBy, FILE* out) {
+  uint32_t kind = 0;
+  HMODULE module = BitmapModuleForId(inst, id, &kind);
+  p->bitmap = LoadBitmapById(inst, id);
+  HGLOBAL data = LoadBitmapResourceData(inst, id);
+  if (p->bitmap == nullptr || data == nullptr) {
+    if (p->bitmap != nullptr) DeleteObject(p->bitmap);
+    p->bitmap = nullptr;
+    std::fprintf(out, "picture: no bitmap %u in the module of its range\n", id);
+    return false;
+  }
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, LockResource(data), sizeof h);
+  Describe(h, p);
+  WCHAR path[MAX_PATH] = {};
+  GetModuleFileNameW(module, path, MAX_PATH);
+  std::u16string name(path);
+  name = name.substr(name.find_last_of(u'\\') + 1);
+  *servedBy = std::string(kind == kBitmapModuleBitmaps ? "the bitmap resource DLL " : "the user-interface resource DLL ");
+  for (char16_t c : name) servedBy->push_back(static_cast<char>(c));
+  return true;
+}
+
+// Draws the picture under its caption into the PNG and prints its facts.
+int Render(Picture& p, const std::string& what, bool isId, const std::string& pngPath, const std::string& servedBy,
+           FILE* out) {
   BITMAP bm{};
   GetObjectW(p.bitmap, sizeof bm, &bm);
   p.width = bm.bmWidth;
@@ -144,5 +175,27 @@ int HostShowPicture(const std::string& what, const std::u16string& module, const
   }
   std::fprintf(out, "width: %d\nheight: %d\nbits per pixel: %d\ncolour table: %d\npicture: %s\n", p.width, p.height,
                p.bits, p.colours, pngPath.c_str());
+  if (!servedBy.empty()) std::fprintf(out, "module: %s\n", servedBy.c_str());
   return 0;
+}
+
+}  // namespace
+
+int HostShowPicture(const std::string& what, const std::u16string& module, const std::string& pngPath, FILE* out) {
+  Picture p;
+  const bool isId = IsId(what);
+  UINT id = 0;
+  const bool ok = isId ? ParseId(what, &id, out) && FromResource(module, id, &p, out) : FromFile(what, &p, out);
+  if (!ok) return 1;
+  return Render(p, what, isId, pngPath, std::string(), out);
+}
+
+int HostShowInstancePicture(SettingsInstance* inst, const std::string& what, const std::string& pngPath, FILE* out) {
+  Picture p;
+  const bool isId = IsId(what);
+  UINT id = 0;
+  std::string servedBy;
+  const bool ok = isId ? ParseId(what, &id, out) && FromInstance(inst, id, &p, &servedBy, out) : FromFile(what, &p, out);
+  if (!ok) return 1;
+  return Render(p, what, isId, pngPath, servedBy, out);
 }

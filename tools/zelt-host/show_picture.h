@@ -13,3 +13,9 @@
 // ids). 0, or 1 with the reason on out when the picture cannot be loaded
 // or the PNG cannot be written.
 int HostShowPicture(const std::string& what, const std::u16string& module, const std::string& pngPath, FILE* out);
+
+struct SettingsInstance;
+// The same with ids loaded as the driver loads them (LoadBitmapById: the
+// bitmap resource DLL or the user-interface resource DLL, by the id's
+// range); a last line "module: ..." says which module served the id.
+int HostShowInstancePicture(SettingsInstance* inst, const std::string& what, const std::string& pngPath, FILE* out);

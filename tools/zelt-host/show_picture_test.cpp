@@ -11,6 +11,7 @@
 
 #include "platform/display.h"
 #include "platform/modules.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
 #include "testsupport/host_fixture.h"
 
 namespace {
@@ -84,6 +85,52 @@ TEST_F(HostPicture, BitmapFile) {
   const std::string refused = Run(bmp, root_.path() + "/short.png", &rc);
   EXPECT_EQ(rc, 1);
   EXPECT_NE(refused.find("refused (error 13)"), std::string::npos) << refused;
+}
+
+}  // namespace
+
+namespace {
+
+class HostInstancePicture : public SampleInstanceTest {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    SettingsSetFlavour(SettingsFlavour::Interface);
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTCSXX.so", HostDriverFolder(), u"ZELTCSXX.DLL"));
+    inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    ASSERT_NE(inst_, nullptr);
+  }
+  std::string Run(const std::string& what, int* rc) {
+    FILE* out = std::tmpfile();
+    *rc = HostShowInstancePicture(inst_, what, root_.path() + "/" + what + ".png", out);
+    std::string text;
+    std::rewind(out);
+    char chunk[1024];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+    std::fclose(out);
+    return text;
+  }
+};
+
+TEST_F(HostInstancePicture, AnIdSaysWhichModuleServedIt) {
+  struct Case {
+    const char* id;
+    int rc;
+    const char* line;
+  } cases[] = {
+      {"8300", 0, "module: the bitmap resource DLL ZELTCSXX.DLL\n"},
+      {"6230", 0, "bits per pixel: 24\n"},
+      {"6100", 0, "module: the user-interface resource DLL ZELTRSUS.DLL\n"},
+      {"10001", 1, "picture: no bitmap 10001 in the module of its range\n"},
+  };
+  for (const Case& c : cases) {
+    int rc = -1;
+    const std::string text = Run(c.id, &rc);
+    EXPECT_EQ(rc, c.rc) << c.id;
+    EXPECT_NE(text.find(c.line), std::string::npos) << c.id << "\n" << text;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Stand-ins until the property sheets, document events, printer events and
+// Stand-ins until the property sheets, printer events and
 // devmode conversion land with their own code. The sheet service's run
 // loads "compstui.dll" as the real one does, then records the call and
 // answers the result a test put in host fact "standin.sheet_result"
@@ -22,8 +22,6 @@ void Count(const char* fact) { HostSetFact(fact, std::to_string(HostGetFactInt(f
 
 LONG DocumentPropertySheetsImpl(PROPSHEETUI_INFO*, LPARAM) { return -1; }
 LONG DevicePropertySheetsImpl(PROPSHEETUI_INFO*, LPARAM) { return -1; }
-
-INT DocumentEventImpl(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
 
 BOOL PrinterEventImpl(LPWSTR, INT, DWORD, LPARAM) { return TRUE; }
 BOOL UpgradePrinterImpl(DWORD, LPBYTE) { return TRUE; }

@@ -195,3 +195,9 @@ ZELT_PLATFORM_API LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesire
                                        DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
 ZELT_PLATFORM_API BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 }
+
+// ---- Host side ------------------------------------------------------------
+
+// Files and folders of this process opened by CreateFileW/CreateFileA whose
+// handle is not closed yet (a test compares it before and after a call).
+ZELT_PLATFORM_API size_t HostOpenFileCount();

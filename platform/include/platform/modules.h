@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -65,3 +66,15 @@ ZELT_PLATFORM_API void HostSetMainModulePath(std::u16string_view winPath);
 // winFolder\winName, making the folder. False when it cannot.
 ZELT_PLATFORM_API bool HostInstallModule(const std::string& hostFilePath, std::u16string_view winFolder,
                                          std::u16string_view winName);
+
+// The journal of module loads a test can turn on: every LoadLibraryW and
+// LoadLibraryExW call of this process (LoadLibraryA through its wide form),
+// in order, with the name as given, the flags (0 for LoadLibraryW) and
+// whether a module came back. Enabling or disabling clears it.
+struct HostModuleLoadRecord {
+  std::u16string name;
+  DWORD flags = 0;
+  bool loaded = false;
+};
+ZELT_PLATFORM_API void HostModuleLoadJournalEnable(bool on);
+ZELT_PLATFORM_API std::vector<HostModuleLoadRecord> HostModuleLoadJournalTake();

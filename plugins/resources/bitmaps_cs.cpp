@@ -1,0 +1,75 @@
+// The driver's bitmap resource module ZELTCSXX.DLL: the pictures of the
+// bitmap ranges that are not in the user-interface modules, the same for
+// every language. 6801 is a 4-bit picture whose bottom-left pixel (its
+// colour key) is white; 8300 an 8-bit picture keyed by RGB 204, 0, 51; 6230
+// a 24-bit picture; 7001-7006 the check marks and the information mark;
+// 7445-7452 the small finishing pictures; "ZELTLOGO" the one picture found
+// by name.
+#include <mutex>
+
+#include "dib_builder.h"
+#include "picture_maps.h"
+#include "platform/resources.h"
+
+namespace {
+
+constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
+constexpr int kPictures = 19;
+
+std::vector<uint8_t> g_data[kPictures];
+ZeltBitmapResource g_bitmaps[kPictures];
+ZeltResourceTable g_table;
+int g_count = 0;
+
+void Put(UINT id, const WCHAR* name, std::vector<uint8_t> data) {
+  g_data[g_count] = std::move(data);
+  g_bitmaps[g_count] =
+      ZeltBitmapResource{id, static_cast<UINT>(g_data[g_count].size()), name, g_data[g_count].data()};
+  ++g_count;
+}
+
+std::vector<uint32_t> Table16(std::vector<uint32_t> colours) {
+  colours.resize(16, 0);
+  return colours;
+}
+
+void Build() {
+  const auto check = Table16({kKey, 0x707070, 0xFFFFFF, 0x000000});
+  const auto grey = Table16({kKey, 0xA0A0A0, 0xF0F0F0, 0x8C8C8C});
+  Put(7001, nullptr, zeltres::IndexedDib(zeltres::CheckBox(false), 4, check));
+  Put(7002, nullptr, zeltres::IndexedDib(zeltres::CheckBox(false), 4, grey));
+  Put(7003, nullptr, zeltres::IndexedDib(zeltres::CheckBox(true), 4, check));
+  Put(7004, nullptr, zeltres::IndexedDib(zeltres::CheckBox(true), 4, grey));
+  // 7005: a pressed check box, face and mark darker.
+  Put(7005, nullptr, zeltres::IndexedDib(zeltres::CheckBox(true), 4, Table16({kKey, 0x505050, 0xC0C0C0, 0x000000})));
+  Put(7006, nullptr, zeltres::Rle4Dib(zeltres::InfoMark(), Table16({kKey, 0x0060C0, 0xFFFFFF})));
+  // 6801: a white-keyed 4-bit tile (its corners, the bottom-left pixel among
+  // them, are index 0 = white).
+  Put(6801, nullptr, zeltres::IndexedDib(zeltres::Tile(40, 28, 2), 4, Table16({0xFFFFFF, 0x000080, 0xE0E8F0, 0xC00000})));
+  // 8300: an 8-bit tile keyed by RGB 204, 0, 51.
+  Put(8300, nullptr, zeltres::IndexedDib(zeltres::Tile(48, 36, 3), 8, {kKey, 0x303030, 0xF8F8F8, 0x008040}));
+  // 6230: a 24-bit colour ramp in a frame.
+  Put(6230, nullptr, zeltres::TrueColorDib(36, 24, [](int x, int y) -> uint32_t {
+        if (x == 0 || y == 0 || x == 35 || y == 23) return 0x202020;
+        return static_cast<uint32_t>(x * 7) << 16 | static_cast<uint32_t>(y * 10) << 8 | 0x80;
+      }));
+  // 7445-7452: eight finishing pictures, one to eight bars.
+  for (int i = 0; i < 8; ++i) {
+    Put(static_cast<UINT>(7445 + i), nullptr,
+        zeltres::IndexedDib(zeltres::Tile(24, 20, 1 + i % 4), 4, Table16({kKey, 0x404040, 0xFFFFFF, 0x2060A0})));
+  }
+  Put(0, u"ZELTLOGO", zeltres::IndexedDib(zeltres::Tile(32, 16, 1), 8, {kKey, 0x000000, 0xFFFFFF, 0xCC0033}));
+
+  g_table.size = sizeof(ZeltResourceTable);
+  g_table.version = ZELT_RESOURCE_TABLE_VERSION;
+  g_table.bitmapCount = static_cast<DWORD>(g_count);
+  g_table.bitmaps = g_bitmaps;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltGetResources() {
+  static std::once_flag once;
+  std::call_once(once, Build);
+  return &g_table;
+}

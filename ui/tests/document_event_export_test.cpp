@@ -1,0 +1,43 @@
+// DrvDocumentEvent as GDI calls it through the loaded ZELTUI.DLL.
+#include "platform/display.h"
+#include "platform/kernel.h"
+#include "ui/engine/localized_texts.h"
+#include "ui/tests/ui_dll_fixture_test.h"
+
+namespace {
+
+TEST_F(UiDllTest, DocumentStartThroughTheDllSendsTheTextsOfTheHelpFilesModule) {
+  decltype(&DrvDocumentEvent) event = nullptr;
+  Resolve(event, "DrvDocumentEvent");
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTHPEN.so", HostDriverFolder(), u"ZELTHPEN.dll"));
+  SetText(u"HelpFileName", u"ZELTHPEN.CHM");
+  HDC dc = CreateDCW(nullptr, kHostSamplePrinterName, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct Case {
+    INT event;
+    INT answer;
+    long ensureCalls;  // in total so far
+    size_t escapes;    // in total so far
+  } cases[] = {{DOCUMENTEVENT_CREATEDCPRE, 1, 0, 0}, {DOCUMENTEVENT_STARTDOC, 1, 1, 1},
+               {DOCUMENTEVENT_STARTPAGE, 1, 2, 1},   {DOCUMENTEVENT_ENDPAGE, 0, 2, 1},
+               {DOCUMENTEVENT_STARTDOCPOST, 1, 2, 1}, {DOCUMENTEVENT_ENDDOC, 0, 2, 1}};
+  HostPrinterDcReset();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    EXPECT_EQ(event(printer_, dc, c.event, 0, nullptr, 0, nullptr), c.answer);
+    EXPECT_EQ(Fact("standin.ensure_calls"), c.ensureCalls);
+    EXPECT_EQ(HostPrinterDcJournal().size(), c.escapes);
+  }
+  const auto journal = HostPrinterDcJournal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].escape, 122);
+  std::u16string texts[3];
+  uint16_t keys[3] = {};
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(CustomTextReadRow(journal[0].input, i, &keys[i], nullptr, &texts[i]));
+  EXPECT_EQ(keys[2], 735);
+  EXPECT_EQ(texts[0], u"Printed with the Zelt driver");
+  EXPECT_EQ(texts[2], u"Page");
+  DeleteDC(dc);
+}
+
+}  // namespace
