@@ -1,48 +1,139 @@
-// Dialog templates of the user-interface resource modules. Rectangles are
-// in dialog units; the controls are listed in tab order.
+// Dialog templates of the user-interface resource modules, one per row of
+// the driver's dialog table and one control per control row, made at
+// compile time from the same rows. The class and style of a control follow
+// from its kind; the layout is a plain grid in dialog units, in tab order.
 #include "dialogs.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/user.h"
+#include "platform/user_controls.h"
 
 namespace {
 
+struct DialogRow {
+  uint16_t id;
+  const WCHAR* caption;
+  int16_t controls;
+};
+constexpr DialogRow kDialogRows[] = {
+#define ZELT_DIALOG(id, name, keyword, flags, help, controls) {id, u"" #name, controls},
+#include "settings/model/dialog_rows.def"
+#undef ZELT_DIALOG
+};
+constexpr size_t kDialogCount = std::size(kDialogRows);
+
+struct ControlRow {
+  uint16_t dialog;
+  uint16_t keyword;
+  uint16_t id;
+  uint16_t kind;
+  const WCHAR* name;
+};
+constexpr ControlRow kControlRows[] = {
+#define ZELT_CONTROL(dialog, name, keyword, id, kind, help, tip, refusal, linked, command, flags) \
+  {dialog, keyword, id, kind, u"" #name},
+#include "settings/model/control_rows.def"
+#undef ZELT_CONTROL
+};
+constexpr size_t kControlCount = std::size(kControlRows);
+
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kCtl = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kEdit = kCtl | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kList = kCtl | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
-constexpr DWORD kCheck = kCtl | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD kDefault = kCtl | WS_TABSTOP | BS_DEFPUSHBUTTON;
-constexpr DWORD kButton = kCtl | WS_TABSTOP;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kTab = kChild | WS_TABSTOP;
 
-// 4006: the status window shown while a long operation runs.
-const ZeltDialogItemResource kStatus[] = {
-    {5005, kCtl | SS_CENTER, 0, 10, 14, 180, 20, 0, u"STATIC", u"Please wait..."},
+// The grid: three columns of cells, each control in one cell.
+constexpr int kColumns = 3;
+constexpr SHORT kMargin = 7;
+constexpr SHORT kCellWidth = 104;
+constexpr SHORT kCellHeight = 14;
+constexpr SHORT kColumnStep = 110;
+constexpr SHORT kRowStep = 18;
+constexpr SHORT kDropHeight = 60;  // a drop-down list's height, dropped
+
+struct KindClass {
+  const WCHAR* className;
+  DWORD style;
+  bool text;  // the control shows its keyword name
 };
 
-// 4001: saving and loading setting files.
-const ZeltDialogItemResource kSettingFiles[] = {
-    {0xFFFF, kCtl, 0, 7, 9, 60, 8, 0, u"STATIC", u"File name:"},
-    {1152, kEdit, 0, 70, 7, 150, 14, 0, u"EDIT", u""},
-    {0xFFFF, kCtl, 0, 7, 28, 100, 8, 0, u"STATIC", u"Files:"},
-    {1121, kList, 0, 7, 38, 105, 80, 0, u"LISTBOX", nullptr},
-    {0xFFFF, kCtl, 0, 118, 28, 100, 8, 0, u"STATIC", u"Folders:"},
-    {1136, kList, 0, 118, 38, 102, 80, 0, u"LISTBOX", nullptr},
-    {2897, kCheck, 0, 7, 124, 150, 12, 0, u"BUTTON", u"Read only"},
-    {IDOK, kDefault, 0, 230, 7, 50, 14, 0, u"BUTTON", u"Save"},
-    {IDCANCEL, kButton, 0, 230, 24, 50, 14, 0, u"BUTTON", u"Cancel"},
-    {5001, kButton, 0, 230, 48, 50, 14, 0, u"BUTTON", u"Load"},
-    {5002, kButton, 0, 230, 65, 50, 14, 0, u"BUTTON", u"Delete"},
-};
+constexpr KindClass ClassOf(uint16_t kind, bool firstOfGroup) {
+  switch (kind) {
+    case 21:
+    case 24: return {u"BUTTON", kTab | BS_OWNERDRAW, true};
+    case 22: return {u"BUTTON", kTab | BS_AUTOCHECKBOX, true};
+    case 41: return {u"BUTTON", kTab | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0), true};
+    case 42: return {u"LISTBOX", kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, false};
+    case 43: return {u"COMBOBOX", kTab | WS_VSCROLL | CBS_DROPDOWNLIST, false};
+    case 48: return {u"COMBOBOX", kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, false};
+    case 47:
+    case 49: return {u"LISTBOX", kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED, false};
+    case 50:
+      return {u"LISTBOX", kTab | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_MULTICOLUMN, false};
+    case 61:
+    case 62:
+    case 63: return {u"EDIT", kTab | WS_BORDER | ES_AUTOHSCROLL, false};
+    case 23:
+    case 81: return {u"SCROLLBAR", kChild | SBS_VERT, false};
+    case 82:
+    case 84: return {u"SCROLLBAR", kChild | SBS_HORZ, false};
+    case 85: return {u"msctls_trackbar32", kTab, false};
+    case 105: return {u"SysTreeView32", kTab | WS_BORDER, false};
+    case 4: return {u"BUTTON", kChild | BS_GROUPBOX, true};
+    default: return {u"STATIC", kChild | SS_LEFT, true};
+  }
+}
 
-const ZeltDialogResource kDialogs[] = {
-    {4001, kPopup, 0, 0, 0, 287, 142, 8, sizeof(kSettingFiles) / sizeof(kSettingFiles[0]), u"Setting files",
-     u"MS Shell Dlg", kSettingFiles},
-    {4006, kPopup | DS_CENTER, 0, 0, 0, 200, 48, 8, 1, u"Status", u"MS Shell Dlg", kStatus},
-};
+constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
+  std::array<ZeltDialogItemResource, kControlCount> items{};
+  int cell = 0;
+  for (size_t i = 0; i < kControlCount; ++i) {
+    const ControlRow& row = kControlRows[i];
+    if (i == 0 || kControlRows[i - 1].dialog != row.dialog) cell = 0;
+    // A radio group's first button starts its group.
+    const bool firstOfGroup = i == 0 || kControlRows[i - 1].dialog != row.dialog ||
+                              kControlRows[i - 1].kind != 41 || kControlRows[i - 1].keyword != row.keyword;
+    const KindClass k = ClassOf(row.kind, firstOfGroup);
+    const auto x = static_cast<SHORT>(kMargin + (cell % kColumns) * kColumnStep);
+    const auto y = static_cast<SHORT>(kMargin + (cell / kColumns) * kRowStep);
+    const bool dropDown = row.kind == 43 || row.kind == 48;
+    items[i] = {row.id, k.style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, k.className,
+                k.text ? row.name : u""};
+    ++cell;
+  }
+  return items;
+}
+constinit const std::array<ZeltDialogItemResource, kControlCount> kItems = MakeItems();
+
+constexpr std::array<ZeltDialogResource, kDialogCount> MakeDialogs() {
+  std::array<ZeltDialogResource, kDialogCount> dialogs{};
+  size_t first = 0;
+  for (size_t d = 0; d < kDialogCount; ++d) {
+    const DialogRow& row = kDialogRows[d];
+    const int rows = (row.controls + kColumns - 1) / kColumns;
+    dialogs[d] = {row.id,
+                  kPopup,
+                  0,
+                  0,
+                  0,
+                  static_cast<SHORT>(2 * kMargin + kColumns * kColumnStep),
+                  static_cast<SHORT>(2 * kMargin + (rows > 0 ? rows : 1) * kRowStep),
+                  8,
+                  static_cast<WORD>(row.controls),
+                  row.caption,
+                  u"MS Shell Dlg",
+                  kItems.data() + first};
+    first += static_cast<size_t>(row.controls);
+  }
+  return dialogs;
+}
+constinit const std::array<ZeltDialogResource, kDialogCount> kDialogs = MakeDialogs();
 
 }  // namespace
 
 const ZeltDialogResource* ZeltUiDialogs(DWORD* count) {
-  *count = sizeof(kDialogs) / sizeof(kDialogs[0]);
-  return kDialogs;
+  *count = static_cast<DWORD>(kDialogs.size());
+  return kDialogs.data();
 }

@@ -1,5 +1,5 @@
 // The dialog templates of the user-interface resource modules (one set for
-// every language): the status window and the settings-file page.
+// every language): one template per row of the driver's dialog table.
 #pragma once
 
 #include "platform/resources.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
@@ -306,6 +307,12 @@ void InstFree(SettingsInstance* inst, int releaseType) {
     state->snapshot = nullptr;
     MemFree(state->lockDefault);
     state->lockDefault = nullptr;
+    // The user interface's buffer and brushes made when its pages bound.
+    MemFree(state->printerList);
+    state->printerList = nullptr;
+    if (state->faceBrush != nullptr) DeleteObject(state->faceBrush);
+    if (state->whiteBrush != nullptr) DeleteObject(state->whiteBrush);
+    state->faceBrush = state->whiteBrush = nullptr;
   }
   if (releaseType == 0 || releaseType == 4 || releaseType == 5) InstFreeBufferArrays(inst->buffer, true);
   if (SettingsGetFlavour() != SettingsFlavour::Graphics && inst->resourceModule != nullptr) {

@@ -69,6 +69,10 @@ using ControlEntry = ControlDescriptor;
 constexpr int kDialogCount = 79;
 constexpr int kControlCount = 1397;
 
+// A non-zero digest of the control ids of the rows (with their dialogs and
+// keywords): stored in every compiled model image, which keeps control ids.
+uint32_t DialogControlIdDigest();
+
 // The compiled-in template table (79 rows in sheet order).
 const DialogDescriptor* DialogTemplate();
 int DialogTemplateCount();

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "settings/model/control_extra.h"
+#include "settings/model/keyword_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 
@@ -300,6 +302,184 @@ TEST(DialogCopyTest, InstanceWithoutTableFindsNothing) {
   EXPECT_EQ(DialogFindByName(&instance, "KVD_IDD_PRESET"), nullptr);
   EXPECT_EQ(DialogFindControlById(&instance, nullptr, 2001), nullptr);
   EXPECT_EQ(DialogFindControlByKeyword(&instance, nullptr, kPreviewKeyword), nullptr);
+}
+
+// ---- Row data: links, update-while-hidden rows, extra data -----------------
+
+const ControlDescriptor* TemplateControl(uint16_t dialog, uint16_t id) {
+  return DialogFindControlById(nullptr, DialogFindById(nullptr, dialog), id);
+}
+
+TEST(DialogRowDataTest, LinkedControlsByKindAndEachOnItsOwnDialog) {
+  const DialogDescriptor* dialogs = DialogTemplate();
+  std::map<uint16_t, int> byKind;
+  int links = 0;
+  for (int d = 0; d < DialogTemplateCount(); ++d) {
+    for (int i = 0; i < dialogs[d].controlCount; ++i) {
+      const ControlDescriptor& c = dialogs[d].controls[i];
+      if (c.linkedControlId == 0) continue;
+      ++links;
+      ++byKind[c.kind];
+      SCOPED_TRACE(testing::Message() << dialogs[d].dialogId << "/" << c.controlId);
+      const bool iconList = (dialogs[d].dialogId == 1001 && c.controlId == 2001) ||
+                            (dialogs[d].dialogId == 1007 && c.controlId == 2139);
+      if (iconList) {
+        EXPECT_EQ(c.linkedControlId, 2039);  // the preview, found on any page
+        EXPECT_EQ(TemplateControl(dialogs[d].dialogId, 2039), nullptr);
+      } else {
+        EXPECT_NE(TemplateControl(dialogs[d].dialogId, c.linkedControlId), nullptr);
+        EXPECT_NE(c.linkedControlId, c.controlId);
+      }
+    }
+  }
+  EXPECT_EQ(links, 154);
+  const std::map<uint16_t, int> expected = {{2, 36},  {1, 32}, {23, 21}, {84, 13}, {48, 11}, {61, 9}, {47, 8},
+                                            {21, 8},  {42, 5}, {43, 5},  {22, 3},  {50, 2},  {82, 1}};
+  EXPECT_EQ(byKind, expected);
+}
+
+TEST(DialogRowDataTest, SpinsAndBarsLinkTheEditBeforeThem) {
+  struct Case {
+    uint16_t dialog;
+    const char* control;
+    const char* linked;
+  } const cases[] = {
+      {1002, "KVD_IDC_BASIC_SPIN_SCALE", "KVD_IDC_BASIC_EDIT_SCALE"},
+      {1041, "KVD_IDC_FREE_SPIN_WIDTH3", "KVD_IDC_FREE_EDIT_WIDTH3"},
+      {1038, "KVD_IDC_USER_QUALITY_SCROLLBAR_SATURATION", "KVD_IDC_USER_QUALITY_EDIT_SATURATION"},
+      {4024, "KVD_IDC_DENSITY_SCROLLBAR_PHOTO", "KVD_IDC_DENSITY_EDIT_PHOTO"},
+      {1002, "KVD_IDC_BASIC_STATIC_SCALE", "KVD_IDC_BASIC_EDIT_SCALE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    DialogDescriptor* dialog = DialogFindById(nullptr, c.dialog);
+    const ControlDescriptor* control = DialogFindControlByKeywordName(nullptr, dialog, c.control);
+    const ControlDescriptor* linked = DialogFindControlByKeywordName(nullptr, dialog, c.linked);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(control->linkedControlId, linked->controlId);
+  }
+  // The skip-feed spins step their own feature.
+  const ControlDescriptor* skipFeed =
+      DialogFindControlByKeywordName(nullptr, DialogFindById(nullptr, 4016), "KVD_IDC_MASTERPRINT_SPIN_SKIPFEED");
+  ASSERT_NE(skipFeed, nullptr);
+  EXPECT_EQ(skipFeed->linkedControlId, 0);
+}
+
+TEST(DialogRowDataTest, UpdateWhileHiddenOnTheUnitDependentEditsAndSpins) {
+  const DialogDescriptor* dialogs = DialogTemplate();
+  std::map<uint16_t, int> byDialog;
+  for (int d = 0; d < DialogTemplateCount(); ++d) {
+    for (int i = 0; i < dialogs[d].controlCount; ++i) {
+      const ControlDescriptor& c = dialogs[d].controls[i];
+      if ((c.flags & kControlUpdateHidden) == 0) continue;
+      ++byDialog[dialogs[d].dialogId];
+      EXPECT_TRUE(c.kind == 23 || c.kind == 63) << dialogs[d].dialogId << "/" << c.controlId;
+      EXPECT_EQ(c.flags, kControlUpdateHidden);
+    }
+  }
+  const std::map<uint16_t, int> expected = {{1003, 1}, {1017, 12}, {1024, 2}, {1041, 12}};
+  EXPECT_EQ(byDialog, expected);
+  // Every custom-size control of the size modules is among them.
+  for (uint16_t id : {2220, 2221, 2392, 2393, 2400, 2401, 2224, 2225, 2394, 2395, 2398, 2399}) {
+    ASSERT_NE(TemplateControl(1017, id), nullptr) << id;
+    EXPECT_EQ(TemplateControl(1017, id)->flags, kControlUpdateHidden) << id;
+  }
+  for (uint16_t id = 2682; id <= 2694; ++id) {
+    if (id == 2688) continue;
+    ASSERT_NE(TemplateControl(1041, id), nullptr) << id;
+    EXPECT_EQ(TemplateControl(1041, id)->flags, kControlUpdateHidden) << id;
+  }
+}
+
+TEST(DialogRowDataTest, ExtraDataBlocksByTag) {
+  const DialogDescriptor* dialogs = DialogTemplate();
+  std::map<uint16_t, int> byTag;
+  int blocks = 0;
+  for (int d = 0; d < DialogTemplateCount(); ++d) {
+    for (int i = 0; i < dialogs[d].controlCount; ++i) {
+      if (const ControlExtraData* extra = dialogs[d].controls[i].extra) {
+        ++blocks;
+        ++byTag[extra->tag];
+      }
+    }
+  }
+  EXPECT_EQ(blocks, 30);
+  const std::map<uint16_t, int> expected = {{1, 1}, {3, 13}, {4, 6}, {5, 2}, {8, 7}, {349, 1}};
+  EXPECT_EQ(byTag, expected);
+
+  const auto* presetChoice = static_cast<const ExtraChoice*>(TemplateControl(1001, 2032)->extra);
+  EXPECT_EQ(presetChoice->refuse, 1);
+  EXPECT_EQ(presetChoice->markPicture, 7005);
+  const auto* status = static_cast<const ExtraChoice*>(TemplateControl(1007, 2148)->extra);
+  ASSERT_EQ(status->tag, kExtraChoice);
+  EXPECT_EQ(status->size, 0);  // no entries yet: only the end row
+  EXPECT_EQ(status->rows[0].values[0], 0);
+
+  const auto* down = static_cast<const ExtraRepeat*>(TemplateControl(1038, 2502)->extra);
+  ASSERT_EQ(down->tag, kExtraRepeat);
+  ASSERT_EQ(down->count, 3);
+  for (int i = 0; i < down->count; ++i) {
+    EXPECT_NE(TemplateControl(1038, down->rows[i].scrollBarId), nullptr);
+    EXPECT_EQ(down->rows[i].step, -1);
+  }
+  EXPECT_EQ(static_cast<const ExtraRepeat*>(TemplateControl(1038, 2503)->extra)->rows[2].step, 1);
+
+  // Every scroll bar's steps; the preview's keywords name keywords.
+  for (uint16_t id : {2264, 2267, 2273, 2275, 2277}) {
+    const auto* steps = static_cast<const ExtraScrollSteps*>(TemplateControl(1038, id)->extra);
+    ASSERT_EQ(steps->tag, kExtraScrollSteps) << id;
+    EXPECT_EQ(steps->smallStep, 1) << id;
+  }
+  const auto* preview = static_cast<const ExtraPreviewItems*>(TemplateControl(1022, 2039)->extra);
+  ASSERT_EQ(preview->tag, kExtraPreviewItems);
+  for (uint16_t keyword : preview->ids) EXPECT_NE(KeywordFindById(keyword), nullptr) << keyword;
+
+  // The hidden-function list: its 32 items, then its end.
+  const auto* list = reinterpret_cast<const uint16_t*>(TemplateControl(1065, 2817)->extra);
+  for (int i = 0; i < kHiddenFunctionItems; ++i) EXPECT_EQ(list[i], 349 + i);
+  EXPECT_EQ(list[kHiddenFunctionItems], 0);
+}
+
+TEST(DialogRowDataTest, HelpIdsOnTheControlsOfDialogsWithHelp) {
+  const DialogDescriptor* dialogs = DialogTemplate();
+  int helped = 0;
+  for (int d = 0; d < DialogTemplateCount(); ++d) {
+    for (int i = 0; i < dialogs[d].controlCount; ++i) {
+      const ControlDescriptor& c = dialogs[d].controls[i];
+      const bool expected = dialogs[d].helpId != 0 && c.kind != 21 && c.kind != 50;
+      EXPECT_EQ(c.helpId, expected ? 30000 + c.keywordId : 0) << dialogs[d].dialogId << "/" << c.controlId;
+      if (c.helpId != 0) ++helped;
+    }
+  }
+  EXPECT_EQ(helped, 716);
+}
+
+TEST(DialogRowDataTest, ControlsTheCodeNamesCarryThoseIds) {
+  struct Case {
+    uint16_t dialog;
+    uint16_t id;
+    const char* name;
+    uint16_t tip;
+  } const cases[] = {
+      {1001, 2002, "KVD_IDC_PRESET_BUTTON_MAINTENANCE", 2501}, {1002, 2038, "KVD_IDC_BASIC_BUTTON_PRESETSAVE", 2511},
+      {4030, 3115, "KVD_IDC_MASTERPRINT2_BUTTON_PRESETSAVE", 2511}, {1001, 2011, "KVD_IDC_PRESET_CHOICE_OUTPUT", 0},
+      {1003, 2085, "KVD_IDC_EDIT_CHOICE_NUP_TYPE", 0},          {1004, 2102, "KVD_IDC_FINISH_CHOICE_PUNCH_TYPE", 0},
+      {1005, 2478, "KVD_IDC_OTHERS_CHOICE_EMFSPOOL", 0},        {1023, 2341, "KVD_IDC_STAMP_IMAGE_EDIT_FILE", 0},
+      {1037, 2586, "KVD_IDC_OVERLAY_EDIT_FILE", 0},             {1038, 2277, "KVD_IDC_USER_QUALITY_SCROLLBAR_COLORBALANCEB", 0},
+      {4017, 2937, "KVD_IDC_ILLEGALCOPY_PROTECT_CHOICE_COLOR", 0}, {4015, 2897, "KVD_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS", 0},
+      {4002, 5003, "KVD_IDC_BUTTON_DEL", 0},                    {4006, 5005, "KVD_IDC_STATUS_MESSAGE", 0},
+      {1002, 2048, "KVD_IDC_BASIC_BMP_ARROW_SCALE", 2918},      {1031, 2444, "KVD_IDC_MARK_STATIC_TRAYN", 2513},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlDescriptor* control = TemplateControl(c.dialog, c.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_STREQ(KeywordFindById(control->keywordId)->name, c.name);
+    EXPECT_EQ(control->tipStringId, c.tip);
+  }
+  // The digest the model image keeps follows the ids.
+  EXPECT_NE(DialogControlIdDigest(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,12 @@ struct UcfModuleTable;
 struct SettingItem;
 struct JobControlInterface;
 struct TintBlockInterface;
+struct FeatureNode;
+// Handles of the window system, as platform/display.h names them.
+struct HDC__;
+struct HBITMAP__;
+struct HBRUSH__;
+struct HICON__;
 
 // ---- Job-control plug-in client ------------------------------------------
 // The binding of the job-control plug-in for one instance: empty (all zero),
@@ -34,6 +40,11 @@ constexpr int kInstCondStackSlots = 256;
 // Descriptor slots of the finishing rules' cached item readers (one per row
 // of settings/devmode/finish_readers.def).
 constexpr int kInstFinishReaderSlots = 95;
+// Each entry of the user interface's printer-list buffer, and the six
+// picture adjustments (50 = unchanged).
+constexpr int kInstPrinterListEntryBytes = 38;
+constexpr int kInstPictureAdjustCount = 6;
+constexpr int kInstPathChars = 1025;
 
 // One cached custom paper size slot (ten user slots, then the standard
 // custom paper and print sizes). Captions read the user name and the size.
@@ -194,4 +205,70 @@ struct InstanceState {
   // 0xFFFF no text, else a string of the resource DLL. Set and cleared
   // around each use by the button kinds.
   uint16_t buttonCaptionId = 0;
+
+  // Sheet: a copy of the whole settings buffer taken when a document sheet
+  // applied first-open defaults (null otherwise); whether the device sheet
+  // may change settings; 1 when the current dialog or sheet closed with OK.
+  uint8_t* savedSettings = nullptr;
+  int32_t devicePermitted = 0;
+  int32_t okPressed = 0;
+
+  // Pages. pageInitPending: 1 from a page's WM_INITDIALOG until its children
+  // are laid out; refreshRunning and applyRunning guard re-entry; pageDirty
+  // is the pages' own changed mark (the instance's write mark is `dirty`).
+  int32_t pageInitPending = 0;
+  int32_t refreshRunning = 0;
+  int32_t applyRunning = 0;
+  int32_t locksChanged = 0;
+  int32_t pageDirty = 0;
+  uint16_t firstPageId = 0;    // the first page that got WM_INITDIALOG
+  uint16_t lastCommandId = 0;  // low word of the last WM_COMMAND wParam
+  // The follow-up dialog a rule opened, with the feature whose rule it is.
+  uint32_t ruleDialogGuard = 0;
+  FeatureNode* ruleDialogFeature = nullptr;
+  uint8_t firstRunOptions = 0;  // 1 while the first-use options dialog shows
+  int32_t fileAction = 0;       // 0, 5001 save, 5002 load, 5003 delete
+  WCHAR lastFilePath[kInstPathChars] = {};
+
+  // Tooltips: the popup, the control and part of it it belongs to, the
+  // delay timer (1 while it runs) and the control's window.
+  HWND tipWindow = nullptr;
+  int16_t tipControlId = 0;
+  int32_t tipKey = 0;
+  UINT_PTR tipTimer = 0;
+  HWND tipTarget = nullptr;
+
+  // Drawing. paintDc: the DC a control paints into while a paint message
+  // gave one; the cursors are 8000 (hand) and 8001 (pressed) of the
+  // resource DLL; both brushes are made at binding and freed with the
+  // instance.
+  HDC__* paintDc = nullptr;
+  HICON__* savedCursor = nullptr;
+  HICON__* handCursor = nullptr;
+  HICON__* pressCursor = nullptr;
+  HBRUSH__* faceBrush = nullptr;
+  HBRUSH__* whiteBrush = nullptr;
+  uint32_t pictureBackColor = 0;  // COLORREF behind drawn pictures
+  // Brightness, contrast, saturation, red, green and blue (50 = unchanged).
+  int32_t pictureAdjust[kInstPictureAdjustCount] = {};
+  int32_t pictureAdjusted = 0;
+
+  // Preview buffer: pictures drawn between begin and flush go into it.
+  int32_t previewPending = 0;
+  HDC__* previewDc = nullptr;
+  HBITMAP__* previewBitmap = nullptr;
+  int32_t previewStretch = 0;
+  int32_t previewWidth = 0;
+  int32_t previewHeight = 0;
+  HBITMAP__* overlayBitmap = nullptr;
+  int32_t adjustNextPicture = 0;
+
+  // Shared texts and buffers of the user interface: scratch text, and the
+  // printer-list buffer of (item 994 + 1) entries of 38 bytes (null until
+  // the pages bind) with its size. The selected preset's name and comment
+  // are not kept here: they are the ANSI bytes of items 925 (37 bytes) and
+  // 926 (513 bytes), which a preset save writes back to the settings INI.
+  WCHAR textBuffer[kInstTextChars] = {};
+  uint8_t* printerList = nullptr;
+  uint32_t printerListBytes = 0;
 };

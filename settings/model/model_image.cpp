@@ -1,6 +1,8 @@
 // Size pass, layout pass, check and fix-up of the compiled model image.
 #include "settings/model/model_image.h"
 
+#include "settings/model/dialog_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -638,6 +640,8 @@ int ModelSerializeImage(uint8_t* block, CompileContext* context) {
       std::memcpy(block + ImgHeader::kFileVersion, context->header->fileVersion, sizeof context->header->fileVersion);
       block[ImgHeader::kFileVersion + 30] = 0;
       block[ImgHeader::kFileVersion + 31] = 0;
+      const uint32_t digest = DialogControlIdDigest();
+      std::memcpy(block + ImgHeader::kControlIds, &digest, sizeof digest);
       LayoutRules(w, context, maps);
       LayoutFeatures(w, block, context, maps);
       LayoutStrings(w, block, context, maps);

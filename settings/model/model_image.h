@@ -24,6 +24,7 @@ struct ModelImage;
 namespace ImgHeader {
 constexpr size_t kFileVersion = 0;  // UTF-16, 16 characters
 constexpr size_t kSize = 32;
+constexpr size_t kControlIds = 36;  // u32 digest of the control ids the image was compiled under
 constexpr size_t kFeatures = 40;
 constexpr size_t kItems1 = 48;     // item ids 1 to 696
 constexpr size_t kItems2 = 5616;   // item ids 10001 to 10434
@@ -148,6 +149,9 @@ class ImageRef {
 inline ImageRef ImageHeader(const ModelImage* image) { return ImageRef(image); }
 inline const uint8_t* ImageBytes(const ModelImage* image) { return reinterpret_cast<const uint8_t*>(image); }
 // The header's size field.
+inline uint32_t ImageControlIdDigest(const ModelImage* image) {
+  return image != nullptr ? ImageRef(image).U32(ImgHeader::kControlIds) : 0;
+}
 inline uint32_t ImageSize(const ModelImage* image) { return image != nullptr ? ImageRef(image).U32(ImgHeader::kSize) : 0; }
 // The FileVersion text of the header (16 characters, terminated).
 inline const char16_t* ImageFileVersion(const ModelImage* image) {

@@ -2,6 +2,8 @@
 // model image.
 #include "settings/storage/model_cache.h"
 
+#include "settings/model/dialog_table.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -379,7 +381,10 @@ ModelImage* ModelLoadImage(SettingsInstance* instance) {
       ModelProbeFileVersion(path, version);
       if (!SameVersion(version, ModelExpectedVersion(instance))) mayWrite = 0;
       auto* candidate = reinterpret_cast<ModelImage*>(cached);
-      if (mayWrite && SameVersion(ImageFileVersion(candidate), version) && ModelFixupImage(cached, size)) {
+      // A cache compiled under other control ids would bind rules to the
+      // wrong controls: it is dropped like one of another version.
+      if (mayWrite && SameVersion(ImageFileVersion(candidate), version) &&
+          ImageControlIdDigest(candidate) == DialogControlIdDigest() && ModelFixupImage(cached, size)) {
         image = candidate;
       } else {
         // Another version, or a damaged file: it goes, and the model is

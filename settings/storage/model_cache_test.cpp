@@ -1,6 +1,9 @@
 // The cache file beside the model description and the process's image list.
 #include "settings/storage/model_cache.h"
 
+#include "settings/model/dialog_table.h"
+
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
@@ -120,6 +123,33 @@ TEST_F(ModelCacheTest, CachesOfTheWrongSizeAreNotUsed) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Features(image), 11);  // compiled from the data file
     EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
+  }
+}
+
+// The image keeps control ids: a cache written under other ids (an older
+// numbering, or none recorded) is dropped and the model compiled again.
+TEST_F(ModelCacheTest, ACacheOfOtherControlIdsIsCompiledAgain) {
+  const std::vector<uint8_t> good = SampleStored();
+  uint32_t digest = 0;
+  std::memcpy(&digest, good.data() + ImgHeader::kControlIds, sizeof digest);
+  ASSERT_EQ(digest, DialogControlIdDigest());
+  struct Case {
+    uint32_t digest;
+    bool taken;
+  } const cases[] = {{digest, true}, {0, false}, {digest ^ 0x10u, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digest);
+    ModelCacheFreeAll();
+    std::vector<uint8_t> cached = good;
+    std::memcpy(cached.data() + ImgHeader::kControlIds, &c.digest, sizeof c.digest);
+    InstallModel("sample.zmd");
+    ReplaceDataWithBareVersion();  // compiles to no features
+    SetAge(DataPath(), -100);
+    WriteHostFile(CachePath(), cached);
+    ModelImage* image = ModelLoadImage(&inst_);
+    ASSERT_NE(image, nullptr);
+    // Taken: the cached sample; refused: the bare data file compiled again.
+    EXPECT_EQ(Features(image), c.taken ? 11 : 0);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
 #include "tools/zelt-host/show_setfiles.h"
+#include "tools/zelt-host/show_controls.h"
 #include "tools/zelt-host/show_convert.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
@@ -383,6 +384,18 @@ int main(int argc, char** argv) {
     // devmode file, optionally with a common-block request, item by item.
     const char* members = argc >= 4 ? argv[3] : nullptr;
     rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, argv[2], members, stdout); });
+  } else if (argc >= 3 && std::string(argv[1]) == "controls") {
+    // zelt-host controls PAGE: the sample printer's instance bound, and each
+    // control of that page with its item, feature, flags and states.
+    char* end = nullptr;
+    const unsigned long page = std::strtoul(argv[2], &end, 10);
+    if (!*argv[2] || *end || page == 0 || page > 0xFFFF) {
+      std::fprintf(stderr, "zelt-host: controls takes a page id\n");
+      rc = 2;
+    } else {
+      rc = HostWithSampleInstance(
+          [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
+    }
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
@@ -397,7 +410,7 @@ int main(int argc, char** argv) {
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
                  " | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
-                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]]\n");
+                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

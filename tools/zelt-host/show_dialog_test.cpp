@@ -31,13 +31,14 @@ class HostDialog : public HostTest {
   }
 };
 
-TEST_F(HostDialog, ScriptFillsTheSettingFilesPage) {
-  const std::string png = root_.path() + "/4001.png";
+// The spool-folder dialog: its name edit, its check box and its folder list.
+TEST_F(HostDialog, ScriptFillsTheSpoolFolderDialog) {
+  const std::string png = root_.path() + "/4015.png";
   int rc = -1;
-  const std::string text = Run(4001, "type 1152 office.zst\nclick 2897\n", png, &rc);
+  const std::string text = Run(4015, "type 1152 office.zst\nclick 2897\n", png, &rc);
   ASSERT_EQ(rc, 0) << text;
-  for (const char* line : {"dialog 4001: result 1\n", "  1152  Edit  \"office.zst\"  enabled  visible\n",
-                           "  2897  Button  \"Read only\"  check 1  enabled  visible\n",
+  for (const char* line : {"dialog 4015: result 1\n", "  1152  Edit  \"office.zst\"  enabled  visible\n",
+                           "  2897  Button  \"KVD_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS\"  check 1  enabled  visible\n",
                            "  1121  ListBox  \"\"  selection -1  enabled  visible\n", "script errors: 0\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   int w = 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <mutex>
 
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/control_extra.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -100,6 +102,61 @@ void PatchControlFlags(SettingsInstance* inst) {
   });
 }
 
+// The two process-wide copies of extra data with ids put in. Every instance
+// would write the same values; they are filled once so that sheets binding
+// on two threads do not write them at the same time.
+ExtraPictureAdjust gColourSample{};
+ExtraPreviewItems gPreviewItems{};
+std::once_flag gColourSampleOnce;
+std::once_flag gPreviewItemsOnce;
+
+// The default items of the colour sample's six adjustments: brightness,
+// contrast, saturation and the red, green and blue balance.
+constexpr uint16_t kColourSampleDefaults[6] = {138, 139, 140, 141, 142, 143};
+constexpr uint16_t kWatermarkFontNameItem = 945;
+
+uint16_t ItemIdOf(const SettingItem* item) { return item != nullptr ? static_cast<uint16_t>(item->id) : 0; }
+
+const ControlExtraData* ExtraWithTag(const ControlDescriptor* control, uint16_t tag) {
+  return control != nullptr && control->extra != nullptr && control->extra->tag == tag ? control->extra : nullptr;
+}
+
+// The colour sample's adjustments: control ids become the items of those
+// controls, empty slots the default adjustment items.
+void PatchColourSample(SettingsInstance* inst) {
+  ControlDescriptor* sample = Control(inst, 1038, 2249);
+  const auto* block = static_cast<const ExtraPictureAdjust*>(ExtraWithTag(sample, kExtraPictureAdjust));
+  if (block == nullptr) return;
+  std::call_once(gColourSampleOnce, [&] {
+    ExtraPictureAdjust copy = *block;
+    for (int i = 0; i < 6; ++i) {
+      const uint16_t id = copy.ids[i];
+      copy.ids[i] = id == 0 ? kColourSampleDefaults[i] : ItemIdOf(ItemOf(inst, DialogFindControlById(inst, nullptr, id)));
+    }
+    gColourSample = copy;
+  });
+  sample->extra = &gColourSample;
+}
+
+// The preview's watermark settings: keyword ids become item ids, and the
+// font name is always item 945.
+void PatchPreviewItems(SettingsInstance* inst) {
+  const auto* block = static_cast<const ExtraPreviewItems*>(ExtraWithTag(Control(inst, 1002, 2039), kExtraPreviewItems));
+  if (block == nullptr) return;
+  std::call_once(gPreviewItemsOnce, [&] {
+    ExtraPreviewItems copy = *block;
+    for (uint16_t& id : copy.ids) id = id == 0 ? 0 : ItemIdOf(ItemFindByKeyword(inst, id));
+    copy.ids[1] = kWatermarkFontNameItem;
+    gPreviewItems = copy;
+  });
+  ForEachControl(inst, [](DialogDescriptor& page, ControlDescriptor& c) {
+    if (c.controlId == 2039 || (page.dialogId == 1001 && c.controlId == 2001) ||
+        (page.dialogId == 1007 && c.controlId == 2139)) {
+      c.extra = &gPreviewItems;
+    }
+  });
+}
+
 }  // namespace
 
 const ValueMapEntry* PresetValueMap() { return kPresetValueMap; }
@@ -137,6 +194,8 @@ void PatchModelTables(SettingsInstance* inst) {
   ShareKeyword(inst, 4004, 2384, 4004, 2290);
   ShareKeyword(inst, 1009, 2385, 1009, 2380);
   ShareKeyword(inst, 1009, 2384, 1009, 2382);
+  PatchColourSample(inst);
+  PatchPreviewItems(inst);
   // The custom-size inch edits and spins share the millimetre ones' bytes.
   for (auto [inch, mm] : {std::pair{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}}) {
     ShareStorage(ItemOf(inst, Control(inst, 1017, mm)), ItemOf(inst, Control(inst, 1017, inch)), true);

@@ -1,7 +1,10 @@
 #include "ui/engine/model_patches.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
+#include "settings/model/control_extra.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -36,10 +39,9 @@ TEST_F(ModelPatchesTest, ControlFlagsByIdKindAndPage) {
   ControlDescriptor* printType = Control(1002, 2041);
   ASSERT_NE(printType, nullptr);
   printType->flags = 0x80000000u;  // replaced, not added to
-  // The basic page's save-preset button under its template id.
-  ControlDescriptor* saveButton = Control(1002, 20430);
+  // The basic page's save-preset button.
+  ControlDescriptor* saveButton = Control(1002, 2038);
   ASSERT_NE(saveButton, nullptr);
-  saveButton->controlId = 2038;
   PatchModelTables(&inst_);
   EXPECT_EQ(printType->flags, 0x100000u);
 
@@ -58,11 +60,70 @@ TEST_F(ModelPatchesTest, ControlFlagsByIdKindAndPage) {
       if (control.controlId == 2036) EXPECT_NE(control.flags & kControlNoStateReinit, 0u);
     }
   }
-  EXPECT_GT(saveButtons, 0);
+  EXPECT_EQ(saveButtons, 7);
   EXPECT_EQ(saveButton->flags, kControlSavePreset);
   ControlDescriptor* duplexType = Control(1003, 2087);
   ASSERT_NE(duplexType, nullptr);
   EXPECT_NE(duplexType->flags & kControlPictureEntries, 0u);
+}
+
+// The rows the patches name by id carry those ids, so each flag lands on
+// its control.
+TEST_F(ModelPatchesTest, FlagsLandOnTheNamedRows) {
+  PatchModelTables(&inst_);
+  struct Case {
+    uint16_t page, control;
+    uint32_t flags;
+  } const cases[] = {
+      {1023, 2341, kControlPathLimit},        {1037, 2586, kControlPathLimit},
+      {1003, 2085, kControlPictureEntries},   {1004, 2100, 0x10000 | kControlPictureEntries},
+      {1004, 2102, 0x20000 | kControlPictureEntries}, {1001, 2032, 0x100000},
+      {1039, 2667, kControlKeepBlanks},       {1038, 2272, kControlNoArrowStep},
+      {1022, 2328, kControlNoArrowStep},      {4024, 3037, kControlNoArrowStep},
+      {1023, 2344, kControlNoArrowStep},      {1024, 2649, kControlNoArrowStep},
+      {1004, 2895, 0x1000000 | kControlPictureEntries}, {4017, 2941, kControlPictureEntries},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << "/" << c.control);
+    const ControlDescriptor* control = Control(c.page, c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->flags & 0x7FFFFFFFu, c.flags);
+  }
+}
+
+TEST_F(ModelPatchesTest, ThePreviewAndColourSampleListsHoldItemIds) {
+  PatchModelTables(&inst_);
+  const std::vector<uint16_t> watermark = {929, 945, 951, 938, 947, 937, 944, 946, 930, 952, 939, 940, 935, 941};
+  struct Case {
+    uint16_t page, control;
+  } const cases[] = {{1002, 2039}, {1022, 2039}, {1024, 2039}, {4016, 2039}, {1001, 2001}, {1007, 2139}};
+  const ControlExtraData* shared = Control(1002, 2039)->extra;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << "/" << c.control);
+    const ControlDescriptor* control = Control(c.page, c.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->extra, shared);
+    const auto* block = static_cast<const ExtraPreviewItems*>(control->extra);
+    ASSERT_EQ(block->tag, kExtraPreviewItems);
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(block->ids), std::end(block->ids)), watermark);
+  }
+  // The static block is left as it was: keyword ids.
+  EXPECT_EQ(static_cast<const ExtraPreviewItems*>(DialogFindControlById(nullptr, DialogFindById(nullptr, 1002), 2039)->extra)->ids[0], 968);
+
+  const auto* sample = static_cast<const ExtraPictureAdjust*>(Control(1038, 2249)->extra);
+  ASSERT_EQ(sample->tag, kExtraPictureAdjust);
+  const uint16_t brightness = static_cast<uint16_t>(ItemFindByKeyword(&inst_, Control(1038, 2264)->keywordId) != nullptr
+                                                        ? ItemFindByKeyword(&inst_, Control(1038, 2264)->keywordId)->id
+                                                        : 0);
+  EXPECT_EQ(sample->ids[0], brightness);
+  EXPECT_EQ(std::vector<uint16_t>(sample->ids + 2, sample->ids + 6), (std::vector<uint16_t>{140, 141, 142, 143}));
+
+  // A second instance finds the same copies.
+  DialogDescriptor* again = DialogTableCopy(&inst_.dialogCount);
+  DialogTableFree(inst_.dialogs);
+  inst_.dialogs = again;
+  PatchModelTables(&inst_);
+  EXPECT_EQ(Control(1007, 2139)->extra, shared);
 }
 
 TEST_F(ModelPatchesTest, PresetNumbersMapToPresetOptions) {

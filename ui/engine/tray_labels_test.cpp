@@ -114,4 +114,28 @@ TEST_F(TrayLabelTest, ByTableTheEraseWithoutControlPaintsTheFirstVisibleLabel) {
   EXPECT_EQ(rows, 58);
 }
 
+// The tray statics of the initial-settings page are listed rows of the
+// table, each with the tray its name says.
+TEST_F(TrayLabelTest, TheInitialSettingsTrayStaticsAreListedWithTheirTrays) {
+  struct Case {
+    const char* name;
+    uint16_t tray;
+  } const cases[] = {
+      {"KVD_IDC_INIT_STATIC_TRAY1", 0},  {"KVD_IDC_INIT_STATIC_TRAY2", 1},      {"KVD_IDC_INIT_STATIC_TRAY3", 2},
+      {"KVD_IDC_INIT_STATIC_TRAY4", 3},  {"KVD_IDC_INIT_STATIC_MULTITRAY", 28}, {"KVD_IDC_INIT_STATIC_LCTTRAY", 25},
+      {"KVD_IDC_INIT_STATIC_MANUALTRAY", 27},
+  };
+  DialogDescriptor* init = DialogFindById(&inst_, 1010);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlDescriptor* label = DialogFindControlByKeywordName(&inst_, init, c.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->kind, 1);
+    const TrayLabelRow* row = TrayLabelTable();
+    while (row->controlId != 0 && row->controlId != label->controlId) ++row;
+    ASSERT_NE(row->controlId, 0) << label->controlId;
+    EXPECT_EQ(row->trayIndex, c.tray);
+  }
+}
+
 }  // namespace
