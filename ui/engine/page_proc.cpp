@@ -25,6 +25,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/message_boxes.h"
 #include "ui/engine/page_binding.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/page_messages.h"

@@ -1,11 +1,10 @@
-// Until tooltips, the dialog launcher, placed pictures and the preset and
+// Until tooltips, placed pictures and the preset and
 // help-file services of the user interface exist, the pages go on without
-// them: no popup, no sub-dialog (answer 0), no picture, an empty help path,
+// them: no popup, no picture, an empty help path,
 // no preset found or written.
 #include "ui/engine/page_externals.h"
 
 void CtrlSetTip(SettingsInstance*, ControlDescriptor*, HWND, int, int) {}
-int DlgOpen(SettingsInstance*, uint32_t, uint16_t, HWND) { return 0; }
 void PreviewDrawPlacedPicture(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, HWND, const RECT*, uint16_t,
                               uint32_t, int) {}
 WCHAR* PathGetHelpFile(SettingsInstance*) {
