@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "platform/user_controls.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -395,6 +396,15 @@ std::u16string CurrentFolder(HWND window) {
   HWND list = GetDlgItem(window, kFolderList);
   std::u16string folder;
   if (list == nullptr) return folder;
+  const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
+  if ((style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0 && (style & LBS_HASSTRINGS) == 0) {
+    // An owner-drawn list without strings: the folder's text instead.
+    WCHAR text[MAX_PATH] = {};
+    GetDlgItemTextW(window, stc1, text, MAX_PATH);
+    folder = text;
+    if (!folder.empty() && folder.back() != u'\\') folder += u'\\';
+    return folder;
+  }
   LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
   if (selected < 0) selected = 0;
   for (LRESULT i = 0; i <= selected; ++i) {
