@@ -32,6 +32,7 @@
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
+#include "ui/engine/tooltips.h"
 #include "ui/services/admin_lock_values.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
@@ -505,7 +506,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_TIMER:
-      // The tooltip's timer comes with the tooltips.
+      PageTipTimer(instance, window);
       return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:

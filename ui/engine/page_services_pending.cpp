@@ -1,10 +1,9 @@
-// Until tooltips, placed pictures and the preset and
+// Until placed pictures and the preset and
 // help-file services of the user interface exist, the pages go on without
-// them: no popup, no picture, an empty help path,
+// them: no picture, an empty help path,
 // no preset found or written.
 #include "ui/engine/page_externals.h"
 
-void CtrlSetTip(SettingsInstance*, ControlDescriptor*, HWND, int, int) {}
 void PreviewDrawPlacedPicture(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, HWND, const RECT*, uint16_t,
                               uint32_t, int) {}
 WCHAR* PathGetHelpFile(SettingsInstance*) {
