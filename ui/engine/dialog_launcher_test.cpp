@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "platform/ui_script.h"
 #include "platform/user.h"
+#include "platform/user_controls.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
@@ -347,6 +348,59 @@ TEST_F(DialogLauncherTest, TheUserQualitySheetIsCaptionedAndLeavesNoPageOpen) {
   EXPECT_TRUE(HostUiScriptErrors().empty());
   EXPECT_NE(caption.find(String(5001)), std::u16string::npos) << std::string(caption.begin(), caption.end());
   EXPECT_EQ(Count(kUcfEventSubDialogCancelled), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogLauncherTest, NestedSheetsHoldThePagesOfTheirMaskAndStartOnTheDialogOrTheFirstPage) {
+  auto rows = [&](uint16_t mask) {
+    int n = 0;
+    for (uint32_t i = 0; i < inst_.dialogCount; ++i) n += (inst_.dialogs[i].kindFlags & mask) != 0 ? 1 : 0;
+    return n;
+  };
+  auto indexOf = [&](uint16_t mask, uint16_t id) {
+    int n = 0;
+    for (uint32_t i = 0; i < inst_.dialogCount; ++i) {
+      if ((inst_.dialogs[i].kindFlags & mask) == 0) continue;
+      if (inst_.dialogs[i].dialogId == id) return n;
+      ++n;
+    }
+    return -1;
+  };
+  uint16_t secondPreset = 0;
+  for (uint32_t i = 0, n = 0; i < inst_.dialogCount; ++i) {
+    if ((inst_.dialogs[i].kindFlags & kDialogPresetSheet) != 0 && n++ == 1) secondPreset = inst_.dialogs[i].dialogId;
+  }
+  ASSERT_NE(secondPreset, 0);
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    uint16_t id;
+    int pages;
+    int start;
+  } cases[] = {
+      {"preset editor, a dialog not among its pages", kDlgOpenPresetSheet, 4004, rows(kDialogPresetSheet), 0},
+      {"preset editor on its second page", kDlgOpenPresetSheet, secondPreset, rows(kDialogPresetSheet), 1},
+      {"user quality by the dialog's own kind", 0, 1038, rows(kDialogQualitySheet),
+       indexOf(kDialogQualitySheet, 1038)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostUiScriptReset();
+    int pages = -1, start = -1;
+    HostUiScriptSet({HostUiStep::Check([&] {
+                       HWND tabs = reinterpret_cast<HWND>(SendMessageW(GetActiveWindow(), PSM_GETTABCONTROL, 0, 0));
+                       pages = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+                       start = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+                     }),
+                     HostUiStep::Click(IDCANCEL)});
+    DlgOpen(&inst_, c.mode, c.id, nullptr);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_EQ(start, c.start);
+  }
 }
 
 }  // namespace

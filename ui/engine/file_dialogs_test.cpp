@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "platform/user_controls.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -245,6 +246,35 @@ TEST_F(FileDialogsTest, TheSpoolFolderStartsWhereItIsStoredForAllPrintersOrThisO
     Data(kSpoolDirectoryValue, dataAfter);
     EXPECT_EQ(dataAfter, dataBefore);  // preparing writes nothing
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileDialogsTest, TheColourProfileDialogListsAllFilesForItsSecondType) {
+  DialogDescriptor* dialog = Dialog(4003);
+  const uint16_t kept = dialog->kindFlags;
+  dialog->kindFlags = static_cast<uint16_t>(kept | kFileKindProfile);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND types = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 60, window,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(1136)), nullptr, nullptr);
+  SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Colour profiles"));
+  SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"All files"));
+  dialog->hwnd = window;
+  struct Case {
+    int selected;
+    const char16_t* filter;
+  } cases[] = {{0, u"*.ycm"}, {1, u"*.*"}};
+  for (const Case& c : cases) {
+    SendMessageW(types, CB_SETCURSEL, c.selected, 0);
+    EXPECT_EQ(std::u16string(DlgFileFilter(dialog)), c.filter);
+  }
+  // Any name has the extension of "*.*".
+  EXPECT_EQ(FileNameHasFilterExtension(dialog, u".abc"), 1);
+  dialog->hwnd = nullptr;
+  dialog->kindFlags = kept;
+  DestroyWindow(window);
 }
 
 }  // namespace
