@@ -208,8 +208,21 @@ INT_PTR CloseButton(SettingsInstance* instance, DialogDescriptor* page, HWND win
       break;
     }
     case 1023:
+      // The stamp's bitmap must open as a bitmap file.
+      if (id == IDOK) {
+        WCHAR path[kInstPathChars] = {};
+        GetDlgItemTextW(window, 2341, path, kInstPathChars);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (ResOpenBitmapFile(path, &file) == 0) {
+          Message(instance, window, 10043, MB_OK);
+          st.okPressed = 0;
+          return 0;
+        }
+        CloseHandle(file);
+      }
+      break;
     case 1037:
-      // The file checks of these two dialogs come with the file dialogs.
+      // The file check of this dialog comes with the file dialogs' filters.
       break;
     default: {
       uint64_t data[3] = {reinterpret_cast<uint64_t>(page), reinterpret_cast<uint64_t>(control), id};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -26,10 +27,12 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/resource_strings.h"
 #include "ui/engine/control_draw.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
+#include "ui/engine/page_binding.h"
 #include "ui/engine/page_messages.h"
 #include "ui/engine/page_proc.h"
 #include "ui/engine/page_refresh.h"
@@ -521,6 +524,53 @@ TEST_F(PageRuntimeTest, APageThatIsNotTheFirstSavesNothingOnApply) {
   EXPECT_EQ(state_->applyRunning, 0);
 }
 
+// What the sheet's frame and the sheet service saw of an apply.
+std::vector<UINT> gFrameMessages;
+std::vector<uint64_t> gUiStartAtApply;
+SettingsInstance* gApplyInstance = nullptr;
+LRESULT FrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_USER) gFrameMessages.push_back(msg);
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+LONG_PTR SheetService(HANDLE, UINT, LPARAM, LPARAM) {
+  gUiStartAtApply.push_back(ItemGetCodeById(gApplyInstance, Item::wdmUIStart));
+  return 1;
+}
+
+TEST_F(PageRuntimeTest, TheFirstDocumentPageSavesOnceOnApply) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* row = nullptr;
+  media = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_PRESET_CHOICE_MEDIATYPE");
+  for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+    DialogDescriptor* r = &inst_.dialogs[d];
+    if (media >= r->controls && media < r->controls + r->controlCount) row = r;
+  }
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->kindFlags & kDialogDocumentPage, 0);
+  HWND frame = Window(WS_POPUP, 0, 0, 500, 400);
+  SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FrameProc));
+  ASSERT_TRUE(OpenPage(row->dialogId, frame));
+  EXPECT_EQ(state_->firstPageId, row->dialogId);
+  gFrameMessages.clear();
+  gUiStartAtApply.clear();
+  gApplyInstance = &inst_;
+  state_->pfnComPropSheet = SheetService;
+  state_->sheetMode = 1;
+  heard_ = Heard{};
+  NMHDR apply{frame, 0, PSN_APPLY};
+  SendMessageW(row->hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+  state_->pfnComPropSheet = nullptr;
+  EXPECT_EQ(GetWindowLongPtrW(row->hwnd, DWLP_MSGRESULT), PSNRET_NOERROR);
+  EXPECT_EQ(gUiStartAtApply, (std::vector<uint64_t>{0}));
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 1u);
+  EXPECT_EQ(gFrameMessages, (std::vector<UINT>{PSM_UNCHANGED}));
+  EXPECT_TRUE(HeardEvent(kUcfEventDocumentApplied));
+  EXPECT_EQ(heard_.commands, (std::vector<uint16_t>{326}));
+  EXPECT_EQ(state_->okPressed, 1);
+  EXPECT_EQ(PageAnyItemChanged(&inst_), 0);
+}
+
 TEST_F(PageRuntimeTest, ARefusingPageRuleKeepsTheSheetOpenAndSavesNothing) {
   ASSERT_TRUE(LoadModel("page_rules.zmd"));
   ControlDescriptor* media = nullptr;
@@ -615,6 +665,314 @@ TEST_F(PageRuntimeTest, ExtraDataIsFoundOnlyByItsTagAndCellsByTheirFirstRow) {
   }
   EXPECT_EQ(ids, 112);
   EXPECT_EQ(CtrlFindCellSize(4242), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class PresetEditorTest : public PageRuntimeTest {
+ protected:
+  // A sheet frame with OK 75 wide at x 200 and Cancel at x 285, and the
+  // media page opened in it through the sheet's page procedure.
+  HWND OpenInFrame(uint32_t flags, DialogDescriptor** page) {
+    frame_ = Window(WS_POPUP | WS_VISIBLE, 0, 0, 400, 300);
+    ok_ = CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 200, 260, 75, 23, frame_,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+    CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE, 285, 260, 75, 23, frame_,
+                    reinterpret_cast<HMENU>(static_cast<intptr_t>(IDCANCEL)), nullptr, nullptr);
+    ControlDescriptor* media = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_PRESET_CHOICE_MEDIATYPE");
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      DialogDescriptor* row = &inst_.dialogs[d];
+      if (media >= row->controls && media < row->controls + row->controlCount) *page = row;
+    }
+    HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+    PROPSHEETPAGEW sheetPage{};
+    sheetPage.dwSize = sizeof(sheetPage);
+    sheetPage.pszTemplate = MAKEINTRESOURCEW((*page)->dialogId);
+    sheetPage.lParam = reinterpret_cast<LPARAM>(&inst_);
+    // The preset editor opens from a running sheet: the table is bound.
+    PageBindControls(&inst_, nullptr);
+    InstClearChangeFlags(&inst_, 0xFFFFFFFFu);
+    InstSetChangeFlags(&inst_, flags);
+    HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW((*page)->dialogId), frame_, PageSheetDialogProc,
+                                     reinterpret_cast<LPARAM>(&sheetPage));
+    Pump();
+    return window;
+  }
+  std::u16string Text(HWND window) {
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+  }
+  std::u16string String(uint16_t id) {
+    WCHAR text[128] = {};
+    ResLoadString(&inst_, id, text, 128, 0);
+    return text;
+  }
+  HWND frame_ = nullptr;
+  HWND ok_ = nullptr;
+};
+
+TEST_F(PresetEditorTest, TheSheetsOkButtonBecomesTheSaveButtonsByTheChangeFlags) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  struct Case {
+    uint32_t flags;
+    int okId;
+    uint16_t okText;
+    bool newButton;
+  } cases[] = {{kChangePresetNew | kChangePresetOverwrite, kCmdOverwritePreset, 373, true},
+               {kChangePresetNew, kCmdSaveNewPreset, 372, false},
+               {kChangePresetOverwrite, kCmdOverwritePreset, 373, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    DialogDescriptor* page = nullptr;
+    HWND window = OpenInFrame(c.flags, &page);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(page->hwnd, window);
+    EXPECT_EQ(GetDlgCtrlID(ok_), c.okId);
+    EXPECT_EQ(Text(ok_), String(c.okText));
+    const RECT okRect = InParent(ok_);
+    EXPECT_EQ(okRect.left, 175);
+    EXPECT_EQ(okRect.right - okRect.left, 100);
+    HWND made = c.okId == kCmdSaveNewPreset ? nullptr : GetDlgItem(frame_, kCmdSaveNewPreset);
+    EXPECT_EQ(made != nullptr, c.newButton);
+    if (made != nullptr) {
+      const RECT r = InParent(made);
+      EXPECT_EQ(r.left, 65);
+      EXPECT_EQ(r.top, 260);
+      EXPECT_EQ(r.right - r.left, 100);
+      EXPECT_EQ(Text(made), String(372));
+      EXPECT_EQ(GetWindowLongW(made, GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
+    }
+    EXPECT_NE(InstGetChangeFlags(&inst_) & kChangeSheetButtons, 0u);
+    EXPECT_EQ(InstGetChangeFlags(&inst_) & (kChangePresetNew | kChangePresetOverwrite), 0u);
+
+    // Apply in the preset editor saves the preset instead of the settings.
+    state_->firstPageId = page->dialogId;
+    ItemSetCodeById(&inst_, Item::wdmUIStart, 7);
+    NMHDR apply{frame_, 0, PSN_APPLY};
+    SendMessageW(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    EXPECT_EQ(GetWindowLongPtrW(window, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 7u);
+    MSG posted{};
+    ASSERT_TRUE(PeekMessageW(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(posted.wParam), c.okId == kCmdOverwritePreset || c.newButton ? kCmdOverwritePreset
+                                                                                  : kCmdSaveNewPreset);
+    DestroyWindow(frame_);
+    Pump();
+    EXPECT_EQ(page->hwnd, nullptr);  // forgotten with the window
+  }
+}
+
+TEST_F(PresetEditorTest, OverwritingUnderAnEmptyNameIsRefusedWithItsMessage) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  DialogDescriptor* page = nullptr;
+  HWND window = OpenInFrame(kChangePresetOverwrite, &page);
+  ASSERT_NE(window, nullptr);
+  HostUiScriptSet({HostUiStep::Answer(IDOK)});
+  heard_ = Heard{};
+  SendMessageW(window, WM_COMMAND, kCmdOverwritePreset, 0);
+  const auto boxes = HostMessageBoxJournal();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR text[kInstTextChars] = {};
+  ResLoadString(&inst_, 10031, text, kInstTextChars, 0);
+  EXPECT_EQ(boxes[0].text, std::u16string(text));
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_EQ(Refused(), 1);
+  MSG posted{};
+  EXPECT_FALSE(PeekMessageW(&posted, window, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));  // the sheet stays
+}
+
+TEST_F(PageRuntimeTest, OkWaitsWhileAConflictBoxOfThePageIsQueued) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  PostMessageW(page->hwnd, kMsgShowConflict, media->controlId, 0);
+  SendMessageW(page->hwnd, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(page->hwnd != nullptr, true);  // not ended
+  EXPECT_TRUE(IsWindow(page->hwnd));
+  heard_ = Heard{};
+  Pump();
+  SendMessageW(page->hwnd, WM_COMMAND, IDCANCEL, 0);  // nothing queued: the dialog ends
+  EXPECT_EQ(page->hwnd, nullptr);
+  EXPECT_EQ(state_->okPressed, 0);
+  EXPECT_TRUE(HeardEvent(kUcfEventSubDialogButton));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, AFramedButtonDrawsItsCaptionPlainOrEmbossedWhenDisabled) {
+  HWND parent = Window(WS_POPUP, 0, 0, 200, 100);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, parent, nullptr, nullptr,
+                                nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC hdc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+  HGDIOBJ old = SelectObject(hdc, bitmap);
+  ReleaseDC(nullptr, screen);
+  const RECT rect{0, 0, 80, 24};
+  struct Case {
+    bool enabled;
+    uint16_t captionId;
+    std::vector<COLORREF> colours;  // of the DrawTextW calls, in order
+  } cases[] = {{true, 0, {GetTextColor(hdc)}},
+               {false, 0, {RGB(255, 255, 255), GetSysColor(COLOR_GRAYTEXT)}},
+               {true, kButtonNoCaption, {}}};
+  for (const Case& c : cases) {
+    EnableWindow(button, c.enabled ? TRUE : FALSE);
+    state_->buttonCaptionId = c.captionId;
+    HostDrawJournalEnable(true);
+    const int width = DrawFramedControl(&inst_, nullptr, nullptr, button, hdc, &rect, 2, 0, 0);
+    std::vector<HostDrawRecord> texts;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "DrawTextW") texts.push_back(r);
+    }
+    HostDrawJournalEnable(false);
+    ASSERT_EQ(texts.size(), c.colours.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].text, u"...");
+      EXPECT_EQ(texts[i].color, c.colours[i]);
+    }
+    if (texts.size() == 2) {  // the white copy one pixel down and right
+      EXPECT_EQ(texts[0].at.x, texts[1].at.x + 1);
+      EXPECT_EQ(texts[0].at.y, texts[1].at.y + 1);
+    }
+    EXPECT_EQ(width > 0, !c.colours.empty());
+  }
+  SelectObject(hdc, old);
+  DeleteObject(bitmap);
+  DeleteDC(hdc);
+}
+
+TEST_F(PageRuntimeTest, AClickOnTheInformationIconShowsTheRefusalOrTheLockText) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* duplex = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_EDIT_CHOICE_DUPLEX");
+  media->refusalStringId = 10024;
+  CtrlSetValue(&inst_, duplex, 1);
+  PageRefresh(&inst_, page, 1);
+  HWND icon = PageFindInfoIcon(page, media);
+  ASSERT_NE(icon, nullptr);
+  HostUiScriptSet({HostUiStep::Answer(IDOK)});
+  SendMessageW(icon, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  const auto boxes = HostMessageBoxJournal();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR text[kInstTextChars] = {};
+  ResLoadString(&inst_, 10024, text, kInstTextChars, 0);
+  EXPECT_EQ(boxes[0].text, std::u16string(text));
+  EXPECT_EQ(boxes[0].caption, std::u16string(state_->printerName));
+  EXPECT_EQ(boxes[0].type, MB_ICONINFORMATION);
+  EXPECT_EQ(boxes[0].owner, media->hwnd);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, ASettingChangedUnderAUserPresetMakesTheSelectionCustom) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    uint32_t item;
+    uint64_t preset, after;
+  } cases[] = {{Item::dmOrientation, 121, 118},
+               {Item::zdmUIModeChange, 121, 121},
+               {Item::wdmChapterNum, 121, 121},
+               {Item::dmOrientation, 118, 118},
+               {Item::dmOrientation, 119, 118},
+               {Item::dmOrientation, 134, 118}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item * 1000 + c.preset);
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, c.preset);
+    PageClearItemChanges(&inst_);
+    ItemSetValue(&inst_, c.item, 2);
+    PageRefresh(&inst_, page, 0);
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmPresetNo), c.after);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  // A file whose header names a BITMAPINFOHEADER, and one that does not.
+  std::vector<uint8_t> bitmap(64, 0);
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  bitmap[14] = 40;
+  std::vector<uint8_t> text(64, 'x');
+  for (const auto& [name, bytes] : {std::pair{u"C:\\stamp.bmp", &bitmap}, std::pair{u"C:\\stamp.txt", &text}}) {
+    std::ofstream out(root_.Host(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  struct Case {
+    const char16_t* path;
+    bool closes;
+  } cases[] = {{u"", false}, {u"C:\\stamp.txt", false}, {u"C:\\missing.bmp", false}, {u"C:\\stamp.bmp", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    ASSERT_TRUE(OpenPage(1023));
+    DialogDescriptor* page = DialogFindById(&inst_, 1023);
+    ASSERT_NE(page->hwnd, nullptr);
+    SetDlgItemTextW(page->hwnd, 2341, c.path);
+    HostUiScriptReset();
+    if (!c.closes) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    HWND window = page->hwnd;
+    SendMessageW(window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(page->hwnd == nullptr, c.closes);
+    EXPECT_EQ(state_->okPressed, c.closes ? 1 : 0);
+    const auto boxes = HostMessageBoxJournal();
+    ASSERT_EQ(boxes.size(), c.closes ? 0u : 1u);
+    if (!c.closes) {
+      WCHAR message[kInstTextChars] = {};
+      ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
+      EXPECT_EQ(boxes[0].text, std::u16string(message));
+    }
+    DestroyWindow(window);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRuntimeTest, AFeaturePageAsksTheFirstHoldingAlertAndGetsTheAnswer) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* option;
+    int answer;  // 0: no alert holds, no box
+    UINT type;
+  } cases[] = {{"IDS_MEDIATYPE_NORMAL", 0, 0},
+               {"IDS_MEDIATYPE_TRANSPARENCY", IDCANCEL, MB_OKCANCEL | MB_ICONWARNING},
+               {"IDS_MEDIATYPE_THICK", IDOK, MB_OK | MB_ICONINFORMATION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    CtrlSetValue(&inst_, media, Code(c.option));
+    HostUiScriptReset();
+    if (c.answer != 0) HostUiScriptSet({HostUiStep::Answer(c.answer)});
+    EXPECT_EQ(PageCheckNodeConflict(&inst_, page, media->node), c.answer);
+    const auto boxes = HostMessageBoxJournal();
+    ASSERT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
+    if (c.answer != 0) {
+      EXPECT_EQ(boxes[0].type, c.type);
+      EXPECT_EQ(boxes[0].owner, page->hwnd);
+    }
+    EXPECT_EQ(CtrlGetValue(&inst_, media), Code(c.option));  // asking changes nothing
+  }
+  EXPECT_EQ(PageCheckNodeConflict(&inst_, page, nullptr), 0);
 }
 
 }  // namespace
