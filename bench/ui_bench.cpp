@@ -4,7 +4,9 @@
 // (flags 0x1000008) on the application's devmode; the DLL's extra steps (the
 // common block, the job codes) may at most double its cost:
 // BM_MergeIncomingUiAgainstLibrary reports `ratio` (DLL / library) and fails
-// above 2.
+// above 2. The same bound holds for a plain load of a full setting file
+// through the DLL's loader (its messages, locks, job-code refresh and merge)
+// against the library's load: BM_SetFileLoadUiAgainstLibrary.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +24,10 @@
 #include "settings/model/devmode_layout.h"
 #include "settings/model/settings_instance.h"
 #include "settings/settings_flavour.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/setting_files.h"
 #include "ui/services/devmode_merge_ui.h"
+#include "ui/services/setting_file_ui.h"
 
 namespace {
 
@@ -111,5 +116,53 @@ void BM_MergeIncomingUiAgainstLibrary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MergeIncomingUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A full setting file saved from the sample printer, in its settings folder.
+const std::u16string& SavedSettingFile() {
+  static const std::u16string file = [] {
+    SampleHost& h = Host();
+    WCHAR folder[MAX_PATH] = {};
+    if (h.inst == nullptr || PathGetSettingsFolder(h.inst, folder, MAX_PATH) <= 0) return std::u16string();
+    std::u16string path = std::u16string(folder) + u"\\bench.yst";
+    if (!SetFileSave(h.printer, path.c_str(), kSetFileWrite, h.inst)) return std::u16string();
+    return path;
+  }();
+  return file;
+}
+
+void BM_SetFileLoadUiPlain(benchmark::State& state) {
+  SampleHost& h = Host();
+  const std::u16string& file = SavedSettingFile();
+  if (file.empty()) return state.SkipWithError("no setting file");
+  for (auto _ : state) benchmark::DoNotOptimize(SetFileLoadUi(h.printer, file.c_str(), 0, h.inst));
+}
+BENCHMARK(BM_SetFileLoadUiPlain)->Unit(benchmark::kMillisecond);
+
+void BM_SetFileLoad(benchmark::State& state) {
+  SampleHost& h = Host();
+  const std::u16string& file = SavedSettingFile();
+  if (file.empty()) return state.SkipWithError("no setting file");
+  for (auto _ : state) benchmark::DoNotOptimize(SetFileLoad(h.printer, file.c_str(), kSetFileRead, h.inst));
+}
+BENCHMARK(BM_SetFileLoad)->Unit(benchmark::kMillisecond);
+
+void BM_SetFileLoadUiAgainstLibrary(benchmark::State& state) {
+  SampleHost& h = Host();
+  const std::u16string& file = SavedSettingFile();
+  if (file.empty()) return state.SkipWithError("no setting file");
+  constexpr double kCeiling = 2.0;
+  for (auto _ : state) {
+    const double ui = Time([&] { SetFileLoadUi(h.printer, file.c_str(), 0, h.inst); }, 5);
+    const double lib = Time([&] { SetFileLoad(h.printer, file.c_str(), kSetFileRead, h.inst); }, 5);
+    const double ratio = ui / lib;
+    state.counters["ratio"] = ratio;
+    state.counters["ceiling"] = kCeiling;
+    if (ratio > kCeiling) {
+      std::fprintf(stderr, "setting-file load ratio %.3f above %.2f\n", ratio, kCeiling);
+      state.SkipWithError("above the allowed ratio");
+    }
+  }
+}
+BENCHMARK(BM_SetFileLoadUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

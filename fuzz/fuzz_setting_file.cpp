@@ -3,7 +3,8 @@
 // each kind of transfer, filtered by its condition and disable sections,
 // added to the preset list and imported into another file. (A save writes
 // every item through its own profile write, a minute under the sanitizers:
-// the save and load round trip stays with the unit tests.)
+// the save and load round trip stays with the unit tests.) The
+// printer-interface DLL's loader reads it too.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,8 +17,7 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
 #include "settings/storage/setting_filter.h"
-#include "settings/storage/setting_files.h"
-#include "settings/storage/setting_filter.h"
+#include "ui/services/setting_file_ui.h"
 
 namespace {
 
@@ -44,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each profile read parses the whole file again: two kinds of load keep
   // an input under a few seconds.
   for (uint32_t flags : {kSetFileRead, kSetFileRead | kSetFilePreset}) SetFileLoad(inst->printer, file.c_str(), flags, inst);
+  // The printer-interface DLL's own loader: its header message, locked
+  // values, job-code refresh and merge (a message box nobody answers ends as
+  // Escape would).
+  SetFileLoadUi(inst->printer, file.c_str(), 0, inst);
 
   fuzz::CloseAll();
   return 0;

@@ -5,16 +5,17 @@
 #include "api/src/caps_job.h"
 #include "api/src/caps_layout.h"
 #include "api/src/caps_paper.h"
+#include "api/src/status_plain.h"
 
 namespace {
 
 #define ZELT_STATUS(id, valid, version, mainItem, set, verify, get, w1, w2, w3, w4, w5, w6, w7, w8) \
   StatusRecord{id, valid, version, mainItem, nullptr, set, verify, get, {w1, w2, w3, w4, w5, w6, w7, w8}},
-const StatusRecord kStatusRows[] = {
+StatusRecord g_statusRows[] = {
 #include "api/src/status_rows.def"
 };
 #undef ZELT_STATUS
-static_assert(sizeof kStatusRows / sizeof kStatusRows[0] == kStatusLowRows + kStatusHighRows);
+static_assert(sizeof g_statusRows / sizeof g_statusRows[0] == kStatusLowRows + kStatusHighRows);
 
 #define ZELT_CAPS(id, valid, version, mainItem, getter) CapsRecord{id, valid, version, mainItem, getter, {}, {}},
 CapsRecord g_capsRows[] = {
@@ -34,9 +35,9 @@ CapsRecord* CapsRow(uint32_t id) {
 
 const StatusRecord* ApiFindStatusRecordAt(uint32_t id, int32_t level) {
   const ApiLevelRow& row = ApiStatusLevelRow(level);
-  if (id >= 1 && id <= row.lastLow && id <= kStatusLowRows) return &kStatusRows[id - 1];
+  if (id >= 1 && id <= row.lastLow && id <= kStatusLowRows) return &g_statusRows[id - 1];
   if (id >= kStatusHighFirst && id <= row.lastHigh && id < kStatusHighFirst + kStatusHighRows)
-    return &kStatusRows[kStatusLowRows + id - kStatusHighFirst];
+    return &g_statusRows[kStatusLowRows + id - kStatusHighFirst];
   return nullptr;
 }
 
@@ -57,5 +58,14 @@ CapsGetter ApiSetCapsGetterForTest(uint32_t id, CapsGetter getter) {
   if (row == nullptr) return nullptr;
   CapsGetter previous = row->getter;
   row->getter = getter;
+  return previous;
+}
+
+StatusGetHandler ApiSetStatusGetForTest(uint32_t id, StatusGetHandler get) {
+  const StatusRecord* row = ApiFindStatusRecordAt(id, kApiLevelMax);
+  if (row == nullptr) return nullptr;
+  StatusRecord* editable = &g_statusRows[row - g_statusRows];
+  StatusGetHandler previous = editable->get;
+  editable->get = get;
   return previous;
 }

@@ -66,3 +66,5 @@ const CapsRecord* ApiFindCapsRecord(uint32_t id);
 
 // Tests give a row a getter of their own; answers the getter it had.
 CapsGetter ApiSetCapsGetterForTest(uint32_t id, CapsGetter getter);
+// Tests give a status row a get handler of their own; answers the one it had.
+StatusGetHandler ApiSetStatusGetForTest(uint32_t id, StatusGetHandler get);

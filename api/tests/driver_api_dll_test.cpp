@@ -57,7 +57,7 @@ class DriverApiDll : public ApiPrinterTest {
 TEST_F(DriverApiDll, OnlyTheEntryPointsAreExported) {
   EXPECT_NE(GetProcAddress(dll_, "DllMain"), nullptr);
   for (const char* internal : {"ApiDispatchGetCaps", "ApiCallCapsGetter", "ApiSetLastError", "InstCreate",
-                               "ItemGetValue", "CapsGetAll"})
+                               "ItemGetValue", "CapsGetAll", "StatusCollectChanges", "StatusPlainSet"})
     EXPECT_EQ(GetProcAddress(dll_, internal), nullptr) << internal;
 }
 

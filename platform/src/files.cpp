@@ -26,9 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "file_security.h"
 #include "handles.h"
 #include "host_store.h"
 #include "names.h"
+#include "security_internal.h"
 #include "platform/host.h"
 
 namespace {
@@ -618,11 +620,30 @@ UINT CopyOut(const std::u16string& text, LPWSTR buffer, size_t size) {
 
 extern "C" {
 
-HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
-                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE) {
   if (Fault("CreateFileW")) return INVALID_HANDLE_VALUE;
   if (!lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
-  return OpenFile(View(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  // A file this call makes keeps the caller's descriptor, or none.
+  std::vector<uint8_t> descriptor;
+  if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor &&
+      !SecCaptureDescriptor(lpSecurityAttributes->lpSecurityDescriptor, descriptor))
+    return INVALID_HANDLE_VALUE;
+  std::string host;
+  struct stat st;
+  const bool existed = HostMapPath(View(lpFileName), host) && ::stat(host.c_str(), &st) == 0;
+  HANDLE h = OpenFile(View(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+  if (h != INVALID_HANDLE_VALUE && !existed && !host.empty()) {
+    const DWORD error = GetLastError();
+    if (descriptor.empty()) {
+      FileSecurityDrop(host);
+    } else {
+      FileSecurityRecord(host, descriptor);
+    }
+    SetLastError(error);
+  }
+  return h;
 }
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES sa,
@@ -901,6 +922,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (ShareConflict(facts, kDelete, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
     return Fail(ERROR_SHARING_VIOLATION);
   if (::unlink(host.c_str()) != 0) return FailErrno(errno);
+  FileSecurityDrop(host);
   return TRUE;
 }
 
@@ -944,6 +966,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
       std::string renamed = ParentOf(dst) + "/" + HostToUtf8(last);
       if (renamed == src) return TRUE;
       if (::rename(src.c_str(), renamed.c_str()) != 0) return FailErrno(errno);
+      FileSecurityMove(src, renamed);
       return TRUE;
     }
     if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
@@ -952,11 +975,15 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   } else if (!IsDirPath(ParentOf(dst))) {
     return Fail(ERROR_PATH_NOT_FOUND);
   }
-  if (::rename(src.c_str(), dst.c_str()) == 0) return TRUE;
+  if (::rename(src.c_str(), dst.c_str()) == 0) {
+    FileSecurityMove(src, dst);
+    return TRUE;
+  }
   int e = errno;
   if (e == EXDEV && !from.isDir && (dwFlags & MOVEFILE_COPY_ALLOWED)) {
     if (!CopyContents(src, dst)) return FALSE;
     if (::unlink(src.c_str()) != 0) return FailErrno(errno);
+    FileSecurityMove(src, dst);
     return TRUE;
   }
   return Fail(e == EINVAL ? ERROR_ACCESS_DENIED : ErrnoToWin(e));
@@ -966,14 +993,23 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
   return MoveFileExW(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
-BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   if (Fault("CreateDirectoryW")) return FALSE;
+  std::vector<uint8_t> descriptor;
+  if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor &&
+      !SecCaptureDescriptor(lpSecurityAttributes->lpSecurityDescriptor, descriptor))
+    return FALSE;
   std::string host;
   if (!MapName(lpPathName, host)) return FALSE;
   struct stat st;
   if (::stat(host.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
   if (!IsDirPath(ParentOf(host))) return Fail(ERROR_PATH_NOT_FOUND);
   if (::mkdir(host.c_str(), 0777) != 0) return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrnoToWin(errno));
+  if (descriptor.empty()) {
+    FileSecurityDrop(host);
+  } else {
+    FileSecurityRecord(host, descriptor);
+  }
   return TRUE;
 }
 
@@ -991,6 +1027,7 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     int e = errno;
     return Fail(e == ENOTEMPTY || e == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrnoToWin(e));
   }
+  FileSecurityDrop(host);
   return TRUE;
 }
 

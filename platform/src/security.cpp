@@ -71,7 +71,7 @@ bool AclValidIn(const uint8_t* acl, size_t bound, size_t* used = nullptr) {
   return true;
 }
 
-BOOL AddAce(PACL aclPtr, DWORD revision, BYTE type, DWORD mask, PSID sidPtr) {
+BOOL AddAce(PACL aclPtr, DWORD revision, BYTE type, DWORD mask, PSID sidPtr, BYTE flags = 0) {
   auto* acl = static_cast<uint8_t*>(static_cast<void*>(aclPtr));
   auto* sid = static_cast<const uint8_t*>(sidPtr);
   size_t used = 0;
@@ -95,7 +95,7 @@ BOOL AddAce(PACL aclPtr, DWORD revision, BYTE type, DWORD mask, PSID sidPtr) {
   }
   uint8_t* ace = acl + used;
   ace[0] = type;
-  ace[1] = 0;
+  ace[1] = flags;
   WriteWord(ace + 2, static_cast<WORD>(need));
   WriteDword(ace + 4, mask);
   std::memcpy(ace + 8, sid, SidLength(sid));
@@ -350,6 +350,34 @@ ACCESS_MASK SecObjectAccess(const std::vector<uint8_t>& sd, const HostToken& tok
   return Evaluate(parts, token, desired, mapping);
 }
 
+bool SecCombineDescriptor(const std::vector<uint8_t>& base, const void* update, DWORD info,
+                          std::vector<uint8_t>& out) {
+  SdParts kept;
+  if (base.empty() || !ParseDescriptor(base.data(), base.size(), kept)) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return false;
+  }
+  SdParts given;
+  if (update != nullptr && !ParseDescriptor(update, 0, given)) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return false;
+  }
+  const SdParts& owner = update != nullptr && (info & OWNER_SECURITY_INFORMATION) ? given : kept;
+  const SdParts& group = update != nullptr && (info & GROUP_SECURITY_INFORMATION) ? given : kept;
+  const SdParts& dacl = update != nullptr && (info & DACL_SECURITY_INFORMATION) ? given : kept;
+  // With no update the parts that info names are kept, the others dropped.
+  const bool pick = update == nullptr;
+  SECURITY_DESCRIPTOR combined{};
+  combined.Revision = SECURITY_DESCRIPTOR_REVISION;
+  if (!pick || (info & OWNER_SECURITY_INFORMATION)) combined.Owner = const_cast<uint8_t*>(owner.owner);
+  if (!pick || (info & GROUP_SECURITY_INFORMATION)) combined.Group = const_cast<uint8_t*>(group.group);
+  if ((!pick || (info & DACL_SECURITY_INFORMATION)) && dacl.daclPresent) {
+    combined.Control |= SE_DACL_PRESENT;
+    combined.Dacl = reinterpret_cast<PACL>(const_cast<uint8_t*>(dacl.dacl));
+  }
+  return SecCaptureDescriptor(&combined, out);
+}
+
 extern "C" {
 
 BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1, DWORD s2,
@@ -449,6 +477,17 @@ BOOL IsValidAcl(PACL acl) {
 BOOL AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) {
   if (Fault("AddAccessAllowedAce")) return FALSE;
   return AddAce(acl, revision, ACCESS_ALLOWED_ACE_TYPE, mask, sid);
+}
+
+BOOL AddAccessAllowedAceEx(PACL acl, DWORD revision, DWORD aceFlags, DWORD mask, PSID sid) {
+  if (Fault("AddAccessAllowedAceEx")) return FALSE;
+  constexpr DWORD kInheritFlags = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | NO_PROPAGATE_INHERIT_ACE |
+                                  INHERIT_ONLY_ACE | INHERITED_ACE;
+  if ((aceFlags & ~kInheritFlags) != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return FALSE;
+  }
+  return AddAce(acl, revision, ACCESS_ALLOWED_ACE_TYPE, mask, sid, static_cast<BYTE>(aceFlags));
 }
 
 BOOL AddAccessDeniedAce(PACL acl, DWORD revision, DWORD mask, PSID sid) {

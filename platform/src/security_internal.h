@@ -42,6 +42,12 @@ std::shared_ptr<const HostToken> SecEffectiveToken();
 // Copies a caller's descriptor (absolute or self-relative) into
 // self-relative bytes. False with ERROR_INVALID_SECURITY_DESCR when it is malformed.
 bool SecCaptureDescriptor(const void* sd, std::vector<uint8_t>& out);
+// A self-relative descriptor made of base with the parts that info names
+// (OWNER_/GROUP_/DACL_SECURITY_INFORMATION) taken from update; with no
+// update, base's parts that info names alone. False with
+// ERROR_INVALID_SECURITY_DESCR when either is malformed.
+bool SecCombineDescriptor(const std::vector<uint8_t>& base, const void* update, DWORD info,
+                          std::vector<uint8_t>& out);
 // The descriptor an object gets when its creator gives none: full access
 // for the creator's user, the local system account and, for an
 // administrator, the Administrators group.

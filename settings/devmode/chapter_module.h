@@ -105,6 +105,17 @@ int UcfChapterCompare(SettingsInstance* instance, const void* a, const void* b);
 // Frees the instance's chapter list (the array behind UcfChapterEntry).
 void UcfChapterFreeList(SettingsInstance* instance);
 
+// A copy of the instance's chapter list block (its capacity and every
+// entry), made for a roll-back; none when the list cannot be had or there
+// is no memory for the copy.
+struct UcfChapterListCopy;
+UcfChapterListCopy* UcfChapterCopyList(SettingsInstance* instance);
+// The entries of a copy (wdmChapterMax + 1 of them as it was), or none.
+const ChapterEntry* UcfChapterCopyEntries(const UcfChapterListCopy* copy);
+// With restore the copy becomes the instance's list again, capacity and
+// entries as they were; the copy is freed either way.
+void UcfChapterRestoreList(SettingsInstance* instance, UcfChapterListCopy* copy, int restore);
+
 // The merge behind UcfChapterApplyPages: 0 applied; 1 refused (a bad page
 // list, an overlap with a range, a range from page 1 under a printed cover,
 // a full list, no memory); 10066 more distinct chapter trays than allowed;

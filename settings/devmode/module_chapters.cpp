@@ -298,6 +298,38 @@ void UcfChapterFreeList(SettingsInstance* inst) {
   inst->state->chapterListFlag = 0;
 }
 
+// A copy is a whole chapter block: the header with its capacity, then the
+// entries.
+struct UcfChapterListCopy {
+  ChapterBlock block;
+};
+
+UcfChapterListCopy* UcfChapterCopyList(SettingsInstance* inst) {
+  if (Array(inst).entries == nullptr) return nullptr;
+  const auto* block = static_cast<const ChapterBlock*>(inst->state->chapterList);
+  const size_t bytes = sizeof(ChapterBlock) + static_cast<size_t>(block->capacity) * sizeof(ChapterEntry);
+  auto* copy = static_cast<UcfChapterListCopy*>(MemAllocZeroed(bytes));
+  if (copy != nullptr) std::memcpy(&copy->block, block, bytes);
+  return copy;
+}
+
+const ChapterEntry* UcfChapterCopyEntries(const UcfChapterListCopy* copy) {
+  if (copy == nullptr) return nullptr;
+  return EntriesOf(const_cast<ChapterBlock*>(&copy->block));
+}
+
+void UcfChapterRestoreList(SettingsInstance* inst, UcfChapterListCopy* copy, int restore) {
+  if (copy == nullptr) return;
+  if (restore != 0 && inst != nullptr && inst->state != nullptr) {
+    // The copy's block takes the list's place whole, so the capacity it
+    // carries always matches its entries.
+    MemFree(inst->state->chapterList);
+    inst->state->chapterList = &copy->block;
+    return;
+  }
+  MemFree(copy);
+}
+
 ChapterEntry* UcfChapterEntry(SettingsInstance* inst, int32_t index) {
   const ChapterArray a = Array(inst);
   if (a.entries == nullptr || index < 0 || static_cast<uint32_t>(index) >= a.count) return nullptr;

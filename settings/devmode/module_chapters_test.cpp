@@ -612,4 +612,36 @@ TEST_F(ChapterTest, CoverMediaCopies) {
   EXPECT_EQ(UcfGetModuleTable(&count)[kUcfRowChapters].CommandHandler, &UcfChapterCommand);
 }
 
+TEST_F(ChapterTest, ACopyPutsTheListBackWithItsCapacity) {
+  SetList({{3}, {5, 0, 2}, {8, kChapterKindRange, 0, 0, u"8-9"}});
+  const std::vector<int> pages = Pages();
+  UcfChapterListCopy* copy = UcfChapterCopyList(&inst_);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(UcfChapterCopyEntries(copy)[1].tray, 2);
+  // The list changes, and so does its capacity.
+  SetList({{4}});
+  SetLimits(4, 8);
+  ASSERT_NE(UcfChapterEntry(&inst_, 0), nullptr);
+  SetLimits(16, 8);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 3);
+  UcfChapterRestoreList(&inst_, copy, 1);
+  EXPECT_EQ(Pages(), pages);
+  ChapterEntry* range = UcfChapterEntry(&inst_, 2);
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(std::u16string(range->range), u"8-9");
+  // The list keeps working at its capacity: the last place stays empty.
+  ItemSetValue(&inst_, Item::wdmChapterNum, 16);
+  EXPECT_NE(UcfChapterEntry(&inst_, 15), nullptr);
+  EXPECT_EQ(UcfChapterEntry(&inst_, 16), nullptr);
+
+  // Without restore the copy is only freed; without memory there is none.
+  UcfChapterRestoreList(&inst_, UcfChapterCopyList(&inst_), 0);
+  MemFailAllocation(1);
+  EXPECT_EQ(UcfChapterCopyList(&inst_), nullptr);
+  MemFailAllocation(0);
+  EXPECT_EQ(UcfChapterCopyEntries(nullptr), nullptr);
+  UcfChapterRestoreList(&inst_, nullptr, 1);
+  EXPECT_EQ(UcfChapterCopyList(nullptr), nullptr);
+}
+
 }  // namespace

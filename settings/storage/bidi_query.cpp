@@ -261,12 +261,12 @@ int BidiIsSupportKeyOn(SettingsInstance* inst, const WCHAR* keyName) {
   return IniReadInt(section.data(), keyName, 1, ini.data()) == 1 ? 1 : 0;
 }
 
-int BidiSupportKeyDevice(SettingsInstance* inst) { return BidiIsSupportKeyOn(inst, u"bIsBIDISupportForZELT"); }
+int BidiIsSupportOn(SettingsInstance* inst) { return BidiIsSupportKeyOn(inst, u"bIsBIDISupportForZELT"); }
 
-int BidiSupportKeyModel(SettingsInstance* inst) { return BidiIsSupportKeyOn(inst, u"bIsBIDISupportForZELTModel"); }
+int BidiIsModelCheckOn(SettingsInstance* inst) { return BidiIsSupportKeyOn(inst, u"bIsBIDISupportForZELTModel"); }
 
 int BidiApplySupportSwitch(SettingsInstance* inst) {
-  InstSetBiDirect(inst, BidiSupportKeyDevice(inst) ? 1 : 0);
+  InstSetBiDirect(inst, BidiIsSupportOn(inst) ? 1 : 0);
   return 1;
 }
 
@@ -355,7 +355,7 @@ int BidiRunQuery(uint8_t, uint16_t flags, SettingsInstance* inst) {
   }
   device[kModelNameChars - 1] = 0;
 
-  if (BidiSupportKeyModel(inst) && !ModelIsListed(inst, device.data(), driverModel.data())) return 0;
+  if (BidiIsModelCheckOn(inst) && !ModelIsListed(inst, device.data(), driverModel.data())) return 0;
 
   void* context = nullptr;
   uint32_t value = 0;
@@ -378,7 +378,7 @@ int BidiQueryDevice(SettingsInstance* inst, void*, uint16_t flags) {
   auto* zeroSystem = static_cast<uint8_t*>(MemAllocZeroed(systemBytes ? systemBytes : 1));
   auto* zeroEmulation = static_cast<uint8_t*>(MemAllocZeroed(emulationBytes ? emulationBytes : 1));
   if (zeroSystem != nullptr && zeroEmulation != nullptr) {
-    if (!BidiSupportKeyDevice(inst)) {
+    if (!BidiIsSupportOn(inst)) {
       InstSetBiDirect(inst, 0);
       MemFree(zeroSystem);
       MemFree(zeroEmulation);

@@ -37,8 +37,8 @@ int BidiProbeLibrary(SettingsInstance* inst, uint16_t flags);
 // A support key of the language section of the settings INI: on only when
 // it reads 1 (default 1) and the settings INI path has a drive letter.
 int BidiIsSupportKeyOn(SettingsInstance* inst, const WCHAR* keyName);
-int BidiSupportKeyDevice(SettingsInstance* inst);  // "bIsBIDISupportForZELT"
-int BidiSupportKeyModel(SettingsInstance* inst);   // "bIsBIDISupportForZELTModel"
+int BidiIsSupportOn(SettingsInstance* inst);  // "bIsBIDISupportForZELT"
+int BidiIsModelCheckOn(SettingsInstance* inst);   // "bIsBIDISupportForZELTModel"
 // Item 710 := the device key's state; 1.
 int BidiApplySupportSwitch(SettingsInstance* inst);
 

@@ -388,8 +388,8 @@ TEST_F(BidiQueryTest, SettingsIniOffADriveTurnsBothKeysOff) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   ASSERT_EQ(std::u16string(PathGetSettingsIni(&inst_)).substr(0, 2), u"\\\\");
-  EXPECT_EQ(BidiSupportKeyDevice(&inst_), 0);
-  EXPECT_EQ(BidiSupportKeyModel(&inst_), 0);
+  EXPECT_EQ(BidiIsSupportOn(&inst_), 0);
+  EXPECT_EQ(BidiIsModelCheckOn(&inst_), 0);
   InstSetBiDirect(&inst_, 1);
   EXPECT_EQ(BidiQueryFull(&inst_), 1);
   EXPECT_EQ(BiDirect(), 0);

@@ -105,6 +105,13 @@ int BidiIsQueryItem(uint32_t id) {
   return 0;
 }
 
+int BidiIniReadInt(SettingsInstance* inst, const WCHAR* key, int defaultValue, int* out) {
+  IniPlace place;
+  if (key == nullptr || out == nullptr || !place.Find(inst)) return 0;
+  *out = static_cast<int>(IniReadInt(place.section.data(), key, defaultValue, place.file.data()));
+  return 1;
+}
+
 int BidiIniHasFlag(SettingsInstance* inst) {
   IniPlace place;
   if (!place.Find(inst)) return 0;

@@ -37,6 +37,9 @@ int BidiLoadIniSection(SettingsInstance* inst);
 int BidiSaveIniSection(SettingsInstance* inst);
 int BidiDeleteIniSection(SettingsInstance* inst);
 int BidiIniHasFlag(SettingsInstance* inst);
+// A key of the section read as a number (defaultValue when absent) into
+// *out; 0 when the INI path or the section name cannot be had.
+int BidiIniReadInt(SettingsInstance* inst, const WCHAR* key, int defaultValue, int* out);
 int BidiIniFlagIsSet(SettingsInstance* inst);
 int BidiWriteIniFlag(SettingsInstance* inst, BOOL on);
 int BidiWriteIniExFlag(SettingsInstance* inst, BOOL on);

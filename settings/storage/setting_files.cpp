@@ -18,6 +18,8 @@
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/upcalls.h"
+#include "settings/settings_flavour.h"
+#include "settings/storage/admin_locks.h"
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/ini_text.h"
@@ -289,6 +291,13 @@ int SetFileWriteHeader(const WCHAR* file, SetFileText* text, SettingsInstance* i
   return 1;
 }
 
+int SetFileMatchHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* inst,
+                       const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor,
+                       uint32_t* convertFrom) {
+  if (!Usable(inst) || section == nullptr) return 0;
+  return CheckHeader(file, section, flags, inst, sectionText, writeBuffer, textPosition, sameMajor, convertFrom);
+}
+
 int SetFileCheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* inst,
                        const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor) {
   if (!Usable(inst) || section == nullptr) return 0;
@@ -363,56 +372,68 @@ SettingItem* SetFileSelectItem(SettingsInstance* inst, uint32_t row, uint32_t fl
   return item;
 }
 
+namespace {
+
+// The lock that guards each compared item, in the order of the comparison.
+struct LockedValueCheck {
+  uint32_t id;
+  int (*locked)(const SettingsInstance*);
+};
+constexpr LockedValueCheck kLockedValueChecks[] = {
+    {Item::dmDefaultSource, LockIsTray},           {Item::zdmMediaType, LockIsMedia},
+    {Item::zdmFuncSelectNup, LockIsNupKind},       {Item::zdmNUPPOSTKind, LockIsNupKind},
+    {Item::zdmPrnMethod, LockIsPrintType},         {Item::zdmFuncSelectDuplex, LockIsDuplex},
+    {Item::dmColor, LockIsColor},                  {Item::zdmDstResolutionBoth, LockIsResolution},
+    {Item::zdmDstResolutionW, LockIsResolution},   {Item::zdmDstResolutionH, LockIsResolution}};
+
+}  // namespace
+
+int SetFileCheckLockedValue(SettingsInstance* inst, const WCHAR* file, const WCHAR* section, const WCHAR* key,
+                            uint32_t itemId) {
+  if (!Usable(inst) || section == nullptr) return 0;
+  const LockedValueCheck* check = nullptr;
+  for (const LockedValueCheck& row : kLockedValueChecks)
+    if (row.id == itemId) check = &row;
+  if (check == nullptr || !check->locked(inst)) return 1;
+  if (itemId == Item::zdmDstResolutionBoth) {
+    // The combined resolution counts only where the resolution is a free
+    // value; a resolution feature that is neither fails.
+    const int kind = CapsResolutionIsFreeValue(inst);
+    if (kind < 0) return 0;
+    if (kind != 1) return 1;
+  }
+  if (key == nullptr) return 0;
+  WCHAR text[MAX_PATH + 1] = {};
+  if (IniReadString(section, key, u"", text, MAX_PATH, file) == 0 || text[0] == 0) return 0;
+  uint32_t value = 0;
+  const WCHAR* p = text;
+  bool negative = false;
+  if (*p == u'-') {
+    negative = true;
+    ++p;
+  }
+  for (; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + static_cast<uint32_t>(*p - u'0');
+  if (negative) value = 0u - value;
+  if (itemId == Item::zdmNUPPOSTKind && LockIsNupKindAll(inst)) return value >= 1 && value <= 4 ? 1 : 0;
+  return value == static_cast<uint32_t>(ItemGetValue(inst, itemId)) ? 1 : 0;
+}
+
 int SetFileMatchesLocks(SettingsInstance* inst, const WCHAR* file, const WCHAR* section, uint32_t) {
   if (!Usable(inst) || section == nullptr) return 0;
-  struct Check {
-    uint32_t id;
-    int (*locked)(const SettingsInstance*);
-  };
-  static constexpr Check kChecks[] = {{13, LockIsTray},       {54, LockIsMedia},      {56, LockIsNupKind},
-                                      {91, LockIsNupKind},    {209, LockIsPrintType}, {58, LockIsDuplex},
-                                      {15, LockIsColor},      {152, LockIsResolution}, {38, LockIsResolution},
-                                      {39, LockIsResolution}};
-  for (const Check& check : kChecks) {
-    if (!check.locked(inst)) continue;
-    SettingItem* item = ItemFind(inst, check.id);
-    const WCHAR* key = item != nullptr ? ItemKeyName(inst, check.id) : nullptr;
-    if (key == nullptr) return 0;
-    if (check.id == 152) {
-      const uint8_t* feature = ModelFindFeature(Item::zdmDstResolutionW, inst);
-      if (feature == nullptr) return 0;
-      const uint16_t type = ModelFeatureType(Item::zdmDstResolutionW, inst);
-      const int32_t options = ModelFeatureOptionCount(Item::zdmDstResolutionW, inst);
-      if (type == kFeaturePickOne) {
-        if (options > 0) continue;
-        return 0;
-      }
-      if (type != kFeatureNumeric) return 0;
-      if (options > 0) continue;
-      if (ItemGetValue(inst, Item::zdmDstResolutionBoth) == 0) return 0;
-    }
-    WCHAR text[20] = {};
-    if (IniReadString(section, key, u"", text, 20, file) == 0) return 0;
-    uint32_t value = 0;
-    const WCHAR* p = text;
-    bool negative = false;
-    if (*p == u'-') {
-      negative = true;
-      ++p;
-    }
-    for (; *p >= u'0' && *p <= u'9'; ++p) value = value * 10 + static_cast<uint32_t>(*p - u'0');
-    if (negative) value = 0u - value;
-    const uint32_t current = static_cast<uint32_t>(ItemGetValue(inst, check.id));
-    if (check.id == 91 && LockIsNupKindAll(inst)) {
-      if (value < 1 || value > 4) return 0;
-      continue;
-    }
-    if (value != current) return 0;
+  for (const LockedValueCheck& check : kLockedValueChecks) {
+    if (!SetFileCheckLockedValue(inst, file, section, ItemKeyName(inst, check.id), check.id)) return 0;
   }
   return 1;
 }
 
 int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* inst) {
+  return SetFileTransferSectionWithSteps(printer, file, flags, inst, nullptr);
+}
+
+int SetFileTransferSectionWithSteps(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* inst,
+                                    const SetFileTransferSteps* steps) {
+  static constexpr SetFileTransferSteps kLibrarySteps{};
+  if (steps == nullptr) steps = &kLibrarySteps;
   if (!Usable(inst)) return 0;
   InstSetFileLoadStatus(inst, 0);
   if (!HasDrive(file)) return 0;
@@ -426,7 +447,7 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
   const char* body = "";
   SetFileText text;
   if (reading) {
-    whole = IniReadWholeFile(0, file);
+    whole = steps->readWholeFile != nullptr ? steps->readWholeFile(file) : IniReadWholeFile(0, file);
     if (whole == nullptr) {
       InstSetFileLoadStatus(inst, 2);
       return 0;
@@ -449,7 +470,8 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
 
   uint32_t position = 0;
   uint32_t convertFrom = 0;
-  if (!CheckHeader(file, section, flags, inst, reading ? body : nullptr, writing ? &text : nullptr, &position, 1,
+  const auto checkHeader = steps->checkHeader != nullptr ? steps->checkHeader : &SetFileMatchHeader;
+  if (!checkHeader(file, section, flags, inst, reading ? body : nullptr, writing ? &text : nullptr, &position, 1,
                    &convertFrom)) {
     if (reading) {
       InstSetFileLoadStatus(inst, 1);
@@ -457,7 +479,8 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
     }
     return 0;
   }
-  if (flags == kSetFileRead && LockIsAnyActive(inst) && !SetFileMatchesLocks(inst, file, section, flags)) {
+  const auto checkLocks = steps->checkLocks != nullptr ? steps->checkLocks : &SetFileMatchesLocks;
+  if (flags == kSetFileRead && LockIsAnyActive(inst) && !checkLocks(inst, file, section, flags)) {
     InstSetFileLoadStatus(inst, 3);
     return 0;
   }
@@ -466,7 +489,10 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
   const bool plainLoad = reading && (flags & ~(kSetFileRead | kSetFileNotPlain)) == 0;
   for (uint32_t row = 0;; ++row) {
     // Item 37 is reset when its row is reached, whether or not it is read.
-    if (flags == kSetFileRead && row < inst->itemCount && inst->items[row].id == 37) ItemSetValue(inst, Item::zdmPresetNo, 255);
+    // (Or, with the steps' choice, right after it was read.)
+    if (flags == kSetFileRead && !steps->presetNumberAfterRead && row < inst->itemCount &&
+        inst->items[row].id == Item::zdmPresetNo)
+      ItemSetValue(inst, Item::zdmPresetNo, 255);
     bool stop = false;
     SettingItem* item = SetFileSelectItem(inst, row, flags, &stop);
     if (stop) break;
@@ -487,6 +513,8 @@ int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, Se
       } else {
         result = 0;
       }
+      if (flags == kSetFileRead && steps->presetNumberAfterRead && item->id == Item::zdmPresetNo)
+        ItemSetValue(inst, Item::zdmPresetNo, 255);
     } else if (!AppendItem(printer, inst, item, file, text)) {
       result = 0;
     }
@@ -611,7 +639,27 @@ int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInsta
   return 1;
 }
 
+namespace {
+SetFileLoadHook g_interfaceLoad = nullptr;
+SetFileLoadHook g_interfaceTransfer = nullptr;
+}  // namespace
+
+void SetFileSetInterfaceHooks(SetFileLoadHook load, SetFileLoadHook transfer) {
+  g_interfaceLoad = load;
+  g_interfaceTransfer = transfer;
+}
+
 int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* inst) {
+  // The printer-interface DLL loads every setting file its own way.
+  if (SettingsGetFlavour() == SettingsFlavour::Interface && g_interfaceLoad != nullptr)
+    return g_interfaceLoad(printer, file, flags, inst);
+  return SetFileLoadWithSteps(printer, file, flags, inst, nullptr);
+}
+
+int SetFileLoadWithSteps(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* inst,
+                         const SetFileLoadSteps* steps) {
+  static constexpr SetFileLoadSteps kLibrarySteps{};
+  if (steps == nullptr) steps = &kLibrarySteps;
   if (!Usable(inst)) return 0;
   SharedLockHold hold(inst);
   if (!hold.held()) return 0;
@@ -637,7 +685,7 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     for (uint32_t i = 0; i < 16; ++i) specials[i] = ItemGetValue(inst, 1169 + i);
   }
 
-  int result = SetFileTransferSection(printer, file, flags | kSetFileRead, inst);
+  int result = SetFileTransferSectionWithSteps(printer, file, flags | kSetFileRead, inst, steps->transfer);
   const uint32_t status = InstGetFileLoadStatus(inst);
   // Only a file whose header was accepted holds values for this printer: a
   // refused one (status 1) loaded nothing and reports success.
@@ -701,9 +749,15 @@ int SetFileLoad(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     const bool uiMode = ItemGetValue(inst, Item::zdmUIModeChange) == 1;
     if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 0);
     kSettingsUpcalls.DevmodeApplyRegionDefaults(inst);
+    if (steps->afterRegionDefaults != nullptr) {
+      PrinterSectionSwap own(inst);
+      own.Use(keepSection.Saved());
+      steps->afterRegionDefaults(inst);
+    }
     const bool adjust = ItemGetValue(inst, Item::zdmAdjustMode) == 1;
     if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 0);
-    kSettingsUpcalls.DevmodeMergeIncoming(inst, nullptr, 0, 0x10000008u);
+    const auto merge = steps->merge != nullptr ? steps->merge : kSettingsUpcalls.DevmodeMergeIncoming;
+    merge(inst, nullptr, 0, 0x10000008u);
     if (adjust) ItemSetValue(inst, Item::zdmAdjustMode, 1);
     kSettingsUpcalls.UcfRevalidateChapters(inst);
     if (uiMode) ItemSetValue(inst, Item::zdmUIModeChange, 1);
@@ -746,7 +800,10 @@ int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
     UcfNotifyRecalc(inst);
     kSettingsUpcalls.DevmodeSyncPublicFromItems(buffer, inst, 0);
   }
-  const int section = SetFileTransferSection(printer, file, flags | kSetFileWrite, inst);
+  // The printer-interface DLL writes the section through its own transfer.
+  const int section = SettingsGetFlavour() == SettingsFlavour::Interface && g_interfaceTransfer != nullptr
+                          ? g_interfaceTransfer(printer, file, flags | kSetFileWrite, inst)
+                          : SetFileTransferSection(printer, file, flags | kSetFileWrite, inst);
   const int printerItems = SetFileTransferPrinterItems(file, flags | kSetFileWrite, inst, Item::zdmServerLogCode, Item::zdmLockDstResolutionBoth);
   if (!kept.empty()) std::memcpy(buffer, kept.data(), kept.size());
   // A failed section write is not hidden behind the printer-level lines.

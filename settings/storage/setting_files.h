@@ -52,6 +52,54 @@ int SetFileSave(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInsta
 int SetFileCheckHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* instance,
                        const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor);
 int SetFileTransferSection(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+
+// The steps of a transfer and a load that a DLL takes its own way; a null
+// entry (or no steps) is the library's own step.
+struct SetFileTransferSteps {
+  // Reads the whole file; null when it cannot be read (status 2). The
+  // library's reader makes a missing file.
+  char* (*readWholeFile)(const WCHAR* file);
+  // The header check of a read or write (arguments of SetFileMatchHeader).
+  int (*checkHeader)(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* instance,
+                     const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor,
+                     uint32_t* convertFrom);
+  // The locked-value check of a plain read: 1 when the file may load.
+  int (*checkLocks)(SettingsInstance* instance, const WCHAR* file, const WCHAR* section, uint32_t flags);
+  // Item 37 is reset to 255 right after it was read, not when its row is
+  // reached.
+  bool presetNumberAfterRead;
+};
+int SetFileTransferSectionWithSteps(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance,
+                                    const SetFileTransferSteps* steps);
+
+struct SetFileLoadSteps {
+  const SetFileTransferSteps* transfer;
+  // After the region defaults of a plain load, with the printer's own
+  // section name in force.
+  void (*afterRegionDefaults)(SettingsInstance* instance);
+  // The merge of a plain load (flags 0x10000008); the library's own when
+  // null.
+  int (*merge)(SettingsInstance* instance, const uint8_t* devmode, size_t length, uint32_t flags);
+};
+int SetFileLoadWithSteps(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance,
+                         const SetFileLoadSteps* steps);
+
+// A DLL's own load and section transfer: in the printer-interface DLL the
+// library's SetFileLoad runs the load hook and SetFileSave writes its
+// section through the transfer hook. Null gives the library's own back.
+using SetFileLoadHook = int (*)(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+void SetFileSetInterfaceHooks(SetFileLoadHook load, SetFileLoadHook transfer);
+
+// The library's header check (see SetFileCheckHeader); *convertFrom, when
+// given, receives the file's version when the conversion rule is to run on
+// the values loaded after the check (0 otherwise).
+int SetFileMatchHeader(const WCHAR* file, const WCHAR* section, uint32_t flags, SettingsInstance* instance,
+                       const char* sectionText, SetFileText* writeBuffer, uint32_t* textPosition, int sameMajor,
+                       uint32_t* convertFrom);
+// One locked value of a plain load against the file's section: 1 when its
+// lock does not apply or the file's value keeps it.
+int SetFileCheckLockedValue(SettingsInstance* instance, const WCHAR* file, const WCHAR* section, const WCHAR* key,
+                            uint32_t itemId);
 int SetFileTransferPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* instance, uint32_t first,
                                 uint32_t last);
 int SetFileWriteDefaults(const WCHAR* file, uint32_t flags, SettingsInstance* instance);

@@ -1,5 +1,7 @@
 #include "settings/storage/setting_files.h"
 
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -849,6 +851,51 @@ TEST_F(SettingFileTest, APlainSaveLoadsBackWithSuccess) {
   EXPECT_EQ(SetFileLoad(printer_, file_.c_str(), kSetFileRead, &inst_), 0);
   EXPECT_EQ(InstGetFileLoadStatus(&inst_), 0u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::dmDefaultSource), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The resolution lock compares the combined resolution only where the
+// resolution is a free value; a resolution feature that is neither a list
+// with options nor a numeric value refuses every file.
+TEST_F(SettingFileTest, ResolutionLockComparesTheCombinedItemOnlyForAFreeValue) {
+  struct Case {
+    const char* model;
+    uint64_t width;
+    const char16_t* combined;  // the file's value of item 152
+    int passes;
+  };
+  const Case cases[] = {
+      {"sample.zmd", 600, u"77", 1},
+      {"resolution_no_options.zmd", 600, u"77", 0},
+      {"caps_res_numeric.zmd", 600, u"77", 0},
+      {"caps_res_numeric.zmd", 600, u"5", 1},
+      {"caps_res_numeric.zmd", 0, u"5", 0},
+  };
+  int generation = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.model << " " << c.width << " " << Narrow(c.combined));
+    ASSERT_TRUE(UseModel(c.model));
+    // A newer time stamp than any image compiled in this second.
+    std::filesystem::last_write_time(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                                     std::filesystem::file_time_type::clock::now() +
+                                         std::chrono::seconds(100 + ++generation));
+    ModelCacheFreeAll();
+    inst_.image = ModelLoadImage(&inst_);
+    ASSERT_NE(inst_.image, nullptr);
+    DeleteFileW(file_.c_str());
+    ItemSetValue(&inst_, Item::zdmLock000InfoBitResolution, 1);
+    ItemSetValue(&inst_, Item::zdmDstResolutionW, c.width);
+    ItemSetValue(&inst_, Item::zdmDstResolutionH, c.width);
+    ItemSetValue(&inst_, Item::zdmDstResolutionBoth, 5);
+    const std::u16string width = Digits(static_cast<int>(c.width));
+    WriteHeadedSection(driver_, 322, 1, Key(Item::zdmDstResolutionW), width);
+    Put(file_, driver_, Key(Item::zdmDstResolutionH), width);
+    if (Key(Item::zdmDstResolutionBoth) != nullptr) Put(file_, driver_, Key(Item::zdmDstResolutionBoth), c.combined);
+    EXPECT_EQ(SetFileMatchesLocks(&inst_, file_.c_str(), driver_.c_str(), kSetFileRead), c.passes);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_api_allcaps.h"
 #include "tools/zelt-host/show_api_caps.h"
+#include "tools/zelt-host/show_api_status.h"
 #include "tools/zelt-host/show_exc.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_devcaps.h"
@@ -309,10 +310,14 @@ int main(int argc, char** argv) {
     // session's devmode of the mode (defaults, stored, current). zelt-host
     // api caps [ID ...]: the session's capabilities. zelt-host api allcaps
     // [MODEL]: its all-capabilities record, on MODEL for this run if given.
+    // zelt-host api status [ID ...] and api set ID VALUE [SWITCH]: its
+    // status records.
     const bool devmode = argc >= 3 && std::string(argv[2]) == "devmode";
     const bool caps = argc >= 3 && std::string(argv[2]) == "caps";
     const bool allcaps = argc >= 3 && std::string(argv[2]) == "allcaps";
-    const int level = argc >= 3 && !devmode && !caps && !allcaps ? std::atoi(argv[2]) : 16;
+    const bool status = argc >= 3 && std::string(argv[2]) == "status";
+    const bool set = argc >= 3 && std::string(argv[2]) == "set";
+    const int level = argc >= 3 && !devmode && !caps && !allcaps && !status && !set ? std::atoi(argv[2]) : 16;
     if (!HostInstallSettingsApi(BuildDir())) {
       std::fprintf(stderr, "zelt-host: the settings API DLL or its stand-ins are not built in %s\n", BuildDir().c_str());
       rc = 1;
@@ -322,6 +327,11 @@ int main(int argc, char** argv) {
       rc = HostShowApiCaps(std::vector<const char*>(argv + 3, argv + argc), stdout);
     } else if (allcaps) {
       rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
+    } else if (status) {
+      rc = HostShowApiStatus(std::vector<const char*>(argv + 3, argv + argc), stdout);
+    } else if (set) {
+      rc = HostSetApiStatus(argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr, argc >= 6 ? argv[5] : nullptr,
+                            stdout);
     } else {
       rc = HostShowApi(level, stdout);
     }
@@ -396,6 +406,21 @@ int main(int argc, char** argv) {
       rc = HostWithSampleInstance(
           [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
     }
+  } else if (argc >= 4 && std::string(argv[1]) == "setfile" &&
+             (std::string(argv[2]) == "load" || std::string(argv[2]) == "save")) {
+    // zelt-host setfile load|save FILE [FLAGS]: a setting file through the
+    // printer-interface DLL's loader or section writer.
+    const bool save = std::string(argv[2]) == "save";
+    char* end = nullptr;
+    const unsigned long flags = argc >= 5 ? std::strtoul(argv[4], &end, 0) : 0;
+    if (argc >= 5 && (end == argv[4] || *end != 0)) {
+      std::fprintf(stderr, "zelt-host: FLAGS must be a number, not \"%s\"\n", argv[4]);
+      rc = 2;
+    } else {
+      rc = HostWithSampleInstance([&](SettingsInstance* inst) {
+        return HostSetFileUiCommand(inst, save, argv[3], static_cast<uint32_t>(flags), stdout);
+      });
+    }
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
@@ -407,10 +432,11 @@ int main(int argc, char** argv) {
                  " [--png DIR] | decode FILE [--png DIR] [--dpi N] | api [LEVEL]"
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
-                 " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE"
+                 " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE | api status [ID ...] | api set ID VALUE [SWITCH]"
                  " | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
-                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE]\n");
+                 " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE] | controls PAGE"
+                 " | setfile load|save FILE [FLAGS]]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

@@ -69,6 +69,25 @@ void PrintBytes(FILE* out, const char* what, const uint8_t* bytes) {
 
 }  // namespace
 
+int HostPrintChangedItems(SettingsInstance* inst, std::vector<uint8_t>& before, FILE* out) {
+  std::vector<uint8_t> after(inst->buffer, inst->buffer + kSettingsBufferSize);
+  if (before.size() < after.size()) before.resize(after.size(), 0);
+  int changed = 0;
+  for (uint32_t row = 0; row < inst->itemCount; ++row) {
+    SettingItem* item = &inst->items[row];
+    const uint32_t id = static_cast<uint32_t>(item->id);
+    if (Computed(id) || id == kItemPointerArray || ItemAddrIn(after.data(), item) == nullptr) continue;
+    const std::string old = ValueText(inst, item, before.data()), now = ValueText(inst, item, after.data());
+    if (old == now) continue;
+    const WCHAR* name = ItemKeyName(inst, id);
+    const std::string label = name != nullptr ? HostToUtf8(name) : "item " + std::to_string(id);
+    std::fprintf(out, "  %-32s %s -> %s\n", label.c_str(), old.c_str(), now.c_str());
+    ++changed;
+  }
+  std::fprintf(out, "  (%d items changed)\n", changed);
+  return changed;
+}
+
 int HostShowUiMerge(SettingsInstance* inst, const std::string& hostFile, const char* members, FILE* out) {
   std::array<uint8_t, kCommonMemberBytes> request{};
   if (members != nullptr && !ParseMembers(members, request)) {
@@ -98,20 +117,7 @@ int HostShowUiMerge(SettingsInstance* inst, const std::string& hostFile, const c
   }
   std::fprintf(out, "merged %zu devmode bytes from %s with flags 0x%08x%s\n", devmode.size(), hostFile.c_str(),
                kMergeDocumentSheet, members != nullptr ? " and the common block's request" : "");
-  std::vector<uint8_t> after(inst->buffer, inst->buffer + kSettingsBufferSize);
-  int changed = 0;
-  for (uint32_t row = 0; row < inst->itemCount; ++row) {
-    SettingItem* item = &inst->items[row];
-    const uint32_t id = static_cast<uint32_t>(item->id);
-    if (Computed(id) || id == kItemPointerArray || ItemAddrIn(after.data(), item) == nullptr) continue;
-    const std::string old = ValueText(inst, item, before.data()), now = ValueText(inst, item, after.data());
-    if (old == now) continue;
-    const WCHAR* name = ItemKeyName(inst, id);
-    const std::string label = name != nullptr ? HostToUtf8(name) : "item " + std::to_string(id);
-    std::fprintf(out, "  %-32s %s -> %s\n", label.c_str(), old.c_str(), now.c_str());
-    ++changed;
-  }
-  std::fprintf(out, "  (%d items changed)\n", changed);
+  HostPrintChangedItems(inst, before, out);
   PrintBytes(out, "members", inst->buffer + kDevmodePublicSize + kPrivCommonMember);
   PrintBytes(out, "capabilities", inst->buffer + kDevmodePublicSize + kPrivCommonCaps);
   return 0;

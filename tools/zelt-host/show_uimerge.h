@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct SettingsInstance;
 
@@ -17,3 +19,8 @@ struct SettingsInstance;
 // read, has no private part to hold the block, or the merge fails; 2 for
 // members that are not 64 hex digits.
 int HostShowUiMerge(SettingsInstance* instance, const std::string& hostFile, const char* members, FILE* out);
+
+// Prints each item whose value differs between before (a copy of the
+// settings buffer) and the instance's buffer now, with its old and new
+// value, then the count; answers the count.
+int HostPrintChangedItems(SettingsInstance* instance, std::vector<uint8_t>& before, FILE* out);

@@ -66,7 +66,7 @@ int RunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, HMODULE 
         result = SetFileSave(instance->printer, file, 0, instance);
         PageClearItemChanges(instance);
         if (result) {
-          SetFileExportPrinterItems(instance, 0);
+          SetFileExportPrinterItems(instance->printer, file, 0, instance);
           PageClearItemChanges(instance);
         } else if (dialog->dialogId == kSaveDialog) {
           DlgShowSystemError(instance, InstGetFileLoadStatus(instance), parent);

@@ -1,7 +1,7 @@
 // Services of the settings storage that the dialog launcher and the file
-// dialogs call: settings packages in the shared settings folder, the user
-// interface's setting-file load, the printer-items file, the preset list's
-// write test and text, the last chosen file and the colour matching's
+// dialogs call (the setting-file load and the printer-items file are in
+// ui/services/setting_file_ui.h): settings packages in the shared settings
+// folder, the preset list's write test and text, the last chosen file and the colour matching's
 // profile hook.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "platform/types.h"
 #include "platform/user.h"
+#include "ui/services/setting_file_ui.h"
 
 struct SettingsInstance;
 
@@ -21,11 +22,6 @@ int PkgExport(SettingsInstance* instance, const WCHAR* file, const WCHAR* packag
 int PkgDeleteFolder(SettingsInstance* instance, const WCHAR* package);
 // Deletes the package that belongs to a setting file.
 int PkgDelete(SettingsInstance* instance, const WCHAR* file);
-// Loads a setting file for the user interface; the file-load status tells
-// what went wrong.
-int SetFileLoadUi(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
-// Writes the printer-level items to the shared printer-items file.
-int SetFileExportPrinterItems(SettingsInstance* instance, uint32_t flags);
 // 0 when the file is a preset file marked read-only.
 int ListPresetIsWritable(SettingsInstance* instance, const WCHAR* file);
 // Part 1 name, 2 comment of preset entry n into text (chars); its length.

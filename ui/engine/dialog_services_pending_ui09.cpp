@@ -1,14 +1,11 @@
-// Until the settings packages, the interface's setting-file load, the
-// printer-items file, the preset-list texts, the last-file services and the
-// colour matching's profile hook exist: no package is made (so none is
-// written or deleted), a load is the plain setting-file load, every preset
-// is writable and has no text, the last path is the instance's own buffer,
+// Until the settings packages, the preset-list texts, the last-file
+// services and the colour matching's profile hook exist: no package is made
+// (so none is written or deleted), every preset is writable and has no text, the last path is the instance's own buffer,
 // and the profile dialog has no hook of its own.
 #include <cstring>
 
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/setting_files.h"
 #include "ui/engine/dialog_services.h"
 
 int PkgMakePath(SettingsInstance*, const WCHAR*, WCHAR* package) {
@@ -18,10 +15,6 @@ int PkgMakePath(SettingsInstance*, const WCHAR*, WCHAR* package) {
 int PkgExport(SettingsInstance*, const WCHAR*, const WCHAR*) { return 0; }
 int PkgDeleteFolder(SettingsInstance*, const WCHAR*) { return 0; }
 int PkgDelete(SettingsInstance*, const WCHAR*) { return 0; }
-int SetFileLoadUi(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance) {
-  return SetFileLoad(printer, file, flags, instance);
-}
-int SetFileExportPrinterItems(SettingsInstance*, uint32_t) { return 1; }
 int ListPresetIsWritable(SettingsInstance*, const WCHAR*) { return 1; }
 int PresetReadListText(SettingsInstance*, int, int, WCHAR* text, int chars) {
   if (text != nullptr && chars > 0) text[0] = 0;

@@ -3,15 +3,19 @@
 
 #include "settings/devmode/driver_devmode.h"
 #include "settings/storage/font_tables.h"
+#include "settings/storage/setting_files.h"
 #include "ui/services/common_block.h"
 #include "ui/services/printer_items.h"
+#include "ui/services/setting_file_ui.h"
 
 void UiInstallLibraryHooks() {
   PrnSetFontPairWriter(&FontWriteSubstTable);
   DevmodeSetCommonBlockWriter(&DevmodeInitCommonBlockUi);
+  SetFileSetInterfaceHooks(&SetFileLoadUi, &SetFileTransferSectionUi);
 }
 
 void UiRemoveLibraryHooks() {
   PrnSetFontPairWriter(nullptr);
   DevmodeSetCommonBlockWriter(nullptr);
+  SetFileSetInterfaceHooks(nullptr, nullptr);
 }

@@ -6,7 +6,8 @@
 // Installs them: the substitution pairs of a font table are written by
 // FontWriteSubstTable, which first deletes the pairs of the previous table;
 // the head of a devmode built from defaults is marked as a common block
-// (DevmodeInitCommonBlockUi).
+// (DevmodeInitCommonBlockUi); every setting file is loaded by SetFileLoadUi
+// and every saved section written by SetFileTransferSectionUi.
 void UiInstallLibraryHooks();
 // Gives the library its own steps back (tests).
 void UiRemoveLibraryHooks();

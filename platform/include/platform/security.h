@@ -67,7 +67,9 @@ constexpr BYTE ACCESS_ALLOWED_ACE_TYPE = 0;
 constexpr BYTE ACCESS_DENIED_ACE_TYPE = 1;
 constexpr BYTE OBJECT_INHERIT_ACE = 0x01;
 constexpr BYTE CONTAINER_INHERIT_ACE = 0x02;
+constexpr BYTE NO_PROPAGATE_INHERIT_ACE = 0x04;
 constexpr BYTE INHERIT_ONLY_ACE = 0x08;
+constexpr BYTE INHERITED_ACE = 0x10;
 
 struct ACE_HEADER {
   BYTE AceType;
@@ -126,6 +128,12 @@ struct SECURITY_DESCRIPTOR_RELATIVE {
   DWORD Dacl;
 };
 static_assert(sizeof(SECURITY_DESCRIPTOR_RELATIVE) == 20);
+
+// Parts of a descriptor that a get or set names.
+using SECURITY_INFORMATION = DWORD;
+constexpr SECURITY_INFORMATION OWNER_SECURITY_INFORMATION = 0x1;
+constexpr SECURITY_INFORMATION GROUP_SECURITY_INFORMATION = 0x2;
+constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x4;
 
 struct GENERIC_MAPPING {
   ACCESS_MASK GenericRead;
@@ -227,6 +235,9 @@ ZELT_PLATFORM_API BOOL CopySid(DWORD destLength, PSID dest, PSID source);
 ZELT_PLATFORM_API BOOL InitializeAcl(PACL acl, DWORD length, DWORD revision);
 ZELT_PLATFORM_API BOOL IsValidAcl(PACL acl);
 ZELT_PLATFORM_API BOOL AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid);
+// The entry's inheritance flags (OBJECT_INHERIT_ACE ...) are kept in its
+// header; other flag bits fail with ERROR_INVALID_FLAGS.
+ZELT_PLATFORM_API BOOL AddAccessAllowedAceEx(PACL acl, DWORD revision, DWORD aceFlags, DWORD mask, PSID sid);
 ZELT_PLATFORM_API BOOL AddAccessDeniedAce(PACL acl, DWORD revision, DWORD mask, PSID sid);
 
 ZELT_PLATFORM_API BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR sd, DWORD revision);
@@ -234,6 +245,17 @@ ZELT_PLATFORM_API BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR sd, BOOL p
 ZELT_PLATFORM_API BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR sd, PSID owner, BOOL defaulted);
 ZELT_PLATFORM_API BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR sd, PSID group, BOOL defaulted);
 ZELT_PLATFORM_API BOOL IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR sd);
+// A file's descriptor as the host records it: a file made by CreateFileW
+// or CreateDirectoryW with a descriptor in its security attributes keeps
+// that one, any other the default of its maker. The record moves and goes
+// with the file; it is not enforced on file access. SetFileSecurityW
+// replaces the parts that info names (ERROR_FILE_NOT_FOUND for a missing
+// file, ERROR_INVALID_SECURITY_DESCR for a malformed descriptor).
+// GetFileSecurityW gives the named parts in self-relative form; a short
+// buffer fails with ERROR_INSUFFICIENT_BUFFER and the size in *needed.
+ZELT_PLATFORM_API BOOL SetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR sd);
+ZELT_PLATFORM_API BOOL GetFileSecurityW(LPCWSTR fileName, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR sd,
+                                        DWORD length, LPDWORD needed);
 ZELT_PLATFORM_API void MapGenericMask(PDWORD mask, PGENERIC_MAPPING mapping);
 
 // process: GetCurrentProcess(); thread: GetCurrentThread() (kernel.h).

@@ -1,0 +1,135 @@
+#include "tools/zelt-host/show_api_status.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/modules.h"
+#include "tools/zelt-host/show_api.h"
+
+namespace {
+
+using GetStatusFn = int32_t (*)(uint32_t, uint32_t, void*, uint32_t);
+using SetStatusFn = int32_t (*)(uint32_t, uint32_t, void*, uint8_t*, int32_t);
+using GetCapsFn = int32_t (*)(uint32_t, int32_t, void*);
+
+constexpr uint32_t kRecordBytes = 32;
+constexpr uint32_t kBitmapBytes = 64;
+
+// Statuses whose record is the plain layout: the version, then the value.
+constexpr uint32_t kPlainIds[] = {22, 23, 24, 25, 27, 29, 30, 31, 32, 33, 38, 45, 48, 49, 52,
+                                  53, 57, 66, 72, 74, 75, 76, 77, 78, 257, 263, 265, 266, 268};
+
+bool IsPlain(uint32_t id) {
+  for (uint32_t p : kPlainIds)
+    if (p == id) return true;
+  return false;
+}
+
+bool ParseNumber(const char* text, uint32_t* value) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 0);
+  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > UINT32_MAX) return false;
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+uint32_t Field(const uint8_t* record, size_t offset) {
+  uint32_t v;
+  std::memcpy(&v, record + offset, sizeof v);
+  return v;
+}
+
+bool Bit(const uint8_t* bitmap, uint32_t id) { return (bitmap[(id - 1) >> 3] & (0x80 >> ((id - 1) & 7))) != 0; }
+
+void ShowOne(uint32_t handle, uint32_t id, GetStatusFn getStatus, int32_t (*lastError)(uint32_t), FILE* out) {
+  const int32_t size = getStatus(handle, id, nullptr, 0);
+  if (size < 0) {
+    std::fprintf(out, "status %u: failed, last error %d\n", id, lastError(handle));
+    return;
+  }
+  std::vector<uint8_t> record(size > 0 ? static_cast<size_t>(size) : 1, 0);
+  const int32_t got = getStatus(handle, id, record.data(), 0);
+  if (got != size) {
+    std::fprintf(out, "status %u: failed (%d), last error %d\n", id, got, lastError(handle));
+    return;
+  }
+  if (IsPlain(id) && got >= static_cast<int32_t>(kRecordBytes)) {
+    std::fprintf(out, "status %u: version %u, value %u\n", id, Field(record.data(), 0), Field(record.data(), 4));
+  } else {
+    std::fprintf(out, "status %u: %d bytes\n", id, got);
+  }
+}
+
+// The status ids of the session's supported bitmap.
+std::vector<uint32_t> SupportedIds(void* dll, uint32_t handle) {
+  std::vector<uint32_t> ids;
+  auto getCaps = reinterpret_cast<GetCapsFn>(GetProcAddress(static_cast<HMODULE>(dll), "ZELTDrvGetCaps"));
+  if (getCaps == nullptr) return ids;
+  uint8_t bits[kBitmapBytes] = {};
+  const int32_t bytes = getCaps(handle, 0, bits);
+  for (uint32_t id = 1; bytes > 0 && id <= static_cast<uint32_t>(bytes) * 8; ++id)
+    if (Bit(bits, id)) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
+int HostShowApiStatus(const std::vector<const char*>& words, FILE* out) {
+  std::vector<uint32_t> ids;
+  for (const char* word : words) {
+    uint32_t id = 0;
+    if (!ParseNumber(word, &id)) {
+      std::fprintf(out, "not a status id: %s\n", word != nullptr ? word : "(none)");
+      return 2;
+    }
+    ids.push_back(id);
+  }
+  HostApiSession session;
+  void* exported = nullptr;
+  if (!HostApiOpenSession("ZELTDrvGetStatus", &exported, &session, out)) return 1;
+  auto getStatus = reinterpret_cast<GetStatusFn>(exported);
+  int rc = 1;
+  if (session.handle != 0) {
+    if (ids.empty()) ids = SupportedIds(session.dll, session.handle);
+    for (uint32_t id : ids) ShowOne(session.handle, id, getStatus, session.lastError, out);
+    rc = 0;
+  }
+  HostApiCloseSession(&session, out);
+  return rc;
+}
+
+int HostSetApiStatus(const char* idWord, const char* valueWord, const char* onOffWord, FILE* out) {
+  uint32_t id = 0, value = 0, onOff = 0;
+  if (!ParseNumber(idWord, &id) || !ParseNumber(valueWord, &value) ||
+      (onOffWord != nullptr && !ParseNumber(onOffWord, &onOff))) {
+    std::fprintf(out, "usage: api set ID VALUE [SWITCH], each a number\n");
+    return 2;
+  }
+  HostApiSession session;
+  void* exported = nullptr;
+  if (!HostApiOpenSession("ZELTDrvSetStatus", &exported, &session, out)) return 1;
+  auto setStatus = reinterpret_cast<SetStatusFn>(exported);
+  int rc = 1;
+  if (session.handle != 0) {
+    uint8_t record[kRecordBytes] = {};
+    const uint32_t version = 1;
+    std::memcpy(record, &version, 4);
+    std::memcpy(record + 4, &value, 4);
+    if (onOffWord != nullptr) std::memcpy(record + 28, &onOff, 4);
+    uint8_t changed[kBitmapBytes] = {};
+    const int32_t answer = setStatus(session.handle, id, record, changed, 0);
+    std::fprintf(out, "set %u to %u: %d\n", id, value, answer);
+    std::string marked = "changed:";
+    for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit)
+      if (Bit(changed, bit)) marked += " " + std::to_string(bit);
+    std::fprintf(out, "%s\nlast error: %d\n", marked.c_str(), session.lastError(session.handle));
+    rc = answer == 0 ? 0 : 1;
+  }
+  HostApiCloseSession(&session, out);
+  return rc;
+}

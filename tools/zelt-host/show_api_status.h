@@ -1,0 +1,21 @@
+// zelt-host api status [ID ...] and zelt-host api set ID VALUE [SWITCH]: the
+// status records of a settings-API session on the sample printer, read and
+// set through the loaded ZELTEXC6.DLL as an outside program does.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+// Opens a session at level 16 and prints one line per status: the fields of
+// its record by name ("status 22: version 1, value 0"; a record whose layout
+// the job does not know prints its size), or "failed" with the last error.
+// No ids: every status id the session supports (its status bitmap). 0, or 1
+// when the DLL or the session cannot be had; 2 for an id that is not a
+// number.
+int HostShowApiStatus(const std::vector<const char*>& ids, FILE* out);
+// Sets a status of the plain layout (version 1, the value, the switch field
+// when given) and prints the answer, the ids marked in the changed-status
+// bitmap and the last error. 0 when the set answered 0, 1 when it failed
+// or the DLL or the session cannot be had, 2 for a word that is not a
+// number.
+int HostSetApiStatus(const char* id, const char* value, const char* onOff, FILE* out);

@@ -1,0 +1,81 @@
+// The host program's api status and api set jobs: status records of the
+// sample printer read and set through the loaded settings API DLL.
+#include "tools/zelt-host/show_api_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "settings/devmode/sample_instance_fixture_test.h"
+#include "tools/zelt-host/show_api.h"
+
+namespace {
+
+class HostApiStatus : public SampleInstanceTest {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    ASSERT_TRUE(HostInstallSettingsApi(TestBuildDir()));
+  }
+  template <typename Job>
+  static std::string Run(Job job, int* rc) {
+    FILE* out = std::tmpfile();
+    *rc = job(out);
+    std::string text;
+    std::rewind(out);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+    std::fclose(out);
+    return text;
+  }
+  static void ExpectLines(const std::string& text, std::initializer_list<const char*> lines) {
+    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+};
+
+TEST_F(HostApiStatus, ReadsTheGivenStatusesByField) {
+  int rc = -1;
+  const std::string text = Run([](FILE* out) { return HostShowApiStatus({"22", "75", "36", "263"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 22: version 1, value 0\n", "status 75: version 1, value 0\n",
+                     "status 36: failed, last error 0\n", "status 263: failed, last error 2\n", "disable: 1\n"});
+}
+
+TEST_F(HostApiStatus, ReadsEverySupportedStatusWithoutIds) {
+  int rc = -1;
+  const std::string text = Run([](FILE* out) { return HostShowApiStatus({}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 1: ", "status 22: version 1", "status 79: ", "status 257: ", "status 269: "});
+  EXPECT_EQ(text.find("status 263"), std::string::npos) << text;
+  EXPECT_EQ(text.find("status 80"), std::string::npos) << text;
+}
+
+TEST_F(HostApiStatus, SetsAPlainStatus) {
+  int rc = -1;
+  // The sample model has no output-direction feature: the value is refused.
+  std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
+  EXPECT_EQ(rc, 1) << text;
+  ExpectLines(text, {"set 22 to 1: -1\n", "changed:\n", "last error: 7\n"});
+  text = Run([](FILE* out) { return HostSetApiStatus("36", "0", "1", out); }, &rc);
+  EXPECT_EQ(rc, 1) << text;
+  ExpectLines(text, {"set 36 to 0: -1\n", "last error: 100\n"});
+  text = Run([](FILE* out) { return HostSetApiStatus("x", "1", nullptr, out); }, &rc);
+  EXPECT_EQ(rc, 2);
+  text = Run([](FILE* out) { return HostShowApiStatus({"two"}, out); }, &rc);
+  EXPECT_EQ(rc, 2);
+  ExpectLines(text, {"not a status id: two"});
+}
+
+TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
+  // The status fixture model: turning the output direction on turns the
+  // output order (status 23) on.
+  InstallModel("status_plain.zmd");
+  int rc = -1;
+  std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
+}
+
+}  // namespace
