@@ -99,7 +99,10 @@ constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
     const auto x = static_cast<SHORT>(kMargin + (cell % kColumns) * kColumnStep);
     const auto y = static_cast<SHORT>(kMargin + (cell / kColumns) * kRowStep);
     const bool dropDown = row.kind == 43 || row.kind == 48;
-    items[i] = {row.id, k.style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, k.className,
+    // The folder list of the file-dialog templates keeps its folder names
+    // as strings, as the common dialog fills it.
+    const DWORD style = row.id == 1121 && row.kind == 47 ? k.style | LBS_HASSTRINGS : k.style;
+    items[i] = {row.id, style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, k.className,
                 k.text ? row.name : u""};
     ++cell;
   }

@@ -33,6 +33,3 @@ void ListSavePreset(SettingsInstance* instance, int slot);
 int PresetSelectDuplicate(SettingsInstance* instance, HWND dialog, int index);
 // Writes the edited custom paper sizes back.
 void ListRewriteFreeSizes(SettingsInstance* instance);
-
-// Message boxes of the resource DLL's texts (icon and buttons MB_*).
-int DlgMessageStyled(SettingsInstance* instance, HWND window, uint16_t textId, uint16_t icon, uint16_t buttons);

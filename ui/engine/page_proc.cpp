@@ -25,12 +25,14 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/message_boxes.h"
 #include "ui/engine/page_binding.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/page_messages.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
+#include "ui/engine/tooltips.h"
 #include "ui/services/admin_lock_values.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
@@ -517,7 +519,7 @@ INT_PTR PageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_TIMER:
-      // The tooltip's timer comes with the tooltips.
+      PageTipTimer(instance, window);
       return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:

@@ -1,0 +1,34 @@
+// Services of the settings storage that the dialog launcher and the file
+// dialogs call (the setting-file load and the printer-items file are in
+// ui/services/setting_file_ui.h): settings packages in the shared settings
+// folder, the preset list's write test and text, the last chosen file and the colour matching's
+// profile hook.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+#include "platform/user.h"
+#include "ui/services/setting_file_ui.h"
+
+struct SettingsInstance;
+
+// Derives the settings-package path for a setting file into package
+// (MAX_PATH), making its folder in the shared settings tree; 1 when made.
+int PkgMakePath(SettingsInstance* instance, const WCHAR* file, WCHAR* package);
+// Writes the package of the setting file; 1 when written.
+int PkgExport(SettingsInstance* instance, const WCHAR* file, const WCHAR* package);
+// Deletes a package folder that PkgMakePath made.
+int PkgDeleteFolder(SettingsInstance* instance, const WCHAR* package);
+// Deletes the package that belongs to a setting file.
+int PkgDelete(SettingsInstance* instance, const WCHAR* file);
+// 0 when the file is a preset file marked read-only.
+int ListPresetIsWritable(SettingsInstance* instance, const WCHAR* file);
+// Part 1 name, 2 comment of preset entry n into text (chars); its length.
+int PresetReadListText(SettingsInstance* instance, int n, int part, WCHAR* text, int chars);
+// The last chosen file (a kInstPathChars buffer of the instance) and the
+// process-wide offset of its name.
+WCHAR* DlgLastFilePath(SettingsInstance* instance);
+void DlgSetLastFileOffset(uint16_t offset);
+// The colour matching's hook of the profile dialog.
+UINT_PTR CmmProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
