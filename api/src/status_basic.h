@@ -1,0 +1,20 @@
+// The basic status records of the driver API (ids 1 to 14). This file holds
+// the one-setting records: input tray, media type, output tray, colour,
+// orientation and copies, in the plain layout (version at byte 0, the item's
+// stored value at byte 4). A set of the tray, colour, orientation and copies
+// also marks the setting in the public devmode's dmFields.
+#pragma once
+
+#include <cstdint>
+
+struct SettingsInstance;
+
+// The slots of the records (contracts in status_engine.h).
+int StatusBasicSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t* changed, int32_t mode);
+int StatusBasicVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t* changed, int32_t mode);
+int32_t StatusBasicGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version);
+
+// The item of a one-setting basic record (0 for another status) and the
+// dmFields bit its set marks (0 for none).
+uint16_t StatusBasicItem(uint32_t statusId);
+uint32_t StatusBasicFieldBit(uint32_t statusId);
