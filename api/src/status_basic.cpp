@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "api/src/api_checks.h"
+#include "api/src/api_tables.h"
 #include "api/src/status_engine.h"
 #include "api/src/status_fields.h"
 #include "api/src/status_plain.h"
@@ -76,5 +78,46 @@ int32_t StatusBasicGet(SettingsInstance* session, uint32_t statusId, void* out, 
   const BasicRow* row = RowOf(statusId);
   if (row == nullptr) return -1;
   if (out != nullptr) StatusPutU32(out, kStatusValueOffset, static_cast<uint32_t>(ItemGetValue(session, row->item)));
+  return kStatusPlainSize;
+}
+
+int StatusMarkPaperSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  if (data == nullptr) return -1;
+  const uint16_t switchItem = ApiGetStatusSwitchItem(statusId, nullptr);
+  const uint32_t type = StatusFieldU32(data, kStatusTypeOffset);
+  const uint32_t tray = StatusFieldU32(data, kStatusTrayOffset);
+  const uint32_t on = StatusFieldU32(data, kStatusSwitchOffset);
+  if (switchItem == 0 || on != 0) {
+    if (!StatusCheckItem(session, Item::zdmMarkPaperType, type)) return -1;
+    if (!StatusCheckItem(session, Item::zdmMPInputTray, tray)) return -1;
+    const uint16_t option = ApiOptionCodeForValue(session, Item::zdmMarkPaperType, type);
+    if (option == 0 || ApiIsItemAllowed(session, Item::zdmMarkPaperType, option, kApiNotHidden | kApiNotDisabled) != 1)
+      return -1;
+    ItemSetValue(session, Item::zdmMarkPaperType, type);
+    ItemSetValue(session, Item::zdmMPInputTray, tray);
+    if (switchItem == 0) return 1;
+  }
+  ItemSetValue(session, switchItem, on);
+  return 1;
+}
+
+int StatusMarkPaperVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  if (data == nullptr) return -1;
+  const uint16_t switchItem = ApiGetStatusSwitchItem(statusId, nullptr);
+  if (switchItem == 0) return -1;
+  if (StatusFieldU32(data, kStatusSwitchOffset) == 0) return 1;
+  if (ItemGetValue(session, switchItem) == 0) return -1;
+  return static_cast<uint32_t>(ItemGetValue(session, Item::zdmMarkPaperType)) == StatusFieldU32(data, kStatusTypeOffset) &&
+                 static_cast<uint32_t>(ItemGetValue(session, Item::zdmMPInputTray)) ==
+                     StatusFieldU32(data, kStatusTrayOffset)
+             ? 1
+             : -1;
+}
+
+int32_t StatusMarkPaperGet(SettingsInstance* session, uint32_t, void* out, uint32_t) {
+  if (out == nullptr) return kStatusPlainSize;
+  StatusPutU32(out, kStatusTypeOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmMarkPaperType)));
+  StatusPutU32(out, kStatusTrayOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmMPInputTray)));
+  StatusPutU32(out, kStatusSwitchOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmFuncSelectMark)));
   return kStatusPlainSize;
 }

@@ -116,9 +116,71 @@ TEST_F(StatusBasicTest, TheVerifyComparesTheStoredValue) {
   EXPECT_EQ(StatusBasicSet(session_, 9, nullptr, nullptr, 0), -1);
 }
 
+// Status 13: type, tray and switch. The fixture offers the types 1 (no
+// print) and 2 (print) and the trays 1 and 3.
+TEST_F(StatusBasicTest, MarkPaperWritesTypeAndTrayOnlyWhileSwitchedOn) {
+  struct Case {
+    const char* name;
+    uint32_t type, tray, on;
+    int32_t answer;
+    uint64_t type122, tray123, switch64;  // after the set
+  };
+  const Case cases[] = {
+      {"on with type and tray", 2, 3, 1, 0, 2, 3, 1},
+      {"off writes only the switch, whatever the fields", 99, 99, 0, 0, 1, 1, 0},
+      {"a type the model lacks", 3, 3, 1, -1, 1, 1, 0},
+      {"a tray the model lacks", 2, 2, 1, -1, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(Item::zdmMarkPaperType, 1);
+    Put(Item::zdmMPInputTray, 1);
+    Put(Item::zdmFuncSelectMark, 0);
+    Record r = Plain(c.type);
+    std::memcpy(r.data() + kStatusTrayOffset, &c.tray, 4);
+    std::memcpy(r.data() + kStatusSwitchOffset, &c.on, 4);
+    EXPECT_EQ(ZELTDrvSetStatus(handle_, 13, r.data(), nullptr, 0), c.answer) << LastError();
+    EXPECT_EQ(Get(Item::zdmMarkPaperType), c.type122);
+    EXPECT_EQ(Get(Item::zdmMPInputTray), c.tray123);
+    EXPECT_EQ(Get(Item::zdmFuncSelectMark), c.switch64);
+    Record out{};
+    EXPECT_EQ(ZELTDrvGetStatus(handle_, 13, out.data(), 1), 32);
+    EXPECT_EQ(Field(out, kStatusTypeOffset), c.type122);
+    EXPECT_EQ(Field(out, kStatusTrayOffset), c.tray123);
+    EXPECT_EQ(Field(out, kStatusSwitchOffset), c.switch64);
+  }
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 13, nullptr, 1), 32);
+}
+
+TEST_F(StatusBasicTest, MarkPaperVerify) {
+  struct Case {
+    const char* name;
+    uint64_t storedSwitch, storedType;
+    uint32_t on, type;
+    int answer;
+  };
+  const Case cases[] = {
+      {"switch asked off", 0, 1, 0, 2, 1},
+      {"switch turned off by the rules", 0, 2, 1, 2, -1},
+      {"type kept", 1, 2, 1, 2, 1},
+      {"type changed by the rules", 1, 1, 1, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(Item::zdmFuncSelectMark, c.storedSwitch);
+    Put(Item::zdmMarkPaperType, c.storedType);
+    Put(Item::zdmMPInputTray, 1);
+    Record r = Plain(c.type);
+    const uint32_t tray = 1;
+    std::memcpy(r.data() + kStatusTrayOffset, &tray, 4);
+    std::memcpy(r.data() + kStatusSwitchOffset, &c.on, 4);
+    EXPECT_EQ(StatusMarkPaperVerify(session_, 13, r.data(), nullptr, 0), c.answer);
+  }
+}
+
 // Records that are not one-setting basic records are not served here.
 TEST_F(StatusBasicTest, OtherIdsAreNotServed) {
-  for (uint32_t id : {1u, 7u, 8u, 10u, 22u}) {
+  for (uint32_t id : {1u, 7u, 8u, 10u, 13u, 22u}) {
     SCOPED_TRACE(testing::Message() << "status " << id);
     Record r = Plain(1);
     EXPECT_EQ(StatusBasicItem(id), 0);
