@@ -5,10 +5,12 @@
 
 #include "api/src/api_checks.h"
 #include "api/src/api_tables.h"
+#include "api/src/drv_session.h"
 #include "api/src/status_engine.h"
 #include "api/src/status_fields.h"
 #include "api/src/status_plain.h"
 #include "platform/types.h"
+#include "settings/devmode/devmode_validate.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 
@@ -81,6 +83,46 @@ int32_t StatusBasicGet(SettingsInstance* session, uint32_t statusId, void* out, 
   return kStatusPlainSize;
 }
 
+namespace {
+
+// The type, tray and switch items of the cover (12) and mark-paper (13) records.
+struct PairItems {
+  uint16_t type, tray, on;
+};
+PairItems PairOf(uint32_t statusId) {
+  if (statusId == 12) return {Item::zdmCoverType, Item::zdmCoverInputTray, Item::zdmFuncSelectCover};
+  return {Item::zdmMarkPaperType, Item::zdmMPInputTray, Item::zdmFuncSelectMark};
+}
+
+int PairVerify(SettingsInstance* session, uint32_t statusId, const void* data) {
+  if (data == nullptr) return -1;
+  const PairItems items = PairOf(statusId);
+  const uint16_t switchItem = ApiGetStatusSwitchItem(statusId, nullptr);
+  if (switchItem == 0) return -1;
+  if (StatusFieldU32(data, kStatusSwitchOffset) == 0) return 1;
+  if (ItemGetValue(session, switchItem) == 0) return -1;
+  return static_cast<uint32_t>(ItemGetValue(session, items.type)) == StatusFieldU32(data, kStatusTypeOffset) &&
+                 static_cast<uint32_t>(ItemGetValue(session, items.tray)) == StatusFieldU32(data, kStatusTrayOffset)
+             ? 1
+             : -1;
+}
+
+int32_t PairGet(SettingsInstance* session, uint32_t statusId, void* out) {
+  if (out == nullptr) return kStatusPlainSize;
+  const PairItems items = PairOf(statusId);
+  StatusPutU32(out, kStatusTypeOffset, static_cast<uint32_t>(ItemGetValue(session, items.type)));
+  StatusPutU32(out, kStatusTrayOffset, static_cast<uint32_t>(ItemGetValue(session, items.tray)));
+  StatusPutU32(out, kStatusSwitchOffset, static_cast<uint32_t>(ItemGetValue(session, items.on)));
+  return kStatusPlainSize;
+}
+
+bool TypeOptionAllowed(SettingsInstance* session, uint16_t item, uint32_t type) {
+  const uint16_t option = ApiOptionCodeForValue(session, item, type);
+  return option != 0 && ApiIsItemAllowed(session, item, option, kApiNotHidden | kApiNotDisabled) == 1;
+}
+
+}  // namespace
+
 int StatusMarkPaperSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
   if (data == nullptr) return -1;
   const uint16_t switchItem = ApiGetStatusSwitchItem(statusId, nullptr);
@@ -90,9 +132,7 @@ int StatusMarkPaperSet(SettingsInstance* session, uint32_t statusId, void* data,
   if (switchItem == 0 || on != 0) {
     if (!StatusCheckItem(session, Item::zdmMarkPaperType, type)) return -1;
     if (!StatusCheckItem(session, Item::zdmMPInputTray, tray)) return -1;
-    const uint16_t option = ApiOptionCodeForValue(session, Item::zdmMarkPaperType, type);
-    if (option == 0 || ApiIsItemAllowed(session, Item::zdmMarkPaperType, option, kApiNotHidden | kApiNotDisabled) != 1)
-      return -1;
+    if (!TypeOptionAllowed(session, Item::zdmMarkPaperType, type)) return -1;
     ItemSetValue(session, Item::zdmMarkPaperType, type);
     ItemSetValue(session, Item::zdmMPInputTray, tray);
     if (switchItem == 0) return 1;
@@ -101,23 +141,50 @@ int StatusMarkPaperSet(SettingsInstance* session, uint32_t statusId, void* data,
   return 1;
 }
 
-int StatusMarkPaperVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+
+int StatusCoverSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
   if (data == nullptr) return -1;
   const uint16_t switchItem = ApiGetStatusSwitchItem(statusId, nullptr);
-  if (switchItem == 0) return -1;
-  if (StatusFieldU32(data, kStatusSwitchOffset) == 0) return 1;
-  if (ItemGetValue(session, switchItem) == 0) return -1;
-  return static_cast<uint32_t>(ItemGetValue(session, Item::zdmMarkPaperType)) == StatusFieldU32(data, kStatusTypeOffset) &&
-                 static_cast<uint32_t>(ItemGetValue(session, Item::zdmMPInputTray)) ==
-                     StatusFieldU32(data, kStatusTrayOffset)
-             ? 1
-             : -1;
+  const uint32_t type = StatusFieldU32(data, kStatusTypeOffset);
+  const uint32_t tray = StatusFieldU32(data, kStatusTrayOffset);
+  const uint32_t on = StatusFieldU32(data, kStatusSwitchOffset);
+  if (switchItem != 0 && on == 0) {
+    ItemSetValue(session, switchItem, 0);
+    return 1;
+  }
+  if (!StatusCheckItem(session, Item::zdmCoverType, type)) return -1;
+  if (!StatusCheckItem(session, Item::zdmCoverInputTray, tray)) return -1;
+  uint8_t* copy = SnapshotDevmode(session);
+  if (copy == nullptr) {
+    ApiSetLastError(session, kApiErrorInternal);
+    return -1;
+  }
+  ItemSetValue(session, Item::zdmCoverInputTray, tray);
+  bool refused = type == 3 && DevmodeValidateItemValue(nullptr, Item::zdmCoverType, 3, session) == kCheckDisabled;
+  if (!refused && ItemGetValue(session, Item::zdmFuncSelectDuplex) != 0) {
+    const uint64_t duplexType = ItemGetValue(session, Item::zdmDuplexType);
+    if (duplexType >= 17 && duplexType <= 19) refused = !TypeOptionAllowed(session, Item::zdmCoverType, type);
+  }
+  RestoreDevmodeSnapshot(session, copy, 1);
+  if (refused) return -1;
+  ItemSetValue(session, Item::zdmCoverType, type);
+  ItemSetValue(session, Item::zdmCoverInputTray, tray);
+  if (switchItem != 0) ItemSetValue(session, switchItem, on);
+  return 1;
 }
 
-int32_t StatusMarkPaperGet(SettingsInstance* session, uint32_t, void* out, uint32_t) {
-  if (out == nullptr) return kStatusPlainSize;
-  StatusPutU32(out, kStatusTypeOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmMarkPaperType)));
-  StatusPutU32(out, kStatusTrayOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmMPInputTray)));
-  StatusPutU32(out, kStatusSwitchOffset, static_cast<uint32_t>(ItemGetValue(session, Item::zdmFuncSelectMark)));
-  return kStatusPlainSize;
+int StatusCoverVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  return PairVerify(session, statusId, data);
+}
+
+int32_t StatusCoverGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t) {
+  return PairGet(session, statusId, out);
+}
+
+int StatusMarkPaperVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  return PairVerify(session, statusId, data);
+}
+
+int32_t StatusMarkPaperGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t) {
+  return PairGet(session, statusId, out);
 }

@@ -20,6 +20,13 @@ int32_t StatusBasicGet(SettingsInstance* session, uint32_t statusId, void* out, 
 uint16_t StatusBasicItem(uint32_t statusId);
 uint32_t StatusBasicFieldBit(uint32_t statusId);
 
+// Status 12, cover: the type at byte 4 (item 124), the tray at byte 8 (item
+// 125) and the switch at byte 28 (item 65). The type is tried on the devmode
+// first and the devmode put back before the writes for good.
+int StatusCoverSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t* changed, int32_t mode);
+int StatusCoverVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t* changed, int32_t mode);
+int32_t StatusCoverGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version);
+
 // Status 13, mark paper: the type at byte 4 (item 122), the tray at byte 8
 // (item 123) and the switch at byte 28 (the status's switch item).
 constexpr uint32_t kStatusTypeOffset = 4;

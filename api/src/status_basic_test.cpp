@@ -152,6 +152,42 @@ TEST_F(StatusBasicTest, MarkPaperWritesTypeAndTrayOnlyWhileSwitchedOn) {
   EXPECT_EQ(ZELTDrvGetStatus(handle_, 13, nullptr, 1), 32);
 }
 
+// Status 12 with the fixture's cover types 1 to 3 and trays 1 and 3.
+TEST_F(StatusBasicTest, CoverWritesTypeAndTrayOnlyWhileSwitchedOn) {
+  struct Case {
+    const char* name;
+    uint32_t type, tray, on;
+    int32_t answer;
+    uint64_t type124, tray125, switch65;  // after the set
+  };
+  const Case cases[] = {
+      {"on with type and tray", 3, 3, 1, 0, 3, 3, 1},
+      {"off clears only the switch, whatever the fields", 99, 99, 0, 0, 2, 1, 0},
+      {"a type the model lacks", 4, 3, 1, -1, 2, 1, 1},
+      {"a tray the model lacks", 3, 2, 1, -1, 2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(Item::zdmCoverType, 2);
+    Put(Item::zdmCoverInputTray, 1);
+    Put(Item::zdmFuncSelectCover, 1);
+    const std::vector<uint8_t> settings = Settings();
+    Record r = Plain(c.type);
+    std::memcpy(r.data() + kStatusTrayOffset, &c.tray, 4);
+    std::memcpy(r.data() + kStatusSwitchOffset, &c.on, 4);
+    EXPECT_EQ(ZELTDrvSetStatus(handle_, 12, r.data(), nullptr, 0), c.answer) << LastError();
+    if (c.answer != 0) EXPECT_EQ(Settings(), settings);
+    EXPECT_EQ(Get(Item::zdmCoverType), c.type124);
+    EXPECT_EQ(Get(Item::zdmCoverInputTray), c.tray125);
+    EXPECT_EQ(Get(Item::zdmFuncSelectCover), c.switch65);
+    Record out{};
+    EXPECT_EQ(ZELTDrvGetStatus(handle_, 12, out.data(), 1), 32);
+    EXPECT_EQ(Field(out, kStatusTypeOffset), c.type124);
+    EXPECT_EQ(Field(out, kStatusTrayOffset), c.tray125);
+    EXPECT_EQ(Field(out, kStatusSwitchOffset), c.switch65);
+  }
+}
+
 TEST_F(StatusBasicTest, MarkPaperVerify) {
   struct Case {
     const char* name;
