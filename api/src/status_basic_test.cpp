@@ -116,75 +116,52 @@ TEST_F(StatusBasicTest, TheVerifyComparesTheStoredValue) {
   EXPECT_EQ(StatusBasicSet(session_, 9, nullptr, nullptr, 0), -1);
 }
 
-// Status 13: type, tray and switch. The fixture offers the types 1 (no
-// print) and 2 (print) and the trays 1 and 3.
-TEST_F(StatusBasicTest, MarkPaperWritesTypeAndTrayOnlyWhileSwitchedOn) {
+// Statuses 12 (cover) and 13 (mark paper): type, tray and switch. The
+// fixture offers the cover types 1 to 3, the mark-paper types 1 and 2, and
+// the trays 1 and 3 for both.
+TEST_F(StatusBasicTest, CoverAndMarkPaperWriteTypeAndTrayOnlyWhileSwitchedOn) {
   struct Case {
     const char* name;
+    uint32_t status;
+    uint16_t typeItem, trayItem, switchItem;
     uint32_t type, tray, on;
     int32_t answer;
-    uint64_t type122, tray123, switch64;  // after the set
+    uint64_t typeAfter, trayAfter, switchAfter;
   };
+  constexpr uint16_t kCoverType = Item::zdmCoverType, kCoverTray = Item::zdmCoverInputTray,
+                     kCoverOn = Item::zdmFuncSelectCover;
+  constexpr uint16_t kMarkType = Item::zdmMarkPaperType, kMarkTray = Item::zdmMPInputTray,
+                     kMarkOn = Item::zdmFuncSelectMark;
   const Case cases[] = {
-      {"on with type and tray", 2, 3, 1, 0, 2, 3, 1},
-      {"off writes only the switch, whatever the fields", 99, 99, 0, 0, 1, 1, 0},
-      {"a type the model lacks", 3, 3, 1, -1, 1, 1, 0},
-      {"a tray the model lacks", 2, 2, 1, -1, 1, 1, 0},
+      {"cover on with type and tray", 12, kCoverType, kCoverTray, kCoverOn, 3, 3, 1, 0, 3, 3, 1},
+      {"cover off clears only the switch", 12, kCoverType, kCoverTray, kCoverOn, 99, 99, 0, 0, 1, 1, 0},
+      {"cover type the model lacks", 12, kCoverType, kCoverTray, kCoverOn, 4, 3, 1, -1, 1, 1, 1},
+      {"cover tray the model lacks", 12, kCoverType, kCoverTray, kCoverOn, 3, 2, 1, -1, 1, 1, 1},
+      {"mark paper on with type and tray", 13, kMarkType, kMarkTray, kMarkOn, 2, 3, 1, 0, 2, 3, 1},
+      {"mark paper off clears only the switch", 13, kMarkType, kMarkTray, kMarkOn, 99, 99, 0, 0, 1, 1, 0},
+      {"mark-paper type the model lacks", 13, kMarkType, kMarkTray, kMarkOn, 3, 3, 1, -1, 1, 1, 1},
+      {"mark-paper tray the model lacks", 13, kMarkType, kMarkTray, kMarkOn, 2, 2, 1, -1, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Put(Item::zdmMarkPaperType, 1);
-    Put(Item::zdmMPInputTray, 1);
-    Put(Item::zdmFuncSelectMark, 0);
-    Record r = Plain(c.type);
-    std::memcpy(r.data() + kStatusTrayOffset, &c.tray, 4);
-    std::memcpy(r.data() + kStatusSwitchOffset, &c.on, 4);
-    EXPECT_EQ(ZELTDrvSetStatus(handle_, 13, r.data(), nullptr, 0), c.answer) << LastError();
-    EXPECT_EQ(Get(Item::zdmMarkPaperType), c.type122);
-    EXPECT_EQ(Get(Item::zdmMPInputTray), c.tray123);
-    EXPECT_EQ(Get(Item::zdmFuncSelectMark), c.switch64);
-    Record out{};
-    EXPECT_EQ(ZELTDrvGetStatus(handle_, 13, out.data(), 1), 32);
-    EXPECT_EQ(Field(out, kStatusTypeOffset), c.type122);
-    EXPECT_EQ(Field(out, kStatusTrayOffset), c.tray123);
-    EXPECT_EQ(Field(out, kStatusSwitchOffset), c.switch64);
-  }
-  EXPECT_EQ(ZELTDrvGetStatus(handle_, 13, nullptr, 1), 32);
-}
-
-// Status 12 with the fixture's cover types 1 to 3 and trays 1 and 3.
-TEST_F(StatusBasicTest, CoverWritesTypeAndTrayOnlyWhileSwitchedOn) {
-  struct Case {
-    const char* name;
-    uint32_t type, tray, on;
-    int32_t answer;
-    uint64_t type124, tray125, switch65;  // after the set
-  };
-  const Case cases[] = {
-      {"on with type and tray", 3, 3, 1, 0, 3, 3, 1},
-      {"off clears only the switch, whatever the fields", 99, 99, 0, 0, 2, 1, 0},
-      {"a type the model lacks", 4, 3, 1, -1, 2, 1, 1},
-      {"a tray the model lacks", 3, 2, 1, -1, 2, 1, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Put(Item::zdmCoverType, 2);
-    Put(Item::zdmCoverInputTray, 1);
-    Put(Item::zdmFuncSelectCover, 1);
+    Put(c.typeItem, 1);
+    Put(c.trayItem, 1);
+    Put(c.switchItem, 1);
     const std::vector<uint8_t> settings = Settings();
     Record r = Plain(c.type);
     std::memcpy(r.data() + kStatusTrayOffset, &c.tray, 4);
     std::memcpy(r.data() + kStatusSwitchOffset, &c.on, 4);
-    EXPECT_EQ(ZELTDrvSetStatus(handle_, 12, r.data(), nullptr, 0), c.answer) << LastError();
+    EXPECT_EQ(ZELTDrvSetStatus(handle_, c.status, r.data(), nullptr, 0), c.answer) << LastError();
     if (c.answer != 0) EXPECT_EQ(Settings(), settings);
-    EXPECT_EQ(Get(Item::zdmCoverType), c.type124);
-    EXPECT_EQ(Get(Item::zdmCoverInputTray), c.tray125);
-    EXPECT_EQ(Get(Item::zdmFuncSelectCover), c.switch65);
+    EXPECT_EQ(Get(c.typeItem), c.typeAfter);
+    EXPECT_EQ(Get(c.trayItem), c.trayAfter);
+    EXPECT_EQ(Get(c.switchItem), c.switchAfter);
     Record out{};
-    EXPECT_EQ(ZELTDrvGetStatus(handle_, 12, out.data(), 1), 32);
-    EXPECT_EQ(Field(out, kStatusTypeOffset), c.type124);
-    EXPECT_EQ(Field(out, kStatusTrayOffset), c.tray125);
-    EXPECT_EQ(Field(out, kStatusSwitchOffset), c.switch65);
+    EXPECT_EQ(ZELTDrvGetStatus(handle_, c.status, out.data(), 1), 32);
+    EXPECT_EQ(Field(out, kStatusTypeOffset), c.typeAfter);
+    EXPECT_EQ(Field(out, kStatusTrayOffset), c.trayAfter);
+    EXPECT_EQ(Field(out, kStatusSwitchOffset), c.switchAfter);
+    EXPECT_EQ(ZELTDrvGetStatus(handle_, c.status, nullptr, 1), 32);
   }
 }
 
