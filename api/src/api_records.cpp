@@ -5,6 +5,7 @@
 #include "api/src/caps_job.h"
 #include "api/src/caps_layout.h"
 #include "api/src/caps_paper.h"
+#include "api/src/status_basic.h"
 #include "api/src/status_colour.h"
 #include "api/src/status_finishing.h"
 #include "api/src/status_plain.h"

@@ -20,8 +20,8 @@ constexpr uint32_t kRecordBytes = 32;
 constexpr uint32_t kBitmapBytes = 64;
 
 // Statuses whose record is the plain layout: the version, then the value.
-constexpr uint32_t kPlainIds[] = {22, 23, 24, 25, 27, 29, 30, 31, 32, 33, 38, 45, 48, 49, 52,
-                                  53, 57, 66, 72, 74, 75, 76, 77, 78, 257, 263, 265, 266, 268};
+constexpr uint32_t kPlainIds[] = {2,  3,  4,  5,  6,  9,  22, 23, 24, 25,  27,  29,  30,  31,  32, 33, 38,
+                                  45, 48, 49, 52, 53, 57, 66, 72, 74, 75, 76, 77, 78, 257, 263, 265, 266, 268};
 
 bool IsPlain(uint32_t id) {
   for (uint32_t p : kPlainIds)

@@ -68,6 +68,17 @@ TEST_F(HostApiStatus, SetsAPlainStatus) {
   ExpectLines(text, {"not a status id: two"});
 }
 
+TEST_F(HostApiStatus, SetsAndReadsTheCopiesAsAPlainRecord) {
+  int rc = -1;
+  std::string text = Run([](FILE* out) { return HostSetApiStatus("9", "3", nullptr, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 9 to 3: 0\n", "last error: 0\n"});
+  // Each job opens its own session: a fresh one has the model's one copy.
+  text = Run([](FILE* out) { return HostShowApiStatus({"9", "2"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 9: version 1, value 1\n", "status 2: version 1, value "});
+}
+
 TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostShowApiStatus({"15", "40", "19"}, out); }, &rc);
