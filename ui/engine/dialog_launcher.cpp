@@ -20,6 +20,7 @@
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_files.h"
 #include "ui/engine/dialog_services.h"
+#include "ui/services/packages.h"
 #include "ui/engine/file_dialogs.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/engine/page_proc.h"
@@ -59,9 +60,9 @@ int RunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, HMODULE 
       case kFileActionSave: {
         WCHAR package[MAX_PATH] = {};
         // Only a folder made for this save is removed again.
-        if (PkgMakePath(instance, file, package)) {
+        if (PkgMakePath(file, package, instance)) {
           SetFileSave(instance->printer, package, kPackageSaveFlags, instance);
-          if (!PkgExport(instance, file, package)) PkgDeleteFolder(instance, package);
+          if (!PkgExport(file, package, instance)) PkgDeleteFolder(package);
         }
         result = SetFileSave(instance->printer, file, 0, instance);
         PageClearItemChanges(instance);
@@ -83,7 +84,7 @@ int RunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, HMODULE 
         PageReinitPaperChoices(instance);
         break;
       case kFileActionDelete:
-        if (DeleteFileW(file)) PkgDelete(instance, file);
+        if (DeleteFileW(file)) PkgDelete(file, instance);
         break;
       default:
         break;

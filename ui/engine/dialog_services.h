@@ -1,7 +1,7 @@
 // Services of the settings storage that the dialog launcher and the file
 // dialogs call (the setting-file load and the printer-items file are in
-// ui/services/setting_file_ui.h): settings packages in the shared settings
-// folder, the preset list's write test and text, the last chosen file and the colour matching's
+// ui/services/setting_file_ui.h, the packages in ui/services/packages.h):
+// the preset list's write test and text, the last chosen file and the colour matching's
 // profile hook.
 #pragma once
 
@@ -13,15 +13,6 @@
 
 struct SettingsInstance;
 
-// Derives the settings-package path for a setting file into package
-// (MAX_PATH), making its folder in the shared settings tree; 1 when made.
-int PkgMakePath(SettingsInstance* instance, const WCHAR* file, WCHAR* package);
-// Writes the package of the setting file; 1 when written.
-int PkgExport(SettingsInstance* instance, const WCHAR* file, const WCHAR* package);
-// Deletes a package folder that PkgMakePath made.
-int PkgDeleteFolder(SettingsInstance* instance, const WCHAR* package);
-// Deletes the package that belongs to a setting file.
-int PkgDelete(SettingsInstance* instance, const WCHAR* file);
 // 0 when the file is a preset file marked read-only.
 int ListPresetIsWritable(SettingsInstance* instance, const WCHAR* file);
 // Part 1 name, 2 comment of preset entry n into text (chars); its length.

@@ -1,20 +1,13 @@
-// Until the settings packages, the preset-list texts, the last-file
-// services and the colour matching's profile hook exist: no package is made
-// (so none is written or deleted), every preset is writable and has no text, the last path is the instance's own buffer,
-// and the profile dialog has no hook of its own.
+// Until the preset-list texts, the last-file services and the colour
+// matching's profile hook exist: every preset is writable and has no text,
+// the last path is the instance's own buffer, and the profile dialog has no
+// hook of its own.
 #include <cstring>
 
 #include "settings/model/instance_state.h"
 #include "settings/model/settings_instance.h"
 #include "ui/engine/dialog_services.h"
 
-int PkgMakePath(SettingsInstance*, const WCHAR*, WCHAR* package) {
-  if (package != nullptr) package[0] = 0;
-  return 0;
-}
-int PkgExport(SettingsInstance*, const WCHAR*, const WCHAR*) { return 0; }
-int PkgDeleteFolder(SettingsInstance*, const WCHAR*) { return 0; }
-int PkgDelete(SettingsInstance*, const WCHAR*) { return 0; }
 int ListPresetIsWritable(SettingsInstance*, const WCHAR*) { return 1; }
 int PresetReadListText(SettingsInstance*, int, int, WCHAR* text, int chars) {
   if (text != nullptr && chars > 0) text[0] = 0;
