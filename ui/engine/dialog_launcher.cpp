@@ -20,12 +20,12 @@
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_files.h"
 #include "ui/engine/dialog_services.h"
-#include "ui/services/packages.h"
 #include "ui/engine/file_dialogs.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/engine/page_proc.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
+#include "ui/services/packages.h"
 #include "ui/services/setting_checks.h"
 
 namespace {

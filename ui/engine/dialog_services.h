@@ -10,11 +10,10 @@
 #include "platform/types.h"
 #include "platform/user.h"
 #include "ui/services/setting_file_ui.h"
+#include "ui/services/ui_lists.h"
 
 struct SettingsInstance;
 
-// 0 when the file is a preset file marked read-only.
-int ListPresetIsWritable(SettingsInstance* instance, const WCHAR* file);
 // Part 1 name, 2 comment of preset entry n into text (chars); its length.
 int PresetReadListText(SettingsInstance* instance, int n, int part, WCHAR* text, int chars);
 // The last chosen file (a kInstPathChars buffer of the instance) and the

@@ -1,5 +1,5 @@
 // Until the preset-list texts, the last-file services and the colour
-// matching's profile hook exist: every preset is writable and has no text,
+// matching's profile hook exist: every preset has no text,
 // the last path is the instance's own buffer, and the profile dialog has no
 // hook of its own.
 #include <cstring>
@@ -8,7 +8,6 @@
 #include "settings/model/settings_instance.h"
 #include "ui/engine/dialog_services.h"
 
-int ListPresetIsWritable(SettingsInstance*, const WCHAR*) { return 1; }
 int PresetReadListText(SettingsInstance*, int, int, WCHAR* text, int chars) {
   if (text != nullptr && chars > 0) text[0] = 0;
   return 0;

@@ -60,18 +60,12 @@ int PrnBatchInstallDone(HANDLE printer) {
 int InstallBatchSectionPending(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_pending", 0); }
 int InstallBatchIniHasSettings(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_settings", 0); }
 int InstallModelInfoIniHasBatch(HANDLE, const PRINTER_INFO_2W*) { return 0; }
-int InstallUpdateModelDatabase(SettingsInstance*) {
-  Record("update_model_database", "");
-  return 1;
-}
 int InstallApplyInstallIni(SettingsInstance*, DWORD flags) {
   Record("apply_install_ini", std::to_string(flags));
   return 1;
 }
-int ListReloadAll(HANDLE, SettingsInstance*) { return 1; }
 int ListCopyDriverDefaults(HANDLE, int, int mode, SettingsInstance*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
   Record("list_defaults", std::to_string(mode));
   return 1;
 }
-int PathSecureSharedRoot(SettingsInstance*) { return 1; }
 int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

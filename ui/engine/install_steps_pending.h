@@ -5,6 +5,10 @@
 // "standin.<name>" (count) and "standin.<name>_last" (its arguments).
 #pragma once
 
+#include "ui/services/model_database.h"
+#include "ui/services/shared_root.h"
+#include "ui/services/ui_lists.h"
+
 #include "platform/types.h"
 
 struct SettingsInstance;
@@ -31,11 +35,8 @@ int InstallBatchSectionPending(HANDLE printer, const PRINTER_INFO_2W* info);
 int InstallBatchIniHasSettings(HANDLE printer, const PRINTER_INFO_2W* info);
 int InstallModelInfoIniHasBatch(HANDLE printer, const PRINTER_INFO_2W* info);
 // The conversion's steps of an upgrade in place.
-int InstallUpdateModelDatabase(SettingsInstance* instance);
 int InstallApplyInstallIni(SettingsInstance* instance, DWORD flags);
-int ListReloadAll(HANDLE printer, SettingsInstance* instance);
 int ListCopyDriverDefaults(HANDLE printer, int reserved, int mode, SettingsInstance* instance,
                            const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
-int PathSecureSharedRoot(SettingsInstance* instance);
 // The user-code flags of the job-control plug-in in the instance.
 int PluginUserCodeSetFlags(SettingsInstance* instance);

@@ -32,7 +32,7 @@
 #include "ui/engine/entry_preamble.h"
 #include "ui/engine/sheet_services_pending.h"
 #include "ui/services/devmode_merge_ui.h"
-#include "ui/services/driver_paths_pending.h"
+#include "ui/services/driver_paths.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/install_pending.h"
 #include "ui/services/instance_access.h"
