@@ -64,8 +64,4 @@ int InstallApplyInstallIni(SettingsInstance*, DWORD flags) {
   Record("apply_install_ini", std::to_string(flags));
   return 1;
 }
-int ListCopyDriverDefaults(HANDLE, int, int mode, SettingsInstance*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("list_defaults", std::to_string(mode));
-  return 1;
-}
 int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

@@ -5,6 +5,7 @@
 // "standin.<name>" (count) and "standin.<name>_last" (its arguments).
 #pragma once
 
+#include "ui/services/list_defaults.h"
 #include "ui/services/model_database.h"
 #include "ui/services/shared_root.h"
 #include "ui/services/ui_lists.h"
@@ -36,7 +37,5 @@ int InstallBatchIniHasSettings(HANDLE printer, const PRINTER_INFO_2W* info);
 int InstallModelInfoIniHasBatch(HANDLE printer, const PRINTER_INFO_2W* info);
 // The conversion's steps of an upgrade in place.
 int InstallApplyInstallIni(SettingsInstance* instance, DWORD flags);
-int ListCopyDriverDefaults(HANDLE printer, int reserved, int mode, SettingsInstance* instance,
-                           const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 // The user-code flags of the job-control plug-in in the instance.
 int PluginUserCodeSetFlags(SettingsInstance* instance);
