@@ -298,8 +298,6 @@ int ListRebuildPresetsWithSteps(SettingsInstance* inst, const PresetRebuildSteps
     if (!ListIsSafeSettingPath(entry.path)) {
       // A path no reader of the list may use is dropped.
       stays = false;
-    } else if (extLength == 0 && steps->keepWithoutExtension) {
-      stays = true;
     } else if (extLength == 3 && ext[0] == u'y' && ext[1] == u's' && ext[2] == u'r') {
       bool fromList = false;
       for (uint32_t i = 0; i < listedCount && !fromList; ++i) {

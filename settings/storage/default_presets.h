@@ -47,8 +47,6 @@ struct PresetRebuildSteps {
   // The test of an entry whose path does not end in "ysr": 1 keeps it.
   // Null: ListPresetPassesAlert.
   int (*otherTest)(const WCHAR* path, SettingsInstance* inst) = nullptr;
-  // An entry whose path has no extension stays without a test.
-  bool keepWithoutExtension = false;
   // Asked once when some entry is marked, before anything changes: 0 ends
   // the rebuild with 0 and the list untouched. Null: go on.
   int (*confirmDrops)(SettingsInstance* inst) = nullptr;

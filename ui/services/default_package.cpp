@@ -255,7 +255,6 @@ int SetFileCheckConstraints(const WCHAR* file, SettingsInstance* inst) { return 
 BOOL InstallDefaultPresets(SettingsInstance* inst, uint8_t askUser) {
   PresetRebuildSteps steps;
   steps.otherTest = SetFileCheckConstraints;
-  steps.keepWithoutExtension = true;
   if (askUser != 0) steps.confirmDrops = AskBeforeDropping;
   return ListRebuildPresetsWithSteps(inst, &steps) != 0 ? TRUE : FALSE;
 }
