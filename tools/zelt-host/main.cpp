@@ -43,6 +43,7 @@
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_controls.h"
 #include "tools/zelt-host/show_convert.h"
+#include "tools/zelt-host/show_default_package.h"
 #include "tools/zelt-host/show_shared_root.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
@@ -488,6 +489,12 @@ int main(int argc, char** argv) {
     const std::string file = argv[argc - 1];
     rc = HostWithSampleInstanceForChange(
         [&](SettingsInstance* inst) { return HostPackageCommand(inst, remove, file, stdout); });
+  } else if (argc == 2 && std::string(argv[1]) == "default-package") {
+    // zelt-host default-package: the sample model's default package and
+    // list defaults installed on the sample printer as set-up does.
+    rc = HostWithSampleInstanceForChange([](SettingsInstance* inst) {
+      return HostShowDefaultPackage(inst, ZELT_SOURCE_DIR "/testdata/packages", stdout);
+    });
   } else if (argc == 2 && std::string(argv[1]) == "shared-root") {
     // zelt-host shared-root: the sample printer's shared root created and
     // secured as set-up does it, then its user lists.
@@ -503,7 +510,7 @@ int main(int argc, char** argv) {
                  " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | package [--delete] FILE"
+                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | package [--delete] FILE"
                  " | sheet document|device [--script FILE] [--png DIR] | install]\n");
     rc = 2;
   } else {
