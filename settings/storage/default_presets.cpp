@@ -159,6 +159,21 @@ int ListPresetPassesAlert(const WCHAR* path, SettingsInstance* inst) {
   return passes;
 }
 
+int SetFileInstallListedCopy(const WCHAR* listed, const WCHAR* local, uint32_t flags, SettingsInstance* inst) {
+  const WCHAR* fileName = PathGetFileName(listed);
+  int result = CopyListedFile(listed, fileName, inst);
+  if (!result && (flags & kInstallSetup) != 0) result = CopyListedFile(listed, fileName, inst);
+  if (PathFileExists(local)) {
+    if ((flags & kInstallKeepExisting) == 0) SetFileImport(local, listed, 4, inst);
+  } else {
+    result = 1;
+    if ((flags & kInstallSetup) != 0) result = PathCopyDriverFile(local, fileName, 1, inst);
+    if (!SetFileHasPrinterVersion(local, inst)) SetFileImport(local, listed, 4, inst);
+    if (result == 0) result = 1;
+  }
+  return result;
+}
+
 int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t flags, SettingsInstance* inst,
                            uint32_t entryCount, const PresetListEntry* entries) {
   if (listFile == nullptr || section == nullptr || inst == nullptr || inst->state == nullptr) return 0;
@@ -217,19 +232,7 @@ int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t
         if ((flags & kInstallImport) != 0) SetFileImport(local, listed, 4, inst);
       }
 
-      if ((flags & kInstallCopy) != 0) {
-        const WCHAR* fileName = PathGetFileName(listed);
-        result = CopyListedFile(listed, fileName, inst);
-        if (!result && (flags & kInstallSetup) != 0) result = CopyListedFile(listed, fileName, inst);
-        if (PathFileExists(local)) {
-          if ((flags & kInstallKeepExisting) == 0) SetFileImport(local, listed, 4, inst);
-        } else {
-          result = 1;
-          if ((flags & kInstallSetup) != 0) result = PathCopyDriverFile(local, fileName, 1, inst);
-          if (!SetFileHasPrinterVersion(local, inst)) SetFileImport(local, listed, 4, inst);
-          if (result == 0) result = 1;
-        }
-      }
+      if ((flags & kInstallCopy) != 0) result = SetFileInstallListedCopy(listed, local, flags, inst);
       if ((flags & kInstallDeleteLocal) != 0) PathDeleteFile(local);
     }
   }
@@ -237,7 +240,11 @@ int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t
   return result;
 }
 
-int ListRebuildPresets(SettingsInstance* inst) {
+int ListRebuildPresets(SettingsInstance* inst) { return ListRebuildPresetsWithSteps(inst, nullptr); }
+
+int ListRebuildPresetsWithSteps(SettingsInstance* inst, const PresetRebuildSteps* steps) {
+  const PresetRebuildSteps none;
+  if (steps == nullptr) steps = &none;
   if (inst == nullptr || inst->state == nullptr) return 0;
   WCHAR ini[MAX_PATH];
   WCHAR printer[kInstNameChars];
@@ -282,6 +289,7 @@ int ListRebuildPresets(SettingsInstance* inst) {
     if (slot[0] == 0 || !PathResolveFileRef(slot, MAX_PATH, inst)) return done(0);
   }
 
+  bool anyDropped = false;
   for (uint32_t e = 0; e < count; ++e) {
     PresetListEntry& entry = entries[e];
     int extLength = 0;
@@ -296,11 +304,15 @@ int ListRebuildPresets(SettingsInstance* inst) {
         fromList = FileNamesEqual(entry.dataPath, listed + static_cast<size_t>(i) * MAX_PATH);
       }
       if (fromList) stays = SetFileEvalConditions(entry.path, inst) && SetFileAllowsTintBlock(entry.path, inst);
+    } else if (steps->otherTest != nullptr) {
+      stays = steps->otherTest(entry.path, inst) != 0;
     } else {
       stays = ListPresetPassesAlert(entry.path, inst) != 0;
     }
     entry.dropped = stays ? 0 : 1;
+    anyDropped = anyDropped || !stays;
   }
+  if (anyDropped && steps->confirmDrops != nullptr && !steps->confirmDrops(inst)) return done(0);
 
   UcfPresetListReset(inst);
   for (uint32_t e = 0; e < count; ++e) {

@@ -40,6 +40,23 @@ int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t
 // install walk's result, or 0 with the list untouched when the default list
 // or one of its keys is missing.
 int ListRebuildPresets(SettingsInstance* inst);
+
+// The steps a caller of the rebuild does its own way. Without steps (or with
+// null members) the rebuild is ListRebuildPresets.
+struct PresetRebuildSteps {
+  // The test of an entry whose path does not end in "ysr": 1 keeps it.
+  // Null: ListPresetPassesAlert.
+  int (*otherTest)(const WCHAR* path, SettingsInstance* inst) = nullptr;
+  // Asked once when some entry is marked, before anything changes: 0 ends
+  // the rebuild with 0 and the list untouched. Null: go on.
+  int (*confirmDrops)(SettingsInstance* inst) = nullptr;
+};
+int ListRebuildPresetsWithSteps(SettingsInstance* inst, const PresetRebuildSteps* steps);
+
+// The copy step of the install walk for one listed file and its local copy
+// (flags 0x2 with 0x100 and 0x1000): the copy's result, 1 when the local
+// copy had to be made.
+int SetFileInstallListedCopy(const WCHAR* listed, const WCHAR* local, uint32_t flags, SettingsInstance* inst);
 // "DefaultYst" of the printer section into buffer (MAX_PATH characters);
 // 1 when not empty.
 int ListGetDefaultListFile(WCHAR* buffer, SettingsInstance* inst);

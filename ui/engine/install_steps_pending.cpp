@@ -49,8 +49,4 @@ int InstallCopyPackageSettings(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO
   Record("copy_package", "");
   return Answer("copy_package", 0);
 }
-int ListCopyDriverDefaults(HANDLE, int, int mode, SettingsInstance*, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("list_defaults", std::to_string(mode));
-  return 1;
-}
 int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

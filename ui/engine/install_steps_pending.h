@@ -7,6 +7,7 @@
 
 #include "ui/services/batch_install.h"
 #include "ui/services/install_folders.h"
+#include "ui/services/list_defaults.h"
 #include "ui/services/model_database.h"
 #include "ui/services/shared_root.h"
 #include "ui/services/ui_lists.h"
@@ -29,8 +30,5 @@ BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, c
 BOOL InstallMigrateUserSettings(HANDLE printer, int flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 // 1 when the settings package could not be copied.
 int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
-// The conversion's steps of an upgrade in place.
-int ListCopyDriverDefaults(HANDLE printer, int reserved, int mode, SettingsInstance* instance,
-                           const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 // The user-code flags of the job-control plug-in in the instance.
 int PluginUserCodeSetFlags(SettingsInstance* instance);

@@ -34,7 +34,7 @@
 #include "ui/services/devmode_merge_ui.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/environment_values.h"
-#include "ui/services/install_pending.h"
+#include "ui/services/default_package.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/job_glue.h"
 #include "ui/services/setting_checks.h"

@@ -12,6 +12,7 @@
 #include "platform/commctrl.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/ui_script.h"
 #include "settings/instance/instance_cache.h"
@@ -21,6 +22,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
+#include "settings/storage/printer_names.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/entry_fixture_test.h"
 
@@ -68,8 +70,22 @@ class PropertySheetsTest : public EntryBodyTest {
     dev_.hPrinter = printer_;
     dev_.pszPrinterName = const_cast<LPWSTR>(kHostSamplePrinterName);
     HostResetSpoolerJournal();
-    for (const char* fact : {"standin.default_presets", "standin.bidi_exflag_done", "standin.bidi_default_trays"})
-      HostSetFact(fact, "0");
+    for (const char* fact : {"standin.bidi_exflag_done", "standin.bidi_default_trays"}) HostSetFact(fact, "0");
+    // The presets were refreshed before: no sheet asks about them.
+    PresetsDue(false);
+  }
+  // The once-per-printer preset refresh: done before, or due for a printer
+  // whose package was installed at set-up (it then runs without asking).
+  void PresetsDue(bool due) {
+    const std::u16string ini = SettingsIni(), section = IniGetPrinterSection(&inst_);
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PresetRefresh", due ? nullptr : u"1", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"PackInstallDone", u"1", ini.c_str()));
+    HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"PresetRefresh");
+  }
+  // 1 when the refresh ran: its printer-data mark is there.
+  long PresetsRefreshed() {
+    std::vector<BYTE> data;
+    return Data(u"PresetRefresh", data) && data == std::vector<BYTE>{1, 0, 0, 0} ? 1 : 0;
   }
   void TearDown() override {
     for (const char* fact : {"os.major", "os.minor", "os.sp_major"}) HostSetFact(fact, "");
@@ -221,7 +237,7 @@ TEST_F(PropertySheetsTest, DocumentFlagsFromTheModeAndTheSystem) {
   };
   for (const Case& c : cases) {
     Os(c.major, c.minor, c.servicePack);
-    HostSetFact("standin.default_presets", "0");
+    PresetsDue(true);
     doc_.fMode = c.mode;
     FakeService service;
     PROPSHEETUI_INFO info = Info(service, reinterpret_cast<LPARAM>(&doc_));
@@ -232,7 +248,7 @@ TEST_F(PropertySheetsTest, DocumentFlagsFromTheModeAndTheSystem) {
     EXPECT_EQ(ItemGetValue(inst, Item::zdmNoPermission), c.noPermission) << c.what;
     EXPECT_EQ(ItemGetValue(inst, Item::zdmPropertyType), 0u) << c.what;
     EXPECT_EQ(inst->state->sheetMode, c.mode) << c.what;
-    EXPECT_EQ(HostGetFactInt("standin.default_presets", 0), c.presets) << c.what;
+    EXPECT_EQ(PresetsRefreshed(), c.presets) << c.what;
     EXPECT_EQ(Doc(info, PROPSHEETUI_REASON_DESTROY), 1);
   }
 }
@@ -365,12 +381,15 @@ TEST_F(PropertySheetsTest, DeviceSheetOkSavesAndAnswersOne) {
   PROPSHEETUI_INFO info = Info(service, reinterpret_cast<LPARAM>(&dev_));
   ASSERT_EQ(Dev(info, PROPSHEETUI_REASON_INIT), 1);
   Inst(info)->state->okPressed = 1;
-  HostSetFact("standin.default_presets", "0");
+  PresetsDue(true);
+  const size_t boxes = HostMessageBoxJournal().size();
   EXPECT_EQ(Dev(info, PROPSHEETUI_REASON_DESTROY), 1);
   EXPECT_EQ(info.Result, 1u);
   EXPECT_EQ(SetResultCalls(service), 1);
-  EXPECT_EQ(HostGetFactInt("standin.default_presets", 0), 1);
-  EXPECT_EQ(HostGetFact("standin.default_presets_mode"), "1");
+  // The refresh after the apply runs without asking.
+  EXPECT_EQ(PresetsRefreshed(), 1);
+  EXPECT_EQ(IniValue(SettingsIni(), IniGetPrinterSection(&inst_), u"PresetRefresh"), u"1");
+  EXPECT_EQ(HostMessageBoxJournal().size(), boxes);
 }
 
 // A sheet opened soon after the last one closed gets the parked instance,

@@ -29,7 +29,8 @@
 #include "ui/services/file_helpers.h"
 #include "ui/services/install_defaults.h"
 #include "ui/services/install_folders.h"
-#include "ui/services/install_pending_uis08.h"
+#include "ui/services/default_package.h"
+#include "ui/services/job_merge_keys.h"
 #include "ui/services/job_codes.h"
 #include "ui/services/job_glue.h"
 
@@ -494,7 +495,7 @@ BOOL ApplyBatchInstall(uint32_t flags, SettingsInstance* inst, BOOL fromMigratio
   const bool fromBatch = !(empty && terminal);
   const BOOL found = fromBatch ? BatchReadDefaultYst(name, inst) : SettingsReadDefaultYst(name, inst);
   if (!found) {
-    InstallCopyJobMergeKeys(inst, kJobMergeNoPackage, nullptr);
+    InstallCopyJobMergeKeys(inst, kJobMergeBatchPackage, nullptr);
     return FALSE;
   }
 
@@ -526,9 +527,9 @@ BOOL ApplyBatchInstall(uint32_t flags, SettingsInstance* inst, BOOL fromMigratio
     if ((mask & kBatchIdAuthMode) != 0) ItemSetValue(inst, Item::zdmPrnFuncAuthenticationMode, authMode);
     if ((mask & kBatchIdSecureMode) != 0) ItemSetValue(inst, Item::zdmPrnFuncAuthenticationSecureMode, secureMode);
     std::memset(key, 0, sizeof key);
-    InstallCopyJobMergeKeys(inst, kJobMergePackage, name);
+    InstallCopyJobMergeKeys(inst, kJobMergePackages, name);
   } else {
-    InstallCopyJobMergeKeys(inst, kJobMergeNoPackage, nullptr);
+    InstallCopyJobMergeKeys(inst, kJobMergeBatchPackage, nullptr);
   }
 
   if (answer) {

@@ -358,34 +358,33 @@ TEST_F(BatchInstallTest, AMissingPackageIsStillMarkedDone) {
 
 TEST_F(BatchInstallTest, ALoadedPackageKeepsTheBatchIdentityAndHandsTheJobCodesOn) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Packages", nullptr));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"x", u"1", u"C:\\Packages\\office.ysb"));
-  struct Case {
-    const char* what;
-    const char* defaultsAnswer;
-    BOOL answer;
-  } const cases[] = {{"package defaults installed", "1", TRUE}, {"package defaults fail", "0", FALSE}};
-  for (const Case& c : cases) {
-    DeleteFileW(ini_);
-    Put(u"DefaultYst", u"C:\\Packages\\office.ysb");
-    Put(u"SetAuthenticationNetworkKey", u"Batch1");
-    ASSERT_TRUE(ApplyBatchIdentity(ini_, section_.c_str(), &inst_));
-    std::vector<uint8_t> before(inst_.buffer, inst_.buffer + kSettingsBufferSize);
-    HostSetFact("standin.package_defaults_answer", c.defaultsAnswer);
-    vrkjc::ClearLog();
-    EXPECT_EQ(ApplyBatchInstall(0, &inst_, FALSE), c.answer) << c.what;
-    EXPECT_EQ(Text(Item::wdmAuthenticationNetworkKey), u"Batch1") << c.what;
-    EXPECT_EQ(Get(u"BatchInstallDone"), u"1") << c.what;
-    EXPECT_EQ(Get(u"DefaultYstName"), u"C:\\Packages\\office.ysb") << c.what;
-    EXPECT_EQ(Get(u"DefaultYst"), u"<absent>") << c.what;
-    if (c.answer) {
-      EXPECT_FALSE(CallsOf("SetItem 2 ").empty()) << c.what;
-      EXPECT_TRUE(CallsOf("SetItem 1 ").empty()) << c.what;
-    } else {
-      // The settings are back as before the load.
-      EXPECT_EQ(std::memcmp(before.data(), inst_.buffer, kSettingsBufferSize), 0) << c.what;
-      EXPECT_TRUE(CallsOf("SetItem").empty()) << c.what;
-    }
+  // The package sets its own user id and authentication user name; the
+  // batch's ones stay.
+  for (uint32_t id : {Item::zdmUserID, Item::wdmAuthenticationUserName}) {
+    const WCHAR* keyName = ItemKeyName(&inst_, id);
+    ASSERT_NE(keyName, nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"us", keyName, u"Package9", u"C:\\Packages\\office.ysb"));
   }
+  Put(u"SetUserID", u"Batch2");
+  Put(u"SetAuthenticationUserName", u"Batch3");
+  Put(u"DefaultYst", u"C:\\Packages\\office.ysb");
+  Put(u"SetAuthenticationNetworkKey", u"Batch1");
+  ASSERT_TRUE(ApplyBatchIdentity(ini_, section_.c_str(), &inst_));
+  vrkjc::ClearLog();
+  EXPECT_TRUE(ApplyBatchInstall(0, &inst_, FALSE));
+  EXPECT_EQ(Text(Item::wdmAuthenticationNetworkKey), u"Batch1");
+  EXPECT_EQ(Text(Item::zdmUserID), u"Batch2");
+  EXPECT_EQ(Text(Item::wdmAuthenticationUserName), u"Batch3");
+  EXPECT_EQ(Value(Item::zdmPrnFuncAuthenticationSecureMode), 1u);
+  EXPECT_EQ(Get(u"BatchInstallDone"), u"1");
+  EXPECT_EQ(Get(u"DefaultYstName"), u"C:\\Packages\\office.ysb");
+  EXPECT_EQ(Get(u"DefaultYst"), u"<absent>");
+  EXPECT_EQ(Get(u"DrvInstSet"), u"1");
+  EXPECT_EQ(IniValue(SettingsIni(), section_.c_str(), u"BatchInstYst"), u"C:\\Packages\\office.ysb");
+  // The mask's job codes go out; the user code only with a package code.
+  EXPECT_FALSE(CallsOf("SetItem 2 ").empty());
+  EXPECT_FALSE(CallsOf("SetItem 11 ").empty());
+  EXPECT_TRUE(CallsOf("SetItem 1 ").empty());
 }
 
 TEST_F(BatchInstallTest, APackageUserCodeTurnsThePrintLogOffAndIsHandedOn) {

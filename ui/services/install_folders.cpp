@@ -24,7 +24,8 @@
 #include "ui/services/driver_paths.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/file_helpers.h"
-#include "ui/services/install_pending_uis08.h"
+#include "ui/services/default_package.h"
+#include "ui/services/job_merge_keys.h"
 #include "ui/services/packages.h"
 #include "ui/services/shared_root.h"
 

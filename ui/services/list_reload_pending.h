@@ -1,5 +1,5 @@
-// Stand-ins until the printer-level saves and set-up's job-merge keys land:
-// what the reload of every list calls first.
+// Stand-in until the printer-level saves land: what the reload of every
+// list calls first.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,3 @@ struct SettingsInstance;
 
 // Writes the printer-level items and the font lists to the printer data.
 int PrnSaveItemsAndFonts(HANDLE printer, SettingsInstance* inst);
-// Copies the job-merge keys of the model-info INI into the settings INI
-// (mode 2: the reset of the lists).
-int InstallCopyJobMergeKeys(SettingsInstance* inst, uint32_t mode, const WCHAR* value);

@@ -18,7 +18,7 @@
 #include "ui/services/common_block.h"
 #include "ui/services/devmode_convert_ui.h"
 #include "ui/services/environment_values.h"
-#include "ui/services/install_pending.h"
+#include "ui/services/default_package.h"
 #include "ui/services/job_codes.h"
 #include "ui/services/job_glue.h"
 #include "ui/services/printer_items.h"

@@ -24,6 +24,8 @@
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/instance_guards.h"
+#include "ui/services/job_merge_keys.h"
 #include "ui/services/list_reload_pending.h"
 #include "ui/services/setting_file_ui.h"
 
@@ -77,37 +79,6 @@ void ReadPath(SettingsInstance* inst, const WCHAR* key, WCHAR (&path)[kPathChars
   ReadKey(inst, key, path, kPathChars);
   if (path[0] != 0 && !ListIsSafeSettingPath(path)) path[0] = 0;
 }
-
-// Puts another name in the instance's printer-section name for one load
-// and the original back when it goes.
-class SectionSwap {
- public:
-  SectionSwap(SettingsInstance* inst, const WCHAR* section) : inst_(inst) {
-    std::memcpy(saved_, inst->state->printerName, sizeof saved_);
-    ok_ = section != nullptr && StrCopyW(inst->state->printerName, kInstNameChars, section);
-  }
-  ~SectionSwap() { std::memcpy(inst_->state->printerName, saved_, sizeof saved_); }
-  SectionSwap(const SectionSwap&) = delete;
-  SectionSwap& operator=(const SectionSwap&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  SettingsInstance* inst_;
-  WCHAR saved_[kInstNameChars];
-  bool ok_ = false;
-};
-
-// An undo point restored when the holder goes.
-class UndoPoint {
- public:
-  explicit UndoPoint(SettingsInstance* inst) : inst_(inst) { InstPushUndo(inst_); }
-  ~UndoPoint() { InstPopUndo(inst_, 1); }
-  UndoPoint(const UndoPoint&) = delete;
-  UndoPoint& operator=(const UndoPoint&) = delete;
-
- private:
-  SettingsInstance* inst_;
-};
 
 // The item's bytes in the current settings and their count.
 uint8_t* ItemBytes(SettingsInstance* inst, uint32_t id, uint32_t* length) {
@@ -627,7 +598,7 @@ BOOL CapsCustomSizeIsMetric(SettingsInstance* inst) {
 
 // ---- Reload after a setting file changed ---------------------------------------
 
-int ListReloadJobMergeKeys(SettingsInstance* inst) { return InstallCopyJobMergeKeys(inst, 2, nullptr); }
+int ListReloadJobMergeKeys(SettingsInstance* inst) { return InstallCopyJobMergeKeys(inst, kJobMergeReset, nullptr); }
 
 int ListReloadAll(HANDLE printer, SettingsInstance* inst) {
   if (!Ready(inst)) return 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel.h"
+#include "platform/profile.h"
 #include "platform/commctrl.h"
 #include "platform/spooler.h"
 #include "platform/ui_script.h"
@@ -16,6 +17,22 @@
 #include "ui/tests/ui_dll_fixture_test.h"
 
 namespace {
+
+// The sample printer's settings INI in the shared settings folder.
+constexpr char16_t kSettingsIni[] = u"C:\\_zelt\\ZELTSETS.ini";
+
+// The once-per-printer preset refresh: due, or done before.
+void PresetsDue(bool due) {
+  WritePrivateProfileStringW(kHostSamplePrinterName, u"PresetRefresh", due ? nullptr : u"1", kSettingsIni);
+  HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"PresetRefresh");
+}
+// The refresh ran: its printer-data mark is 1.
+bool PresetsRefreshed() {
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  return HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"PresetRefresh", &type, data) &&
+         data == std::vector<BYTE>{1, 0, 0, 0};
+}
 
 constexpr LONG kDriverDevmodeSize = 1236;
 
@@ -130,27 +147,32 @@ TEST_F(UiDllTest, WithoutTheSheetServiceTheSheetsFail) {
 // write printer data; such a sheet installs no default presets at INIT.
 TEST_F(UiDllTest, PrinterPropertiesProbesThePermission) {
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission") || true);
-  HostSetFact("standin.default_presets", "0");
+  PresetsDue(true);
   HostResetSpoolerJournal();
-  HostUiScriptSet({HostSheetPressButton(PSBTN_CANCEL)});
+  size_t boxes = HostMessageBoxJournal().size();
+  // The first page of a device sheet tells the user about the preset
+  // refresh (message 7004), which then runs.
+  HostUiScriptSet({HostUiStep::Answer(IDOK), HostSheetPressButton(PSBTN_CANCEL)});
   EXPECT_EQ(printerProps_(nullptr, printer_), FALSE) << "cancelled";
   DWORD type = 0;
   std::vector<BYTE> data;
   ASSERT_TRUE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(data, (std::vector<BYTE>{1, 0, 0, 0}));
-  EXPECT_EQ(Fact("standin.default_presets"), 1);
-  EXPECT_EQ(HostGetFact("standin.default_presets_mode"), "2");
+  EXPECT_EQ(HostMessageBoxJournal().size(), boxes + 1);
+  EXPECT_TRUE(PresetsRefreshed());
   EXPECT_FALSE(HostPublishJournal().empty()) << "the device sheet ran";
 
   // A handle that may not write printer data: the sheet opens read-only.
   HANDLE user = nullptr;
   ASSERT_TRUE(Open(PRINTER_ACCESS_USE, &user));
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission"));
-  HostSetFact("standin.default_presets", "0");
+  PresetsDue(true);
+  boxes = HostMessageBoxJournal().size();
   HostUiScriptSet({HostSheetPressButton(PSBTN_CANCEL)});
   EXPECT_EQ(printerProps_(nullptr, user), FALSE);
-  EXPECT_EQ(Fact("standin.default_presets"), 0);
+  EXPECT_EQ(HostMessageBoxJournal().size(), boxes);
+  EXPECT_FALSE(PresetsRefreshed());
   EXPECT_FALSE(HostGetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"Permission", &type, data));
   ClosePrinter(user);
   HostUiScriptReset();
@@ -164,6 +186,7 @@ TEST_F(UiDllTest, PrinterPropertiesAnswersBySignedSheetResult) {
     const char* ensure;
     BOOL answer;
   } const cases[] = {{"OK", PSBTN_OK, "", TRUE}, {"cancel", PSBTN_CANCEL, "", FALSE}, {"no sheet", PSBTN_OK, "0", FALSE}};
+  PresetsDue(false);
   for (const Case& c : cases) {
     HostSetFact("standin.ensure_answer", c.ensure);
     HostUiScriptReset();
