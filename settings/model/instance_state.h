@@ -287,4 +287,25 @@ struct InstanceState {
   // ---- Driver files of the printer interface --------------------------------
   // The installer INI's path, rebuilt by every request.
   WCHAR installerIniPath[MAX_PATH] = {};
+
+  // ---- Batch install and install defaults of the printer interface --------
+  // The batch-install INI's path, rebuilt by every request.
+  WCHAR batchIniPath[MAX_PATH] = {};
+  // Which identity items came from the batch INI (0x01 authentication mode,
+  // 0x02 secure mode, 0x04 network key given, 0x08 removed, 0x10 user name
+  // given, 0x20 removed); 1 when "SetUserCode" decided the user code; 1 when
+  // the batch turned the print log on or took a user code over.
+  uint8_t batchIdentityMask = 0;
+  uint32_t batchUserCodeMark = 0;
+  uint32_t userCodeFromBatch = 0;
+  // The values the install defaults of "zeltdefs.ini" or the locale gave:
+  // user code on and fixed with its text, display language, default paper,
+  // display unit and region.
+  uint8_t defaultsUserCodeOn = 0;
+  uint8_t defaultsUserCodeFixed = 0;
+  WCHAR defaultsUserCode[9] = {};
+  uint16_t defaultsLanguage = 0;
+  uint16_t defaultsPaper = 0;
+  uint16_t defaultsUnit = 0;
+  uint16_t defaultsRegion = 0;
 };

@@ -1,8 +1,7 @@
 // Stand-ins for the set-up and install-state steps until their own code
-// lands. Each answers success (the package copy answers 0, no failure), the
-// batch tests answer "nothing pending", and the one printer-data test reads
-// the value it names. The set-up records the caller's set-up flag as it
-// saw it, so that tests can tell which flag a set-up ran under.
+// lands. Each answers success (the package copy answers 0, no failure). The
+// set-up records the caller's set-up flag as it saw it, so that tests can
+// tell which flag a set-up ran under.
 #include "ui/engine/install_steps_pending.h"
 
 #include <cstdlib>
@@ -49,19 +48,5 @@ BOOL InstallMigrateUserSettings(HANDLE, int flags, const PRINTER_INFO_2W*, const
 int InstallCopyPackageSettings(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
   Record("copy_package", "");
   return Answer("copy_package", 0);
-}
-int PrnBatchInstallDone(HANDLE printer) {
-  DWORD type = 0, value = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"BatchInstallDone"), &type, reinterpret_cast<LPBYTE>(&value),
-                      sizeof value, &needed) != ERROR_SUCCESS)
-    return 0;
-  return value != 0 ? 1 : 0;
-}
-int InstallBatchSectionPending(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_pending", 0); }
-int InstallBatchIniHasSettings(HANDLE, const PRINTER_INFO_2W*) { return Answer("batch_settings", 0); }
-int InstallModelInfoIniHasBatch(HANDLE, const PRINTER_INFO_2W*) { return 0; }
-int InstallApplyInstallIni(SettingsInstance*, DWORD flags) {
-  Record("apply_install_ini", std::to_string(flags));
-  return 1;
 }
 int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

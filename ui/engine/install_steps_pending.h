@@ -5,6 +5,8 @@
 // "standin.<name>" (count) and "standin.<name>_last" (its arguments).
 #pragma once
 
+#include "ui/services/batch_install.h"
+#include "ui/services/install_folders.h"
 #include "ui/services/list_defaults.h"
 #include "ui/services/model_database.h"
 #include "ui/services/shared_root.h"
@@ -28,14 +30,5 @@ BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, c
 BOOL InstallMigrateUserSettings(HANDLE printer, int flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 // 1 when the settings package could not be copied.
 int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
-// Printer data "BatchInstallDone" present and non-zero.
-int PrnBatchInstallDone(HANDLE printer);
-// The batch-install INI still holds a section for the printer.
-int InstallBatchSectionPending(HANDLE printer, const PRINTER_INFO_2W* info);
-// The batch-install INI or the model-info INI sets a batch key for it.
-int InstallBatchIniHasSettings(HANDLE printer, const PRINTER_INFO_2W* info);
-int InstallModelInfoIniHasBatch(HANDLE printer, const PRINTER_INFO_2W* info);
-// The conversion's steps of an upgrade in place.
-int InstallApplyInstallIni(SettingsInstance* instance, DWORD flags);
 // The user-code flags of the job-control plug-in in the instance.
 int PluginUserCodeSetFlags(SettingsInstance* instance);

@@ -27,6 +27,8 @@
 #include "settings/storage/printer_names.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/entry_fixture_test.h"
+#include "ui/services/batch_install.h"
+#include "ui/services/driver_paths.h"
 
 namespace {
 
@@ -44,8 +46,6 @@ class PrinterEventsTest : public EntryBodyTest {
       HostSetFact(std::string("standin.") + name + "_last", "");
       HostSetFact(std::string("standin.") + name + "_answer", "");
     }
-    HostSetFact("standin.batch_pending_answer", "");
-    HostSetFact("standin.batch_settings_answer", "");
   }
   void TearDown() override {
     // Whatever the entry did, it left no set-up flag and no revert behind.
@@ -57,6 +57,16 @@ class PrinterEventsTest : public EntryBodyTest {
   static std::string Last(const char* name) { return HostGetFact(std::string("standin.") + name + "_last"); }
   static void Answer(const char* name, const char* value) {
     HostSetFact(std::string("standin.") + name + "_answer", value);
+  }
+  // The printer's section of the batch-install INI with a user code to
+  // take over, or no batch-install INI at all.
+  void BatchSection(bool pending) {
+    WCHAR ini[MAX_PATH] = {};
+    WCHAR section[MAX_PATH] = {};
+    BatchInstallIni(ini, MAX_PATH);
+    IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+    DeleteFileW(ini);
+    if (pending) ASSERT_TRUE(WritePrivateProfileStringW(section, u"SetUserCode", u"1234", ini));
   }
   void SetDword(const char16_t* value, DWORD v) {
     SetData(value, {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
@@ -215,7 +225,7 @@ TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
   for (const Case& c : cases) {
     SetDword(u"BatchInstallDone", c.batchDone);
     Answer("setup", c.setupAnswer);
-    HostSetFact("standin.batch_pending_answer", c.batchPending);
+    BatchSection(c.batchPending[0] != 0);
     HostSetFact("standin.setup", "0");
     HostSetFact("standin.stamp", "0");
     EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_INITIALIZE, 0, 0), c.answer) << c.what;

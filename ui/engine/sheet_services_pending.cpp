@@ -1,5 +1,5 @@
-// Stand-ins for the sheet services that later work builds: the rename sync
-// has no old settings to carry (0) and the install defaults do nothing.
+// Stand-in for the sheet service that later work builds: the rename sync
+// has no old settings to carry (0).
 // While ZELT_STANDIN_RECORD is set each call is counted in host fact
 // "standin.<name>".
 #include "ui/engine/sheet_services_pending.h"
@@ -21,4 +21,3 @@ BOOL InstallSyncRenamedPrinter(SettingsInstance*) {
   Count("sync_renamed");
   return FALSE;
 }
-int InstallApplyDefaultsIni(const WCHAR*, SettingsInstance*) { return 1; }

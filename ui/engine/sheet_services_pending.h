@@ -7,11 +7,10 @@
 #include "platform/types.h"
 #include "ui/services/bidi_flags.h"
 #include "ui/services/bidi_ui.h"
+#include "ui/services/install_defaults.h"
 #include "ui/services/setting_file_ui.h"
 
 struct SettingsInstance;
 
 // Carries the settings saved under the printer's old name over: 1 when done.
 BOOL InstallSyncRenamedPrinter(SettingsInstance* instance);
-// Consumes the install defaults pending in the section of "zeltdefs.ini".
-int InstallApplyDefaultsIni(const WCHAR* section, SettingsInstance* instance);

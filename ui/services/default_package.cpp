@@ -22,7 +22,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/dialog_launcher.h"
 #include "ui/engine/message_boxes.h"
-#include "ui/services/install_pending_uis09.h"
+#include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/instance_guards.h"
 #include "ui/services/job_merge_keys.h"
