@@ -4,7 +4,9 @@
 // never changes the settings.
 #include "ui/engine/kind_preset_list.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/commctrl.h"
 #include "platform/display.h"
@@ -140,6 +142,12 @@ LRESULT CtrlKindPresetListMessage(SettingsInstance* instance, DialogDescriptor* 
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
   if (item == nullptr || item->hwndItem != control->hwnd) return 0;
   if ((item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) != 0 && static_cast<int>(item->itemID) >= 0) {
+    // The row's load must not leave snapshots behind: the instance's own
+    // are put aside and any the load takes are freed afterwards.
+    InstanceState& st = *instance->state;
+    uint8_t* snapshots[kInstPresetSnapshots];
+    std::copy(std::begin(st.presetSnapshots), std::end(st.presetSnapshots), snapshots);
+    ListPresetSnapshot(instance, nullptr, kPresetSnapshotForget);
     UiUndoLevel level;
     UiPushUndo(instance, &level);
     WCHAR key[kInstTextChars];
@@ -154,6 +162,8 @@ LRESULT CtrlKindPresetListMessage(SettingsInstance* instance, DialogDescriptor* 
       if (item->itemData != 0) DrawRow(instance, page, control, *item);
     }
     UiPopUndo(instance, &level, 1);
+    ListPresetSnapshot(instance, nullptr, kPresetSnapshotFree);
+    std::copy(std::begin(snapshots), std::end(snapshots), st.presetSnapshots);
   }
   if ((item->itemAction & ODA_FOCUS) != 0 || (item->itemState & ODS_FOCUS) != 0) {
     DrawFocusRect(item->hDC, &item->rcItem);
