@@ -72,19 +72,21 @@ class KindScrollTest : public KindsTest {
   }
   // The columns of the middle row that the slider painted, drawn into a
   // bitmap of its size.
-  std::vector<bool> Painted(ControlDescriptor* control, int mode) {
+  std::vector<bool> Painted(ControlDescriptor* control, int mode, std::vector<uint32_t>* all = nullptr,
+                            const std::string& png = "") {
     HDC screen = GetDC(nullptr);
     HDC hdc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
     ReleaseDC(nullptr, screen);
     HGDIOBJ old = SelectObject(hdc, bitmap);
     HBRUSH fill = CreateSolidBrush(kUnpainted);
-    const RECT all{0, 0, kWidth, kHeight};
-    FillRect(hdc, &all, fill);
+    const RECT whole{0, 0, kWidth, kHeight};
+    FillRect(hdc, &whole, fill);
     DeleteObject(fill);
     state_->paintDc = hdc;
     SliderDrawEx(&inst_, page_, control, mode);
     state_->paintDc = nullptr;
+    if (!png.empty()) HostWritePng(hdc, png);
     SelectObject(hdc, old);
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
@@ -94,6 +96,7 @@ class KindScrollTest : public KindsTest {
     std::vector<bool> painted(kWidth);
     const uint32_t unpainted = (1u << 16) | (2u << 8) | 3u;
     for (int x = 0; x < kWidth && x < w; ++x) painted[x] = pixels[static_cast<size_t>((h / 2) * w + x)] != unpainted;
+    if (all != nullptr) *all = pixels;
     return painted;
   }
 
@@ -133,6 +136,33 @@ TEST_F(KindScrollTest, TheSliderTakesTheFeaturesRangeAndDrawsItsThumbAtItsPositi
     for (int x = 0; x < l; ++x) EXPECT_TRUE(painted[x]) << "left button " << x;
     for (int x = r; x < kWidth; ++x) EXPECT_TRUE(painted[x]) << "right button " << x;
     for (int x = l; x < r; ++x) EXPECT_EQ(painted[x], x >= c.thumb && x < c.thumb + a) << "track " << x;
+  }
+}
+
+TEST_F(KindScrollTest, ANormalSliderShowsMinusThenPlusAndAReversedOneTheOpposite) {
+  ControlDescriptor* control = Brightness();
+  ASSERT_NE(control, nullptr);
+  ASSERT_EQ(CtrlKindScrollInit(&inst_, page_, control), 1);
+  SendMessageW(control->hwnd, SBM_SETPOS, 30, FALSE);
+  const int a = ScrollArrowWidth();
+  const COLORREF glyph = GetSysColor(COLOR_MENUTEXT);
+  const uint32_t ink = (static_cast<uint32_t>(GetRValue(glyph)) << 16) | (GetGValue(glyph) << 8) | GetBValue(glyph);
+  struct Case {
+    int mode;
+    bool leftPlus, rightPlus;
+    const char* png;
+  } cases[] = {{0, false, true, "/slider_normal.png"}, {1, true, false, "/slider_reversed.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<uint32_t> pixels;
+    Painted(control, c.mode, &pixels, TestBuildDir() + c.png);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    // The upright of a plus sign lies at the button's middle, above the bar.
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * kWidth + x)]; };
+    EXPECT_EQ(at(a / 2, kHeight / 2), ink) << "left bar";
+    EXPECT_EQ(at(kWidth - a + a / 2, kHeight / 2), ink) << "right bar";
+    EXPECT_EQ(at(a / 2, 5) == ink, c.leftPlus);
+    EXPECT_EQ(at(kWidth - a + a / 2, 5) == ink, c.rightPlus);
   }
 }
 
