@@ -374,4 +374,49 @@ TEST_F(KindListsTest, ARefusedDisabledOptionIsDrawnGreyAfterItsMarkAndOthersInTh
   DeleteDC(hdc);
 }
 
+TEST_F(KindListsTest, TheSelectedRowOfADroppedChoiceShowsItsTipBesideTheList) {
+  ControlDescriptor* control = OpenMedia(0, kPlain);
+  ASSERT_NE(control, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC hdc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(hdc, bitmap);
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    bool dropped;
+    UINT state;
+    bool tip;
+  } cases[] = {{true, ODS_SELECTED, true}, {true, 0, false}, {false, ODS_SELECTED, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dropped << " " << c.state);
+    if (state_->tipWindow != nullptr) DestroyWindow(state_->tipWindow);
+    state_->tipWindow = nullptr;
+    SendMessageW(control->hwnd, CB_SHOWDROPDOWN, c.dropped ? TRUE : FALSE, 0);
+    SendMessageW(control->hwnd, CB_SETCURSEL, 2, 0);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.CtlID = kMediaChoice;
+    item.itemID = 2;
+    item.itemAction = ODA_SELECT;
+    item.itemState = c.state;
+    item.hwndItem = control->hwnd;
+    item.hDC = hdc;
+    item.rcItem = {0, 32, 200, 48};
+    item.itemData = kThick;
+    CtrlKindComboMessage(&inst_, page_, control, WM_DRAWITEM, kMediaChoice, reinterpret_cast<LPARAM>(&item));
+    ASSERT_EQ(state_->tipWindow != nullptr, c.tip);
+    if (!c.tip) continue;
+    EXPECT_EQ(state_->tipKey, 2);  // the row
+    RECT combo{}, tip{};
+    GetWindowRect(control->hwnd, &combo);
+    GetWindowRect(state_->tipWindow, &tip);
+    EXPECT_EQ(tip.left, combo.right);
+    EXPECT_EQ(tip.top, combo.bottom + 32);
+  }
+  SendMessageW(control->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+  SelectObject(hdc, old);
+  DeleteObject(bitmap);
+  DeleteDC(hdc);
+}
+
 }  // namespace
