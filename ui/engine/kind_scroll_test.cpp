@@ -413,4 +413,22 @@ TEST_F(KindScrollTest, ASliderWithAThumbPictureAsksForTheNullBrush) {
   }
 }
 
+TEST_F(KindScrollTest, AScriptedUserMovesTheSliderOfARealPage) {
+  DestroyWindow(page_->hwnd);
+  ItemWriteCode(&inst_, ItemOf("KVD_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS"), 30);
+  ASSERT_EQ(OpenPage(1038), page_);
+  ControlDescriptor* control = DialogFindControlById(&inst_, page_, 2264);
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(control->hwnd, nullptr);
+  ASSERT_EQ(Position(control), 30);
+  std::vector<HostUiStep> steps;
+  ASSERT_TRUE(HostUiScriptParse("scroll 2264 up\nscroll 2264 up\nscroll 2264 pagedown\n", &steps, nullptr));
+  for (HostUiStep& step : steps) step.window = control->hwnd;
+  HostUiScriptSet(std::move(steps));
+  EXPECT_TRUE(HostUiRun());
+  Pump();
+  EXPECT_EQ(ItemGetCode(&inst_, control->item), 22u);  // 30 + 1 + 1 - 10
+  EXPECT_EQ(Position(control), 22);
+}
+
 }  // namespace
