@@ -431,4 +431,33 @@ TEST_F(KindScrollTest, AScriptedUserMovesTheSliderOfARealPage) {
   EXPECT_EQ(Position(control), 22);
 }
 
+TEST_F(KindScrollTest, AThumbPictureIsComposedOffScreenAndCopiedOverTheTrack) {
+  const int a = ScrollArrowWidth();
+  struct Case {
+    uint16_t id;
+    bool copied;
+  } cases[] = {{2273, true}, {2264, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ControlDescriptor* control =
+        Make(page_, c.id, u"SCROLLBAR", SBS_HORZ, Kw("KVD_IDC_USER_QUALITY_SCROLLBAR_BRIGHTNESS"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(CtrlKindScrollInit(&inst_, page_, control), 1);
+    HostDrawJournalEnable(true);
+    Painted(control, 0);
+    std::vector<HostDrawRecord> copies;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "BitBlt") copies.push_back(r);
+    }
+    HostDrawJournalEnable(false);
+    ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
+    if (!c.copied) continue;
+    EXPECT_EQ(copies[0].dest.left, a);
+    EXPECT_EQ(copies[0].dest.right, kWidth - a);
+    EXPECT_EQ(copies[0].dest.top, 0);
+    EXPECT_EQ(copies[0].dest.bottom, kHeight);
+    EXPECT_EQ(copies[0].rop, static_cast<DWORD>(SRCCOPY));
+  }
+}
+
 }  // namespace
