@@ -14,6 +14,7 @@
 #include "settings/model/control_extra.h"
 #include "settings/model/item_names.h"
 #include "settings/storage/resource_strings.h"
+#include "ui/engine/control_draw.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/kinds_fixture_test.h"
 #include "ui/engine/page_messages.h"
@@ -414,6 +415,94 @@ TEST_F(KindListsTest, TheSelectedRowOfADroppedChoiceShowsItsTipBesideTheList) {
     EXPECT_EQ(tip.top, combo.bottom + 32);
   }
   SendMessageW(control->hwnd, CB_SHOWDROPDOWN, FALSE, 0);
+  SelectObject(hdc, old);
+  DeleteObject(bitmap);
+  DeleteDC(hdc);
+}
+
+TEST_F(KindListsTest, PictureAndCheckListsAnswerTheirBackgroundBrush) {
+  page_ = OpenPage(1001);
+  ASSERT_NE(page_, nullptr);
+  ASSERT_NE(state_->faceBrush, nullptr);
+  ControlDescriptor control = *DialogFindControlById(&inst_, page_, kMediaChoice);
+  control.item = media_;
+  Replace(page_, &control, u"LISTBOX", LBS_OWNERDRAWFIXED, 120, 80);
+  struct Case {
+    uint16_t kind;
+    bool disabled;
+    bool ownWindow;
+    LRESULT answer;
+    HGDIOBJ brush;
+  } cases[] = {
+      {kKindPictureList, false, true, 1, GetStockObject(WHITE_BRUSH)},
+      {kKindPictureList, true, true, 1, state_->faceBrush},
+      {kKindCheckList, false, true, 1, GetStockObject(WHITE_BRUSH)},
+      {kKindCheckList, true, true, 1, state_->faceBrush},
+      {kKindPictureList, false, false, 0, nullptr},  // another list's message
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " disabled " << c.disabled << " own " << c.ownWindow);
+    control.kind = c.kind;
+    control.state = c.disabled ? 0x4 : 0;
+    SetWindowLongPtrW(page_->hwnd, DWLP_MSGRESULT, 0);
+    const LPARAM from = reinterpret_cast<LPARAM>(c.ownWindow ? control.hwnd : page_->hwnd);
+    const LRESULT answer = c.kind == kKindCheckList
+                               ? CtrlKindCheckListMessage(&inst_, page_, &control, WM_CTLCOLORLISTBOX, 0, from)
+                               : CtrlKindPictureListMessage(&inst_, page_, &control, WM_CTLCOLORLISTBOX, 0, from);
+    EXPECT_EQ(answer, c.answer);
+    if (c.answer == 1) EXPECT_EQ(GetWindowLongPtrW(page_->hwnd, DWLP_MSGRESULT), reinterpret_cast<LONG_PTR>(c.brush));
+  }
+}
+
+TEST_F(KindListsTest, ACheckListRowShowsItsOptionTextAfterTheCheckGreyedWhenDisabled) {
+  ControlDescriptor* media = OpenMedia(1, kPlain);  // transparency disabled by the rules
+  ASSERT_NE(media, nullptr);
+  ControlDescriptor control = *media;
+  control.kind = kKindCheckList;
+  static const uint16_t kItems[] = {349, 350, 0};
+  control.extra = reinterpret_cast<const ControlExtraData*>(kItems);
+  Replace(page_, &control, u"LISTBOX", LBS_OWNERDRAWFIXED, 120, 80);
+  HDC screen = GetDC(nullptr);
+  HDC hdc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 20);
+  HGDIOBJ old = SelectObject(hdc, bitmap);
+  ReleaseDC(nullptr, screen);
+  SIZE size{};
+  DlgTextExtent(hdc, u"Plain paper", &size);
+  struct Case {
+    int row;
+    uint64_t option;
+    bool disabled;
+    const char16_t* text;
+    COLORREF colour;
+  } cases[] = {
+      {0, kPlain, false, u"Plain paper", GetSysColor(COLOR_MENUTEXT)},
+      {1, kTransparency, false, u"Transparency", GetSysColor(COLOR_GRAYTEXT)},  // its option is disabled
+      {0, kPlain, true, u"Plain paper", GetSysColor(COLOR_GRAYTEXT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    control.state = c.disabled ? 0x4 : 0;
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = static_cast<UINT>(c.row);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = control.hwnd;
+    item.hDC = hdc;
+    item.rcItem = {0, 0, 200, 16};
+    item.itemData = c.option;
+    HostDrawJournalEnable(true);
+    EXPECT_EQ(CtrlKindCheckListMessage(&inst_, page_, &control, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&item)), 1);
+    std::vector<HostDrawRecord> texts;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "ExtTextOutW") texts.push_back(r);
+    }
+    HostDrawJournalEnable(false);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, c.text);
+    EXPECT_EQ(texts[0].color, c.colour);
+    EXPECT_EQ(texts[0].at.x, 2 * size.cy);
+  }
   SelectObject(hdc, old);
   DeleteObject(bitmap);
   DeleteDC(hdc);
