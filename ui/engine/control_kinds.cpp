@@ -17,6 +17,9 @@
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_proc.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/kind_lists.h"
+#include "ui/engine/kind_preset_list.h"
+#include "ui/engine/kind_scroll.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/page_init.h"
 
@@ -33,16 +36,16 @@ const ControlKind kKinds[kControlKindCount] = {
     {5, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {6, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {21, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},  {24, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
     {22, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {41, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {42, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {43, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {42, nullptr, CtrlKindListInit, CtrlKindListSelectValue, CtrlKindListCommand, nullptr, kSub},  {43, nullptr, CtrlKindComboInit, CtrlKindComboSelectValue, CtrlKindComboCommand, nullptr, kSub},
     {44, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {45, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {46, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {47, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {48, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {49, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {50, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {46, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {47, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindPictureListMessage, kSub},
+    {48, nullptr, CtrlKindComboInit, CtrlKindChoiceUpdate, CtrlKindComboCommand, CtrlKindComboMessage, kSub},  {49, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindCheckListMessage, kSub},
+    {50, nullptr, CtrlKindPresetListInit, nullptr, CtrlKindPresetListCommand, CtrlKindPresetListMessage, kSub},  {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {62, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {63, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {23, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {64, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {65, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {81, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {82, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {83, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {84, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {85, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {23, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},  {64, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {65, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {81, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},
+    {82, nullptr, CtrlKindScrollInit, CtrlKindScrollUpdate, nullptr, CtrlKindScrollMessage, kSub},  {83, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {84, nullptr, CtrlKindScrollInit, CtrlKindSliderUpdate, nullptr, CtrlKindScrollMessage, kSub},  {85, nullptr, CtrlKindTrackbarInit, CtrlKindTrackbarUpdate, nullptr, CtrlKindTrackbarMessage, kSub},
     {101, nullptr, nullptr, nullptr, nullptr, nullptr, kSub}, {102, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {104, nullptr, nullptr, nullptr, nullptr, nullptr, kSub}, {105, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
 };

@@ -26,6 +26,7 @@ enum class HostUiStepKind {
   Answer,       // the message box that is up is answered with `answer` (IDOK ...)
   Check,        // a test's callback runs
   Capture,      // paints what is pending and writes the window's picture as PNG
+  Position,     // a scroll bar, spin or track bar moved a line or a page up or down (`text`), or to `index`
 };
 
 // One step. A step names its control by id within the window the user
@@ -66,6 +67,10 @@ struct HostUiStep {
   static HostUiStep Answer(int answer);
   static HostUiStep Check(std::function<void()> check);
   static HostUiStep Capture(std::string hostPath, int id = 0);
+  // direction "up", "down", "pageup" or "pagedown"; up raises the value
+  // (right on a horizontal bar, up on a spin).
+  static HostUiStep Position(int id, std::u16string direction);
+  static HostUiStep PositionAt(int id, int position);
 };
 
 // The script of this process: replaces the steps and clears the errors.
@@ -80,6 +85,7 @@ ZELT_PLATFORM_API void HostUiScriptReset();
 
 // Reads a script a step a line: `click ID [X Y]`, `type ID TEXT`,
 // `select ID N|"text"`, `key ID up|down|left|right|enter|esc|space|tab`,
+// `scroll ID up|down|pageup|pagedown|N`,
 // `wait MS`, `answer ok|cancel|yes|no`, `png PATH`. Blank lines and lines
 // starting with '#' are skipped. False with a message naming the line.
 ZELT_PLATFORM_API bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);

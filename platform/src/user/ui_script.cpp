@@ -28,7 +28,8 @@ Script& Sc() {
 std::string Describe(const HostUiStep& s) {
   if (!s.line.empty()) return "'" + s.line + "'";
   static const char* const kNames[] = {"Click", "DoubleClick", "RightClick", "Press", "Release", "Move", "Type",
-                                       "Key",   "Select",      "Scroll",     "Wait",  "Answer",  "Check", "Capture"};
+                                       "Key",   "Select",      "Scroll",     "Wait",  "Answer",  "Check", "Capture",
+                                       "Position"};
   return std::string(kNames[static_cast<int>(s.kind)]) + " " + std::to_string(s.id);
 }
 
@@ -113,6 +114,44 @@ std::u16string ClassName(HWND h) {
 }
 
 void Fail(const HostUiStep& s, const std::string& why) { ScriptError("step " + Describe(s) + ": " + why); }
+
+// A scroll bar, spin or track bar moved as its arrows, its track or its
+// thumb move it: a track bar takes the new position itself, a scroll bar
+// leaves it to its owner; both tell the owner with WM_HSCROLL or WM_VSCROLL.
+void RunPosition(HWND h, const HostUiStep& s) {
+  const std::u16string cls = ClassName(h);
+  const bool trackBar = cls == UpperName(TRACKBAR_CLASSW);
+  if (!trackBar && cls != u"SCROLLBAR") return Fail(s, "the control is no scroll bar or track bar");
+  const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
+  const bool vertical = trackBar ? (style & TBS_VERT) != 0 : (style & SBS_VERT) != 0;
+  const UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
+  // Codes that raise the value: right on a horizontal bar, up on a vertical
+  // scroll bar; a track bar's "down" codes raise its position.
+  const bool raiseIsUp = vertical && !trackBar;
+  WORD code = SB_THUMBPOSITION;
+  int delta = 0;
+  if (s.text == u"up" || s.text == u"down") {
+    const bool up = s.text == u"up";
+    code = up == raiseIsUp ? SB_LINEUP : SB_LINEDOWN;
+    delta = up ? 1 : -1;
+  } else if (s.text == u"pageup" || s.text == u"pagedown") {
+    const bool up = s.text == u"pageup";
+    code = up == raiseIsUp ? SB_PAGEUP : SB_PAGEDOWN;
+    delta = up ? 2 : -2;
+  } else if (!s.text.empty()) {
+    return Fail(s, "scroll takes up, down, pageup, pagedown or a position");
+  }
+  int position = s.index;
+  if (trackBar) {
+    const auto now = static_cast<int>(SendMessageW(h, TBM_GETPOS, 0, 0));
+    if (delta == 1 || delta == -1) position = now + delta * static_cast<int>(SendMessageW(h, TBM_GETLINESIZE, 0, 0));
+    if (delta == 2 || delta == -2) position = now + delta / 2 * static_cast<int>(SendMessageW(h, TBM_GETPAGESIZE, 0, 0));
+    SendMessageW(h, TBM_SETPOS, TRUE, position);
+    position = static_cast<int>(SendMessageW(h, TBM_GETPOS, 0, 0));
+  }
+  SendMessageW(GetParent(h), msg, MAKEWPARAM(code, delta == 0 || trackBar ? static_cast<WORD>(position) : 0),
+               reinterpret_cast<LPARAM>(h));
+}
 
 // A row of a combo box, list box or tab control, picked by a click as a user would.
 void RunSelect(HWND h, const HostUiStep& s) {
@@ -280,6 +319,7 @@ void Run(const HostUiStep& s) {
       Key(WM_KEYUP, static_cast<WPARAM>(s.key), s.modifiers);
       return;
     case HostUiStepKind::Select: return RunSelect(h, s);
+    case HostUiStepKind::Position: return RunPosition(h, s);
     case HostUiStepKind::Capture:
       if (!HostUiCaptureWindow(h, s.path)) Fail(s, "the picture could not be written to " + s.path);
       return;
@@ -436,6 +476,20 @@ HostUiStep HostUiStep::Select(int id, int index) {
   HostUiStep s = Click(id);
   s.kind = HostUiStepKind::Select;
   s.index = index;
+  return s;
+}
+HostUiStep HostUiStep::Position(int id, std::u16string direction) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Position;
+  s.id = id;
+  s.text = std::move(direction);
+  return s;
+}
+HostUiStep HostUiStep::PositionAt(int id, int position) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Position;
+  s.id = id;
+  s.index = position;
   return s;
 }
 HostUiStep HostUiStep::SelectText(int id, std::u16string text) {
@@ -602,6 +656,16 @@ bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, 
         if (arg == name) vk = code;
       if (!vk) return fail("unknown key '" + arg + "'");
       step = HostUiStep::Key(static_cast<int>(id), vk);
+    } else if (verb == "scroll") {
+      if (!readId()) return fail("a control id (0-65535) must follow scroll");
+      words >> arg;
+      long position = 0;
+      if (arg == "up" || arg == "down" || arg == "pageup" || arg == "pagedown")
+        step = HostUiStep::Position(static_cast<int>(id), HostToUtf16(arg));
+      else if (ParseInt(arg, -32768, 32767, &position))
+        step = HostUiStep::PositionAt(static_cast<int>(id), static_cast<int>(position));
+      else
+        return fail("scroll takes up, down, pageup, pagedown or a position");
     } else if (verb == "wait") {
       long ms = 0;
       words >> arg;
