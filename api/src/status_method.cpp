@@ -1,0 +1,413 @@
+#include "api/src/status_method.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/src/api_checks.h"
+#include "api/src/api_text.h"
+#include "api/src/drv_caps.h"
+#include "api/src/drv_session.h"
+#include "api/src/status_engine.h"
+#include "api/src/status_fields.h"
+#include "platform/kernel.h"
+#include "platform/text.h"
+#include "platform/types.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
+
+namespace {
+
+constexpr int32_t kErrorBadText = 11;
+constexpr int32_t kCapsJobPasswordLength = 83;
+
+// Flag bits of the record: which fields are given (set) or filled (get).
+constexpr uint32_t kUserId = 0x1, kJobPassword = 0x2, kStoredPassword = 0x4, kOwner = 0x8, kDocument = 0x10,
+                   kMergeFile = 0x20, kOverlay = 0x40, kLongJobPassword = 0x80, kLongStoredPassword = 0x100,
+                   kBox8Document = 0x200, kBox9Document = 0x400, kBox9Password = 0x800, kBox10Document = 0x1000,
+                   kBox10Password = 0x2000, kSharedData = 0x4000;
+constexpr uint32_t kNotInVersion1 = 0x7F80;
+constexpr uint32_t kNotInVersion2 = 0x7E00;
+
+// Offsets and widths of the fields.
+struct TextField {
+  size_t offset;
+  size_t width;
+};
+constexpr TextField kUserIdField{12, 9};
+constexpr TextField kJobPasswordField{21, 5};
+constexpr TextField kStoredPasswordField{26, 5};
+constexpr TextField kOwnerField{31, 17};
+constexpr TextField kDocumentField{48, 17};
+constexpr TextField kMergeField{65, 65};
+constexpr TextField kOverlayField{130, 260};
+constexpr TextField kLongJobPasswordField{390, 9};
+constexpr TextField kLongStoredPasswordField{399, 9};
+constexpr TextField kBox8DocumentField{408, 17};
+constexpr TextField kBox9DocumentField{425, 17};
+constexpr TextField kBox9PasswordField{442, 9};
+constexpr TextField kBox10DocumentField{451, 17};
+constexpr TextField kBox10PasswordField{468, 9};
+constexpr size_t kMethodAt = 4, kFlagsAt = 8, kSharedAt = 480;
+
+// A text that holds a secret or a job value: its bytes are wiped when it
+// goes.
+class Text {
+ public:
+  Text() = default;
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text() { Clear(); }
+  void Clear() {
+    if (!value_.empty()) SecureZeroMemory(value_.data(), value_.size());
+    value_.clear();
+  }
+  std::string& value() { return value_; }
+  const char* c_str() const { return value_.c_str(); }
+  size_t size() const { return value_.size(); }
+  bool empty() const { return value_.empty(); }
+
+ private:
+  std::string value_;
+};
+
+int Fail(SettingsInstance* s, int32_t code) {
+  ApiSetLastError(s, code);
+  return -1;
+}
+
+// The field's text, read only inside its width; false without a NUL there.
+bool ReadField(const void* data, TextField field, Text* out) {
+  const char* p = static_cast<const char*>(data) + field.offset;
+  const void* end = std::memchr(p, 0, field.width);
+  if (end == nullptr) return false;
+  out->value().assign(p, static_cast<const char*>(end) - p);
+  return true;
+}
+
+// The item's text as ANSI (empty when it has none).
+void ItemText(SettingsInstance* s, uint16_t id, Text* out) {
+  out->Clear();
+  SettingItem* item = ItemFind(s, id);
+  if (item == nullptr || item->id == 0) return;
+  const uint32_t length = ItemLength(item);
+  std::vector<WCHAR> wide(static_cast<size_t>(length) + 1, 0);
+  if (ItemGetString(s, item, wide.data()) != nullptr) {
+    wide[length] = 0;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes > 1) {
+      out->value().assign(static_cast<size_t>(bytes), '\0');
+      if (WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, out->value().data(), bytes, nullptr, nullptr) == bytes)
+        out->value().resize(static_cast<size_t>(bytes) - 1);
+      else
+        out->Clear();
+    }
+  }
+  SecureZeroMemory(wide.data(), wide.size() * sizeof(WCHAR));
+}
+
+void WriteText(SettingsInstance* s, uint16_t id, const Text& text) {
+  SettingItem* item = ItemFind(s, id);
+  if (item == nullptr || item->id == 0) return;
+  const int chars = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  std::vector<WCHAR> wide(static_cast<size_t>(chars > 0 ? chars : 1), 0);
+  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), chars);
+  ItemSetString(s, item, wide.data());
+  SecureZeroMemory(wide.data(), wide.size() * sizeof(WCHAR));
+}
+
+bool AllDigits(const Text& t) {
+  for (char c : std::string_view(t.c_str(), t.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+bool DigitsBetween(const Text& t, size_t low, size_t high) {
+  return t.size() >= low && t.size() <= high && AllDigits(t);
+}
+
+// The fields a set reads, each only when its bit is given.
+struct Given {
+  Text userId, jobPassword, storedPassword, owner, document, merge, overlay, longJob, longStored;
+};
+
+bool ReadGiven(const void* data, uint32_t flags, Given* g) {
+  const struct {
+    uint32_t bits;
+    TextField field;
+    Text* out;
+  } rows[] = {
+      {kUserId, kUserIdField, &g->userId},
+      {kJobPassword, kJobPasswordField, &g->jobPassword},
+      {kStoredPassword, kStoredPasswordField, &g->storedPassword},
+      {kOwner, kOwnerField, &g->owner},
+      {kDocument | kBox8Document | kBox9Document | kBox10Document, kDocumentField, &g->document},
+      {kMergeFile, kMergeField, &g->merge},
+      {kOverlay, kOverlayField, &g->overlay},
+      {kLongJobPassword, kLongJobPasswordField, &g->longJob},
+      {kLongStoredPassword | kBox9Password | kBox10Password, kLongStoredPasswordField, &g->longStored},
+  };
+  for (const auto& row : rows)
+    if ((flags & row.bits) != 0 && !ReadField(data, row.field, row.out)) return false;
+  return true;
+}
+
+// The user ID a method needs: given, or else the job-control plug-in's.
+// -1 refused (the code for a bad text of the document-box methods is
+// recorded), 1 fine.
+int CheckRequiredUserId(SettingsInstance* s, uint32_t flags, const Text& userId, bool boxMethod) {
+  if ((flags & kUserId) != 0) {
+    if (userId.empty()) return -1;
+    if (StrIsAlnum(userId.c_str()) != 1) return boxMethod ? Fail(s, kErrorBadText) : -1;
+    return 1;
+  }
+  ApiReadJobValues(s, kJobValueUserId);
+  Text current;
+  ItemText(s, Item::zdmUserID, &current);
+  return current.empty() ? -1 : 1;
+}
+
+int CheckMethod(SettingsInstance* s, uint32_t method, uint32_t flags, const Given& g, uint32_t k) {
+  const size_t longest = k == 4 ? 4 : 8;
+  switch (method) {
+    case 0:
+      return ((flags & kUserId) == 0 || g.userId.empty() || StrIsAlnum(g.userId.c_str()) == 1) ? 1 : -1;
+    case 1:
+      if (CheckRequiredUserId(s, flags, g.userId, false) != 1) return -1;
+      if ((flags & kJobPassword) != 0) return DigitsBetween(g.jobPassword, 4, 4) ? 1 : -1;
+      if ((flags & kLongJobPassword) != 0) return DigitsBetween(g.longJob, 4, longest) ? 1 : -1;
+      {
+        ApiReadJobValues(s, kJobValueJobPassword);
+        Text current;
+        ItemText(s, Item::zdmJOBPassword, &current);
+        return current.size() >= 4 ? 1 : -1;
+      }
+    case 2:
+      return CheckRequiredUserId(s, flags, g.userId, false);
+    case 3:
+      if ((flags & kUserId) != 0 && !g.userId.empty() && StrIsAlnum(g.userId.c_str()) != 1) return -1;
+      if ((flags & kStoredPassword) != 0) {
+        if (!g.storedPassword.empty() && !DigitsBetween(g.storedPassword, 4, 4)) return -1;
+      } else if ((flags & kLongStoredPassword) != 0) {
+        if (!g.longStored.empty() && !DigitsBetween(g.longStored, 4, longest)) return -1;
+      }
+      if ((flags & kOwner) != 0 && StrHasChar(g.owner.c_str(), '"')) return -1;
+      if ((flags & kDocument) != 0 && StrHasChar(g.document.c_str(), '"')) return -1;
+      return 1;
+    case 5:
+      return ((flags & kMergeFile) == 0 || StrIsPlainFileName(g.merge.c_str()) == 1) ? 1 : -1;
+    case 7: {
+      if (ItemGetValue(s, Item::zdmFuncSelectWaterMark) != 0) return -1;
+      if ((flags & kOverlay) != 0) return (!g.overlay.empty() && ApiIsOverlayFileName(g.overlay.c_str()) == 1) ? 1 : -1;
+      Text current;
+      ItemText(s, Item::wdmOvlPath, &current);
+      return current.empty() ? -1 : 1;
+    }
+    case 8:
+    case 9:
+    case 10: {
+      if (CheckRequiredUserId(s, flags, g.userId, true) != 1) return -1;
+      const uint32_t documentBit = method == 8 ? kBox8Document : method == 9 ? kBox9Document : kBox10Document;
+      if ((flags & documentBit) != 0 && StrHasChar(g.document.c_str(), '"')) return Fail(s, kErrorBadText);
+      if (method == 8) return 1;
+      const uint32_t passwordBit = method == 9 ? kBox9Password : kBox10Password;
+      if ((flags & passwordBit) != 0 && !g.longStored.empty()) {
+        if (!AllDigits(g.longStored)) return Fail(s, kErrorBadText);
+        if (g.longStored.size() < 4 || g.longStored.size() > 8) return -1;
+      }
+      return 1;
+    }
+    default:
+      return -1;
+  }
+}
+
+// The job-password length of the model, 4 when it gives none. The
+// capability call keeps the instance's printer handle as it was.
+uint32_t JobPasswordLength(SettingsInstance* s) {
+  const int32_t k = ApiCallCapsGetter(s, kCapsJobPasswordLength, nullptr, 0);
+  return (k == -1 || k == 0) ? 4 : static_cast<uint32_t>(k);
+}
+
+uint32_t VersionOf(const void* data) {
+  const uint32_t v = StatusFieldU32(data, 0);
+  return v == 0 ? 1 : v;
+}
+
+void WriteUserId(SettingsInstance* s, uint32_t flags, const Given& g) {
+  if ((flags & kUserId) == 0) return;
+  WriteText(s, Item::zdmUserID, g.userId);
+  ApiWriteJobValue(s, kJobValueUserId);
+}
+
+int MethodSet(SettingsInstance* s, void* data) {
+  const uint32_t version = VersionOf(data);
+  if (StatusUsableSize(10, version) == nullptr) return -1;
+  const uint32_t k = JobPasswordLength(s);
+  if (k == 8 && version == 1) return -1;
+  const uint32_t method = StatusFieldU32(data, kMethodAt);
+  if (!StatusCheckItem(s, Item::zdmPrnMethod, method)) return -1;
+  uint32_t flags = StatusFieldU32(data, kFlagsAt);
+  if (version == 1) flags &= ~kNotInVersion1;
+  if (version == 2) flags &= ~kNotInVersion2;
+  Given g;
+  if (!ReadGiven(data, flags, &g)) return -1;
+  if (CheckMethod(s, method, flags, g, k) != 1) return -1;
+
+  const uint32_t sharedBit = kSharedData;
+  const bool shared = (method == 9 || method == 10) && (flags & sharedBit) != 0 &&
+                      ApiIsItemAllowed(s, Item::zdmSharedPrnData, 0, kApiNotHidden | kApiNotDisabled) == 1;
+  const uint32_t sharedValue = StatusFieldU32(data, kSharedAt);
+  if (shared && !StatusCheckItem(s, Item::zdmSharedPrnData, sharedValue)) return -1;
+
+  char fullPath[MAX_PATH] = {};
+  if (method == 7 && (flags & kOverlay) != 0 && ApiCheckOutputPath(g.overlay.c_str(), fullPath) != 1) return -1;
+
+  ItemSetValue(s, Item::zdmPrnMethod, method);
+  StatusStoreItem(s, ItemFind(s, Item::zdmPrnMethod), nullptr);
+
+  switch (method) {
+    case 0:
+    case 2:
+      WriteUserId(s, flags, g);
+      break;
+    case 1:
+      WriteUserId(s, flags, g);
+      if ((flags & kJobPassword) != 0) {
+        WriteText(s, Item::zdmJOBPassword, g.jobPassword);
+        ApiWriteJobValue(s, kJobValueJobPassword);
+      }
+      if ((flags & kLongJobPassword) != 0) {
+        WriteText(s, Item::zdmJOBPassword, g.longJob);
+        ApiWriteJobValue(s, kJobValueJobPassword);
+      }
+      break;
+    case 3:
+      WriteUserId(s, flags, g);
+      if ((flags & kStoredPassword) != 0) {
+        WriteText(s, Item::zdmStoredPassword, g.storedPassword);
+        ApiWriteJobValue(s, kJobValueStoredPassword);
+      }
+      if ((flags & kOwner) != 0) {
+        WriteText(s, Item::zdmOwnerName, g.owner);
+        ApiWriteJobValue(s, kJobValueOwnerName);
+      }
+      if ((flags & kDocument) != 0) {
+        WriteText(s, Item::zdmDocumentName, g.document);
+        ApiWriteJobValue(s, kJobValueDocumentName);
+      }
+      if ((flags & kLongStoredPassword) != 0) {
+        WriteText(s, Item::zdmStoredPassword, g.longStored);
+        ApiWriteJobValue(s, kJobValueStoredPassword);
+      }
+      break;
+    case 5:
+      if ((flags & kMergeFile) != 0) WriteText(s, Item::zdmMergeFileName, g.merge);
+      break;
+    case 7:
+      if ((flags & kOverlay) != 0) {
+        Text full;
+        full.value() = fullPath;
+        WriteText(s, Item::wdmOvlPath, full);
+        StatusStoreItem(s, ItemFind(s, Item::wdmOvlPath), nullptr);
+      }
+      break;
+    default: {  // 8, 9 and 10
+      WriteUserId(s, flags, g);
+      const uint32_t documentBit = method == 8 ? kBox8Document : method == 9 ? kBox9Document : kBox10Document;
+      if ((flags & documentBit) != 0) WriteText(s, Item::zdmDocumentName, g.document);
+      if (method == 8) break;
+      const uint32_t passwordBit = method == 9 ? kBox9Password : kBox10Password;
+      if ((flags & passwordBit) != 0) WriteText(s, Item::zdmStoredPassword, g.longStored);
+      if (shared) {
+        ItemSetValue(s, Item::zdmSharedPrnData, sharedValue);
+        StatusStoreItem(s, ItemFind(s, Item::zdmSharedPrnData), nullptr);
+      }
+      break;
+    }
+  }
+  return 1;
+}
+
+// The item's text into the field when it is not empty and has at most
+// limit bytes.
+void FillField(void* out, TextField field, const Text& text, size_t limit) {
+  if (text.empty() || text.size() > limit || text.size() >= field.width) return;
+  std::memcpy(static_cast<char*>(out) + field.offset, text.c_str(), text.size() + 1);
+}
+
+void ReadJobText(SettingsInstance* s, uint32_t bit, uint16_t item, Text* out) {
+  if (bit != 0) ApiReadJobValues(s, bit);
+  ItemText(s, item, out);
+}
+
+int32_t MethodGet(SettingsInstance* s, void* out, uint32_t version) {
+  if (version == 0) version = 1;
+  const StatusSizeRow* row = StatusUsableSize(10, version);
+  if (row == nullptr) return Fail(s, kStatusErrorVersion);
+  const int32_t size = static_cast<int32_t>(row->size);
+  if (out == nullptr) return size;
+  if (JobPasswordLength(s) == 8 && version == 1) return Fail(s, kStatusErrorVersion);
+
+  const WCHAR* ini = PathGetSettingsIni(s);
+  PrnReadItemFromIni(s, ItemFind(s, Item::zdmPrnMethod), ini, nullptr, nullptr);
+  PrnReadItemFromIni(s, ItemFind(s, Item::zdmSharedPrnData), ini, nullptr, nullptr);
+  uint32_t flags = version == 1 ? 0x7F : 0x1F9;
+  if (version >= 3) flags |= 0x7E00;
+  StatusPutU32(out, kMethodAt, static_cast<uint32_t>(ItemGetValue(s, Item::zdmPrnMethod)));
+  StatusPutU32(out, kFlagsAt, flags);
+  const size_t textEnd = version == 1 ? kOverlayField.offset + kOverlayField.width
+                         : version == 2 ? kLongStoredPasswordField.offset + kLongStoredPasswordField.width
+                                        : kSharedAt;
+  std::memset(static_cast<char*>(out) + kUserIdField.offset, 0, textEnd - kUserIdField.offset);
+
+  Text text;
+  ReadJobText(s, kJobValueUserId, Item::zdmUserID, &text);
+  FillField(out, kUserIdField, text, 8);
+  ReadJobText(s, kJobValueJobPassword, Item::zdmJOBPassword, &text);
+  if ((flags & kJobPassword) != 0) FillField(out, kJobPasswordField, text, 4);
+  else if ((flags & kLongJobPassword) != 0) FillField(out, kLongJobPasswordField, text, 8);
+  ReadJobText(s, kJobValueStoredPassword, Item::zdmStoredPassword, &text);
+  if ((flags & kStoredPassword) != 0) FillField(out, kStoredPasswordField, text, 4);
+  else if ((flags & kLongStoredPassword) != 0) FillField(out, kLongStoredPasswordField, text, 8);
+  if (version >= 3) {
+    FillField(out, kBox9PasswordField, text, 8);
+    FillField(out, kBox10PasswordField, text, 8);
+  }
+  ReadJobText(s, kJobValueOwnerName, Item::zdmOwnerName, &text);
+  FillField(out, kOwnerField, text, 16);
+  ReadJobText(s, kJobValueDocumentName, Item::zdmDocumentName, &text);
+  FillField(out, kDocumentField, text, 16);
+  if (version >= 3) {
+    FillField(out, kBox8DocumentField, text, 16);
+    FillField(out, kBox9DocumentField, text, 16);
+    FillField(out, kBox10DocumentField, text, 16);
+  }
+  ReadJobText(s, 0, Item::zdmMergeFileName, &text);
+  FillField(out, kMergeField, text, 64);
+  ReadJobText(s, 0, Item::wdmOvlPath, &text);
+  FillField(out, kOverlayField, text, 259);
+  if ((flags & kSharedData) != 0)
+    StatusPutU32(out, kSharedAt, static_cast<uint32_t>(ItemGetValue(s, Item::zdmSharedPrnData)));
+  return size;
+}
+
+}  // namespace
+
+int StatusMethodSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  if (session == nullptr || data == nullptr || statusId != 10) return -1;
+  return MethodSet(session, data);
+}
+
+int StatusMethodVerify(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
+  if (session == nullptr || data == nullptr || statusId != 10) return -1;
+  return static_cast<uint32_t>(ItemGetValue(session, Item::zdmPrnMethod)) == StatusFieldU32(data, kMethodAt) ? 1 : -1;
+}
+
+int32_t StatusMethodGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version) {
+  if (session == nullptr || statusId != 10) return -1;
+  return MethodGet(session, out, version);
+}
