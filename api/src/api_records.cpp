@@ -11,6 +11,7 @@
 #include "api/src/status_method.h"
 #include "api/src/status_paper.h"
 #include "api/src/status_plain.h"
+#include "api/src/status_setfile.h"
 
 namespace {
 
