@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "api/src/status_fixture_test.h"
 #include "settings/model/item_table.h"
 
@@ -60,7 +62,9 @@ class StatusMethodShortTest : public StatusMethodTest {
       std::string model = text.str();
       const std::string from = "*StringValue: 8 ASCII\n*CloseUI: *KVD_IDC_PRINTTYPE_EDIT_PASSWORD";
       model.replace(model.find(from), 1 + from.find('\n'), "*StringValue: 4 ASCII\n");
-      const std::filesystem::path out = std::filesystem::temp_directory_path() / "zelt_status_method4.zmd";
+      // One copy per test process: tests may run side by side.
+      const std::filesystem::path out =
+          std::filesystem::temp_directory_path() / ("zelt_status_method4_" + std::to_string(::getpid()) + ".zmd");
       std::ofstream(out) << model;
       return out.string();
     }();
@@ -221,6 +225,23 @@ TEST_F(StatusMethodTest, ARefusedMethodStoresNothing) {
   Big r = Make(2, 7, 0);
   EXPECT_EQ(SetBig(r), -1);
   EXPECT_EQ(IniValue(u"PrnMethod"), u"0");
+}
+
+// The rules put the method back after the set: the verify refuses it, and
+// the method stored at once is stored again from the rolled-back settings.
+TEST_F(StatusMethodTest, ASetRefusedByItsVerifyPutsTheStoredMethodBack) {
+  constexpr uint16_t kMethodFallsBack = 354;
+  SetIniValue(u"PrnMethod", u"0");
+  Put(kMethodFallsBack, 1);
+  Big r = Make(2, 2, 0x1);
+  PutText(r, kUserId, "u1");
+  EXPECT_EQ(SetBig(r), -1);
+  EXPECT_EQ(LastError(), 7);
+  EXPECT_EQ(Get(Item::zdmPrnMethod), 0u);
+  EXPECT_EQ(IniValue(u"PrnMethod"), u"0");
+  Put(kMethodFallsBack, 0);
+  ASSERT_EQ(SetBig(r), 0) << LastError();
+  EXPECT_EQ(IniValue(u"PrnMethod"), u"2");
 }
 
 }  // namespace
