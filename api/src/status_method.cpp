@@ -11,8 +11,7 @@
 #include "api/src/drv_session.h"
 #include "api/src/status_engine.h"
 #include "api/src/status_fields.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "api/src/status_text.h"
 #include "platform/types.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -34,10 +33,6 @@ constexpr uint32_t kNotInVersion1 = 0x7F80;
 constexpr uint32_t kNotInVersion2 = 0x7E00;
 
 // Offsets and widths of the fields.
-struct TextField {
-  size_t offset;
-  size_t width;
-};
 constexpr TextField kUserIdField{12, 9};
 constexpr TextField kJobPasswordField{21, 5};
 constexpr TextField kStoredPasswordField{26, 5};
@@ -54,91 +49,30 @@ constexpr TextField kBox10DocumentField{451, 17};
 constexpr TextField kBox10PasswordField{468, 9};
 constexpr size_t kMethodAt = 4, kFlagsAt = 8, kSharedAt = 480;
 
-// A text that holds a secret or a job value: its bytes are wiped when it
-// goes.
-class Text {
- public:
-  Text() = default;
-  Text(const Text&) = delete;
-  Text& operator=(const Text&) = delete;
-  ~Text() { Clear(); }
-  void Clear() {
-    if (!value_.empty()) SecureZeroMemory(value_.data(), value_.size());
-    value_.clear();
-  }
-  std::string& value() { return value_; }
-  const char* c_str() const { return value_.c_str(); }
-  size_t size() const { return value_.size(); }
-  bool empty() const { return value_.empty(); }
-
- private:
-  std::string value_;
-};
-
 int Fail(SettingsInstance* s, int32_t code) {
   ApiSetLastError(s, code);
   return -1;
 }
 
-// The field's text, read only inside its width; false without a NUL there.
-bool ReadField(const void* data, TextField field, Text* out) {
-  const char* p = static_cast<const char*>(data) + field.offset;
-  const void* end = std::memchr(p, 0, field.width);
-  if (end == nullptr) return false;
-  out->value().assign(p, static_cast<const char*>(end) - p);
-  return true;
-}
-
-// The item's text as ANSI (empty when it has none).
-void ItemText(SettingsInstance* s, uint16_t id, Text* out) {
-  out->Clear();
-  SettingItem* item = ItemFind(s, id);
-  if (item == nullptr || item->id == 0) return;
-  const uint32_t length = ItemLength(item);
-  std::vector<WCHAR> wide(static_cast<size_t>(length) + 1, 0);
-  if (ItemGetString(s, item, wide.data()) != nullptr) {
-    wide[length] = 0;
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes > 1) {
-      out->value().assign(static_cast<size_t>(bytes), '\0');
-      if (WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, out->value().data(), bytes, nullptr, nullptr) == bytes)
-        out->value().resize(static_cast<size_t>(bytes) - 1);
-      else
-        out->Clear();
-    }
-  }
-  SecureZeroMemory(wide.data(), wide.size() * sizeof(WCHAR));
-}
-
-void WriteText(SettingsInstance* s, uint16_t id, const Text& text) {
-  SettingItem* item = ItemFind(s, id);
-  if (item == nullptr || item->id == 0) return;
-  const int chars = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  std::vector<WCHAR> wide(static_cast<size_t>(chars > 0 ? chars : 1), 0);
-  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), chars);
-  ItemSetString(s, item, wide.data());
-  SecureZeroMemory(wide.data(), wide.size() * sizeof(WCHAR));
-}
-
-bool AllDigits(const Text& t) {
+bool AllDigits(const StatusText& t) {
   for (char c : std::string_view(t.c_str(), t.size()))
     if (c < '0' || c > '9') return false;
   return true;
 }
-bool DigitsBetween(const Text& t, size_t low, size_t high) {
+bool DigitsBetween(const StatusText& t, size_t low, size_t high) {
   return t.size() >= low && t.size() <= high && AllDigits(t);
 }
 
 // The fields a set reads, each only when its bit is given.
 struct Given {
-  Text userId, jobPassword, storedPassword, owner, document, merge, overlay, longJob, longStored;
+  StatusText userId, jobPassword, storedPassword, owner, document, merge, overlay, longJob, longStored;
 };
 
 bool ReadGiven(const void* data, uint32_t flags, Given* g) {
   const struct {
     uint32_t bits;
     TextField field;
-    Text* out;
+    StatusText* out;
   } rows[] = {
       {kUserId, kUserIdField, &g->userId},
       {kJobPassword, kJobPasswordField, &g->jobPassword},
@@ -151,22 +85,22 @@ bool ReadGiven(const void* data, uint32_t flags, Given* g) {
       {kLongStoredPassword | kBox9Password | kBox10Password, kLongStoredPasswordField, &g->longStored},
   };
   for (const auto& row : rows)
-    if ((flags & row.bits) != 0 && !ReadField(data, row.field, row.out)) return false;
+    if ((flags & row.bits) != 0 && !StatusReadField(data, row.field, row.out)) return false;
   return true;
 }
 
 // The user ID a method needs: given, or else the job-control plug-in's.
 // -1 refused (the code for a bad text of the document-box methods is
 // recorded), 1 fine.
-int CheckRequiredUserId(SettingsInstance* s, uint32_t flags, const Text& userId, bool boxMethod) {
+int CheckRequiredUserId(SettingsInstance* s, uint32_t flags, const StatusText& userId, bool boxMethod) {
   if ((flags & kUserId) != 0) {
     if (userId.empty()) return -1;
     if (StrIsAlnum(userId.c_str()) != 1) return boxMethod ? Fail(s, kErrorBadText) : -1;
     return 1;
   }
   ApiReadJobValues(s, kJobValueUserId);
-  Text current;
-  ItemText(s, Item::zdmUserID, &current);
+  StatusText current;
+  StatusItemText(s, Item::zdmUserID, &current);
   return current.empty() ? -1 : 1;
 }
 
@@ -181,8 +115,8 @@ int CheckMethod(SettingsInstance* s, uint32_t method, uint32_t flags, const Give
       if ((flags & kLongJobPassword) != 0) return DigitsBetween(g.longJob, 4, longest) ? 1 : -1;
       {
         ApiReadJobValues(s, kJobValueJobPassword);
-        Text current;
-        ItemText(s, Item::zdmJOBPassword, &current);
+        StatusText current;
+        StatusItemText(s, Item::zdmJOBPassword, &current);
         return current.size() >= 4 ? 1 : -1;
       }
     case 2:
@@ -202,8 +136,8 @@ int CheckMethod(SettingsInstance* s, uint32_t method, uint32_t flags, const Give
     case 7: {
       if (ItemGetValue(s, Item::zdmFuncSelectWaterMark) != 0) return -1;
       if ((flags & kOverlay) != 0) return (!g.overlay.empty() && ApiIsOverlayFileName(g.overlay.c_str()) == 1) ? 1 : -1;
-      Text current;
-      ItemText(s, Item::wdmOvlPath, &current);
+      StatusText current;
+      StatusItemText(s, Item::wdmOvlPath, &current);
       return current.empty() ? -1 : 1;
     }
     case 8:
@@ -239,7 +173,7 @@ uint32_t VersionOf(const void* data) {
 
 void WriteUserId(SettingsInstance* s, uint32_t flags, const Given& g) {
   if ((flags & kUserId) == 0) return;
-  WriteText(s, Item::zdmUserID, g.userId);
+  StatusWriteText(s, Item::zdmUserID, g.userId.c_str());
   ApiWriteJobValue(s, kJobValueUserId);
 }
 
@@ -277,51 +211,49 @@ int MethodSet(SettingsInstance* s, void* data) {
     case 1:
       WriteUserId(s, flags, g);
       if ((flags & kJobPassword) != 0) {
-        WriteText(s, Item::zdmJOBPassword, g.jobPassword);
+        StatusWriteText(s, Item::zdmJOBPassword, g.jobPassword.c_str());
         ApiWriteJobValue(s, kJobValueJobPassword);
       }
       if ((flags & kLongJobPassword) != 0) {
-        WriteText(s, Item::zdmJOBPassword, g.longJob);
+        StatusWriteText(s, Item::zdmJOBPassword, g.longJob.c_str());
         ApiWriteJobValue(s, kJobValueJobPassword);
       }
       break;
     case 3:
       WriteUserId(s, flags, g);
       if ((flags & kStoredPassword) != 0) {
-        WriteText(s, Item::zdmStoredPassword, g.storedPassword);
+        StatusWriteText(s, Item::zdmStoredPassword, g.storedPassword.c_str());
         ApiWriteJobValue(s, kJobValueStoredPassword);
       }
       if ((flags & kOwner) != 0) {
-        WriteText(s, Item::zdmOwnerName, g.owner);
+        StatusWriteText(s, Item::zdmOwnerName, g.owner.c_str());
         ApiWriteJobValue(s, kJobValueOwnerName);
       }
       if ((flags & kDocument) != 0) {
-        WriteText(s, Item::zdmDocumentName, g.document);
+        StatusWriteText(s, Item::zdmDocumentName, g.document.c_str());
         ApiWriteJobValue(s, kJobValueDocumentName);
       }
       if ((flags & kLongStoredPassword) != 0) {
-        WriteText(s, Item::zdmStoredPassword, g.longStored);
+        StatusWriteText(s, Item::zdmStoredPassword, g.longStored.c_str());
         ApiWriteJobValue(s, kJobValueStoredPassword);
       }
       break;
     case 5:
-      if ((flags & kMergeFile) != 0) WriteText(s, Item::zdmMergeFileName, g.merge);
+      if ((flags & kMergeFile) != 0) StatusWriteText(s, Item::zdmMergeFileName, g.merge.c_str());
       break;
     case 7:
       if ((flags & kOverlay) != 0) {
-        Text full;
-        full.value() = fullPath;
-        WriteText(s, Item::wdmOvlPath, full);
+        StatusWriteText(s, Item::wdmOvlPath, fullPath);
         StatusStoreItem(s, ItemFind(s, Item::wdmOvlPath), nullptr);
       }
       break;
     default: {  // 8, 9 and 10
       WriteUserId(s, flags, g);
       const uint32_t documentBit = method == 8 ? kBox8Document : method == 9 ? kBox9Document : kBox10Document;
-      if ((flags & documentBit) != 0) WriteText(s, Item::zdmDocumentName, g.document);
+      if ((flags & documentBit) != 0) StatusWriteText(s, Item::zdmDocumentName, g.document.c_str());
       if (method == 8) break;
       const uint32_t passwordBit = method == 9 ? kBox9Password : kBox10Password;
-      if ((flags & passwordBit) != 0) WriteText(s, Item::zdmStoredPassword, g.longStored);
+      if ((flags & passwordBit) != 0) StatusWriteText(s, Item::zdmStoredPassword, g.longStored.c_str());
       if (shared) {
         ItemSetValue(s, Item::zdmSharedPrnData, sharedValue);
         StatusStoreItem(s, ItemFind(s, Item::zdmSharedPrnData), nullptr);
@@ -332,16 +264,9 @@ int MethodSet(SettingsInstance* s, void* data) {
   return 1;
 }
 
-// The item's text into the field when it is not empty and has at most
-// limit bytes.
-void FillField(void* out, TextField field, const Text& text, size_t limit) {
-  if (text.empty() || text.size() > limit || text.size() >= field.width) return;
-  std::memcpy(static_cast<char*>(out) + field.offset, text.c_str(), text.size() + 1);
-}
-
-void ReadJobText(SettingsInstance* s, uint32_t bit, uint16_t item, Text* out) {
+void ReadJobText(SettingsInstance* s, uint32_t bit, uint16_t item, StatusText* out) {
   if (bit != 0) ApiReadJobValues(s, bit);
-  ItemText(s, item, out);
+  StatusItemText(s, item, out);
 }
 
 int32_t MethodGet(SettingsInstance* s, void* out, uint32_t version) {
@@ -364,32 +289,32 @@ int32_t MethodGet(SettingsInstance* s, void* out, uint32_t version) {
                                         : kSharedAt;
   std::memset(static_cast<char*>(out) + kUserIdField.offset, 0, textEnd - kUserIdField.offset);
 
-  Text text;
+  StatusText text;
   ReadJobText(s, kJobValueUserId, Item::zdmUserID, &text);
-  FillField(out, kUserIdField, text, 8);
+  StatusFillField(out, kUserIdField, text, 8);
   ReadJobText(s, kJobValueJobPassword, Item::zdmJOBPassword, &text);
-  if ((flags & kJobPassword) != 0) FillField(out, kJobPasswordField, text, 4);
-  else if ((flags & kLongJobPassword) != 0) FillField(out, kLongJobPasswordField, text, 8);
+  if ((flags & kJobPassword) != 0) StatusFillField(out, kJobPasswordField, text, 4);
+  else if ((flags & kLongJobPassword) != 0) StatusFillField(out, kLongJobPasswordField, text, 8);
   ReadJobText(s, kJobValueStoredPassword, Item::zdmStoredPassword, &text);
-  if ((flags & kStoredPassword) != 0) FillField(out, kStoredPasswordField, text, 4);
-  else if ((flags & kLongStoredPassword) != 0) FillField(out, kLongStoredPasswordField, text, 8);
+  if ((flags & kStoredPassword) != 0) StatusFillField(out, kStoredPasswordField, text, 4);
+  else if ((flags & kLongStoredPassword) != 0) StatusFillField(out, kLongStoredPasswordField, text, 8);
   if (version >= 3) {
-    FillField(out, kBox9PasswordField, text, 8);
-    FillField(out, kBox10PasswordField, text, 8);
+    StatusFillField(out, kBox9PasswordField, text, 8);
+    StatusFillField(out, kBox10PasswordField, text, 8);
   }
   ReadJobText(s, kJobValueOwnerName, Item::zdmOwnerName, &text);
-  FillField(out, kOwnerField, text, 16);
+  StatusFillField(out, kOwnerField, text, 16);
   ReadJobText(s, kJobValueDocumentName, Item::zdmDocumentName, &text);
-  FillField(out, kDocumentField, text, 16);
+  StatusFillField(out, kDocumentField, text, 16);
   if (version >= 3) {
-    FillField(out, kBox8DocumentField, text, 16);
-    FillField(out, kBox9DocumentField, text, 16);
-    FillField(out, kBox10DocumentField, text, 16);
+    StatusFillField(out, kBox8DocumentField, text, 16);
+    StatusFillField(out, kBox9DocumentField, text, 16);
+    StatusFillField(out, kBox10DocumentField, text, 16);
   }
   ReadJobText(s, 0, Item::zdmMergeFileName, &text);
-  FillField(out, kMergeField, text, 64);
+  StatusFillField(out, kMergeField, text, 64);
   ReadJobText(s, 0, Item::wdmOvlPath, &text);
-  FillField(out, kOverlayField, text, 259);
+  StatusFillField(out, kOverlayField, text, 259);
   if ((flags & kSharedData) != 0)
     StatusPutU32(out, kSharedAt, static_cast<uint32_t>(ItemGetValue(s, Item::zdmSharedPrnData)));
   return size;

@@ -7,6 +7,7 @@
 #include "api/src/api_checks.h"
 #include "api/src/api_fixups.h"
 #include "api/src/drv_session.h"
+#include "api/src/status_text.h"
 #include "platform/text.h"
 #include "platform/types.h"
 #include "settings/model/instance_state.h"
@@ -67,20 +68,6 @@ void PutText(void* out, uint32_t offset, uint32_t width, const std::string& text
   std::memcpy(field, text.data(), n);
 }
 
-// Every backslash followed by "n" becomes CR LF.
-std::string ExpandLineBreaks(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-      out += "\r\n";
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 int StatusSetFileSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
@@ -129,6 +116,6 @@ int32_t StatusSetFileGet(SettingsInstance* session, uint32_t statusId, void* out
   const std::u16string section(name);
   PutText(out, kStatusSetFileNameAt, kStatusSetFileNameWidth, ReadKey(section.c_str(), u"wdmPresetName", path, kNameChars));
   PutText(out, kStatusSetFileCommentAt, kStatusSetFileCommentWidth,
-          ExpandLineBreaks(ReadKey(section.c_str(), u"wdmPresetComment", path, kCommentChars)));
+          StatusExpandLineBreaks(ReadKey(section.c_str(), u"wdmPresetComment", path, kCommentChars)));
   return kStatusSetFileSize;
 }
