@@ -8,6 +8,7 @@
 #include "api/src/status_basic.h"
 #include "api/src/status_colour.h"
 #include "api/src/status_finishing.h"
+#include "api/src/status_job.h"
 #include "api/src/status_method.h"
 #include "api/src/status_paper.h"
 #include "api/src/status_plain.h"
