@@ -13,6 +13,7 @@
 #include "api/src/status_paper.h"
 #include "api/src/status_plain.h"
 #include "api/src/status_setfile.h"
+#include "api/src/status_watermark.h"
 
 namespace {
 
