@@ -1,6 +1,7 @@
 #include "api/src/status_job.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@
 #include "settings/model/command_table.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/settings_instance.h"
+#include "settings/devmode/devmode_validate.h"
+#include "settings/devmode/feature_modules.h"
+#include "settings/devmode/field_sync.h"
+#include "settings/devmode/free_size_module.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/model_query.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
@@ -511,6 +518,173 @@ int32_t ExtendedGet(SettingsInstance* s, void* out) {
   }
 }
 
+// ---- 63 tray information --------------------------------------------------------
+constexpr int32_t kCapsInputBins = 2;
+constexpr int kTraySlotHiddenBypass = 28;
+constexpr uint16_t kBypassOption = 8;
+
+int32_t TrayInfoGet(SettingsInstance* s, void* out) {
+  if (out == nullptr) return kStatusTrayInfoSize;
+  const uint32_t source = StatusFieldU32(out, 4);
+  if (GetterLists(s, kCapsInputBins, source) != 1) return Fail(s, kApiErrorValueRefused);
+  std::memset(static_cast<uint8_t*>(out) + 8, 0, kStatusTrayInfoSize - 8);
+  int count = 0;
+  const int32_t* slots = ApiGetTraySourceTable(&count);
+  for (int i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(slots[i]) != source) continue;
+    if (i == kTraySlotHiddenBypass && ModelOptionHiddenOrMissing(Item::dmDefaultSource, kBypassOption, s) != 0) continue;
+    const auto slot = static_cast<uint16_t>(i);
+    StatusPutU32(out, 8, static_cast<uint32_t>(ItemGetValue(s, Item::zdmTray1Paper + slot)));
+    StatusPutU32(out, 12, static_cast<uint32_t>(ItemGetValue(s, Item::zdmTrayOrient0 + slot)));
+    StatusPutU32(out, 16, static_cast<uint32_t>(ItemGetValue(s, Item::zdmTray1Media + slot)));
+    StatusPutU32(out, 20, static_cast<uint32_t>(ItemGetValue(s, Item::zdmTrayLock0 + slot)));
+  }
+  const FreeSizeRangeRow* row = UcfFreeSizeModelTable(s);
+  if (row == nullptr) row = ModelGetFreeSizeRangeTable();
+  const uint16_t platform = EnvIsWin9x() ? 1 : 2;
+  bool first = false, second = false;
+  for (; row != nullptr && row->platform != 0 && !(first && second); ++row) {
+    if (row->tray != source || (row->platform != 3 && row->platform != platform)) continue;
+    const bool landscape = row->orientation == 1;
+    if (landscape ? first : second) continue;
+    const size_t at = landscape ? 24 : 40;
+    const int32_t values[4] = {row->lengthMaxMetric, row->lengthMinMetric, row->widthMaxMetric, row->widthMinMetric};
+    for (int k = 0; k < 4; ++k)
+      StatusPutU32(out, at + 4 * static_cast<size_t>(k), static_cast<uint32_t>(ItemDotsToUnits(s, 0, values[k])));
+    (landscape ? first : second) = true;
+  }
+  return kStatusTrayInfoSize;
+}
+
+// ---- 67 chapters ------------------------------------------------------------------
+constexpr int32_t kChapterPageLimit = 30000;
+constexpr int32_t kPageRangeLevel = 15;
+constexpr uint32_t kKindPages = 0, kKindRange = 3;
+
+uint32_t VersionOf(const void* data) {
+  const uint32_t v = StatusFieldU32(data, 0);
+  return v == 0 ? 1 : v;
+}
+
+// The chapter list is read again from the printer on its next use.
+uint32_t ReloadChapters(SettingsInstance* s) {
+  if (s->state != nullptr) s->state->chapterListFlag = 0;
+  UcfNotifyRecalc(s);
+  return static_cast<uint32_t>(ItemGetValue(s, Item::wdmChapterNum));
+}
+
+bool PageInRange(int64_t page) { return page >= 1 && page <= kChapterPageLimit; }
+
+int ChapterSet(SettingsInstance* s, const void* data) {
+  const uint32_t version = VersionOf(data);
+  if (StatusUsableSize(67, version) == nullptr) return -1;
+  const uint32_t on = StatusFieldU32(data, 4), op = StatusFieldU32(data, 8), number = StatusFieldU32(data, 16);
+  const auto first = static_cast<int32_t>(StatusFieldU32(data, 20));
+  const uint32_t kind = StatusFieldU32(data, 24), tray = StatusFieldU32(data, 28), print = StatusFieldU32(data, 32);
+  const auto last = static_cast<int32_t>(version >= 2 ? StatusFieldU32(data, 36) : 0);
+  if (on > 1) return -1;
+  const uint32_t n = ReloadChapters(s);
+  if (op == 0) {
+    ItemSetValue(s, Item::zdmFuncSelectChapter, on == 1 && n == 0 ? 0 : on);
+    return 1;
+  }
+  ItemSetValue(s, Item::zdmFuncSelectChapter, 1);
+  if (op < 1 || op > 3) return -1;
+  if (op == 2 && (number < 1 || number > n)) return -1;
+  if (op == 1) {
+    if (!PageInRange(first)) return -1;
+    if (kind != kKindPages && kind != 1 && kind != kKindRange) return -1;
+    if (kind == kKindRange && ApiGetLevel() < kPageRangeLevel) return -1;
+    if (kind == kKindPages) {
+      if (!StatusCheckItem(s, Item::wdmChapterTray, tray) || print > 2) return -1;
+      if (print == 2 && ItemGetValue(s, Item::zdmFuncSelectDuplex) == 0) return Fail(s, kErrorLoadShare);
+      ItemSetValue(s, Item::wdmChapterTray, tray);
+      if (DevmodeValidateItemValue(nullptr, Item::wdmChapterPrint, print, s) == kCheckHidden)
+        return Fail(s, kErrorLoadShare);
+    } else if (kind == kKindRange) {
+      if (!StatusCheckItem(s, Item::wdmChapterTray, tray)) return -1;
+      if (version >= 2 && (!PageInRange(last) || last < first)) return -1;
+    }
+  }
+  ItemSetValue(s, Item::zdmFuncSelectChapter, on);
+  UcfListArgs args{};
+  switch (op) {
+    case 1: {
+      ItemSetValue(s, Item::wdmChapterKind, kind);
+      const std::string page = std::to_string(first);
+      StatusWriteText(s, Item::wdmChapterPage, page.c_str());
+      if (kind == kKindPages || kind == kKindRange) ItemSetValue(s, Item::wdmChapterTray, tray);
+      if (kind == kKindPages) ItemSetValue(s, Item::wdmChapterPrint, print);
+      args.a[0] = first;
+      args.a[2] = version >= 2 ? last : 0;
+      UcfListOperation(s, 2, &args);
+      if (args.a[3] != 0) return Fail(s, kErrorLoadShare);
+      return 1;
+    }
+    case 2:
+      args.a[0] = static_cast<int32_t>(number) - 1;
+      UcfListOperation(s, 3, &args);
+      if (args.a[1] != 0) return Fail(s, kApiErrorInternal);
+      if (n == 1) ItemSetValue(s, Item::zdmFuncSelectChapter, 0);
+      return 1;
+    default:
+      UcfListOperation(s, 4, &args);
+      if (args.a[0] != 0) return Fail(s, kApiErrorInternal);
+      ItemSetValue(s, Item::zdmFuncSelectChapter, 0);
+      return 1;
+  }
+}
+
+int ChapterVerify(SettingsInstance* s, const void* data) {
+  const uint32_t op = StatusFieldU32(data, 8), on = StatusFieldU32(data, 4);
+  const uint64_t n = ItemGetValue(s, Item::wdmChapterNum);
+  const uint64_t sw = ItemGetValue(s, Item::zdmFuncSelectChapter);
+  switch (op) {
+    case 0: return n != 0 ? (sw == on ? 1 : -1) : (sw == 0 ? 1 : -1);
+    case 1: {
+      if (n == 0 || sw != on) return -1;
+      const uint32_t kind = StatusFieldU32(data, 24);
+      if (ItemGetValue(s, Item::wdmChapterKind) != kind) return -1;
+      StatusText page;
+      StatusItemText(s, Item::wdmChapterPage, &page);
+      if (std::strtol(page.c_str(), nullptr, 10) != static_cast<long>(StatusFieldU32(data, 20))) return -1;
+      if ((kind == kKindPages || kind == kKindRange) && ItemGetValue(s, Item::wdmChapterTray) != StatusFieldU32(data, 28))
+        return -1;
+      if (kind == kKindPages && ItemGetValue(s, Item::wdmChapterPrint) != StatusFieldU32(data, 32)) return -1;
+      return 1;
+    }
+    case 2: return n != 0 || sw == 0 ? 1 : -1;
+    case 3: return n == 0 && sw == 0 ? 1 : -1;
+    default: return 1;
+  }
+}
+
+int32_t ChapterGet(SettingsInstance* s, void* out, uint32_t version) {
+  if (version == 0) version = StatusUsableSize(67, 2) != nullptr ? 2 : 1;
+  const StatusSizeRow* row = StatusUsableSize(67, version);
+  if (row == nullptr || row->size == 0) return Fail(s, kStatusErrorVersion);
+  const auto size = static_cast<int32_t>(row->size);
+  if (out == nullptr) return size;
+  const uint32_t n = ReloadChapters(s);
+  const uint32_t number = StatusFieldU32(out, 16);
+  if (number > n) return Fail(s, kApiErrorValueRefused);
+  UcfRevalidateChapters(s);
+  ItemSaveLockItems(s);
+  StatusPutU32(out, 4, static_cast<uint32_t>(ItemGetValue(s, Item::zdmFuncSelectChapter)));
+  StatusPutU32(out, 12, n);
+  if (number != 0) {
+    UcfListArgs args{};
+    args.a[0] = static_cast<int32_t>(number) - 1;
+    UcfListOperation(s, 5, &args);
+    StatusPutU32(out, 20, static_cast<uint32_t>(args.a[1]));
+    StatusPutU32(out, 24, static_cast<uint32_t>(args.a[2]));
+    StatusPutU32(out, 28, static_cast<uint32_t>(args.a[3]));
+    StatusPutU32(out, 32, static_cast<uint32_t>(args.a[4]));
+    if (version >= 2) StatusPutU32(out, 36, static_cast<uint32_t>(args.a[5]));
+  }
+  return size;
+}
+
 }  // namespace
 
 int StatusJobSet(SettingsInstance* session, uint32_t statusId, void* data, uint8_t*, int32_t) {
@@ -522,6 +696,7 @@ int StatusJobSet(SettingsInstance* session, uint32_t statusId, void* data, uint8
     case 59: return AuthUserSet(session, data);
     case 60: return AuthKeySet(session, data);
     case 61: return LoadShareSet(session, data);
+    case 67: return ChapterSet(session, data);
     default: return -1;
   }
 }
@@ -534,6 +709,7 @@ int StatusJobVerify(SettingsInstance* session, uint32_t statusId, void* data, ui
     case 56: return ItemGetValue(session, Item::zdmPresetNo) + 1 == StatusFieldU32(data, kPresetAt) ? 1 : -1;
     case 60: return AuthKeyVerify(session, data);
     case 61: return LoadShareVerify(session, data);
+    case 67: return ChapterVerify(session, data);
     default: return -1;
   }
 }
@@ -555,6 +731,8 @@ int32_t StatusJobGet(SettingsInstance* session, uint32_t statusId, void* out, ui
     case 61:
       if (out != nullptr) LoadShareGet(session, out);
       return kStatusPlainSize;
+    case 63: return TrayInfoGet(session, out);
+    case 67: return ChapterGet(session, out, version);
     default: return -1;
   }
 }

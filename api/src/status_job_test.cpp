@@ -13,6 +13,7 @@
 #include "plugins/vrkjc/vrkjc_store.h"
 #include "settings/model/item_table.h"
 #include "settings/storage/ini_files.h"
+#include "settings/storage/stored_items.h"
 
 namespace {
 
@@ -299,6 +300,92 @@ TEST_F(StatusJobTest, TheLoadShareTakesOnlyWhatAnEnabledPrinterOffers) {
   PutU32(out, 4, 77);
   ASSERT_EQ(ZELTDrvGetStatus(handle_, 61, out.data(), 1), kStatusPlainSize);
   EXPECT_EQ(U32(out, 4), 1u);
+}
+
+TEST_F(StatusJobTest, TrayInformationOfAListedSource) {
+  Big missing = Make(kStatusTrayInfoSize);
+  PutU32(missing, 4, 9999);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 63, missing.data(), 1), -1) << "a source capability 2 does not list";
+  EXPECT_EQ(LastError(), 7);
+  Put(Item::zdmTray1Paper, 9);
+  Put(Item::zdmTrayOrient0, 1);
+  Put(Item::zdmTray1Media, 3);
+  Put(Item::zdmTrayLock0, 1);
+  Big out = Make(kStatusTrayInfoSize);
+  PutU32(out, 4, 1);
+  std::memset(out.data() + 8, 0xEE, kStatusTrayInfoSize - 8);
+  ASSERT_EQ(ZELTDrvGetStatus(handle_, 63, out.data(), 1), kStatusTrayInfoSize) << LastError();
+  EXPECT_EQ(U32(out, 8), 9u);
+  EXPECT_EQ(U32(out, 12), 1u);
+  EXPECT_EQ(U32(out, 16), 3u);
+  EXPECT_EQ(U32(out, 20), 1u);
+  for (size_t at = 24; at < 56; at += 4) EXPECT_EQ(U32(out, at), 0u) << "no range rows for source 1: " << at;
+}
+
+TEST_F(StatusJobTest, ChaptersAreAddedAndDeletedThroughTheList) {
+  // The printer keeps up to 10 chapters with 4 trays.
+  SetIniValue(u"wdmChapterMax", u"10");
+  SetIniValue(u"wdmChapterTrayMax", u"4");
+  struct Refusal {
+    int32_t level;
+    uint32_t version, kind, first;
+    const char* why;
+  };
+  const Refusal refused[] = {
+      {14, 1, 3, 5, "page ranges from level 15"},
+      {16, 2, 1, 30001, "a first page past 30000"},
+      {16, 2, 7, 5, "no such kind"},
+  };
+  for (const Refusal& c : refused) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(Init(c.level));
+    Big r = Make(40, c.version);
+    PutU32(r, 4, 1);
+    PutU32(r, 8, 1);
+    PutU32(r, 20, c.first);
+    PutU32(r, 24, c.kind);
+    EXPECT_EQ(SetBig(67, r), -1);
+  }
+  // The fixture has no chapter feature, so the re-validation after a set
+  // turns item 69 off again: the list operations are called on the slots.
+  ASSERT_TRUE(Init(16));
+  Big on = Make(40, 2);
+  PutU32(on, 4, 1);
+  ASSERT_EQ(StatusJobSet(session_, 67, on.data(), nullptr, 0), 1);
+  EXPECT_EQ(Get(Item::zdmFuncSelectChapter), 0u) << "switched on without a chapter: off";
+  EXPECT_EQ(StatusJobVerify(session_, 67, on.data(), nullptr, 0), 1);
+
+  Big add = Make(40, 2);
+  PutU32(add, 4, 1);
+  PutU32(add, 8, 1);
+  PutU32(add, 20, 5);
+  PutU32(add, 24, 1);
+  ASSERT_EQ(StatusJobSet(session_, 67, add.data(), nullptr, 0), 1) << LastError();
+  EXPECT_EQ(StatusJobVerify(session_, 67, add.data(), nullptr, 0), 1);
+  EXPECT_EQ(Get(Item::zdmFuncSelectChapter), 1u);
+  EXPECT_EQ(Get(Item::wdmChapterNum), 1u);
+  // Each set and get reads the list again from the printer: store it there,
+  // as a get does.
+  ASSERT_EQ(ItemSaveLockItems(session_), 1);
+  Big out = Make(40, 2);
+  PutU32(out, 16, 1);
+  ASSERT_EQ(StatusJobGet(session_, 67, out.data(), 2), 40) << LastError();
+  EXPECT_EQ(U32(out, 12), 1u);
+  EXPECT_EQ(U32(out, 20), 5u);
+  EXPECT_EQ(U32(out, 24), 1u);
+
+  Big remove = Make(40, 2);
+  PutU32(remove, 4, 1);
+  PutU32(remove, 8, 2);
+  PutU32(remove, 16, 1);
+  ASSERT_EQ(StatusJobSet(session_, 67, remove.data(), nullptr, 0), 1) << LastError();
+  EXPECT_EQ(Get(Item::zdmFuncSelectChapter), 0u) << "the only chapter deleted";
+  EXPECT_EQ(Get(Item::wdmChapterNum), 0u);
+  ASSERT_EQ(ItemSaveLockItems(session_), 1);
+  Big past = Make(40, 2);
+  PutU32(past, 16, 1);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 67, past.data(), 2), -1) << "no chapter 1 any more";
+  EXPECT_EQ(LastError(), 7);
 }
 
 }  // namespace
