@@ -1,12 +1,41 @@
 #include "tools/zelt-host/api_status_layouts.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
 #define OBJECT_FIELDS {"value", 8, 2}, {"text", 10, 2}, {"line", 12, 2}, {"image", 14, 2}
 
+constexpr uint8_t T = kHostFieldText, S = kHostFieldSecret;
+
 constexpr HostStatusLayout kLayouts[] = {
+    {1, {{"path", 4, 260, T}, {"name", 264, 37, T}, {"comment", 301, 513, T}}, 824},
+    {7, {{"paper", 4, 4}, {"width", 8, 4}, {"length", 12, 4}, {"orientation", 16, 4}}},
+    {8, {{"paper", 4, 4}, {"width", 8, 4}, {"length", 12, 4}, {"orientation", 16, 4}}},
+    {10,
+     {{"method", 4, 4},
+      {"flags", 8, 4},
+      {"user", 12, 9, T},
+      {"jobpassword", 21, 5, S},
+      {"storedpassword", 26, 5, S},
+      {"owner", 31, 17, T},
+      {"document", 48, 17, T},
+      {"merge", 65, 65, T},
+      {"overlay", 130, 260, T},
+      {"longjobpassword", 390, 9, S},
+      {"longstoredpassword", 399, 9, S},
+      {"document8", 408, 17, T},
+      {"document9", 425, 17, T},
+      {"storedpassword9", 442, 9, S},
+      {"document10", 451, 17, T},
+      {"storedpassword10", 468, 9, S},
+      {"shared", 480, 4}},
+     484},
+    {11, {{"type", 4, 4}, {"horizontal", 8, 4}, {"vertical", 12, 4}, {"centering", 16, 4}, {"switch", 28, 4}}},
+    {12, {{"type", 4, 4}, {"tray", 8, 4}, {"switch", 28, 4}}},
+    {13, {{"type", 4, 4}, {"tray", 8, 4}, {"switch", 28, 4}}},
+    {14, {{"type", 4, 4}, {"line", 8, 4}, {"switch", 28, 4}}},
     {15, {{"type", 4, 4}, {"odd", 8, 4}, {"even", 12, 4}, {"switch", 28, 4}}},
     {18, {{"direction", 4, 4}, {"x", 8, 4}, {"y", 12, 4}, {"switch", 28, 4}}},
     {19, {{"type", 4, 4}, {"sheet", 8, 4}, {"cycle", 12, 4}, {"switch", 28, 4}}},
@@ -87,4 +116,20 @@ void HostWriteStatusField(uint8_t* record, const HostStatusField& field, int64_t
   }
   const uint32_t v = static_cast<uint32_t>(value);
   std::memcpy(record + field.offset, &v, sizeof v);
+}
+
+std::string HostShowStatusText(const uint8_t* record, const HostStatusField& field) {
+  const char* text = reinterpret_cast<const char*>(record + field.offset);
+  const void* end = std::memchr(text, 0, field.width);
+  const size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : field.width;
+  if (field.kind == kHostFieldSecret) return n == 0 ? "empty" : "set";
+  return "\"" + std::string(text, n) + "\"";
+}
+
+bool HostWriteStatusText(uint8_t* record, const HostStatusField& field, const char* text) {
+  const size_t n = std::strlen(text);
+  if (n >= field.width) return false;
+  std::memset(record + field.offset, 0, field.width);
+  std::memcpy(record + field.offset, text, n);
+  return true;
 }
