@@ -100,8 +100,9 @@ constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
     const auto y = static_cast<SHORT>(kMargin + (cell / kColumns) * kRowStep);
     const bool dropDown = row.kind == 43 || row.kind == 48;
     // The folder list of the file-dialog templates keeps its folder names
-    // as strings, as the common dialog fills it.
-    const DWORD style = row.id == 1121 && row.kind == 47 ? k.style | LBS_HASSTRINGS : k.style;
+    // as strings, as the common dialog fills it; so do the two font lists.
+    const bool strings = row.kind == 47 && (row.id == 1121 || row.id == 2384 || row.id == 2385);
+    const DWORD style = strings ? k.style | LBS_HASSTRINGS : k.style;
     items[i] = {row.id, style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, k.className,
                 k.text ? row.name : u""};
     ++cell;
