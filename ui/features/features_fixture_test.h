@@ -9,6 +9,7 @@
 #include "platform/user.h"
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
+#include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
 #include "ui/features/module_table.h"
 
@@ -18,6 +19,10 @@ inline LRESULT FeatureSheetProc(HWND window, UINT message, WPARAM wParam, LPARAM
   if (message == PSM_CHANGED) ++g_featureSheetChanged;
   return DefWindowProcW(window, message, wParam, lParam);
 }
+
+class FeatureTest;
+inline FeatureTest* g_featureTest = nullptr;
+LRESULT FeaturePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class FeatureTest : public EngineTest {
  protected:
@@ -35,6 +40,7 @@ class FeatureTest : public EngineTest {
     uiTable_ = {uiRows_.data(), static_cast<uint32_t>(uiRows_.size())};
     state_->modules = &uiTable_;
     g_featureSheetChanged = 0;
+    g_featureTest = this;
   }
   void TearDown() override {
     for (DialogDescriptor* page : pages_) {
@@ -43,6 +49,7 @@ class FeatureTest : public EngineTest {
       for (int i = 0; i < page->controlCount; ++i) page->controls[i].hwnd = nullptr;
     }
     for (HWND sheet : sheets_) DestroyWindow(sheet);
+    g_featureTest = nullptr;
     state_->modules = &table_;
     EngineTest::TearDown();
   }
@@ -59,8 +66,11 @@ class FeatureTest : public EngineTest {
     HWND sheet = CreateWindowExW(0, u"FeatureTestSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
                                  nullptr, nullptr);
     sheets_.push_back(sheet);
-    page->hwnd = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, sheet, nullptr,
-                                 nullptr, nullptr);
+    wc.lpfnWndProc = FeaturePageProc;
+    wc.lpszClassName = u"FeatureTestPage";
+    RegisterClassExW(&wc);
+    page->hwnd = CreateWindowExW(0, u"FeatureTestPage", u"page", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, sheet,
+                                 nullptr, nullptr, nullptr);
     pages_.push_back(page);
     return page;
   }
@@ -95,4 +105,20 @@ class FeatureTest : public EngineTest {
   UcfModuleTable uiTable_{};
   std::vector<DialogDescriptor*> pages_;
   std::vector<HWND> sheets_;
+
+ public:
+  // A notification of a control goes to the modules, as the page procedure sends it.
+  LRESULT Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (DialogDescriptor* page : pages_) {
+      if (page->hwnd != window || lParam == 0) continue;
+      const auto id = static_cast<uint16_t>(reinterpret_cast<const NMHDR*>(lParam)->idFrom);
+      return UcfSendControlMessage(&inst_, page, DialogFindControlById(&inst_, page, id), message, wParam, lParam);
+    }
+    return 0;
+  }
 };
+
+inline LRESULT FeaturePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && g_featureTest != nullptr) return g_featureTest->Route(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
