@@ -33,6 +33,7 @@
 #include "tools/zelt-host/show_docevent.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
+#include "tools/zelt-host/show_device_config.h"
 #include "tools/zelt-host/show_driver_sheet.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
@@ -245,7 +246,10 @@ int DriverSheetCommand(int argc, char** argv) {
     std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
     return 1;
   }
-  return HostShowDriverSheet(kind == "device", script, png, stdout);
+  const int rc = HostShowDriverSheet(kind == "device", script, png, stdout);
+  // What the device sheet left on the device configuration and font pages.
+  if (kind == "device") HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceConfig(inst, stdout); });
+  return rc;
 }
 
 // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE].
