@@ -184,6 +184,7 @@ TEST_F(ModuleTableTest, CommandsGoToTheRowsInOrderUpToTheFirstThatAnswers) {
   } const cases[] = {
       {312, {0, 1, 2, 3, 4, 5, 6, 7, 8}},           // the lock snapshot: row 8
       {303, {0, 1, 2, 3, 4}},                       // a cover-media copy: row 4
+      {326, {0, 1, 2, 3, 4, 5, 6, 7, 8}},           // the lock's print method: row 8
       {999, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},        // nobody's
   };
   for (const Case& c : cases) {
