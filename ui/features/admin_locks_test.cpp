@@ -13,6 +13,7 @@
 #include "settings/storage/preset_lists.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "settings/model/model_query.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -211,6 +212,38 @@ TEST_F(AdminLockTest, AWatermarkLockLoadsUnderItsOwnSectionName) {
   EXPECT_EQ(AdminLockHandleCommand(&inst_, 320, nullptr), 1);
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), 2u);
   EXPECT_EQ(std::u16string(IniGetPrinterSection(&inst_)), printerSection);
+}
+
+TEST_F(AdminLockTest, TheNupTextListsTheKindsTheModelShowsOrTheLockedOne) {
+  ASSERT_TRUE(LoadModel("summary.zmd"));
+  ControlDescriptor* kinds = Control(1003, 2083);
+  kinds->item = ItemFindByKeyword(&inst_, kinds->keywordId);
+  kinds->node = InstFeatureByKeyword(&inst_, kinds->keywordId);
+  ASSERT_NE(kinds->node, nullptr);
+  DialogDescriptor* page = OpenPage(4031);
+  Child(page, 3150, u"EDIT", ES_MULTILINE, 0, 100);
+  auto shown = [&] {
+    WCHAR text[256] = {};
+    GetDlgItemTextW(page->hwnd, 3150, text, 256);
+    return std::u16string(text);
+  };
+  struct Case {
+    uint64_t all, duplex, locked;
+    std::u16string text;
+  } const cases[] = {
+      {1, 0, 0, u"2 pages per sheet\r\n4 pages per sheet\r\n9 pages per sheet"},
+      {1, 1, 0, u"2 pages per sheet\r\n4 pages per sheet"},
+      {0, 0, 2, u"4 pages per sheet"},  // the locked kind: stored value 2 is code 65
+  };
+  for (const Case& c : cases) {
+    ItemSetValue(&inst_, Item::zdmLock000InfoBitNupKindAll, c.all);
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, c.duplex);
+    ItemSetValue(&inst_, Item::wdmLock003Info, c.locked);
+    LockPageShowNup(&inst_, page);
+    EXPECT_EQ(shown(), c.text);
+  }
+  kinds->item = nullptr;
+  kinds->node = nullptr;
 }
 
 TEST_F(AdminLockTest, TheStatusBoxIsTheSummaryOfItsOwnText) {
