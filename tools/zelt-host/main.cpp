@@ -35,6 +35,7 @@
 #include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_device_config.h"
 #include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
@@ -480,6 +481,14 @@ int main(int argc, char** argv) {
       rc = HostWithSampleInstance(
           [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
     }
+  } else if (argc == 3 && std::string(argv[1]) == "summary") {
+    // zelt-host summary 2248|2148|3086: a settings summary of the sample printer.
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(argv[2], &end, 10);
+    rc = *end != 0 || id > 0xFFFF ? 2 : HostWithSampleInstance([&](SettingsInstance* inst) {
+      return HostShowSummary(inst, static_cast<uint16_t>(id), stdout);
+    });
+    if (rc == 2 && *end != 0) std::fprintf(stderr, "zelt-host: summary takes 2248, 2148 or 3086\n");
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
