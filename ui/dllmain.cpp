@@ -7,6 +7,7 @@
 #include "settings/instance/lifecycle.h"
 #include "settings/settings_flavour.h"
 #include "ui/exports.h"
+#include "ui/features/module_table.h"
 #include "ui/services/library_hooks.h"
 
 namespace {
@@ -29,8 +30,12 @@ void UiProcessAttach(HMODULE module) {
   SettingsSetFlavour(SettingsFlavour::Interface);
   SettingsProcessAttach();
   UiInstallLibraryHooks();
+  UiInstallModuleTable();
 }
 
-void UiProcessDetach() { SettingsProcessDetach(); }
+void UiProcessDetach() {
+  SettingsProcessDetach();
+  UiRemoveModuleTable();
+}
 
 HMODULE UiModuleHandle() { return g_module; }

@@ -100,9 +100,17 @@ constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
     const auto y = static_cast<SHORT>(kMargin + (cell / kColumns) * kRowStep);
     const bool dropDown = row.kind == 43 || row.kind == 48;
     // The folder list of the file-dialog templates keeps its folder names
-    // as strings, as the common dialog fills it.
-    const DWORD style = row.id == 1121 && row.kind == 47 ? k.style | LBS_HASSTRINGS : k.style;
-    items[i] = {row.id, style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, k.className,
+    // as strings, as the common dialog fills it; so do the two font lists.
+    const bool strings = row.kind == 47 && (row.id == 1121 || row.id == 2384 || row.id == 2385);
+    DWORD style = strings ? k.style | LBS_HASSTRINGS : k.style;
+    const WCHAR* className = k.className;
+    // The tray list of the device configuration page is a report view whose
+    // rows the page draws.
+    if (row.dialog == 1011 && row.id == 2166) {
+      className = u"SysListView32";
+      style = kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED;
+    }
+    items[i] = {row.id, style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, className,
                 k.text ? row.name : u""};
     ++cell;
   }

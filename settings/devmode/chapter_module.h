@@ -126,6 +126,8 @@ int UcfChapterMergePages(SettingsInstance* instance, const uint32_t* pages, cons
 // Tray group of a tray option code (0 when the code is not listed), and of
 // a stored value of wdmChapterTray.
 uint32_t UcfChapterTrayCode(uint64_t optionCode);
+// 1 when the tray table lists the tray option code (code 2, tray 0, among them).
+int UcfChapterTrayListed(uint64_t optionCode);
 uint32_t UcfChapterTrayCodeOfValue(SettingsInstance* instance, int32_t trayValue);
 
 // Event 8: whether the device's tray flags serve chapter kind 0 to 3.

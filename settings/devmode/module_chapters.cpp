@@ -541,6 +541,13 @@ uint32_t UcfChapterTrayCode(uint64_t optionCode) {
   return 0;
 }
 
+int UcfChapterTrayListed(uint64_t optionCode) {
+  for (const TrayGroupRow& row : kTrayGroups) {
+    if (row.code == optionCode) return 1;
+  }
+  return 0;
+}
+
 uint32_t UcfChapterTrayCodeOfValue(SettingsInstance* inst, int32_t trayValue) {
   const SettingItem* item = ItemFind(inst, Item::wdmChapterTray);
   const uint64_t value = Stored(trayValue);

@@ -351,7 +351,14 @@ void InstFree(SettingsInstance* inst, int releaseType) {
 namespace {
 const UcfModule* g_testModules = nullptr;
 int g_testModuleCount = 0;
+const UcfModule* g_dllModules = nullptr;
+int g_dllModuleCount = 0;
 }  // namespace
+
+void UcfSetModuleTable(const UcfModule* rows, int count) {
+  g_dllModules = rows;
+  g_dllModuleCount = rows != nullptr ? count : 0;
+}
 
 void UcfSetModuleTableForTest(const UcfModule* rows, int count) {
   g_testModules = rows;
@@ -370,6 +377,10 @@ int UcfInitModules(SettingsInstance* inst) {
   int count = 0;
   const UcfModule* rows = g_testModules;
   count = g_testModuleCount;
+  if (rows == nullptr) {
+    rows = g_dllModules;
+    count = g_dllModuleCount;
+  }
   if (rows == nullptr) rows = UcfGetModuleTable(&count);
   if (rows != nullptr && count > 0) {
     table->rows = static_cast<UcfModule*>(MemAllocZeroed(sizeof(UcfModule) * static_cast<size_t>(count)));
@@ -381,7 +392,15 @@ int UcfInitModules(SettingsInstance* inst) {
     }
     for (uint32_t i = 0; i < table->count; ++i) {
       UcfModule& row = table->rows[i];
-      if (row.stateSize > 0 && (row.state = MemAllocZeroed(row.stateSize)) == nullptr) return 0;
+      if (row.stateSize > 0 && (row.state = MemAllocZeroed(row.stateSize)) == nullptr) {
+        // A row would otherwise be called without its state block: no row
+        // is called at all.
+        for (uint32_t j = 0; j < i; ++j) MemFree(table->rows[j].state);
+        MemFree(table->rows);
+        table->rows = nullptr;
+        table->count = 0;
+        return 0;
+      }
     }
   }
   UcfSendEvent(inst, kUcfEventStart, nullptr);

@@ -59,6 +59,10 @@ int UcfInitModules(SettingsInstance* instance);
 // Replaces the DLL's module table for the instances made from now on (tests;
 // none: the DLL's own).
 void UcfSetModuleTableForTest(const UcfModule* rows, int count);
+// The module table a DLL gives its instances in place of the library's own
+// (the printer-interface DLL, at process attach); none: the library's. A
+// table set for a test comes first.
+void UcfSetModuleTable(const UcfModule* rows, int count);
 // Sends event 2 and frees the table with its state blocks.
 void UcfTermModules(SettingsInstance* instance);
 

@@ -3,6 +3,7 @@
 #include "settings/model/dialog_table.h"
 
 #include "settings/model/control_extra.h"
+#include "settings/model/summary_lists.h"
 #include "settings/model/keyword_table.h"
 
 #include <array>
@@ -80,13 +81,15 @@ static_assert(ControlsGroupedByDialog());
 // ---- Extra data of the rows (shared, never written) ----------------------
 
 // Tag 4 on the preset page's three choices: disabled options are refused
-// and marked with picture 7005. The status lists' tables are filled by the
-// settings summary; until then they hold only their end row.
+// and marked with picture 7005. The status lists hold the entries of the
+// settings summary (summary_lists.h).
 constexpr ExtraChoiceRow kNoChoiceRows[] = {{{0, 0, 0}}};
 constinit const ExtraChoice kPresetChoice = {{kExtraChoice}, 0, 1, 7005, 0, 0, 10, kNoChoiceRows};
-constinit const ExtraChoice kMaintenanceStatus = {{kExtraChoice}, 0, 0, 0, 0, 0, 10, kNoChoiceRows};
-constinit const ExtraChoice kStatusList = {{kExtraChoice}, 0, 0, 0, 0, 0, 10, kNoChoiceRows};
-constinit const ExtraChoice kVersionStatusList = {{kExtraChoice}, 0, 0, 0, 0, 0, 10, kNoChoiceRows};
+constinit const ExtraChoice kMaintenanceStatus = {
+    {kExtraChoice}, 0, 0, 0, 0, kSummaryPresetCount, 10, kSummaryPresetRows};
+constinit const ExtraChoice kStatusList = {{kExtraChoice}, 0, 0, 0, 0, kSummaryStatusCount, 10, kSummaryStatusRows};
+constinit const ExtraChoice kVersionStatusList = {
+    {kExtraChoice}, 0, 0, 0, 0, kSummaryVersionCount, 10, kSummaryVersionRows};
 
 // Tag 8: the keywords of the watermark settings the preview draws.
 constinit const ExtraPreviewItems kPreviewItems = {

@@ -411,10 +411,27 @@ TEST(DialogRowDataTest, ExtraDataBlocksByTag) {
   const auto* presetChoice = static_cast<const ExtraChoice*>(TemplateControl(1001, 2032)->extra);
   EXPECT_EQ(presetChoice->refuse, 1);
   EXPECT_EQ(presetChoice->markPicture, 7005);
-  const auto* status = static_cast<const ExtraChoice*>(TemplateControl(1007, 2148)->extra);
-  ASSERT_EQ(status->tag, kExtraChoice);
-  EXPECT_EQ(status->size, 0);  // no entries yet: only the end row
-  EXPECT_EQ(status->rows[0].values[0], 0);
+  // The three summary lists: their entries, the end row after them, and
+  // only keywords the keyword table knows.
+  struct Summary {
+    uint16_t dialog, control, entries, firstLabel, lastLabel;
+  } const summaries[] = {{1007, 2148, 65, 1001, 1057}, {1020, 2248, 24, 240, 1115}, {4027, 3086, 10, 13331, 13335}};
+  for (const Summary& s : summaries) {
+    SCOPED_TRACE(s.control);
+    const auto* status = static_cast<const ExtraChoice*>(TemplateControl(s.dialog, s.control)->extra);
+    ASSERT_EQ(status->tag, kExtraChoice);
+    ASSERT_EQ(status->size, s.entries);
+    EXPECT_EQ(status->rows[0].values[0], s.firstLabel);
+    EXPECT_EQ(status->rows[s.entries - 1].values[0], s.lastLabel);
+    for (uint16_t v : status->rows[s.entries].values) EXPECT_EQ(v, 0);
+    for (int i = 0; i < s.entries; ++i) {
+      EXPECT_NE(status->rows[i].values[0], 0) << i;
+      for (int k = 1; k < 3; ++k) {
+        const uint16_t keyword = status->rows[i].values[k];
+        if (keyword != 0) EXPECT_NE(KeywordFindById(keyword), nullptr) << i << " " << keyword;
+      }
+    }
+  }
 
   const auto* down = static_cast<const ExtraRepeat*>(TemplateControl(1038, 2502)->extra);
   ASSERT_EQ(down->tag, kExtraRepeat);

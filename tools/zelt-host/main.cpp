@@ -33,7 +33,9 @@
 #include "tools/zelt-host/show_docevent.h"
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
+#include "tools/zelt-host/show_device_config.h"
 #include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
@@ -246,7 +248,10 @@ int DriverSheetCommand(int argc, char** argv) {
     std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
     return 1;
   }
-  return HostShowDriverSheet(kind == "device", script, png, stdout);
+  const int rc = HostShowDriverSheet(kind == "device", script, png, stdout);
+  // What the device sheet left on the device configuration and font pages.
+  if (kind == "device") HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceConfig(inst, stdout); });
+  return rc;
 }
 
 // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE].
@@ -477,6 +482,14 @@ int main(int argc, char** argv) {
       rc = HostWithSampleInstance(
           [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
     }
+  } else if (argc == 3 && std::string(argv[1]) == "summary") {
+    // zelt-host summary 2248|2148|3086: a settings summary of the sample printer.
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(argv[2], &end, 10);
+    rc = *end != 0 || id > 0xFFFF ? 2 : HostWithSampleInstance([&](SettingsInstance* inst) {
+      return HostShowSummary(inst, static_cast<uint16_t>(id), stdout);
+    });
+    if (rc == 2 && *end != 0) std::fprintf(stderr, "zelt-host: summary takes 2248, 2148 or 3086\n");
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.

@@ -75,6 +75,14 @@ TEST_F(DialogTemplatesTest, EveryDialogRowHasItsTemplateWithItsControls) {
       SCOPED_TRACE(row.controlId);
       HWND control = GetDlgItem(dialog, row.controlId);
       ASSERT_NE(control, nullptr);
+      if (page.dialogId == 1011 && row.controlId == 2166) {
+        // The tray list of the device configuration page: an owner-drawn report view.
+        EXPECT_EQ(ClassOf(control), u"SysListView32");
+        const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        EXPECT_EQ(style & (LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED),
+                  LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED);
+        continue;
+      }
       const auto kind = kinds.find(row.kind);
       ASSERT_NE(kind, kinds.end()) << row.kind;
       EXPECT_EQ(ClassOf(control), std::u16string(kind->second.className));

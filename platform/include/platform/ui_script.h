@@ -20,7 +20,7 @@ enum class HostUiStepKind {
   Move,         // the mouse moves there
   Type,         // characters typed into the control (it gets the focus)
   Key,          // a key pressed and released (the control gets the focus when named)
-  Select,       // a row of a combo box, list box or tab picked as a user would
+  Select,       // a row of a combo box, list box, list view or tab picked as a user would
   Scroll,       // the mouse wheel turned by `count` notches (negative: towards the user)
   Wait,         // the host clock moves on by `ms`, firing the timers that fall due
   Answer,       // the message box that is up is answered with `answer` (IDOK ...)

@@ -24,6 +24,7 @@ inline constexpr const WCHAR* WC_COMBOLBOXW = u"ComboLBox";
 inline constexpr const WCHAR* TRACKBAR_CLASSW = u"msctls_trackbar32";
 inline constexpr const WCHAR* WC_TABCONTROLW = u"SysTabControl32";
 inline constexpr const WCHAR* WC_TREEVIEWW = u"SysTreeView32";
+inline constexpr const WCHAR* WC_LISTVIEWW = u"SysListView32";
 
 // ---- Buttons -----------------------------------------------------------------
 
@@ -429,6 +430,105 @@ ZELT_PLATFORM_API BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 // window (ERROR_INVALID_WINDOW_HANDLE).
 ZELT_PLATFORM_API BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
 }
+
+// ---- List views ---------------------------------------------------------------
+// The report view of SysListView32: rows with a text, a parameter and a
+// state, under columns with a title and a width. A row's selection that
+// changes (by the user or by LVM_SETITEMSTATE) sends LVN_ITEMCHANGED to the
+// parent; with LVS_OWNERDRAWFIXED each row is drawn by the parent through
+// one WM_DRAWITEM per row and paint.
+
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
+constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
+
+constexpr UINT ODT_LISTVIEW = 102;
+
+constexpr UINT LVIF_TEXT = 0x0001;
+constexpr UINT LVIF_IMAGE = 0x0002;
+constexpr UINT LVIF_PARAM = 0x0004;
+constexpr UINT LVIF_STATE = 0x0008;
+constexpr UINT LVIS_FOCUSED = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVNI_ALL = 0x0000;
+constexpr UINT LVNI_SELECTED = 0x0002;
+
+constexpr UINT LVCF_FMT = 0x0001;
+constexpr UINT LVCF_WIDTH = 0x0002;
+constexpr UINT LVCF_TEXT = 0x0004;
+constexpr UINT LVCF_SUBITEM = 0x0008;
+
+constexpr UINT LVM_GETITEMCOUNT = 0x1004;
+constexpr UINT LVM_DELETEITEM = 0x1008;
+constexpr UINT LVM_DELETEALLITEMS = 0x1009;
+constexpr UINT LVM_GETNEXTITEM = 0x100C;
+constexpr UINT LVM_GETITEMRECT = 0x100E;
+constexpr UINT LVM_DELETECOLUMN = 0x101C;
+constexpr UINT LVM_GETCOLUMNWIDTH = 0x101D;
+constexpr UINT LVM_SETCOLUMNWIDTH = 0x101E;
+constexpr UINT LVM_SETITEMSTATE = 0x102B;
+constexpr UINT LVM_GETITEMSTATE = 0x102C;
+constexpr UINT LVM_GETITEMW = 0x104B;
+constexpr UINT LVM_SETITEMW = 0x104C;
+constexpr UINT LVM_INSERTITEMW = 0x104D;
+constexpr UINT LVM_INSERTCOLUMNW = 0x1061;
+
+constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+
+struct LVITEMW {
+  UINT mask;
+  int iItem;
+  int iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iImage;
+  LPARAM lParam;
+  int iIndent;
+  int iGroupId;
+  UINT cColumns;
+  UINT* puColumns;
+  int* piColFmt;
+  int iGroup;
+};
+static_assert(sizeof(LVITEMW) == 88);
+static_assert(offsetof(LVITEMW, pszText) == 24);
+static_assert(offsetof(LVITEMW, lParam) == 40);
+static_assert(offsetof(LVITEMW, puColumns) == 64);
+
+struct LVCOLUMNW {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPWSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+  int iImage;
+  int iOrder;
+  int cxMin;
+  int cxDefault;
+  int cxIdeal;
+};
+static_assert(sizeof(LVCOLUMNW) == 56);
+static_assert(offsetof(LVCOLUMNW, pszText) == 16);
+static_assert(offsetof(LVCOLUMNW, iSubItem) == 28);
+
+struct NMLISTVIEW {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+};
+static_assert(sizeof(NMLISTVIEW) == 64);
+static_assert(offsetof(NMLISTVIEW, iItem) == 24);
+static_assert(offsetof(NMLISTVIEW, uChanged) == 40);
+static_assert(offsetof(NMLISTVIEW, lParam) == 56);
 
 // ---- Host side ---------------------------------------------------------------
 

@@ -153,7 +153,7 @@ void RunPosition(HWND h, const HostUiStep& s) {
                reinterpret_cast<LPARAM>(h));
 }
 
-// A row of a combo box, list box or tab control, picked by a click as a user would.
+// A row of a combo box, list box, list view or tab control, picked by a click as a user would.
 void RunSelect(HWND h, const HostUiStep& s) {
   const std::u16string cls = ClassName(h);
   if (cls == u"COMBOBOX") {
@@ -217,6 +217,28 @@ void RunSelect(HWND h, const HostUiStep& s) {
     Mouse(WM_LBUTTONUP, centre, s.modifiers);
     return;
   }
+  if (cls == u"SYSLISTVIEW32") {
+    const int count = static_cast<int>(SendMessageW(h, LVM_GETITEMCOUNT, 0, 0));
+    int index = s.text.empty() ? s.index : -1;
+    for (int i = 0; !s.text.empty() && i < count && index < 0; ++i) {
+      WCHAR buf[256] = {};
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
+      item.pszText = buf;
+      item.cchTextMax = 256;
+      SendMessageW(h, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      if (s.text == buf) index = i;
+    }
+    if (index < 0 || index >= count) return Fail(s, "the list view has no such row");
+    RECT r{};
+    SendMessageW(h, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(h, &p);
+    Mouse(WM_LBUTTONDOWN, p, 0);
+    Mouse(WM_LBUTTONUP, p, 0);
+    return;
+  }
   if (cls == u"SYSTABCONTROL32") {
     int count = static_cast<int>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0));
     int index = s.index;
@@ -239,7 +261,7 @@ void RunSelect(HWND h, const HostUiStep& s) {
     Mouse(WM_LBUTTONUP, p, 0);
     return;
   }
-  Fail(s, "the control is no combo box, list box or tab control");
+  Fail(s, "the control is no combo box, list box, list view or tab control");
 }
 
 void RunAnswer(const HostUiStep& s) {

@@ -32,6 +32,7 @@ void HostRegisterStandardControls() {
         {TRACKBAR_CLASSW, ctl::TrackbarProc, 0, IDC_ARROW},
         {WC_TABCONTROLW, ctl::TabControlProc, CS_DBLCLKS, IDC_ARROW},
         {WC_TREEVIEWW, ctl::TreeViewProc, CS_DBLCLKS, IDC_ARROW},
+        {WC_LISTVIEWW, ctl::ListViewProc, CS_DBLCLKS, IDC_ARROW},
     };
     for (const ClassRow& row : rows) {
       WNDCLASSEXW cls{};

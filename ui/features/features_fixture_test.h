@@ -1,0 +1,124 @@
+// The engine's test instance with this DLL's feature-module table in place
+// of the library's, and a page window with real child controls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/user.h"
+#include "platform/user_controls.h"
+#include "settings/devmode/feature_modules.h"
+#include "ui/engine/control_state.h"
+#include "ui/engine/engine_fixture_test.h"
+#include "ui/features/module_table.h"
+
+// The sheet around a page: counts PSM_CHANGED.
+inline int g_featureSheetChanged = 0;
+inline LRESULT FeatureSheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_featureSheetChanged;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class FeatureTest;
+inline FeatureTest* g_featureTest = nullptr;
+LRESULT FeaturePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class FeatureTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    int count = 0;
+    const UcfModule* rows = UiModuleTable(&count);
+    uiRows_.assign(rows, rows + count);
+    for (UcfModule& row : uiRows_) {
+      if (row.stateSize > 0) {
+        uiStates_.emplace_back(row.stateSize);
+        row.state = uiStates_.back().data();
+      }
+    }
+    uiTable_ = {uiRows_.data(), static_cast<uint32_t>(uiRows_.size())};
+    state_->modules = &uiTable_;
+    g_featureSheetChanged = 0;
+    g_featureTest = this;
+  }
+  void TearDown() override {
+    for (DialogDescriptor* page : pages_) {
+      if (page->hwnd != nullptr) DestroyWindow(page->hwnd);
+      page->hwnd = nullptr;
+      for (int i = 0; i < page->controlCount; ++i) page->controls[i].hwnd = nullptr;
+    }
+    for (HWND sheet : sheets_) DestroyWindow(sheet);
+    g_featureTest = nullptr;
+    state_->modules = &table_;
+    EngineTest::TearDown();
+  }
+  // A window standing for the page, in a sheet window of its own.
+  DialogDescriptor* OpenPage(uint16_t dialogId) {
+    DialogDescriptor* page = DialogFindById(&inst_, dialogId);
+    EXPECT_NE(page, nullptr);
+    if (page == nullptr) return nullptr;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FeatureSheetProc;
+    wc.lpszClassName = u"FeatureTestSheet";
+    RegisterClassExW(&wc);
+    HWND sheet = CreateWindowExW(0, u"FeatureTestSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                                 nullptr, nullptr);
+    sheets_.push_back(sheet);
+    wc.lpfnWndProc = FeaturePageProc;
+    wc.lpszClassName = u"FeatureTestPage";
+    RegisterClassExW(&wc);
+    page->hwnd = CreateWindowExW(0, u"FeatureTestPage", u"page", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, sheet,
+                                 nullptr, nullptr, nullptr);
+    pages_.push_back(page);
+    return page;
+  }
+  // A child window of class with style for the page's control id.
+  ControlDescriptor* Child(DialogDescriptor* page, uint16_t id, const char16_t* cls, DWORD style, int y = 0,
+                           int height = 120) {
+    ControlDescriptor* c = DialogFindControlById(&inst_, page, id);
+    EXPECT_NE(c, nullptr) << id;
+    HWND w = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 0, y, 400, height, page->hwnd,
+                             reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+    EXPECT_NE(w, nullptr) << id;
+    if (c != nullptr) c->hwnd = w;
+    return c;
+  }
+  static std::u16string ListText(HWND list, int index) {
+    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (n < 0) return u"<none>";
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(n));
+    return text;
+  }
+  static std::vector<std::u16string> ListTexts(HWND list) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) out.push_back(ListText(list, static_cast<int>(i)));
+    return out;
+  }
+
+  std::vector<UcfModule> uiRows_;
+  std::vector<std::vector<uint8_t>> uiStates_;
+  UcfModuleTable uiTable_{};
+  std::vector<DialogDescriptor*> pages_;
+  std::vector<HWND> sheets_;
+
+ public:
+  // A notification of a control goes to the modules, as the page procedure sends it.
+  LRESULT Route(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    for (DialogDescriptor* page : pages_) {
+      if (page->hwnd != window || lParam == 0) continue;
+      const auto id = static_cast<uint16_t>(reinterpret_cast<const NMHDR*>(lParam)->idFrom);
+      return UcfSendControlMessage(&inst_, page, DialogFindControlById(&inst_, page, id), message, wParam, lParam);
+    }
+    return 0;
+  }
+};
+
+inline LRESULT FeaturePageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && g_featureTest != nullptr) return g_featureTest->Route(window, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
