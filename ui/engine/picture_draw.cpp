@@ -22,6 +22,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_draw.h"
+#include "ui/engine/memory_canvas.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/resource_bitmaps.h"
 
@@ -146,53 +147,7 @@ void Release(SettingsInstance* inst, Picture* p) {
   p->bitmap = nullptr;
 }
 
-// ---- Memory bitmaps ----------------------------------------------------------------
-
-// A memory DC with a bitmap of its own, compatible with a reference DC.
-class Canvas {
- public:
-  Canvas(HDC reference, int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    dc_ = CreateCompatibleDC(reference);
-    if (dc_ == nullptr) return;
-    bitmap_ = CreateCompatibleBitmap(reference, width, height);
-    if (bitmap_ == nullptr) {
-      DeleteDC(dc_);
-      dc_ = nullptr;
-      return;
-    }
-    old_ = SelectObject(dc_, bitmap_);
-  }
-  // Selects an existing bitmap (not owned).
-  Canvas(HDC reference, HBITMAP bitmap) {
-    if (bitmap == nullptr) return;
-    dc_ = CreateCompatibleDC(reference);
-    if (dc_ != nullptr) old_ = SelectObject(dc_, bitmap);
-  }
-  ~Canvas() {
-    if (dc_ == nullptr) return;
-    SelectObject(dc_, old_);
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-  HDC dc() const { return dc_; }
-  explicit operator bool() const { return dc_ != nullptr; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
-
-void Fill(HDC dc, int width, int height, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (brush == nullptr) return;
-  RECT all{0, 0, width, height};
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-}
+// ---- Colour tables ----------------------------------------------------------------
 
 RGBQUAD Quad(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
 COLORREF FromQuad(const RGBQUAD& q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
@@ -337,7 +292,7 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
   RECT r = *rect;
   target = PreviewTarget(inst, target, &r, &x, &y);
   if (target == nullptr || p.bitmap == nullptr || p.width <= 0 || p.height <= 0) return;
-  Canvas picture(target, p.bitmap);
+  MemoryCanvas picture(target, p.bitmap);
   if (!picture) return;
 
   if ((flags & kPictureStretch) != 0) {
@@ -372,14 +327,14 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
     }
   }
   const int w = r.right - r.left, h = r.bottom - r.top;
-  Canvas work(target, w, h);
+  MemoryCanvas work(target, w, h);
   if (!work) return;
 
   const bool plain = p.file || p.overlay || (flags & (kPictureCopy | kPicturePaint | kPictureAnd | kPictureMergePaint));
   if (plain) {
     BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
   } else {
-    Fill(work.dc(), w, h, RGB(0, 0, 0));
+    CanvasFill(work.dc(), w, h, RGB(0, 0, 0));
     if (p.Indexed()) {
       const COLORREF key = ColourKey(p, picture.dc());
       SetPixels(work.dc(), px, py, p, KeyTable(p, key, RGB(0, 0, 0), RGB(255, 255, 255)));
@@ -389,7 +344,7 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
         BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCERASE);
         behind = true;
       } else {
-        Canvas theme(target, w, h);
+        MemoryCanvas theme(target, w, h);
         if (theme) {
           BitBlt(theme.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
           if (DrawThemedBackground(inst, page, control, theme.dc(), r, noTheme)) {
@@ -399,7 +354,7 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
         }
       }
       if (!behind) {
-        Fill(work.dc(), w, h, s->pictureBackColor);
+        CanvasFill(work.dc(), w, h, s->pictureBackColor);
         SetPixels(work.dc(), px, py, p, KeyTable(p, key, s->pictureBackColor, RGB(0, 0, 0)));
       }
     }
@@ -461,10 +416,10 @@ void PreviewDrawAdjustedPicture(SettingsInstance* inst, HDC target, const RECT* 
     s->previewWidth = p.width;
     s->previewHeight = p.height;
     r = RECT{0, 0, p.width, p.height};
-    Canvas pictureDc(target, p.bitmap);
-    Canvas work(target, p.width, p.height);
+    MemoryCanvas pictureDc(target, p.bitmap);
+    MemoryCanvas work(target, p.width, p.height);
     if (pictureDc && work) {
-      Fill(work.dc(), p.width, p.height, RGB(0, 0, 0));
+      CanvasFill(work.dc(), p.width, p.height, RGB(0, 0, 0));
       if (p.Indexed()) {
         const COLORREF key = ColourKey(p, pictureDc.dc());
         // The adjusted colours go into the picture before the mask clears
