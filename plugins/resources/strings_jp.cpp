@@ -114,6 +114,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1132, u"裏表紙: 両面印刷"),
     ZELT_STRING(1143, u"中表紙: 印刷しない"),
     ZELT_STRING(1144, u"中表紙: 印刷する"),
+    ZELT_STRING(6185, u"%d 部"),
     ZELT_STRING(7001, u"プリンターの構成を読み込んでいます。しばらくお待ちください..."),
     ZELT_STRING(7002, u"プリンターの構成を読み込めませんでした。プリンターの電源と接続を確認してください。"),
     ZELT_STRING(10002, u"選択した用紙では、この印刷サイズは使えません。"),
