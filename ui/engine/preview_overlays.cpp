@@ -24,7 +24,7 @@
 
 namespace {
 
-// Slots of the watermark items in the tag-8 list.
+// Slots of the watermark items in the tag-8 list, counted from 1.
 enum WatermarkSlot {
   kSlotText = 1,
   kSlotFontName = 2,
@@ -120,12 +120,7 @@ HFONT MakeFont(const ControlDescriptor* control, const std::u16string& face, int
   std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
   const size_t n = std::min(face.size(), std::size(lf.lfFaceName) - 1);
   std::copy_n(face.begin(), n, lf.lfFaceName);
-  if (escapement != 0 && height <= 2) {
-    height = 3;
-  } else if (height <= 1) {
-    height = 2;
-  }
-  lf.lfHeight = static_cast<LONG>(std::min<int64_t>(height, 0x7FFF));
+  lf.lfHeight = PreviewOverlayFontHeight(height, escapement);
   lf.lfEscapement = escapement;
   lf.lfOrientation = escapement;
   lf.lfWeight = (style == 1 || style == 3) ? FW_BOLD : lf.lfWeight;
@@ -258,8 +253,12 @@ struct Overlay {
 struct WatermarkItems {
   const ExtraPreviewItems* list;
   SettingsInstance* inst;
-  uint16_t Id(int slot) const { return list->ids[slot]; }
-  uint64_t Code(int slot) const { return Id(slot) != 0 ? ItemGetCodeById(inst, Id(slot)) : 0; }
+  // Slot n is the n-th id of the list.
+  uint16_t Id(int slot) const { return list->ids[slot - 1]; }
+  // The slot's stored value: the style, effect, colour and position items
+  // map their values (0 centre, 2 top centre ...) to option codes of their
+  // own, and the other slots' codes are their values.
+  uint64_t Code(int slot) const { return Id(slot) != 0 ? ItemGetValue(inst, Id(slot)) : 0; }
   std::u16string Text(int slot) const { return ItemText(inst, Id(slot)); }
 };
 
@@ -356,6 +355,15 @@ void DrawWatermarkImage(const WatermarkItems& items, HDC overlay, int w, int h, 
 }
 
 }  // namespace
+
+LONG PreviewOverlayFontHeight(int64_t height, LONG escapement) {
+  if (escapement != 0 && height <= 2) {
+    height = 3;
+  } else if (height <= 1) {
+    height = 2;
+  }
+  return static_cast<LONG>(std::min<int64_t>(height, 0x7FFF));
+}
 
 int PreviewSin(int degrees) { return TheTrig().sin[static_cast<size_t>(Index(degrees))]; }
 int PreviewCos(int degrees) { return TheTrig().cos[static_cast<size_t>(Index(degrees))]; }

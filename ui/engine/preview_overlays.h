@@ -21,6 +21,10 @@ void PreviewDrawWatermark(SettingsInstance* instance, ControlDescriptor* control
 void PreviewDrawCopyGuard(SettingsInstance* instance, ControlDescriptor* control, int width, int height, int unused,
                           const RECT* rect);
 
+// The font height of an overlay text: at most 2 with an escapement becomes
+// 3, else at most 1 becomes 2.
+LONG PreviewOverlayFontHeight(int64_t height, LONG escapement);
+
 // round(100 sin d) and round(100 cos d) for the whole degrees 0 to 359.
 int PreviewSin(int degrees);
 int PreviewCos(int degrees);
