@@ -3,8 +3,8 @@
 // every language. 6801 is a 4-bit picture whose bottom-left pixel (its
 // colour key) is white; 8300 an 8-bit picture keyed by RGB 204, 0, 51; 6230
 // a 24-bit picture; 7001-7006 the check marks and the information mark;
-// 7445-7452 the small finishing pictures; "ZELTLOGO" the one picture found
-// by name.
+// 7445-7452 the small finishing pictures; 7379 and 7380 the overlay pages;
+// "ZELTLOGO" the one picture found by name.
 #include <mutex>
 
 #include "dib_builder.h"
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
-constexpr int kPictures = 19;
+constexpr int kPictures = 21;
 
 std::vector<uint8_t> g_data[kPictures];
 ZeltBitmapResource g_bitmaps[kPictures];
@@ -58,6 +58,9 @@ void Build() {
     Put(static_cast<UINT>(7445 + i), nullptr,
         zeltres::IndexedDib(zeltres::Tile(24, 20, 1 + i % 4), 4, Table16({kKey, 0x404040, 0xFFFFFF, 0x2060A0})));
   }
+  // 7379 and 7380: the overlay pages, portrait and landscape.
+  Put(7379, nullptr, zeltres::IndexedDib(zeltres::Tile(30, 42, 2), 8, {kKey, 0x404040, 0xFFFFFF, 0x808080}));
+  Put(7380, nullptr, zeltres::IndexedDib(zeltres::Tile(42, 30, 2), 8, {kKey, 0x404040, 0xFFFFFF, 0x808080}));
   Put(0, u"ZELTLOGO", zeltres::IndexedDib(zeltres::Tile(32, 16, 1), 8, {kKey, 0x000000, 0xFFFFFF, 0xCC0033}));
 
   g_table.size = sizeof(ZeltResourceTable);

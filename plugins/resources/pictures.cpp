@@ -2,7 +2,8 @@
 // every language: check marks (7001-7004), the information mark (7006,
 // RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
 // page-layout and finishing pictures (6002, 6100, 6162, 6163, 6193, 6194,
-// 6206-6208), the hand and pressed-hand cursors (8000, 8001) and the information icon
+// 6206-6208), one page per sheet (6013, 6014), the preview page (6209), the
+// hand and pressed-hand cursors (8000, 8001) and the information icon
 // (7006). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
 // where they are transparent; a 4-bit picture's key is its bottom-left pixel.
 #include "pictures.h"
@@ -19,7 +20,7 @@ constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 
 // The pictures of the table: the check marks, the information mark and the
 // printer (slots 0-5), then the page-layout and finishing pictures.
-constexpr int kPictures = 16;
+constexpr int kPictures = 19;
 std::vector<uint8_t> g_data[kPictures];
 ZeltBitmapResource g_bitmaps[kPictures];
 std::vector<DWORD> g_argb[3];
@@ -94,6 +95,17 @@ void Build() {
           return (y % 10 == 5 && y / 10 <= i && x > 4 && x < 25) ? 0x2060A0 : 0xFFFFFF;
         }));
   }
+
+  // 6013 and 6014: one page per sheet, portrait and landscape, keyed.
+  Put(16, 6013, zeltres::IndexedDib(zeltres::Tile(40, 56, 4), 8, tile));
+  Put(17, 6014, zeltres::IndexedDib(zeltres::Tile(56, 40, 3), 8, tile));
+
+  // 6209: the page of the page preview, 150 x 200, with lines of text.
+  Put(18, 6209, zeltres::TrueColorDib(150, 200, [](int x, int y) -> uint32_t {
+        if (x == 0 || y == 0 || x == 149 || y == 199) return 0x707070;
+        if (y > 14 && y < 186 && y % 9 == 0 && x > 14 && x < 135 - (y % 27 == 0 ? 30 : 0)) return 0xB0B4C0;
+        return 0xFFFFFF;
+      }));
 
   // Cursors: a hand, and the hand pressed (darker), 32 x 32 with the hot
   // spot at the finger tip.

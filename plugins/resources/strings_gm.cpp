@@ -183,6 +183,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1132, u"R\u00FCckblatt: beidseitig bedrucken"),
     ZELT_STRING(1143, u"Innenblatt: nicht bedrucken"),
     ZELT_STRING(1144, u"Innenblatt: bedrucken"),
+    ZELT_STRING(6185, u"%d Kopien"),
     ZELT_STRING(7001, u"Die Konfiguration des Druckers wird gelesen. Bitte warten..."),
     ZELT_STRING(7002, u"Die Konfiguration des Druckers konnte nicht gelesen werden. Pr\u00FCfen Sie, ob der Drucker eingeschaltet und verbunden ist."),
     ZELT_STRING(7004, u"Die Standardvorgaben des Druckers werden jetzt eingerichtet. Pr\u00FCfen Sie im n\u00E4chsten Fenster die Druckeroptionen."),

@@ -183,6 +183,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1132, u"裏表紙: 両面印刷"),
     ZELT_STRING(1143, u"中表紙: 印刷しない"),
     ZELT_STRING(1144, u"中表紙: 印刷する"),
+    ZELT_STRING(6185, u"%d 部"),
     ZELT_STRING(7001, u"プリンターの構成を読み込んでいます。しばらくお待ちください..."),
     ZELT_STRING(7002, u"プリンターの構成を読み込めませんでした。プリンターの電源と接続を確認してください。"),
     ZELT_STRING(7004, u"プリンターの既定のプリセットを設定します。次の画面でプリンターのオプションを確認してください。"),

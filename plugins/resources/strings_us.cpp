@@ -202,6 +202,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(5008, u"Create an overlay file"),
     ZELT_STRING(5009, u"Choose an overlay file"),
     ZELT_STRING(5010, u"Save the settings"),
+    ZELT_STRING(6185, u"%d copies"),
     ZELT_STRING(7001, u"Reading the configuration of the printer. Please wait..."),
     ZELT_STRING(7002, u"The configuration of the printer could not be read. Check that the printer is on and connected."),
     ZELT_STRING(7004, u"The default presets of the printer will now be set up. Check the printer options in the next window."),

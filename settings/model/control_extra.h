@@ -61,6 +61,18 @@ struct ExtraRepeat : ControlExtraData {
   const ExtraRepeatRow* rows;
 };
 
+// Tag 6: the groups of a tab control, one tab each: the tab's caption
+// string and the ids of the controls it shows.
+struct ExtraTabGroup {
+  uint16_t captionId;
+  int16_t controlCount;
+  const uint16_t* controlIds;
+};
+struct ExtraTabGroups : ControlExtraData {
+  int16_t groupCount;
+  const ExtraTabGroup* groups;
+};
+
 // Tag 8: 14 ids of the watermark settings the preview draws (0 = none). In
 // the static block they are keyword ids; the patched copy holds item ids.
 struct ExtraPreviewItems : ControlExtraData {

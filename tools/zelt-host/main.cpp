@@ -41,6 +41,7 @@
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
 #include "tools/zelt-host/show_picture.h"
+#include "tools/zelt-host/show_preview.h"
 #include "tools/zelt-host/show_package.h"
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_controls.h"
@@ -417,6 +418,23 @@ int main(int argc, char** argv) {
     // modules (or a bitmap file) with a caption, as a PNG.
     // An id is loaded as the driver loads it, from the module of its range.
     rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowInstancePicture(inst, argv[2], argv[3], stdout); });
+  } else if (argc >= 3 && std::string(argv[1]) == "preview") {
+    // zelt-host preview [--watermark TEXT] [--copyguard] OUT.png: the page
+    // preview of the basic page with the watermark or the copy guard.
+    std::string text;
+    bool guard = false;
+    int i = 2;
+    for (; i + 1 < argc; ++i) {
+      if (std::string(argv[i]) == "--watermark" && i + 2 < argc) {
+        text = argv[++i];
+      } else if (std::string(argv[i]) == "--copyguard") {
+        guard = true;
+      } else {
+        break;
+      }
+    }
+    const std::string png = argv[argc - 1];
+    rc = HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowPreview(inst, text, guard, png, stdout); });
   } else if (argc >= 2 && std::string(argv[1]) == "docevent") {
     // zelt-host docevent: DrvDocumentEvent 1, 5, 6 and 13 through ZELTUI.DLL
     // on a printer DC, with the escapes each sent.
@@ -520,7 +538,7 @@ int main(int argc, char** argv) {
                  " | exc FILE [LINE ...]"
                  " | api devmode defaults|stored|current | api caps [ID ...] | api allcaps [MODEL] | devcaps [--instance]"
                  " | caps [DEVMODE-FILE] | devquery DEVMODE-FILE | api status [ID ...] | api set ID VALUE [SWITCH]"
-                 " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
+                 " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | preview [--watermark TEXT] [--copyguard] OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | package [--delete] FILE"

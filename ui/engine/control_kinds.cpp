@@ -18,6 +18,7 @@
 #include "ui/engine/control_proc.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/kind_lists.h"
+#include "ui/engine/kind_pictures.h"
 #include "ui/engine/kind_preset_list.h"
 #include "ui/engine/kind_scroll.h"
 #include "ui/engine/page_externals.h"
@@ -31,23 +32,40 @@ constexpr WNDPROC kSub = CtrlSubclassProc;
 constexpr WNDPROC kBtn = CtrlButtonProc;
 
 const ControlKind kKinds[kControlKindCount] = {
-    {1, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {2, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {3, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {4, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {5, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {6, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {21, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},  {24, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
-    {22, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {41, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {42, nullptr, CtrlKindListInit, CtrlKindListSelectValue, CtrlKindListCommand, nullptr, kSub},  {43, nullptr, CtrlKindComboInit, CtrlKindComboSelectValue, CtrlKindComboCommand, nullptr, kSub},
-    {44, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {45, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {46, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {47, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindPictureListMessage, kSub},
-    {48, nullptr, CtrlKindComboInit, CtrlKindChoiceUpdate, CtrlKindComboCommand, CtrlKindComboMessage, kSub},  {49, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindCheckListMessage, kSub},
-    {50, nullptr, CtrlKindPresetListInit, nullptr, CtrlKindPresetListCommand, CtrlKindPresetListMessage, kSub},  {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {62, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {63, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {23, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},  {64, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {65, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {81, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},
-    {82, nullptr, CtrlKindScrollInit, CtrlKindScrollUpdate, nullptr, CtrlKindScrollMessage, kSub},  {83, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {84, nullptr, CtrlKindScrollInit, CtrlKindSliderUpdate, nullptr, CtrlKindScrollMessage, kSub},  {85, nullptr, CtrlKindTrackbarInit, CtrlKindTrackbarUpdate, nullptr, CtrlKindTrackbarMessage, kSub},
-    {101, nullptr, nullptr, nullptr, nullptr, nullptr, kSub}, {102, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {104, nullptr, nullptr, nullptr, nullptr, nullptr, kSub}, {105, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {1, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {2, CtrlPictureNextOption, nullptr, CtrlKindPictureInvalidate, nullptr, nullptr, kSub},
+    {3, CtrlPictureNextOption, nullptr, CtrlKindIconUpdate, nullptr, nullptr, kSub},
+    {4, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {5, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {6, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {21, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
+    {24, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
+    {22, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {41, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {42, nullptr, CtrlKindListInit, CtrlKindListSelectValue, CtrlKindListCommand, nullptr, kSub},
+    {43, nullptr, CtrlKindComboInit, CtrlKindComboSelectValue, CtrlKindComboCommand, nullptr, kSub},
+    {44, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {45, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {46, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {47, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindPictureListMessage, kSub},
+    {48, nullptr, CtrlKindComboInit, CtrlKindChoiceUpdate, CtrlKindComboCommand, CtrlKindComboMessage, kSub},
+    {49, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindCheckListMessage, kSub},
+    {50, nullptr, CtrlKindPresetListInit, nullptr, CtrlKindPresetListCommand, CtrlKindPresetListMessage, kSub},
+    {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {62, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {63, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {23, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},
+    {64, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {65, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {81, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},
+    {82, nullptr, CtrlKindScrollInit, CtrlKindScrollUpdate, nullptr, CtrlKindScrollMessage, kSub},
+    {83, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {84, nullptr, CtrlKindScrollInit, CtrlKindSliderUpdate, nullptr, CtrlKindScrollMessage, kSub},
+    {85, nullptr, CtrlKindTrackbarInit, CtrlKindTrackbarUpdate, nullptr, CtrlKindTrackbarMessage, kSub},
+    {101, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {102, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
+    {104, nullptr, CtrlKindTabInit, nullptr, nullptr, CtrlKindTabMessage, kSub},
+    {105, nullptr, CtrlKindTreeInit, nullptr, nullptr, CtrlKindTreeMessage, kSub},
 };
 
 // Item sizes of owner-drawn lists; the first row of an id wins.

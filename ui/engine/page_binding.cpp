@@ -68,6 +68,9 @@ void LoadDrawingTools(SettingsInstance* inst) {
   }
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   s->pictureBackColor = face;
+  // The template's zeros would darken every adjusted picture: 50 leaves a
+  // colour as it is.
+  for (int32_t& adjust : s->pictureAdjust) adjust = 50;
   // Made once per instance and freed with it.
   if (s->faceBrush == nullptr) s->faceBrush = CreateSolidBrush(face);
   if (s->whiteBrush == nullptr) s->whiteBrush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));

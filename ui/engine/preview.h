@@ -1,14 +1,4 @@
-// The preview pictures of the pages.
+// The preview pictures of the pages: see picture_draw.h.
 #pragma once
 
-#include <cstdint>
-
-#include "platform/display.h"
-
-struct SettingsInstance;
-struct DialogDescriptor;
-struct ControlDescriptor;
-
-// Draws picture into the target context at (x, y) within rect.
-void PreviewDrawPicture(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, HDC target,
-                        const RECT* rect, int x, int y, uint16_t picture, uint32_t flags, int noTheme);
+#include "ui/engine/picture_draw.h"

@@ -594,8 +594,9 @@ ZELT_PLATFORM_API HBITMAP HostDcBitmap(HDC hdc);
 // GDI objects (DCs included, stock objects not) alive in this process.
 ZELT_PLATFORM_API size_t HostLiveGdiObjectCount();
 
-// The journal of drawing a test can turn on: every text drawn and every
-// block transfer, in order.
+// The journal of drawing a test can turn on: every text drawn, every
+// block transfer, every arc (its bounding box as dest) and every path
+// stroked or filled, in order.
 struct HostDrawRecord {
   std::string function;  // "TextOutW", "ExtTextOutW", "DrawTextW", "BitBlt" ...
   std::u16string text;   // as drawn: after ellipsis and prefix processing

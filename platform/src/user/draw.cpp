@@ -355,6 +355,7 @@ extern "C" BOOL Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int
   double a0 = std::atan2(-(y3 - cy), x3 - cx), a1 = std::atan2(-(y4 - cy), x4 - cx);
   while (a1 <= a0) a1 += 2 * kPi;
   Figure f{EllipsePoints(l, t, r, b, a0, a1), false};
+  JournalBlit("Arc", 0, RECT{int(l), int(t), int(r), int(b)}, RECT{});
   if (dc->inPath) {
     dc->path.push_back(std::move(f));
     return TRUE;
@@ -454,6 +455,7 @@ BOOL RenderPath(HDC hdc, bool fill, bool stroke) {
     FillSurfacePolygon(t, contours, dc->s.fillMode, pattern, PenIndex(*dc));
   }
   if (stroke) StrokeFigures(dc, t, dc->path);
+  JournalBlit(fill ? (stroke ? "StrokeAndFillPath" : "FillPath") : "StrokePath", 0, RECT{}, RECT{});
   dc->path.clear();
   dc->pathDone = false;
   return TRUE;
