@@ -18,3 +18,14 @@ constexpr uint16_t kUserCopyAdminChange = 3; // as 2, changed by an administrato
 BOOL InstallCompareInstallTimes(HANDLE printer, uint16_t* result, const PRINTER_INFO_2W* info);
 // The callers' name of the same comparison.
 BOOL InstallCheckUserCopy(HANDLE printer, uint16_t* result, const PRINTER_INFO_2W* info);
+
+// A connection's client copy (printer data "_ZELTDirectoryClient") brought
+// up to this driver: 0 when the client folder cannot be told, else 1 or the
+// upgrade's answer. 1 for every other printer.
+BOOL InstallConnectionClientUpgrade(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+// The settings copy in file's section (null: the printer's common settings
+// INI and its section) upgraded by its "YstVersion" against the model's
+// settings-data version, then marked with "YstVersion" and
+// "DrvInstVersion". 1; 0 when the set-up or the instance fails.
+BOOL InstallUpgradeClientCopy(HANDLE printer, const WCHAR* file, const WCHAR* section, const PRINTER_INFO_2W* info,
+                              const DRIVER_INFO_3W* driver);
