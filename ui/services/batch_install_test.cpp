@@ -105,6 +105,20 @@ TEST_F(BatchInstallTest, ThePathNeedsAFullBufferAndNamesZeltIniOfTheSystemDirect
   EXPECT_EQ(std::u16string(BatchInstallIniName()), u"ZELT.ini");
 }
 
+TEST_F(BatchInstallTest, ThePackageNameIsReadOnlyFromABatchIniOnADrive) {
+  Put(u"DefaultYst", u"office.ysb");
+  WCHAR name[MAX_PATH];
+  EXPECT_TRUE(BatchReadDefaultYst(name, &inst_));
+  EXPECT_EQ(std::u16string(name), u"office.ysb");
+  Put(u"DefaultYst", u"");
+  EXPECT_FALSE(BatchReadDefaultYst(name, &inst_));
+  // A system directory that is no drive path.
+  Put(u"DefaultYst", u"office.ysb");
+  ASSERT_TRUE(HostSetFact("dir.system", "\\\\server\\system32"));
+  EXPECT_FALSE(BatchReadDefaultYst(name, &inst_));
+  EXPECT_EQ(name[0], 0);
+}
+
 TEST_F(BatchInstallTest, SpoolKeysDoNotCountAndANullSectionIsNeverEmpty) {
   struct Case {
     const char16_t* key;
