@@ -71,14 +71,7 @@ class BatchInstallTest : public ServicesTest {
   static std::u16string Held(uint32_t jobItem) {
     vrkjc::Store store = vrkjc::ReadStore();
     auto it = store.find(jobItem);
-    if (it == store.end()) return u"<none>";
-    std::u16string text;
-    for (size_t i = 0; i + 1 < it->second.bytes.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(it->second.bytes[i] | (it->second.bytes[i + 1] << 8));
-      if (c == 0) break;
-      text.push_back(c);
-    }
-    return text;
+    return it != store.end() ? vrkjc::ValueText(it->second) : u"<none>";
   }
   bool HasJobCodeData(uint32_t id) {
     const WCHAR* key = ItemKeyName(&inst_, id);
