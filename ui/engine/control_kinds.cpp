@@ -16,7 +16,10 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_proc.h"
+#include "ui/engine/control_pending_ui10.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/kind_buttons.h"
+#include "ui/engine/kind_edits.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/page_init.h"
 
@@ -31,14 +34,18 @@ const ControlKind kKinds[kControlKindCount] = {
     {1, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {2, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {3, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {4, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {5, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},   {6, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {21, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},  {24, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
-    {22, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {41, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {21, nullptr, CtrlKindButtonInit, CtrlKindTextUpdate, CtrlKindButtonCommand, CtrlKindButtonMessage, kBtn},
+    {24, nullptr, CtrlKindCaptionInit, CtrlKindTextUpdate, CtrlKindButtonCommand, CtrlKindButtonMessage, kBtn},
+    {22, CtrlKindCheckLabelClick, nullptr, CtrlKindCheckUpdate, CtrlKindCheckCommand, nullptr, kSub},
+    {41, CtrlKindRadioLabelClick, nullptr, CtrlKindRadioUpdate, CtrlKindRadioCommand, nullptr, kSub},
     {42, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {43, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {44, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {45, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {46, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {47, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {48, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {49, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {50, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {62, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {63, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {50, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {61, nullptr, CtrlKindEditInit, CtrlKindEditUpdate, CtrlKindEditCommand, nullptr, kSub},
+    {62, nullptr, CtrlKindEditInit, CtrlKindEditUpdate, CtrlKindEditCommand, nullptr, kSub},
+    {63, nullptr, CtrlKindNumEditInit, CtrlKindNumEditUpdate, CtrlKindNumEditCommand, CtrlKindNumEditMessage, kSub},
     {23, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {64, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {65, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {81, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
     {82, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},  {83, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
