@@ -1,0 +1,470 @@
+// The page controls as a user meets them: real pages made from the resource
+// DLL's templates, keys and characters sent to the controls' windows, the
+// scripted user pressing, moving and waiting, and the settings read back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/commctrl.h"
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/modules.h"
+#include "platform/ui_script.h"
+#include "platform/user.h"
+#include "platform/user_controls.h"
+#include "settings/devmode/free_size_module.h"
+#include "settings/model/constant_table.h"
+#include "settings/model/control_extra.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
+#include "settings/model/module_codes.h"
+#include "settings/model/settings_instance.h"
+#include "ui/engine/control_kinds.h"
+#include "ui/engine/control_state.h"
+#include "ui/engine/control_wndproc.h"
+#include "ui/engine/engine_fixture_test.h"
+#include "ui/engine/kind_buttons.h"
+#include "ui/engine/kind_edits.h"
+#include "ui/engine/page_messages.h"
+#include "ui/engine/page_proc.h"
+
+namespace {
+
+struct Heard {
+  std::vector<std::pair<uint32_t, uint64_t>> events;  // event and the value of {control, value}
+  std::vector<UINT> controlMessages;
+};
+Heard* gHeard = nullptr;
+
+int RecordControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT message, WPARAM, LPARAM, void*) {
+  if (gHeard != nullptr) gHeard->controlMessages.push_back(message);
+  return 0;
+}
+int RecordEvent(SettingsInstance*, uint32_t event, void* data, void*) {
+  if (gHeard == nullptr) return 0;
+  uint64_t value = 0;
+  if (data != nullptr && (event == kUcfEventSpinRepeat || event == kUcfEventEditChanged ||
+                          event == kUcfEventEditStored)) {
+    value = static_cast<const uint64_t*>(data)[1];
+  }
+  gHeard->events.push_back({event, value});
+  return 0;
+}
+int RecordCommand(SettingsInstance*, uint16_t, void*) { return 0; }
+
+uint16_t Code(const char* name) {
+  const ConstantEntry* entry = ConstantFindByName(name);
+  return entry != nullptr ? entry->code : 0;
+}
+
+void Pump() {
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+void PutOnClipboard(HWND owner, const std::u16string& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(WCHAR));
+  auto* p = static_cast<WCHAR*>(GlobalLock(block));
+  std::copy(text.begin(), text.end(), p);
+  p[text.size()] = 0;
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+std::u16string WindowText(HWND window) {
+  WCHAR text[1100] = {};
+  GetWindowTextW(window, text, 1100);
+  return text;
+}
+
+class ControlsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    HostUiScriptReset();
+    gHeard = &heard_;
+    row_.ControlHandler = RecordControl;
+    row_.EventHandler = RecordEvent;
+    row_.CommandHandler = RecordCommand;
+    table_ = UcfModuleTable{&row_, 1};
+    savedModules_ = state_->modules;
+    state_->modules = &table_;
+    ASSERT_TRUE(LoadModel("ui_pages.zmd"));
+  }
+  void TearDown() override {
+    for (HWND w : windows_) DestroyWindow(w);
+    Pump();
+    state_->modules = savedModules_;
+    gHeard = nullptr;
+    HostUiScriptReset();
+    HostSetFact("acp", "1252");
+    for (uint8_t*& copy : state_->undo) {
+      MemFree(copy);
+      copy = nullptr;
+    }
+    MemFree(state_->printerList);
+    state_->printerList = nullptr;
+    for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
+      if (*brush != nullptr) DeleteObject(*brush);
+      *brush = nullptr;
+    }
+    EngineTest::TearDown();
+  }
+
+  DialogDescriptor* OpenPage(uint16_t dialogId) {
+    HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+    if (module == nullptr) return nullptr;
+    inst_.currentDialogId = dialogId;
+    HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(dialogId), nullptr, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&inst_));
+    if (page == nullptr) return nullptr;
+    windows_.push_back(page);
+    ShowWindow(page, SW_SHOW);
+    Pump();
+    return DialogFindById(&inst_, dialogId);
+  }
+  // The control of the page, bound and with its window.
+  ControlDescriptor* Bound(DialogDescriptor* page, uint16_t id) {
+    ControlDescriptor* c = DialogFindControlById(&inst_, page, id);
+    EXPECT_NE(c, nullptr) << id;
+    if (c != nullptr) EXPECT_NE(c->hwnd, nullptr) << id;
+    return c;
+  }
+  int Events(uint32_t event) const {
+    int n = 0;
+    for (const auto& [e, v] : heard_.events) n += e == event ? 1 : 0;
+    return n;
+  }
+  // Characters typed one by one, the way the keyboard sends them.
+  void Type(HWND window, const std::u16string& text) {
+    for (char16_t ch : text) SendMessageW(window, WM_CHAR, ch, 0);
+    Pump();
+  }
+  std::u16string Stored(ControlDescriptor* control) {
+    std::u16string text(ItemLength(control->item) + 1, u'\0');
+    ItemGetString(&inst_, control->item, text.data());
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+  }
+
+  Heard heard_;
+  UcfModule row_{};
+  UcfModuleTable table_{};
+  UcfModuleTable* savedModules_ = nullptr;
+  std::vector<HWND> windows_;
+};
+
+// ---- Numbers and characters ---------------------------------------------------
+
+TEST_F(ControlsTest, NumbersParseInUnitsOfTheScale) {
+  struct Case {
+    const char16_t* text;
+    int scale;
+    bool comma;
+    int32_t value;
+  } cases[] = {
+      {u"12", 100, false, 1200},       {u"12.3", 100, false, 1230},     {u"12.345", 100, false, 1234},
+      {u"-1.5", 100, false, -150},     {u"abc", 100, false, 0},         {u"99999999999", 100, false, 0},
+      {u"3", 100, false, 300},         {u"1,5", 10, true, 15},          {u"1.5", 10, true, 10},
+      {u"1,5", 10, false, 10},         {u"x-7", 0, false, -7},          {u"42mm", 1, false, 42},
+      {u"21474836.47", 100, false, INT32_MAX}, {u"21474836.48", 100, false, 0}, {u"-21474836.48", 100, false, INT32_MIN},
+      {u"", 10, false, 0},             {u"7.", 1000, false, 7000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
+    Language(c.comma ? kGerman : kEnglish);
+    EXPECT_EQ(NumEditParse(c.text, c.scale, &inst_), c.value);
+  }
+}
+
+TEST_F(ControlsTest, ANumericEditTakesDigitsBackspaceAndItsLanguagesSeparatorOnly) {
+  struct Case {
+    char16_t ch;
+    int english, german;
+  } cases[] = {{u'5', 1, 1}, {u'0', 1, 1}, {8, 1, 1},       {u'a', 0, 0},       {u'.', 1, 0},
+               {u',', 0, 1}, {u'-', 0, 0}, {0x0131, 0, 0}, {0x012C, 0, 0},    {0x0135, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ch));
+    Language(kEnglish);
+    EXPECT_EQ(NumEditIsAllowedChar(&inst_, c.ch), c.english);
+    Language(kGerman);
+    EXPECT_EQ(NumEditIsAllowedChar(&inst_, c.ch), c.german);
+  }
+}
+
+TEST_F(ControlsTest, ANumericEditSwallowsWhatItDoesNotTake) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* edit = Bound(page, 2050);
+  ASSERT_NE(edit->item, nullptr);
+  SetWindowTextW(edit->hwnd, u"");
+  Type(edit->hwnd, u"1a\u01315");
+  EXPECT_EQ(WindowText(edit->hwnd), u"15");
+  Type(edit->hwnd, u"\b");
+  EXPECT_EQ(WindowText(edit->hwnd), u"1");
+}
+
+// ---- Printer picture areas ------------------------------------------------------
+
+TEST_F(ControlsTest, HitAreasApplyByTheirConditionsAndMoveByTheirAdjustments) {
+  const PreviewHitAdjust moveWhenDuplex[] = {{Item::zdmFuncSelectDuplex, 100, 5}, {0, 0, 0}};
+  const PreviewHitArea rows[] = {
+      {0, {0, 0, 10, 10}, Item::zdmFuncSelectDuplex, 11, 0, 0, nullptr},  // only while duplex is 1
+      {0, {0, -20, -20, 20}, 0, 12, 0, 0, nullptr},                        // measured from the right
+      {0, {20, 0, 30, 10}, 0, 13, Item::zdmFuncSelectDuplex, 0, moveWhenDuplex},
+      {0, {0, 0, 0, 0}, 0, 0, 0, 0, nullptr},
+  };
+  struct Case {
+    int duplex;
+    POINT point;
+    uint16_t result;  // 0: none
+    RECT out;
+  } cases[] = {
+      {0, {5, 5}, 0, {}},                       // the first row's condition is not met
+      {1, {5, 5}, 11, {0, 0, 10, 10}},
+      {0, {-10, 0}, 12, {0, -20, -20, 20}},     // right -20 <= x < left 0
+      {0, {-20, 0}, 12, {0, -20, -20, 20}},
+      {0, {0, 0}, 0, {}},                       // x 0 is measured from the left: no row
+      {0, {25, 5}, 13, {20, 0, 30, 10}},
+      {0, {30, 5}, 0, {}},                      // right edge excluded
+      {1, {125, 7}, 0, {}},                     // B expects duplex 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y << " duplex " << c.duplex);
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, c.duplex);
+    RECT out{};
+    const PreviewHitArea* hit = HitTestPreviewArea(&inst_, &out, &c.point, rows);
+    ASSERT_EQ(hit != nullptr ? hit->result : 0, c.result);
+    if (hit != nullptr) EXPECT_TRUE(EqualRect(&out, &c.out));
+  }
+  // The adjustment moves the rectangle while its setting is 1.
+  const PreviewHitArea moved[] = {{0, {20, 0, 30, 10}, 0, 14, 0, 0, moveWhenDuplex}, {}};
+  ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, 1);
+  RECT out{};
+  POINT inside{125, 7}, before{25, 2};
+  ASSERT_NE(HitTestPreviewArea(&inst_, &out, &inside, moved), nullptr);
+  EXPECT_EQ(out.left, 120);
+  EXPECT_EQ(out.top, 5);
+  EXPECT_EQ(HitTestPreviewArea(&inst_, &out, &before, moved), nullptr);
+}
+
+// ---- Text edits -----------------------------------------------------------------
+
+TEST_F(ControlsTest, ATextEditTakesOnlyWhatFitsTheItemInTheAnsiCodePage) {
+  DialogDescriptor* userCodePage = OpenPage(1008);
+  ASSERT_NE(userCodePage, nullptr);
+  ControlDescriptor* code = Bound(userCodePage, 20735);  // 9 bytes: 8 characters and the terminator; ASCII
+  ASSERT_NE(code->item, nullptr);
+  ASSERT_EQ(ItemLength(code->item), 9u);
+  DialogDescriptor* printTypePage = OpenPage(1010);
+  ASSERT_NE(printTypePage, nullptr);
+  ControlDescriptor* user = Bound(printTypePage, 2241);  // 9 bytes, any characters
+  ASSERT_NE(user->item, nullptr);
+  struct Case {
+    const char* name;
+    const char* acp;
+    ControlDescriptor* control;
+    std::u16string before;
+    char16_t typed;
+    bool taken;
+  } cases[] = {
+      {"ASCII refuses an accented letter", "1252", code, u"ab", u'\u00E9', false},
+      {"ASCII takes a letter", "1252", code, u"ab", u'c', true},
+      {"ASCII refuses a blank", "1252", code, u"ab", u' ', false},
+      {"one byte left: a letter", "1252", code, u"abcdefg", u'h', true},
+      {"full: nothing more", "1252", code, u"abcdefgh", u'i', false},
+      {"full: backspace still works", "1252", code, u"abcdefgh", 8, true},
+      {"one byte left: a double-byte character is refused", "932", user, u"abcdefg", u'\u3042', false},
+      {"one byte left: a single-byte character is taken", "932", user, u"abcdefg", u'x', true},
+      {"two bytes left: a double-byte character is taken", "932", user, u"abcdef", u'\u3042', true},
+      {"double-byte text counts its bytes", "932", user, u"\u3042\u3042\u3042a", u'\u3042', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(HostSetFact("acp", c.acp));
+    SetWindowTextW(c.control->hwnd, c.before.c_str());
+    SendMessageW(c.control->hwnd, EM_SETSEL, c.before.size(), c.before.size());
+    Type(c.control->hwnd, std::u16string(1, c.typed));
+    std::u16string expected = c.before;
+    if (c.taken) {
+      if (c.typed == 8) {
+        expected.pop_back();
+      } else {
+        expected += c.typed;
+      }
+    }
+    EXPECT_EQ(WindowText(c.control->hwnd), expected);
+    EXPECT_EQ(Stored(c.control), expected);  // stored as typed
+  }
+  // A selected character makes room for one more.
+  ASSERT_TRUE(HostSetFact("acp", "1252"));
+  SetWindowTextW(code->hwnd, u"abcdefgh");
+  SendMessageW(code->hwnd, EM_SETSEL, 0, 1);
+  Type(code->hwnd, u"z");
+  EXPECT_EQ(WindowText(code->hwnd), u"zbcdefgh");
+}
+
+TEST_F(ControlsTest, APasteIntoAFullTextEditGoesThroughOnlyOverASelection) {
+  DialogDescriptor* page = OpenPage(1008);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* code = Bound(page, 20735);
+  PutOnClipboard(page->hwnd, u"zz");
+  struct Case {
+    const char16_t* before;
+    int selStart, selEnd;
+    const char16_t* after;
+  } cases[] = {{u"abcdefgh", 8, 8, u"abcdefgh"},
+               {u"abcdefgh", 0, 2, u"zzcdefgh"},
+               {u"abcdef", 6, 6, u"abcdefzz"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.after, c.after + 8));
+    SetWindowTextW(code->hwnd, c.before);
+    SendMessageW(code->hwnd, EM_SETSEL, c.selStart, c.selEnd);
+    SendMessageW(code->hwnd, WM_PASTE, 0, 0);
+    Pump();
+    EXPECT_EQ(WindowText(code->hwnd), c.after);
+  }
+}
+
+// ---- Keyboard stepping ------------------------------------------------------------
+
+TEST_F(ControlsTest, ArrowKeysStepANumericEditWithinItsRange) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* scale = Bound(page, 2050);  // 25 to 400, step 1
+  struct Case {
+    int32_t before;
+    int key;
+    int32_t after;
+    bool event;
+  } cases[] = {{100, VK_UP, 101, true},  {400, VK_UP, 400, false}, {399, VK_UP, 400, true},
+               {100, VK_DOWN, 99, true}, {25, VK_DOWN, 25, false}, {26, VK_DOWN, 25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " key " << c.key);
+    ItemWriteCode(&inst_, scale->item, static_cast<uint32_t>(c.before));
+    heard_ = Heard{};
+    EXPECT_EQ(SendMessageW(scale->hwnd, WM_KEYDOWN, c.key, 0), 0);
+    EXPECT_EQ(static_cast<int32_t>(ItemGetCode(&inst_, scale->item)), c.after);
+    EXPECT_EQ(Events(kUcfEventSpinRepeat), c.event ? 1 : 0);
+    if (c.event) EXPECT_EQ(static_cast<int32_t>(heard_.events.front().second), c.after);
+  }
+}
+
+TEST_F(ControlsTest, ACustomWidthStepsByOneDisplayUnitInDotsAndLandsOnItsMaximum) {
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);  // tenths of a millimetre
+  DialogDescriptor* page = OpenPage(1017);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* width = Bound(page, 2224);
+  ASSERT_NE(width->item, nullptr);
+  const int32_t step = ItemUnitsToDots(&inst_, 0, 1);
+  ASSERT_GT(step, 1);
+  int32_t maximum = ImageRef(ModelNumericRecord(width->node)).I32(ImgNumeric::kMaximum);
+  int32_t minimum = ImageRef(ModelNumericRecord(width->node)).I32(ImgNumeric::kMinimum);
+  UcfFreeSizeControlRange(&inst_, width, &maximum, &minimum);
+  struct Case {
+    int32_t before;
+    int key;
+    int32_t after;
+  } cases[] = {{5000, VK_UP, 5000 + step}, {5000, VK_DOWN, 5000 - step}, {maximum - 1, VK_UP, maximum},
+               {maximum, VK_UP, maximum},  {minimum + 1, VK_DOWN, minimum}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " key " << c.key);
+    ItemWriteCode(&inst_, width->item, static_cast<uint32_t>(c.before));
+    SendMessageW(width->hwnd, WM_KEYDOWN, c.key, 0);
+    EXPECT_EQ(static_cast<int32_t>(ItemGetCode(&inst_, width->item)), c.after);
+  }
+}
+
+// ---- Check boxes and radio buttons -------------------------------------------------
+
+TEST_F(ControlsTest, ARadioButtonIsCheckedExactlyWhenTheValueIsItsId) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* portrait = Bound(page, 2026);
+  ControlDescriptor* landscape = Bound(page, 2027);
+  ASSERT_EQ(Code("IDC_PRESET_RADIO_PORTRAIT"), 2026);
+  struct Case {
+    uint64_t value;
+    UINT portrait, landscape;
+  } cases[] = {{2026, BST_CHECKED, BST_UNCHECKED},
+               {2027, BST_UNCHECKED, BST_CHECKED},
+               {0x10000 + 2027, BST_UNCHECKED, BST_CHECKED},  // the low 16 bits count
+               {1999, BST_UNCHECKED, BST_UNCHECKED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    CtrlSetValue(&inst_, portrait, c.value);
+    CtrlUpdate(&inst_, page, portrait);
+    CtrlUpdate(&inst_, page, landscape);
+    EXPECT_EQ(IsDlgButtonChecked(page->hwnd, 2026), c.portrait);
+    EXPECT_EQ(IsDlgButtonChecked(page->hwnd, 2027), c.landscape);
+  }
+  // With no button checked, a click stores the clicked id.
+  CtrlSetValue(&inst_, portrait, 1999);
+  CtrlUpdate(&inst_, page, portrait);
+  CtrlUpdate(&inst_, page, landscape);
+  HostUiScriptSet({HostUiStep::Click(2027)});
+  ASSERT_TRUE(HostUiRun());
+  Pump();
+  EXPECT_EQ(CtrlGetValue(&inst_, landscape), 2027u);
+  // A command that agrees with the stored value does nothing.
+  EXPECT_EQ(CtrlKindRadioCommand(&inst_, page, landscape, MAKEWPARAM(2027, BN_CLICKED), 0), 0);
+  EXPECT_EQ(CtrlKindRadioCommand(&inst_, page, portrait, MAKEWPARAM(2026, BN_CLICKED), 0), 0);
+}
+
+TEST_F(ControlsTest, ACheckBoxShowsAndStoresItsBoolean) {
+  DialogDescriptor* page = OpenPage(1003);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* duplex = Bound(page, 2086);
+  ASSERT_NE(duplex->item, nullptr);
+  CtrlSetValue(&inst_, duplex, 0);
+  CtrlUpdate(&inst_, page, duplex);
+  EXPECT_EQ(IsDlgButtonChecked(page->hwnd, 2086), BST_UNCHECKED);
+  HostUiScriptSet({HostUiStep::Click(2086)});
+  ASSERT_TRUE(HostUiRun());
+  Pump();
+  EXPECT_EQ(CtrlGetValue(&inst_, duplex), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(page->hwnd, 2086), BST_CHECKED);
+  // The page's own CheckDlgButton agrees with the value: nothing to do.
+  EXPECT_EQ(CtrlKindCheckCommand(&inst_, page, duplex, MAKEWPARAM(2086, BN_CLICKED), 0), 0);
+  EXPECT_EQ(CtrlGetValue(&inst_, duplex), 1u);
+}
+
+TEST_F(ControlsTest, AClickOnAPictureLinkedToACheckBoxTogglesItAndFocusesIt) {
+  DialogDescriptor* page = OpenPage(1012);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* picture = Bound(page, 20754);
+  ControlDescriptor* guard = Bound(page, 20755);
+  ASSERT_EQ(picture->linkedControlId, 20755);
+  ASSERT_NE(guard->item, nullptr);
+  CtrlSetValue(&inst_, guard, 0);
+  SetFocus(page->hwnd);
+  RECT r{};
+  GetClientRect(picture->hwnd, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  SendMessageW(picture->hwnd, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(CtrlGetValue(&inst_, guard), 1u);
+  EXPECT_EQ(GetFocus(), guard->hwnd);
+  SendMessageW(picture->hwnd, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(CtrlGetValue(&inst_, guard), 0u);
+  // A release outside the picture drives nothing.
+  SendMessageW(picture->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(r.right + 5, r.bottom + 5));
+  EXPECT_EQ(CtrlGetValue(&inst_, guard), 0u);
+  // Nor does one while the check box is disabled.
+  guard->state = static_cast<uint16_t>((guard->state & ~0xC) | 0x4);
+  SendMessageW(picture->hwnd, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(CtrlGetValue(&inst_, guard), 0u);
+}
+
+}  // namespace
