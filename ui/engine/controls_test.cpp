@@ -159,6 +159,18 @@ class ControlsTest : public EngineTest {
     return text;
   }
 
+  // The page tables bind the colour-balance sliders to no setting item: the
+  // tests give them three signed ones of their own (their features are the
+  // model's, -10 to 10).
+  void GiveSettings(const std::vector<ControlDescriptor*>& sliders) {
+    const uint32_t ids[] = {Item::dmPaperLength, Item::dmPaperWidth, Item::dmScale};
+    for (size_t i = 0; i < sliders.size() && i < 3; ++i) {
+      sliders[i]->item = ItemFind(&inst_, ids[i]);
+      ASSERT_NE(sliders[i]->item, nullptr);
+      ASSERT_NE(ModelNumericRecord(sliders[i]->node), nullptr);
+    }
+  }
+
   Heard heard_;
   UcfModule row_{};
   UcfModuleTable table_{};
@@ -465,6 +477,166 @@ TEST_F(ControlsTest, AClickOnAPictureLinkedToACheckBoxTogglesItAndFocusesIt) {
   guard->state = static_cast<uint16_t>((guard->state & ~0xC) | 0x4);
   SendMessageW(picture->hwnd, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(CtrlGetValue(&inst_, guard), 0u);
+}
+
+// ---- Held step buttons --------------------------------------------------------------
+
+TEST_F(ControlsTest, AHeldStepButtonRepeatsAfterItsDelayWhileThePointerStaysOverIt) {
+  DialogDescriptor* page = OpenPage(1038);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* up = Bound(page, 2503);
+  ASSERT_NE(CtrlGetExtra(up, kExtraRepeat), nullptr);
+  std::vector<ControlDescriptor*> sliders = {Bound(page, 2273), Bound(page, 2275), Bound(page, 2277)};
+  GiveSettings(sliders);
+  auto reset = [&] {
+    for (ControlDescriptor* s : sliders) CtrlSetValue(&inst_, s, static_cast<uint64_t>(-5));
+  };
+  std::vector<int32_t> seen;
+  auto look = [&] { return HostUiStep::Check([&] { seen.push_back(static_cast<int32_t>(CtrlGetValue(&inst_, sliders[0]))); }); };
+  auto sameForAll = [&] {
+    for (ControlDescriptor* s : sliders) EXPECT_EQ(CtrlGetValue(&inst_, s), CtrlGetValue(&inst_, sliders[0]));
+  };
+  RECT r{};
+  GetClientRect(up->hwnd, &r);
+  const int away = r.right + 200;
+
+  // Pressed with the mouse: a step at once, none in the three delay ticks,
+  // then one a tick while over the button and none while away.
+  reset();
+  HostUiScriptSet({HostUiStep::Press(2503), look(), HostUiStep::Wait(100), look(), HostUiStep::Wait(100), look(),
+                   HostUiStep::Wait(100), look(), HostUiStep::Wait(100), look(), HostUiStep::Wait(100), look(),
+                   HostUiStep::Move(2503, away, 2), HostUiStep::Wait(100), look(), HostUiStep::Wait(100), look(),
+                   HostUiStep::Move(2503, 2, 2), HostUiStep::Wait(100), look(), HostUiStep::Release(2503),
+                   HostUiStep::Wait(100), look(), HostUiStep::Wait(300), look()});
+  EXPECT_TRUE(HostUiRun());
+  Pump();
+  EXPECT_EQ(seen, (std::vector<int32_t>{-4, -4, -4, -4, -3, -2, -2, -2, -1, -1, -1}));
+  sameForAll();
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+
+  // Started by the space bar it steps wherever the pointer is.
+  reset();
+  seen.clear();
+  SetFocus(up->hwnd);
+  HostUiScriptSet({HostUiStep::Move(2503, away, 2), HostUiStep::Check([&] { SendMessageW(up->hwnd, WM_KEYDOWN, VK_SPACE, 0); }),
+                   look(), HostUiStep::Wait(300), look(), HostUiStep::Wait(100), look(), HostUiStep::Wait(100), look(),
+                   HostUiStep::Check([&] { SendMessageW(up->hwnd, WM_KEYUP, VK_SPACE, 0); }), HostUiStep::Wait(200),
+                   look()});
+  EXPECT_TRUE(HostUiRun());
+  Pump();
+  EXPECT_EQ(seen, (std::vector<int32_t>{-4, -4, -3, -2, -2}));
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+
+  // The range ends the steps.
+  for (ControlDescriptor* s : sliders) CtrlSetValue(&inst_, s, 9);
+  CtrlAutoRepeatStep(&inst_, page, up);
+  CtrlAutoRepeatStep(&inst_, page, up);
+  EXPECT_EQ(CtrlGetValue(&inst_, sliders[2]), 10u);
+  CtrlAutoRepeatStep(&inst_, page, Bound(page, 2502));
+  EXPECT_EQ(CtrlGetValue(&inst_, sliders[2]), 9u);
+}
+
+TEST_F(ControlsTest, AQuitMessageWhileAStepButtonIsHeldEndsItsLoopAndReachesTheOuterLoop) {
+  DialogDescriptor* page = OpenPage(1038);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* up = Bound(page, 2503);
+  ControlDescriptor* red = Bound(page, 2273);
+  GiveSettings({red});
+  CtrlSetValue(&inst_, red, 0);
+  bool quitSeen = false;
+  HostUiScriptSet({HostUiStep::Press(2503), HostUiStep::Check([] { PostQuitMessage(7); })});
+  HostUiRun();
+  MSG m{};
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      quitSeen = true;
+      EXPECT_EQ(m.wParam, 7u);
+    }
+  }
+  EXPECT_TRUE(quitSeen);
+  EXPECT_EQ(CtrlGetValue(&inst_, red), 1u);  // the one step of the press
+  SendMessageW(up->hwnd, WM_LBUTTONUP, 0, 0);
+}
+
+// ---- The printer picture ----------------------------------------------------------------
+
+LRESULT CALLBACK SheetProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == PSM_CHANGED) {
+    auto* count = reinterpret_cast<int*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (count != nullptr) ++*count;
+    return 0;
+  }
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+TEST_F(ControlsTest, APaperSourceClickIsRefusedWhileTheAdministratorLockedAnother) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = SheetProc;
+  wc.lpszClassName = u"ControlsTestSheet";
+  RegisterClassExW(&wc);
+  int changed = 0;
+  HWND sheet = CreateWindowExW(0, u"ControlsTestSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  windows_.push_back(sheet);
+  SetWindowLongPtrW(sheet, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changed));
+  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  inst_.currentDialogId = 1002;
+  HWND pageWindow = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), sheet, PageDialogProc,
+                                       reinterpret_cast<LPARAM>(&inst_));
+  ASSERT_NE(pageWindow, nullptr);
+  Pump();
+  DialogDescriptor* page = DialogFindById(&inst_, 1002);
+  ControlDescriptor* sources = Bound(page, 2007);
+  ControlDescriptor* outputs = Bound(page, 2066);
+  SettingItem* source = ItemFind(&inst_, Item::dmDefaultSource);
+  // Two source codes the lock's stored value maps back to.
+  std::vector<uint16_t> codes;
+  for (uint16_t code = 1; code < 2000 && codes.size() < 2; ++code) {
+    if (ItemMapToCode(&inst_, source, ItemMapFromCode(&inst_, source, code)) == code) codes.push_back(code);
+  }
+  ASSERT_EQ(codes.size(), 2u);
+  const uint16_t upper = codes[0], lower = codes[1];
+  for (ControlDescriptor* list : {sources, outputs}) {
+    EnableWindow(list->hwnd, TRUE);
+    for (uint16_t code : {upper, lower, uint16_t{7}}) {
+      const LRESULT at = SendMessageW(list->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"entry"));
+      SendMessageW(list->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(at), code);
+    }
+    SendMessageW(list->hwnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  }
+  const PreviewHitArea sourceAreas[] = {{0, {0, 0, 50, 20}, 0, upper, 0, 0, nullptr},
+                                        {0, {0, 20, 50, 40}, 0, lower, 0, 0, nullptr}, {}};
+  const PreviewHitArea outputAreas[] = {{0, {60, 0, 90, 20}, 0, 7, 0, 0, nullptr}, {}};
+  auto selected = [](ControlDescriptor* list) {
+    const LRESULT at = SendMessageW(list->hwnd, CB_GETCURSEL, 0, 0);
+    return at < 0 ? -1 : static_cast<int>(SendMessageW(list->hwnd, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  };
+  struct Case {
+    const char* name;
+    int locked;           // the saved lock of the source
+    uint16_t lockedCode;  // the source it holds
+    POINT point;
+    int answer;
+    int source, output, changes;
+  } cases[] = {
+      {"unlocked: the lower source", 0, upper, {10, 30}, 1, lower, -1, 1},
+      {"locked to the upper source: the lower is refused", 1, upper, {10, 30}, -1, -1, -1, 0},
+      {"locked to the lower source: the lower is taken", 1, lower, {10, 30}, 1, lower, -1, 1},
+      {"an output tray is never locked", 1, upper, {70, 10}, 1, -1, 7, 1},
+      {"no area", 0, upper, {55, 30}, 0, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ControlDescriptor* list : {sources, outputs}) SendMessageW(list->hwnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    changed = 0;
+    ItemSetSnapshotValue(&inst_, Item::zdmLock000InfoBitTray, c.locked);
+    ItemSetSnapshotValue(&inst_, Item::wdmLock001Info, ItemMapFromCode(&inst_, source, c.lockedCode));
+    EXPECT_EQ(CtrlPrinterPictureClick(&inst_, page, &c.point, sourceAreas, outputAreas), c.answer);
+    EXPECT_EQ(selected(sources), c.source);
+    EXPECT_EQ(selected(outputs), c.output);
+    EXPECT_EQ(changed, c.changes);
+  }
 }
 
 }  // namespace
