@@ -523,7 +523,9 @@ LRESULT Handle(const Context& c, HWND window, UINT msg, WPARAM wParam, LPARAM lP
       }
       break;
     case WM_KILLFOCUS:
-      if (kind == kKindNumEdit) CtrlDispatchMessage(instance, page, control, msg, wParam, lParam);
+      // The edit commits its text; lParam names the window that lost the
+      // focus, which tells this from the page's own focus loss.
+      if (kind == kKindNumEdit) CtrlDispatchMessage(instance, page, control, msg, wParam, reinterpret_cast<LPARAM>(window));
       if (kind == kKindSlider) InvalidateRect(window, nullptr, FALSE);
       break;
     case WM_PAINT:

@@ -3,6 +3,7 @@
 // scripted user pressing, moving and waiting, and the settings read back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -637,6 +638,291 @@ TEST_F(ControlsTest, APaperSourceClickIsRefusedWhileTheAdministratorLockedAnothe
     EXPECT_EQ(selected(outputs), c.output);
     EXPECT_EQ(changed, c.changes);
   }
+}
+
+// ---- Buttons -----------------------------------------------------------------------------
+
+// The texts a WM_DRAWITEM of the button draws, with their colours.
+std::vector<HostDrawRecord> DrawButton(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 60);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_BUTTON;
+  item.CtlID = control->controlId;
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = control->hwnd;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, 200, 60};
+  HostDrawJournalEnable(true);
+  HostDrawJournalTake();
+  EXPECT_EQ(CtrlKindButtonMessage(instance, page, control, WM_DRAWITEM, control->controlId,
+                                  reinterpret_cast<LPARAM>(&item)),
+            1);
+  std::vector<HostDrawRecord> drawn;
+  for (const HostDrawRecord& r : HostDrawJournalTake()) {
+    if (r.function == "DrawTextW" && !r.text.empty()) drawn.push_back(r);
+  }
+  HostDrawJournalEnable(false);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return drawn;
+}
+
+TEST_F(ControlsTest, APushButtonShowsItsListedCaptionOrThreeDots) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    uint16_t id;
+    std::vector<std::u16string> texts;
+  } cases[] = {{20434, {u"..."}},  // not listed: caption 0
+               {2037, {}}};        // listed without a caption
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ControlDescriptor* button = Bound(page, c.id);
+    std::vector<std::u16string> texts;
+    for (const HostDrawRecord& r : DrawButton(&inst_, page, button)) texts.push_back(r.text);
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(state_->buttonCaptionId, 0);  // cleared after drawing
+  }
+  MEASUREITEMSTRUCT measure{};
+  ControlDescriptor* button = Bound(page, 20434);
+  RECT client{};
+  GetClientRect(button->hwnd, &client);
+  EXPECT_EQ(CtrlKindButtonMessage(&inst_, page, button, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure)), 1);
+  EXPECT_EQ(measure.itemWidth, static_cast<UINT>(client.right));
+  EXPECT_EQ(measure.itemHeight, static_cast<UINT>(client.bottom));
+  EXPECT_EQ(CtrlKindButtonMessage(&inst_, page, button, WM_PAINT, 0, 0), 0);
+}
+
+TEST_F(ControlsTest, ADisabledCaptionButtonEmbossesTitleAndDescription) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  // A push button of the page drawn as a caption button: title string 109,
+  // description 110, with the separator.
+  ControlDescriptor caption = *Bound(page, 20434);
+  const ExtraCaptionButton extra{{kExtraCaption}, 109, 110, 1};
+  caption.extra = &extra;
+  caption.kind = 24;
+  struct Case {
+    bool enabled;
+    std::vector<std::pair<std::u16string, COLORREF>> texts;
+  } cases[] = {
+      {false,
+       {{u"Custom size 1", RGB(255, 255, 255)}, {u"Custom size 1", GetSysColor(COLOR_GRAYTEXT)},
+        {u"Custom size 2", RGB(255, 255, 255)}, {u"Custom size 2", GetSysColor(COLOR_GRAYTEXT)}}},
+      {true, {{u"Custom size 1", 0}, {u"Custom size 2", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.enabled);
+    EnableWindow(caption.hwnd, c.enabled);
+    const std::vector<HostDrawRecord> drawn = DrawButton(&inst_, page, &caption);
+    ASSERT_EQ(drawn.size(), c.texts.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].text, c.texts[i].first);
+      if (!c.enabled) EXPECT_EQ(drawn[i].color, c.texts[i].second);
+    }
+    if (drawn.size() == 4) {
+      EXPECT_EQ(drawn[0].at.x, drawn[1].at.x + 1);  // the white copy one pixel right and down
+      EXPECT_EQ(drawn[0].at.y, drawn[1].at.y + 1);
+      EXPECT_GT(drawn[3].at.y, drawn[1].at.y);      // the description below the title
+    }
+  }
+  EXPECT_EQ(CtrlKindCaptionInit(&inst_, page, &caption), 1);
+  EXPECT_EQ(WindowText(caption.hwnd), u"Custom size 1 Custom size 2");
+}
+
+TEST_F(ControlsTest, APushButtonRunsItsFollowUpOnlyWithoutAConflict) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* button = Bound(page, 20434);
+  ASSERT_NE(button->node, nullptr);
+  ControlDescriptor* duplex = DialogFindControlByKeywordName(&inst_, nullptr, "KVD_IDC_EDIT_CHOICE_DUPLEX");
+  ASSERT_NE(duplex, nullptr);
+  struct Case {
+    int duplex;
+    int answer;  // the box's answer, 0: no box
+    bool followUp;
+  } cases[] = {{1, IDOK, false}, {1, IDCANCEL, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "duplex " << c.duplex << " answer " << c.answer);
+    CtrlSetValue(&inst_, duplex, c.duplex);
+    HostUiScriptReset();
+    heard_ = Heard{};
+    std::vector<HostUiStep> steps = {HostUiStep::Click(20434)};
+    if (c.answer != 0) steps.push_back(HostUiStep::Answer(c.answer));
+    HostUiScriptSet(steps);
+    HostUiRun();
+    Pump();
+    EXPECT_EQ(HostMessageBoxJournal().size(), c.answer != 0 ? 1u : 0u);
+    EXPECT_EQ(Events(kUcfEventRuleFollowUp), c.followUp ? 1 : 0);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+  }
+  // Without a feature a press does nothing at all.
+  ControlDescriptor bare = *button;
+  bare.node = nullptr;
+  heard_ = Heard{};
+  EXPECT_EQ(CtrlKindButtonCommand(&inst_, page, &bare, MAKEWPARAM(20434, BN_CLICKED), 0), 1);
+  EXPECT_EQ(Events(kUcfEventRuleFollowUp), 0);
+}
+
+// ---- Edits -------------------------------------------------------------------------------
+
+TEST_F(ControlsTest, OnlyAPasswordAloneIsShownAsStars) {
+  DialogDescriptor* userCode = OpenPage(1008);
+  DialogDescriptor* userPage = OpenPage(1010);
+  ASSERT_NE(userCode, nullptr);
+  ASSERT_NE(userPage, nullptr);
+  // The user-id edit (no password style of its own) given a copy of the
+  // user code's String feature with the flags of each case.
+  const uint8_t* node = Bound(userCode, 20735)->node;
+  ASSERT_NE(node, nullptr);
+  uint8_t feature[ImgFeature::kBytes];
+  uint8_t record[ImgString::kBytes];
+  std::memcpy(feature, node, sizeof feature);
+  std::memcpy(record, ImageRef(node).Ref(ImgFeature::kOptions).address(), sizeof record);
+  const uint64_t recordAddress = reinterpret_cast<uintptr_t>(record);
+  std::memcpy(feature + ImgFeature::kOptions, &recordAddress, sizeof recordAddress);
+  ControlDescriptor user = *Bound(userPage, 2241);
+  user.node = feature;
+  struct Case {
+    uint16_t flags;
+    LRESULT shown;
+  } cases[] = {{0x100, u'*'}, {0x100 | 0x200, 0}, {0x100 | 0x400, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    std::memcpy(record + ImgString::kFlags, &c.flags, sizeof c.flags);
+    SendMessageW(user.hwnd, EM_SETPASSWORDCHAR, 0, 0);
+    EXPECT_EQ(CtrlKindEditInit(&inst_, userPage, &user), 1);
+    EXPECT_EQ(SendMessageW(user.hwnd, EM_GETPASSWORDCHAR, 0, 0), c.shown);
+  }
+}
+
+TEST_F(ControlsTest, LeavingATextEditTrimsItsBlanksUnlessItKeepsThem) {
+  DialogDescriptor* page = OpenPage(1010);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* user = Bound(page, 2241);
+  struct Case {
+    uint32_t flags;
+    const char16_t* typed;
+    const char16_t* stored;
+  } cases[] = {{0, u" word ", u"word"}, {0x800000, u" word ", u" word "}, {0, u"word", u"word"}, {0, u"  ", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags);
+    user->flags = c.flags;
+    SetFocus(user->hwnd);
+    SetWindowTextW(user->hwnd, c.typed);
+    Pump();
+    EXPECT_EQ(Stored(user), c.typed);  // stored as typed
+    SetFocus(page->hwnd);
+    Pump();
+    EXPECT_EQ(Stored(user), c.stored);
+    EXPECT_EQ(WindowText(user->hwnd), c.stored);
+  }
+}
+
+TEST_F(ControlsTest, AMultiLineEditShowsAndStoresLineBreaksAsBackslashN) {
+  DialogDescriptor* page = OpenPage(1010);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* user = Bound(page, 2241);
+  SetWindowLongW(user->hwnd, GWL_STYLE, GetWindowLongW(user->hwnd, GWL_STYLE) | ES_MULTILINE);
+  ItemSetString(&inst_, user->item, u"a\\nb");
+  CtrlUpdate(&inst_, page, user);
+  EXPECT_EQ(WindowText(user->hwnd), u"a\r\nb");
+  EXPECT_EQ(Stored(user), u"a\\nb");
+  SetWindowTextW(user->hwnd, u"c\r\nd");
+  Pump();
+  EXPECT_EQ(Stored(user), u"c\\nd");
+}
+
+TEST_F(ControlsTest, ATypedCustomWidthBeyondTheDotRangeIsTakenBack) {
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);
+  DialogDescriptor* page = OpenPage(1017);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* width = Bound(page, 2224);
+  SetFocus(width->hwnd);
+  SetWindowTextW(width->hwnd, u"");
+  Pump();
+  heard_ = Heard{};
+  Type(width->hwnd, u"45455070");
+  EXPECT_EQ(WindowText(width->hwnd), u"45455070");
+  const uint64_t largest = ItemGetCode(&inst_, width->item);
+  EXPECT_EQ(static_cast<int32_t>(largest), ItemUnitsToDots(&inst_, 0, 454550700));
+  Type(width->hwnd, u"1");  // 454550701 tenths: more millimetres than 32-bit dots hold
+  EXPECT_EQ(WindowText(width->hwnd), u"45455070");
+  EXPECT_EQ(ItemGetCode(&inst_, width->item), largest);
+  SetWindowTextW(width->hwnd, u"9999999999");  // beyond 32 bits: never stored as 0
+  Pump();
+  EXPECT_EQ(ItemGetCode(&inst_, width->item), largest);
+  for (const auto& [event, value] : heard_.events) {
+    if (event == kUcfEventEditChanged) EXPECT_LE(static_cast<int64_t>(value), 454550700);
+  }
+}
+
+TEST_F(ControlsTest, ANumericEditShowsItsScaleAndUnitAndStoresTheTypedValue) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* vertical = Bound(page, 20477);    // one decimal
+  ControlDescriptor* horizontal = Bound(page, 20478);  // two decimals and "mm"
+  SetWindowTextW(vertical->hwnd, u"");
+  SetWindowTextW(horizontal->hwnd, u"");
+  SetFocus(page->hwnd);
+  ItemWriteCode(&inst_, vertical->item, 1234);
+  ItemWriteCode(&inst_, horizontal->item, 1234);
+  CtrlUpdate(&inst_, page, vertical);
+  CtrlUpdate(&inst_, page, horizontal);
+  EXPECT_EQ(WindowText(vertical->hwnd), u"123.4");
+  EXPECT_EQ(WindowText(horizontal->hwnd), u"12.34mm");
+  SetFocus(horizontal->hwnd);
+  SetWindowTextW(horizontal->hwnd, u"3");
+  Pump();
+  EXPECT_EQ(ItemGetCode(&inst_, horizontal->item), 300u);
+  SetWindowTextW(vertical->hwnd, u"2.55");
+  Pump();
+  EXPECT_EQ(ItemGetCode(&inst_, vertical->item), 25u);
+}
+
+TEST_F(ControlsTest, ANumericEditStoresAsTypedAndRunsItsRulesWhenLeft) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* scale = Bound(page, 2050);
+  SetFocus(scale->hwnd);
+  SetWindowTextW(scale->hwnd, u"300");
+  EXPECT_EQ(ItemGetCode(&inst_, scale->item), 300u);
+  MSG m{};
+  EXPECT_FALSE(PeekMessageW(&m, page->hwnd, kMsgShowConflict, kMsgShowConflict, PM_NOREMOVE));
+  EXPECT_TRUE(HostMessageBoxJournal().empty());
+  // The page's own focus loss, offered to every control, commits nothing.
+  SendMessageW(page->hwnd, WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(PeekMessageW(&m, page->hwnd, kMsgShowConflict, kMsgShowConflict, PM_NOREMOVE));
+  SetFocus(page->hwnd);  // the rules run: the conflict's box is posted
+  EXPECT_TRUE(PeekMessageW(&m, page->hwnd, kMsgShowConflict, kMsgShowConflict, PM_NOREMOVE));
+  HostUiScriptSet({HostUiStep::Answer(IDOK)});
+  Pump();
+  EXPECT_EQ(HostMessageBoxJournal().size(), 1u);
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+}
+
+TEST_F(ControlsTest, AnEmptiedCustomWidthLeftShowsTheStoredValueWithinItsRange) {
+  ItemSetValue(&inst_, Item::zdmDspUnit, 0);
+  DialogDescriptor* page = OpenPage(1017);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* width = Bound(page, 2224);
+  const int32_t maximum = ImageRef(ModelNumericRecord(width->node)).I32(ImgNumeric::kMaximum);
+  SetFocus(width->hwnd);
+  SetWindowTextW(width->hwnd, u"");
+  Pump();
+  ItemWriteCode(&inst_, width->item, static_cast<uint32_t>(maximum + 2000));  // above the range
+  SetFocus(page->hwnd);
+  Pump();
+  CtrlUpdate(&inst_, page, width);
+  const int32_t stored = static_cast<int32_t>(ItemGetCode(&inst_, width->item));
+  EXPECT_LE(stored, maximum);
+  EXPECT_GT(stored, maximum - 100);  // limited, not emptied to 0
+  const std::u16string shown = WindowText(width->hwnd);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(NumEditParse(shown.c_str(), 10, &inst_), ItemDotsToUnits(&inst_, 0, stored));
 }
 
 }  // namespace

@@ -369,12 +369,18 @@ int CtrlKindNumEditCommand(SettingsInstance* instance, DialogDescriptor*, Contro
 }
 
 LRESULT CtrlKindNumEditMessage(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control,
-                               UINT msg, WPARAM, LPARAM) {
+                               UINT msg, WPARAM, LPARAM lParam) {
+  // Only the edit's own focus loss commits it: the page offers its own
+  // WM_KILLFOCUS to every control as well.
   if (msg != WM_KILLFOCUS || control->item == nullptr || control->hwnd == nullptr) return 0;
+  if (reinterpret_cast<HWND>(lParam) != control->hwnd) return 0;
   const NumericRecord record = ReadNumeric(control);
   const bool units = DisplayUnits(control);
-  if (record.address != nullptr) {
-    const Text text = WindowText(control->hwnd);
+  // An emptied edit commits nothing: its stored value is shown again (the
+  // refresh formats it within the range) instead of being taken as 0.
+  const Text left = WindowText(control->hwnd);
+  if (record.address != nullptr && !left.empty()) {
+    const Text& text = left;
     const int32_t stored = static_cast<int32_t>(ItemGetCode(instance, control->item));
     int32_t typed = 0;
     if (units) {

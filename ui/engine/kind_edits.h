@@ -32,6 +32,8 @@ void CtrlKindNumEditUpdate(SettingsInstance* instance, DialogDescriptor* page, C
 // text limit to the unit text.
 int CtrlKindNumEditCommand(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control,
                            WPARAM wParam, LPARAM lParam);
-// WM_KILLFOCUS: the typed value is committed and the rules run.
+// WM_KILLFOCUS of the edit's own window (lParam: that window, as the control
+// window procedure passes it): the typed value is committed and the rules
+// run. Any other WM_KILLFOCUS is ignored.
 LRESULT CtrlKindNumEditMessage(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control,
                                UINT msg, WPARAM wParam, LPARAM lParam);
