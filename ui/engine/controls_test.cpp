@@ -925,4 +925,67 @@ TEST_F(ControlsTest, AnEmptiedCustomWidthLeftShowsTheStoredValueWithinItsRange) 
   EXPECT_EQ(NumEditParse(shown.c_str(), 10, &inst_), ItemDotsToUnits(&inst_, 0, stored));
 }
 
+// ---- Hovering -------------------------------------------------------------------------------
+
+LRESULT HitTestAt(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  return SendMessageW(window, WM_NCHITTEST, 0, POINTTOLPARAM(client.x, client.y));
+}
+
+TEST_F(ControlsTest, HoveringShowsTheHandOverHotControlsAndPlacesTheTooltip) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(state_->handCursor, nullptr);
+  ControlDescriptor* presets = Bound(page, 2001);
+  ControlDescriptor* button = Bound(page, 2014);
+  ASSERT_EQ(button->tipStringId, 2502);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  state_->savedCursor = nullptr;
+  RECT r{};
+  GetClientRect(button->hwnd, &r);
+  HitTestAt(button->hwnd, POINT{r.right / 2, r.bottom / 2});
+  EXPECT_EQ(GetCursor(), arrow);  // a push button is never hot
+  EXPECT_EQ(state_->tipControlId, 2014);
+  ASSERT_NE(state_->tipWindow, nullptr);
+  GetClientRect(presets->hwnd, &r);
+  HitTestAt(presets->hwnd, POINT{5, 5});
+  EXPECT_EQ(GetCursor(), state_->handCursor);  // the preset list is hot everywhere
+  EXPECT_EQ(state_->savedCursor, arrow);
+  EXPECT_EQ(SendMessageW(presets->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(presets->hwnd), 0), 1);
+  HitTestAt(button->hwnd, POINT{2, 2});
+  EXPECT_EQ(GetCursor(), arrow);  // restored off the hot control
+  EXPECT_EQ(state_->savedCursor, nullptr);
+}
+
+TEST_F(ControlsTest, ASliderArrowAtTheEndOfItsRangeRefusesThePress) {
+  DialogDescriptor* page = OpenPage(1038);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* red = Bound(page, 2273);
+  GiveSettings({red});
+  RECT r{};
+  GetClientRect(red->hwnd, &r);
+  const int arrow = GetSystemMetrics(SM_CXHSCROLL);
+  ASSERT_GT(r.right, 3 * arrow);
+  const POINT left{arrow / 2, r.bottom / 2}, right{r.right - arrow / 2, r.bottom / 2}, middle{r.right / 2, r.bottom / 2};
+  struct Case {
+    int32_t value;
+    POINT at;
+    bool refused;
+  } cases[] = {{-10, left, true}, {-9, left, false}, {-10, right, false}, {10, right, true},
+               {9, right, false}, {10, left, false}, {-10, middle, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " at " << c.at.x);
+    CtrlSetValue(&inst_, red, static_cast<uint64_t>(c.value));
+    EXPECT_EQ(HitTestAt(red->hwnd, c.at) == HTERROR, c.refused);
+    // The press itself is swallowed there too: the value stays.
+    SendMessageW(red->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.at.x, c.at.y));
+    SendMessageW(red->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(c.at.x, c.at.y));
+    if (c.refused) EXPECT_EQ(static_cast<int32_t>(CtrlGetValue(&inst_, red)), c.value);
+  }
+  EXPECT_EQ(CtrlMirrorValue(3, -10, 10), -3);
+  EXPECT_EQ(CtrlMirrorValue(5, 2, 10), 7);  // minimum + maximum - value
+  EXPECT_EQ(CtrlMirrorValue(50, 2, 10), 2);  // kept within the range
+}
+
 }  // namespace
