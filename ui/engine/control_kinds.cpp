@@ -15,8 +15,11 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
+#include "ui/engine/control_pending_ui10.h"
 #include "ui/engine/control_proc.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/kind_buttons.h"
+#include "ui/engine/kind_edits.h"
 #include "ui/engine/kind_lists.h"
 #include "ui/engine/kind_pictures.h"
 #include "ui/engine/kind_preset_list.h"
@@ -38,10 +41,10 @@ const ControlKind kKinds[kControlKindCount] = {
     {4, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
     {5, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
     {6, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
-    {21, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
-    {24, nullptr, nullptr, nullptr, nullptr, nullptr, kBtn},
-    {22, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {41, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {21, nullptr, CtrlKindButtonInit, CtrlKindTextUpdate, CtrlKindButtonCommand, CtrlKindButtonMessage, kBtn},
+    {24, nullptr, CtrlKindCaptionInit, CtrlKindTextUpdate, CtrlKindButtonCommand, CtrlKindButtonMessage, kBtn},
+    {22, CtrlKindCheckLabelClick, nullptr, CtrlKindCheckUpdate, CtrlKindCheckCommand, nullptr, kSub},
+    {41, CtrlKindRadioLabelClick, nullptr, CtrlKindRadioUpdate, CtrlKindRadioCommand, nullptr, kSub},
     {42, nullptr, CtrlKindListInit, CtrlKindListSelectValue, CtrlKindListCommand, nullptr, kSub},
     {43, nullptr, CtrlKindComboInit, CtrlKindComboSelectValue, CtrlKindComboCommand, nullptr, kSub},
     {44, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
@@ -51,9 +54,9 @@ const ControlKind kKinds[kControlKindCount] = {
     {48, nullptr, CtrlKindComboInit, CtrlKindChoiceUpdate, CtrlKindComboCommand, CtrlKindComboMessage, kSub},
     {49, nullptr, CtrlKindPictureListInit, nullptr, CtrlKindListCommand, CtrlKindCheckListMessage, kSub},
     {50, nullptr, CtrlKindPresetListInit, nullptr, CtrlKindPresetListCommand, CtrlKindPresetListMessage, kSub},
-    {61, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {62, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
-    {63, nullptr, nullptr, nullptr, nullptr, nullptr, kSub},
+    {61, nullptr, CtrlKindEditInit, CtrlKindEditUpdate, CtrlKindEditCommand, nullptr, kSub},
+    {62, nullptr, CtrlKindEditInit, CtrlKindEditUpdate, CtrlKindEditCommand, nullptr, kSub},
+    {63, nullptr, CtrlKindNumEditInit, CtrlKindNumEditUpdate, CtrlKindNumEditCommand, CtrlKindNumEditMessage, kSub},
     {23, nullptr, CtrlKindSpinInit, CtrlKindSpinUpdate, nullptr, CtrlKindSpinMessage, kSub},
     {64, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
     {65, nullptr, nullptr, CtrlKindTextUpdate, nullptr, nullptr, kSub},
