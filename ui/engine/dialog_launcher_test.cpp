@@ -671,3 +671,28 @@ TEST_F(FileDialogHookTest, SeveralNamesAreImportedOneByOneEachInsideItsOwnUndoLe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileDialogHookTest, AnImportMayFillTheListToSixteenPresetsButNoFurther) {
+  InstallList("presets_fourteen.ini");
+  Write(u"OpenFilePath", kFolder);
+  SaveSettings(In(u"a.yst"), 7, kSetFilePreset);
+  SaveSettings(In(u"b.yst"), 8, kSetFilePreset);
+  struct Case {
+    const char* name;
+    std::u16string typed;
+    std::vector<int> answers;
+    bool chosen;
+  } cases[] = {
+      {"fourteen and two", u"a b", {}, true},
+      {"fourteen and three", u"a b a", {IDOK}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(4001, c.typed, IDOK, c.answers, c.chosen) != 0, c.chosen);
+    EXPECT_EQ(Boxes(10049), c.chosen ? 0 : 1);
+  }
+}
+
+}  // namespace
