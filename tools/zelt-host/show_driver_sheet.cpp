@@ -159,6 +159,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
+  HostPrintFileSteps(out);
   HostUiScriptReset();
   ClosePrinter(printer);
   FreeLibrary(dll);
