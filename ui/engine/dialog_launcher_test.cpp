@@ -31,6 +31,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
+#include "platform/kernel.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/dialog_launcher.h"
@@ -40,6 +41,7 @@
 #include "ui/engine/page_binding.h"
 #include "settings/storage/setting_files.h"
 #include "ui/services/setting_file_ui.h"
+#include "settings/storage/stamps_free_sizes.h"
 
 namespace {
 
@@ -692,6 +694,52 @@ TEST_F(FileDialogHookTest, AnImportMayFillTheListToSixteenPresetsButNoFurther) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(4001, c.typed, IDOK, c.answers, c.chosen) != 0, c.chosen);
     EXPECT_EQ(Boxes(10049), c.chosen ? 0 : 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Save also writes a settings package into the shared folder; a package
+// that cannot be written leaves no folder behind, and the setting file is
+// saved either way.
+TEST_F(FileDialogHookTest, ASaveKeepsItsPackageOnlyWhenThePackageCouldBeWritten) {
+  WCHAR shared[MAX_PATH] = {};
+  ASSERT_GT(PathGetSharedRoot(&inst_, shared, MAX_PATH), 0);
+  const std::filesystem::path packages = root_.Host(std::u16string(shared) + u"\\zelt");
+  auto folders = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(packages, ec)) n += entry.is_directory() ? 1 : 0;
+    return n;
+  };
+  Write(u"SaveFilePath", kFolder);
+  // The ten custom paper sizes a package carries, as an installed printer
+  // has them in its settings INI.
+  for (int slot = 0; slot < 10; ++slot) {
+    WCHAR name[64] = {};
+    ListFormatFreeSizeSection(name, 64, slot, &inst_);
+    ASSERT_EQ(IniWriteString(name, u"Width", u"2100", Ini().c_str()), 1);
+  }
+  struct Case {
+    const char* name;
+    const char16_t* preset;  // the one listed preset file, or none
+    int foldersAdded;
+  } cases[] = {
+      {"nothing listed", nullptr, 1},
+      {"a listed preset the package cannot take", u"C:\\zeltsets\\notes.txt", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(u"Count", c.preset != nullptr ? u"1" : u"0");
+    if (c.preset != nullptr) Write(u"PresetList0", c.preset);
+    // Package folders are named by the second and the file's name.
+    const std::u16string name = c.preset != nullptr ? u"listed" : u"plain";
+    const int before = folders();
+    EXPECT_NE(Run(4002, name, kFileActionSave, {}, true), 0);
+    EXPECT_TRUE(Exists(In(name + u".yst")));
+    EXPECT_EQ(folders() - before, c.foldersAdded);
   }
 }
 
