@@ -129,4 +129,52 @@ TEST_F(WindowPaintTest, DcIsClippedBySiblingsAboveAndAncestors) {
   }
 }
 
+// A window's picture shows the visible popups it owns over it (a tooltip
+// over its page), clipped to the window; hidden popups and windows of
+// another owner stay out.
+TEST_F(WindowPaintTest, ThePictureShowsTheVisiblePopupsTheWindowOwns) {
+  struct Case {
+    const char* name;
+    bool owned;
+    bool visible;
+    RECT popup;  // screen
+    POINT probe;  // in the picture
+    bool red;
+  } const cases[] = {
+      {"an owned popup", true, true, RECT{50, 40, 100, 80}, POINT{60, 50}, true},
+      {"an owned popup past the window's edge", true, true, RECT{180, 130, 260, 200}, POINT{190, 140}, true},
+      {"a hidden owned popup", true, false, RECT{50, 40, 100, 80}, POINT{60, 50}, false},
+      {"another window's popup", false, true, RECT{50, 40, 100, 80}, POINT{60, 50}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 200, 150});
+    HWND other = Make(u"ZeltTestPlain", WS_OVERLAPPED, RECT{300, 300, 400, 400});
+    HWND popup = CreateWindowExW(0, u"ZeltTestPlain", nullptr, WS_POPUP | (c.visible ? WS_VISIBLE : 0), c.popup.left,
+                                 c.popup.top, c.popup.right - c.popup.left, c.popup.bottom - c.popup.top,
+                                 c.owned ? top : other, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(top && other && popup);
+    HostUiCaptureWindow(top, root_.path() + "/before.png");  // paints what is pending
+    HDC dc = GetDC(popup);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 200, 200};
+    FillRect(dc, &all, red);
+    ReleaseDC(popup, dc);
+    DeleteObject(red);
+    const std::string png = root_.path() + "/owned.png";
+    ASSERT_TRUE(HostUiCaptureWindow(top, png));
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+    ASSERT_EQ(w, 200);
+    ASSERT_EQ(h, 150);
+    EXPECT_EQ((px[static_cast<size_t>(c.probe.y) * w + c.probe.x] & 0xFFFFFF) == 0xFF0000, c.red);
+    EXPECT_NE(px[10 * static_cast<size_t>(w) + 10] & 0xFFFFFF, 0xFF0000u);
+    DestroyWindow(popup);
+    DestroyWindow(other);
+    DestroyWindow(top);
+  }
+}
+
 }  // namespace

@@ -487,6 +487,16 @@ TEST(DialogRowDataTest, ControlsTheCodeNamesCarryThoseIds) {
       {4017, 2937, "KVD_IDC_ILLEGALCOPY_PROTECT_CHOICE_COLOR", 0}, {4015, 2897, "KVD_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS", 0},
       {4002, 5003, "KVD_IDC_BUTTON_DEL", 0},                    {4006, 5005, "KVD_IDC_STATUS_MESSAGE", 0},
       {1002, 2048, "KVD_IDC_BASIC_BMP_ARROW_SCALE", 2918},      {1031, 2444, "KVD_IDC_MARK_STATIC_TRAYN", 2513},
+      {1007, 2140, "KVD_IDC_MAINTENANCE_BUTTON_PRESET_DELETE", 0}, {1007, 2142, "KVD_IDC_MAINTENANCE_BUTTON_PRESET_LOAD", 0},
+      {1007, 2143, "KVD_IDC_MAINTENANCE_BUTTON_MOVEBACK", 0},   {1007, 2144, "KVD_IDC_MAINTENANCE_BUTTON_MOVENEXT", 0},
+      {1007, 2705, "KVD_IDC_MAINTENANCE_BUTTON_PRESET_SAVE", 0}, {1001, 3010, "KVD_IDC_PRESET_BUTTON_UTILITY", 0},
+      {1022, 2878, "KVD_IDC_STAMP_CHAR_CHOICE_2PLANEPRINT", 0}, {1023, 2879, "KVD_IDC_STAMP_IMAGE_CHOICE_2PLANEPRINT", 0},
+      {1044, 2781, "KVD_IDC_CHAPTER_CHOICE_KIND", 0},           {1044, 2791, "KVD_IDC_CHAPTER_CHOICE_PRINT", 0},
+      {1044, 2792, "KVD_IDC_CHAPTER_BUTTON_ADD", 0},            {1044, 2803, "KVD_IDC_CHAPTER_BUTTON_DELLALL", 0},
+      {4017, 2948, "KVD_IDC_ILLEGALCOPY_PROTECT_CHOICE_FONT", 0}, {4017, 2973, "KVD_IDC_ILLEGALCOPY_PROTECT_BUTTON_DEFAULT", 0},
+      {4024, 3029, "KVD_IDC_DENSITY_CHOICE_TYPE_DENSITY", 0},   {1041, 2697, "KVD_IDC_FREE_CHOICE_SOURCETRAY", 0},
+      {1021, 2574, "KVD_IDC_ICM_CHOICE_INTENT", 0},             {4010, 2574, "KVD_IDC_ICM_CHOICE_INTENT", 0},
+      {1021, 2820, "KVD_IDC_USER_OTHERS_CHOICE_COLORREVISION", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -497,6 +507,37 @@ TEST(DialogRowDataTest, ControlsTheCodeNamesCarryThoseIds) {
   }
   // The digest the model image keeps follows the ids.
   EXPECT_NE(DialogControlIdDigest(), 0u);
+}
+
+// The tray labels of the cover, mark, back-cover, reverse-cover and chapter
+// pages are the statics of their trays, in page order; the fifth-tray pair
+// is the same two ids on every page that shows it.
+TEST(DialogRowDataTest, TrayLabelsOfTheCoverPagesAreTheirTrayStatics) {
+  struct Case {
+    uint16_t dialog;
+    uint16_t first, second;
+    const char* firstName;
+    const char* secondName;
+  } const cases[] = {
+      {1030, 2458, 2459, "KVD_IDC_COVER_STATIC_TRAY1_COVER", "KVD_IDC_COVER_STATIC_TRAY2_COVER"},
+      {1031, 2518, 2519, "KVD_IDC_MARK_STATIC_TRAY1_MARK", "KVD_IDC_MARK_STATIC_TRAY2_MARK"},
+      {1043, 2754, 2760, "KVD_IDC_BACKCOVER_STATIC_TRAY1_BACKCOVER", "KVD_IDC_BACKCOVER_STATIC_TRAY2_BACKCOVER"},
+      {4014, 2847, 2848, "KVD_IDC_REVERSECOVER_STATIC_TRAY1_REVERSECOVER", "KVD_IDC_REVERSECOVER_STATIC_TRAY2_REVERSECOVER"},
+      {1044, 2772, 2782, "KVD_IDC_CHAPTER_STATIC_TRAY1_COVER", "KVD_IDC_CHAPTER_STATIC_TRAY2_COVER"},
+      {1031, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
+      {1043, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
+      {1044, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
+      {4014, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    for (const auto& [id, name] : {std::pair{c.first, c.firstName}, std::pair{c.second, c.secondName}}) {
+      const ControlDescriptor* control = TemplateControl(c.dialog, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_STREQ(KeywordFindById(control->keywordId)->name, name);
+      EXPECT_EQ(control->kind, 1) << id;
+    }
+  }
 }
 
 }  // namespace

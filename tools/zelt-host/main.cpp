@@ -34,6 +34,7 @@
 #include "tools/zelt-host/show_device.h"
 #include "tools/zelt-host/show_dialog.h"
 #include "tools/zelt-host/show_device_config.h"
+#include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_driver_sheet.h"
 #include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
@@ -221,7 +222,7 @@ int HostDialogCommand(int argc, char** argv) {
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
-// zelt-host sheet document|device [--script FILE] [--png DIR].
+// zelt-host sheet document|device [--script FILE] [--png DIR] [--model FILE].
 int DriverSheetCommand(int argc, char** argv) {
   const std::string kind = argv[2];
   if (kind != "document" && kind != "device") {
@@ -230,10 +231,13 @@ int DriverSheetCommand(int argc, char** argv) {
   }
   std::string script;
   std::string png;
+  std::string model;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--png" && i + 1 < argc) {
       png = argv[++i];
+    } else if (arg == "--model" && i + 1 < argc) {
+      model = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
       std::ifstream in(argv[++i], std::ios::binary);
       if (!in) {
@@ -248,6 +252,12 @@ int DriverSheetCommand(int argc, char** argv) {
   }
   if (!HostInstallInterfaceDll(BuildDir())) {
     std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+    return 1;
+  }
+  // The sample printer's own model is back however the sheet ends.
+  ModelSwap swap(model);
+  if (!swap.ok()) {
+    std::fprintf(stderr, "zelt-host: the model description %s cannot be put in place\n", model.c_str());
     return 1;
   }
   const int rc = HostShowDriverSheet(kind == "device", script, png, stdout);
@@ -471,7 +481,7 @@ int main(int argc, char** argv) {
       rc = HostShowInstall(stdout);
     }
   } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
-    // zelt-host sheet document|device [--script FILE] [--png DIR]: the
+    // zelt-host sheet document|device [--script FILE] [--png DIR] [--model FILE]: the
     // printer-interface DLL's own sheet through the property-sheet service.
     rc = DriverSheetCommand(argc, argv);
   } else if (argc >= 4 && std::string(argv[1]) == "setfile" &&
@@ -547,8 +557,8 @@ int main(int argc, char** argv) {
                  " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | preview [--watermark TEXT] [--copyguard] OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | package [--delete] FILE | batch FILE"
-                 " | sheet document|device [--script FILE] [--png DIR] | install]\n");
+                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | package [--delete] FILE | batch FILE | summary ID"
+                 " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

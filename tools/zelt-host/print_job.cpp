@@ -15,6 +15,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "plugins/vrkjc/vrkjc_store.h"
+#include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/job_preview.h"
 #include "tools/zelt-host/print_image_page.h"
@@ -41,33 +42,6 @@ constexpr int kEscUserCode = 111;
 constexpr int kEscOwnerName = 112;
 // The most bytes one PASSTHROUGH carries here.
 constexpr size_t kRawPiece = 4096;
-
-// The printer's model description for the print, and the one it had back
-// afterwards.
-class ModelSwap {
- public:
-  explicit ModelSwap(const std::string& file) {
-    if (file.empty()) return;
-    swapped_ = true;
-    if (!HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", target_)) return;
-    std::ifstream kept(target_, std::ios::binary);
-    old_.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
-    std::error_code ec;
-    ok_ = std::filesystem::copy_file(file, target_, std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  ~ModelSwap() {
-    if (!swapped_ || target_.empty()) return;
-    std::ofstream back(target_, std::ios::binary | std::ios::trunc);
-    back.write(old_.data(), static_cast<std::streamsize>(old_.size()));
-  }
-  bool ok() const { return !swapped_ || ok_; }
-
- private:
-  std::string target_;
-  std::string old_;
-  bool swapped_ = false;
-  bool ok_ = false;
-};
 
 // The job-control stand-in installed beside the driver with the sample
 // values for the print; its items and, when it was not there before, the

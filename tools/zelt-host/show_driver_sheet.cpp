@@ -23,6 +23,8 @@ struct Run {
   PFNCOMPROPSHEET service = nullptr;
   FILE* out = nullptr;
   int pages = 0;
+  std::vector<unsigned> templates;  // of the pages added, in order
+  std::vector<std::string> listing;  // each page as it was first shown
 };
 Run* g_run = nullptr;
 
@@ -48,7 +50,11 @@ LONG_PTR LoggingCallback(HANDLE sheet, UINT function, LPARAM arg1, LPARAM arg2) 
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(page->pszTemplate)),
                    static_cast<unsigned>(page->dwSize), static_cast<unsigned>(page->dwFlags),
                    answer != 0 ? "added" : "refused");
-    if (answer != 0) ++g_run->pages;
+    if (answer != 0) {
+      ++g_run->pages;
+      g_run->templates.push_back(
+          page != nullptr ? static_cast<unsigned>(reinterpret_cast<uintptr_t>(page->pszTemplate)) : 0u);
+    }
     return answer;
   }
   std::fprintf(g_run->out, "  CPSFUNC %u (%lld, %lld)\n", function, static_cast<long long>(arg1),
@@ -89,6 +95,34 @@ void PrintOutput(const DEVMODEW* dm, FILE* out) {
                dm->dmDefaultSource, dm->dmColor, dm->dmDuplex, dm->dmCollate);
 }
 
+// A page as the user sees it: its controls that are hidden or disabled,
+// and the controls that got an information icon (a 20 x 20 static without
+// id that the page puts right after its control).
+std::string ListPage(HWND page, unsigned templateId) {
+  std::string hidden, disabled, icons;
+  int controls = 0;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if (id == 0) {
+      RECT r{};
+      GetWindowRect(child, &r);
+      HWND owner = GetWindow(child, GW_HWNDPREV);
+      if ((style & WS_VISIBLE) != 0 && r.right - r.left == 20 && r.bottom - r.top == 20 && owner != nullptr) {
+        icons += " " + std::to_string(GetDlgCtrlID(owner));
+      }
+      continue;
+    }
+    ++controls;
+    if ((style & WS_VISIBLE) == 0) hidden += " " + std::to_string(id);
+    else if (!IsWindowEnabled(child)) disabled += " " + std::to_string(id);
+  }
+  const auto or_none = [](const std::string& s) { return s.empty() ? std::string(" none") : s; };
+  return "page " + std::to_string(templateId) + ": " + std::to_string(controls) + " controls\n    hidden:" +
+         or_none(hidden) + "\n    disabled:" + or_none(disabled) + "\n    information icons beside:" + or_none(icons) +
+         "\n";
+}
+
 }  // namespace
 
 int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
@@ -118,18 +152,24 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   if (!pngDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(pngDir, ec);
-    // Each page the sheet got shown in turn and its picture saved, before
-    // the script runs; then the first page again.
-    steps.insert(steps.begin(), HostUiStep::Check([pngDir] {
-      HWND frame = GetActiveWindow();
-      if (frame == nullptr || g_run == nullptr) return;
-      for (int i = 0; i < g_run->pages; ++i) {
-        SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
-        HostUiCaptureWindow(frame, pngDir + "/page-" + std::to_string(i) + ".png");
-      }
-      SendMessageW(frame, PSM_SETCURSEL, 0, 0);
-    }));
   }
+  // Each page the sheet got shown in turn, listed and, with pngDir, its
+  // picture saved, before the script runs; then the first page again.
+  steps.insert(steps.begin(), HostUiStep::Check([pngDir] {
+    HWND frame = GetActiveWindow();
+    if (frame == nullptr || g_run == nullptr) return;
+    for (int i = 0; i < g_run->pages; ++i) {
+      SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+      // What the page posted to itself on the way in (its first layout and
+      // refresh) runs before it is looked at.
+      for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+      HWND page = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (!pngDir.empty()) HostUiCaptureWindow(frame, pngDir + "/page-" + std::to_string(i) + ".png");
+      const unsigned id = static_cast<size_t>(i) < g_run->templates.size() ? g_run->templates[i] : 0u;
+      g_run->listing.push_back(page != nullptr ? ListPage(page, id) : "page " + std::to_string(id) + ": not shown\n");
+    }
+    SendMessageW(frame, PSM_SETCURSEL, 0, 0);
+  }));
   std::vector<BYTE> output(kDevmodeBytes, 0);
   DOCUMENTPROPERTYHEADER doc{};
   doc.cbSize = sizeof doc;
@@ -153,12 +193,15 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   ULONG_PTR result = 0;
   const LONG answer = CommonPropertySheetUIW(nullptr, SheetFunction, header, &result);
   g_run = nullptr;
+  std::fprintf(out, "pages as shown:\n");
+  for (const std::string& page : run.listing) std::fprintf(out, "  %s", page.c_str());
   std::fprintf(out, "service answer: %d\n", static_cast<int>(answer));
   std::fprintf(out, "result: %lld\n", static_cast<long long>(static_cast<LONG>(result)));
   if (!device) PrintOutput(reinterpret_cast<const DEVMODEW*>(output.data()), out);
   const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
+  HostPrintFileSteps(out);
   HostUiScriptReset();
   ClosePrinter(printer);
   FreeLibrary(dll);

@@ -12,6 +12,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "testsupport/sample_printer.h"
+#include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_install.h"
 
@@ -75,6 +76,37 @@ TEST_F(HostDriverSheet, PicturesOfEachPage) {
   EXPECT_EQ(rc, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
+// Each page is listed as the user first sees it: on the sample printer
+// nothing is hidden or disabled; with thick media as the default the
+// landscape button of the basic page is hidden and duplex on the edit page
+// is disabled, with an information icon beside it.
+TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
+  const std::string models =
+      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models").string();
+  struct Case {
+    const char* what;
+    std::string model;  // empty: the sample printer's own
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"the sample printer", "",
+       {"pages as shown:\n  page 1001: 42 controls\n    hidden: none\n    disabled: none\n"
+        "    information icons beside: none\n",
+        "  page 1002: 54 controls\n    hidden: none\n", "  page 1003: 45 controls\n    hidden: none\n    disabled: none\n"}},
+      {"thick media by default", models + "/sheet_states.zmd",
+       {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
+        "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086\n    information icons beside: 2086\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelSwap swap(c.model);
+    ASSERT_TRUE(swap.ok());
+    int rc = -1;
+    const std::string text = Run(false, "", root_.path() + "/pages", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
 }
 
 // The install job: a fresh printer initialised and asked for its default

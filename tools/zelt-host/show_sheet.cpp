@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "platform/commctrl.h"
+#include "platform/commdlg.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
@@ -109,7 +111,108 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+// A `file` step as it ran: the file dialog's title, the name, the button.
+struct FileStep {
+  std::string title;
+  std::u16string typed;
+  std::string button;
+  bool found = false;
+};
+std::vector<FileStep> g_fileSteps;
+
+// The buttons of the file dialogs: OK, and Save, Load and Delete of the
+// setting-file dialog.
+const std::map<std::string, int>& FileButtons() {
+  static const std::map<std::string, int> buttons = {{"ok", IDOK}, {"save", 5001}, {"load", 5002}, {"delete", 5003}};
+  return buttons;
+}
+
+// `file PATH [BUTTON]`: the name typed by a Check step (so that it lands in
+// the dialog up when the step runs), then the button clicked as a user would.
+bool ParseFileStep(const std::string& line, std::vector<HostUiStep>* steps, std::string* why) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  std::vector<std::string> rest;
+  for (std::string w; words >> w;) rest.push_back(w);
+  std::string button = "ok";
+  if (rest.size() >= 2 && FileButtons().count(rest.back()) != 0) {
+    button = rest.back();
+    rest.pop_back();
+  }
+  if (rest.empty()) {
+    *why = "file takes a file name and ok, save, load or delete";
+    return false;
+  }
+  std::string path = rest[0];
+  for (size_t i = 1; i < rest.size(); ++i) path += " " + rest[i];
+  const std::u16string typed = HostToUtf16(path);
+  const size_t index = g_fileSteps.size();
+  g_fileSteps.push_back({"", typed, button, false});
+  HostUiStep type = HostUiStep::Check([index, typed] {
+    HWND dialog = GetActiveWindow();
+    HWND edit = dialog != nullptr ? GetDlgItem(dialog, edt1) : nullptr;
+    if (edit == nullptr) return;  // the click that follows reports it
+    WCHAR title[256] = {};
+    GetWindowTextW(dialog, title, 256);
+    g_fileSteps[index].title = HostToUtf8(title);
+    g_fileSteps[index].found = true;
+    SetWindowTextW(edit, typed.c_str());
+  });
+  type.line = line;
+  steps->push_back(type);
+  HostUiStep press = HostUiStep::Click(FileButtons().at(button));
+  press.line = line;
+  steps->push_back(press);
+  return true;
+}
+
+// `hover ID X Y`: the mouse moves onto the control and rests there.
+bool ParseHoverStep(const std::string& line, std::vector<HostUiStep>* steps, std::string* why) {
+  std::istringstream words(line);
+  std::string verb;
+  long id = -1, x = 0, y = 0;
+  std::string extra;
+  if (!(words >> verb >> id >> x >> y) || (words >> extra) || id < 0 || id > 0xFFFF) {
+    *why = "hover takes a control id and a point X Y within it";
+    return false;
+  }
+  HostUiStep move = HostUiStep::Move(static_cast<int>(id), static_cast<int>(x), static_cast<int>(y));
+  move.line = line;
+  steps->push_back(move);
+  return true;
+}
+
+}  // namespace
+
+void HostPrintFileSteps(FILE* out) {
+  if (g_fileSteps.empty()) return;
+  std::fprintf(out, "file steps:\n");
+  for (const FileStep& f : g_fileSteps) {
+    const std::string typed = HostToUtf8(f.typed);
+    if (!f.found) {
+      std::fprintf(out, "  %s, %s: no file dialog was up\n", typed.c_str(), f.button.c_str());
+      continue;
+    }
+    std::fprintf(out, "  \"%s\": typed %s, pressed %s", f.title.c_str(), typed.c_str(), f.button.c_str());
+    const bool full = f.typed.size() > 2 && f.typed[1] == u':' && f.typed.find(u' ') == std::u16string::npos;
+    if (full) {
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      if (GetFileAttributesExW(f.typed.c_str(), GetFileExInfoStandard, &data)) {
+        std::fprintf(out, "; the file is there, %llu bytes",
+                     static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow);
+      } else {
+        std::fprintf(out, "; no such file now");
+      }
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
 bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
+  g_fileSteps.clear();
   std::istringstream lines(text);
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
@@ -137,6 +240,12 @@ bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* step
         return false;
       }
       steps->push_back(HostSheetPressButton(it->second));
+    } else if (verb == "file" || verb == "hover") {
+      std::string why;
+      if (!(verb == "file" ? ParseFileStep(line, steps, &why) : ParseHoverStep(line, steps, &why))) {
+        *error = "line " + std::to_string(n) + ": " + why;
+        return false;
+      }
     } else {
       std::vector<HostUiStep> parsed;
       std::string e;
@@ -225,5 +334,6 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
+  HostPrintFileSteps(out);
   return errors.empty() ? 0 : 2;
 }

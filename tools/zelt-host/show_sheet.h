@@ -22,6 +22,16 @@ struct HostUiStep;
 int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, const std::string& scriptText,
                   const std::string& pngDir, FILE* out);
 
-// The sheet script's lines: the dialog job's lines, `page N` and
-// `press ok|cancel|help|apply`. False with the line's error.
+// The sheet script's lines: the dialog job's lines, `page N`,
+// `press ok|cancel|help|apply`, `file PATH [ok|save|load|delete]` (types
+// PATH, one or several names, into the name edit of the file dialog that
+// is up and presses its OK, Save, Load or Delete button) and `hover ID X Y`
+// (the mouse comes to rest at X, Y of control ID; a `wait 1000` after it
+// lets a tooltip show). False with the line's error. Forgets the file
+// steps of an earlier script.
 bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);
+
+// What the script's `file` steps did, a line each: the dialog's title, the
+// name typed, the button pressed and, for a full path, whether the file is
+// there now and its size. Printed by the sheet jobs after their result.
+void HostPrintFileSteps(FILE* out);

@@ -340,7 +340,15 @@ BOOL DlgRunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, File
       case kFileKindSpool: return chosen;
       default: break;
     }
-    FileDialogSaveFolder(instance, dialog, file);
+    // Several names come back as "folder name1 name2": the folder is what
+    // is remembered, not the folder above it.
+    std::u16string chosenPath = file;
+    const size_t offset = block->ofn.nFileOffset;
+    if (offset > 1 && offset <= chosenPath.size() && chosenPath[offset - 1] == u' ') {
+      chosenPath.resize(offset - 1);
+      if (chosenPath.back() != u'\\') chosenPath += u'\\';
+    }
+    FileDialogSaveFolder(instance, dialog, chosenPath.c_str());
     StrCopyW(DlgLastFilePath(instance), kInstPathChars, file);
     DlgSetLastFileOffset(block->ofn.nFileOffset);
   } else if (CommDlgExtendedError() != 0) {
@@ -431,6 +439,8 @@ std::u16string MakeAbsolute(HWND window, const std::u16string& name) {
 // The name with a dot and the extension when it has no dot after its last
 // backslash.
 std::u16string WithExtension(const std::u16string& name, const WCHAR* pattern) {
+  // No name: nothing to complete (".ypo" alone would name a file).
+  if (name.empty()) return name;
   const size_t slash = name.rfind(u'\\');
   const size_t dot = name.rfind(u'.');
   if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) return name;

@@ -223,12 +223,30 @@ using namespace zelt_user;
 
 bool HostUiCaptureWindow(HWND h, const std::string& path) {
   HWND root = nullptr;
+  // The visible windows the root owns (its tooltips and other popups),
+  // bottom first: they are drawn over it in the picture, as on a screen.
+  std::vector<HWND> owned;
   {
     Guard g(Lock());
     if (!Get(h)) return false;
     root = RootOf(h);
+    const std::vector<HWND>& tops = S().topLevels;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+      Window* t = Find(*it);
+      if (t == nullptr || *it == root || (t->style & WS_VISIBLE) == 0) continue;
+      for (HWND o = t->owner; o != nullptr;) {
+        Window* ow = Find(o);
+        if (ow == nullptr) break;
+        if (RootOf(o) == root) {
+          owned.push_back(*it);
+          break;
+        }
+        o = ow->owner;
+      }
+    }
   }
   PaintTreeNow(root);
+  for (HWND o : owned) PaintTreeNow(o);
   Guard g(Lock());
   Window* w = Find(h);
   Window* r = Find(root);
@@ -238,6 +256,21 @@ bool HostUiCaptureWindow(HWND h, const std::string& path) {
   std::vector<uint32_t> px;
   if (!HostBitmapPixels(r->surface, &sw, &sh, &px)) return false;
   RECT rootRect = WindowRectScreen(*r);
+  for (HWND o : owned) {
+    Window* t = Find(o);
+    int tw = 0, th = 0;
+    std::vector<uint32_t> tp;
+    if (t == nullptr || !EnsureSurface(*t) || !HostBitmapPixels(t->surface, &tw, &th, &tp)) continue;
+    const RECT tr = WindowRectScreen(*t);
+    for (int y = 0; y < th; ++y) {
+      const int dy = tr.top - rootRect.top + y;
+      if (dy < 0 || dy >= sh) continue;
+      for (int x = 0; x < tw; ++x) {
+        const int dx = tr.left - rootRect.left + x;
+        if (dx >= 0 && dx < sw) px[static_cast<size_t>(dy) * sw + dx] = tp[static_cast<size_t>(y) * tw + x];
+      }
+    }
+  }
   RECT wr = WindowRectScreen(*w);
   OffsetRect(&wr, -rootRect.left, -rootRect.top);
   RECT surface{0, 0, sw, sh};
