@@ -59,6 +59,9 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        {"CPSFUNC 9"}},
       {"device OK", true, "", 0, {"pages added: 3", "page 4019", "result: 1"}, {"output devmode"}},
       {"a script it cannot read", false, "press sideways\n", 1, {"sheet: script line 1"}, {"reason INIT"}},
+      {"the landscape radio button clicked", false, "page 1\nclick 2027\n", 0, {"dmOrientation 2", "result: 1"},
+       {"dmOrientation 1"}},
+      {"untouched", false, "", 0, {"dmOrientation 1"}, {"dmOrientation 2"}},
   };
   for (const Case& c : cases) {
     int rc = -1;

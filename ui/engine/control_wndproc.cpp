@@ -15,6 +15,7 @@
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/devmode/free_size_module.h"
+#include "settings/model/compile_context.h"
 #include "settings/model/condition_eval.h"
 #include "settings/model/control_extra.h"
 #include "settings/model/dialog_table.h"
@@ -29,6 +30,7 @@
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_pending_ui10.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/kind_edits.h"
 #include "ui/engine/page_externals.h"
 #include "ui/engine/page_messages.h"
 #include "ui/engine/page_proc.h"
@@ -52,11 +54,6 @@ constexpr int kRepeatDelayTicks = 3;
 constexpr int kTextChars = 1025;
 constexpr int kAnsiScratchBytes = 2050;
 
-struct ControlValueData {
-  uint64_t control;
-  uint64_t value;
-};
-
 struct Context {
   SettingsInstance* instance = nullptr;
   DialogDescriptor* page = nullptr;
@@ -74,13 +71,6 @@ LRESULT Saved(const ControlDescriptor* control, HWND window, UINT msg, WPARAM wP
 
 void PostPaint(HWND window) {
   if (window != nullptr) PostMessageW(window, WM_PAINT, 0, 0);
-}
-
-const uint8_t* StringRecord(const uint8_t* node) {
-  if (node == nullptr) return nullptr;
-  const ImageRef f(node);
-  if (ModelBaseType(f.U16(ImgFeature::kType)) != 0x10) return nullptr;
-  return f.Ref(ImgFeature::kOptions).address();
 }
 
 bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
@@ -117,7 +107,7 @@ bool HasSelection(HWND window) {
 
 // Kind 61's filter: 1 to let the character through.
 bool TextEditTakes(const Context& c, HWND window, WCHAR ch) {
-  const uint8_t* record = StringRecord(c.control->node);
+  const uint8_t* record = CtrlStringRecord(c.control->node);
   if (c.control->item == nullptr || record == nullptr) return true;
   const uint16_t charType = ImageRef(record).U16(ImgString::kCharType);
   const bool ascii = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == 8;
@@ -134,7 +124,7 @@ bool TextEditTakes(const Context& c, HWND window, WCHAR ch) {
 }
 
 bool PasteFits(const Context& c, HWND window) {
-  if (c.control->item == nullptr || StringRecord(c.control->node) == nullptr) return true;
+  if (c.control->item == nullptr || CtrlStringRecord(c.control->node) == nullptr) return true;
   if (HasSelection(window)) return true;
   WCHAR* text = c.instance->state->textBuffer;
   const int n = GetWindowTextW(window, text, std::min<int>(kTextChars, kInstTextChars));
@@ -143,7 +133,8 @@ bool PasteFits(const Context& c, HWND window) {
   return have < static_cast<int>(ItemLength(c.control->item)) - 1;
 }
 
-// Up and down in a numeric edit: 1 when the key was taken.
+// Up and down in a numeric edit: one step within the range, or nothing at
+// its end.
 void StepNumericEdit(const Context& c, bool up) {
   ControlDescriptor* control = c.control;
   const uint8_t* record = ModelNumericRecord(control->node);
@@ -176,7 +167,7 @@ void StepNumericEdit(const Context& c, bool up) {
       value -= step;
     }
   }
-  ControlValueData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(value)};
+  CtrlEventData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(value)};
   UcfSendEvent(c.instance, kUcfEventSpinRepeat, &data);
   ItemWriteCode(c.instance, control->item, static_cast<uint64_t>(static_cast<int32_t>(value)));
   PostPaint(control->hwnd);

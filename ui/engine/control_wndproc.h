@@ -13,6 +13,13 @@ struct SettingsInstance;
 struct DialogDescriptor;
 struct ControlDescriptor;
 
+// The data of the feature-module events about one control and a value
+// (stepping, edit display, change, focus loss and store).
+struct CtrlEventData {
+  uint64_t control;  // the ControlDescriptor
+  uint64_t value;
+};
+
 // One move of a hit area while a setting holds option code 1; item 0 ends
 // the list.
 struct PreviewHitAdjust {

@@ -956,6 +956,16 @@ TEST_F(ControlsTest, HoveringShowsTheHandOverHotControlsAndPlacesTheTooltip) {
   HitTestAt(button->hwnd, POINT{2, 2});
   EXPECT_EQ(GetCursor(), arrow);  // restored off the hot control
   EXPECT_EQ(state_->savedCursor, nullptr);
+  // A disabled or hidden hot kind is not hot.
+  for (uint16_t state : {uint16_t{0x4}, uint16_t{0x1}}) {
+    SCOPED_TRACE(state);
+    const uint16_t kept = presets->state;
+    presets->state = state;
+    HitTestAt(presets->hwnd, POINT{5, 5});
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(state_->savedCursor, nullptr);
+    presets->state = kept;
+  }
 }
 
 TEST_F(ControlsTest, ASliderArrowAtTheEndOfItsRangeRefusesThePress) {

@@ -10,6 +10,7 @@
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/model_image.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_draw.h"
@@ -58,7 +59,7 @@ void ForEachShownOption(SettingsInstance* instance, const ControlDescriptor* con
   if (node == nullptr) return;
   const ImageRef f(node);
   const uint16_t type = f.U16(ImgFeature::kType) & 0xFF;
-  if (type != 1 && type != 2) return;
+  if (type != kFeaturePickOne && type != kFeaturePickMany) return;
   for (ImageRef o = f.Ref(ImgFeature::kOptions); o; o = o.Ref(ImgOption::kNext)) {
     const uint16_t value = CtrlOptionValue(node, o.address(), nullptr);
     if (value == 0) break;

@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "platform/user_controls.h"
+#include "settings/model/compile_context.h"
 #include "settings/model/control_extra.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -20,6 +21,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_kinds.h"
+#include "ui/engine/control_wndproc.h"
 #include "ui/engine/rule_apply.h"
 
 namespace {
@@ -31,25 +33,12 @@ constexpr uint32_t kFlagDisplayUnits = 0x80000000u;
 constexpr uint32_t kFlagLimit260 = 0x400000;
 constexpr uint32_t kFlagKeepBlanks = 0x800000;
 constexpr uint16_t kPasswordOnly = 0x100;
-constexpr uint16_t kStringType = 0x10;
 constexpr int32_t kLargestMillimetres = 45455070;
 constexpr int32_t kLargestInches = 1789569;
 constexpr uint16_t kCustomSizeDialog = 1017;
 constexpr uint16_t kCustomSizeListDialog = 1041;
 
-struct ControlValueData {
-  uint64_t control;
-  uint64_t value;
-};
-
 using Text = std::u16string;
-
-const uint8_t* StringRecord(const uint8_t* node) {
-  if (node == nullptr) return nullptr;
-  const ImageRef f(node);
-  if (ModelBaseType(f.U16(ImgFeature::kType)) != kStringType) return nullptr;
-  return f.Ref(ImgFeature::kOptions).address();
-}
 
 bool Stored(const SettingItem* item) { return item != nullptr && ItemRegion(item) != 0; }
 bool DisplayUnits(const ControlDescriptor* control) { return (control->flags & kFlagDisplayUnits) != 0; }
@@ -186,7 +175,7 @@ int32_t TypedValue(SettingsInstance* instance, const ControlDescriptor* control,
 // units of a display-unit edit), else the stored value; answered tells
 // whether a module gave one.
 int32_t ModuleOrStored(SettingsInstance* instance, ControlDescriptor* control, uint32_t event, bool* answered) {
-  ControlValueData data{reinterpret_cast<uintptr_t>(control), 0};
+  CtrlEventData data{reinterpret_cast<uintptr_t>(control), 0};
   UcfSendEvent(instance, event, &data);
   *answered = data.value != 0;
   if (data.value != 0) {
@@ -209,6 +198,13 @@ bool ItemIsNumber(const SettingItem* item) {
 
 }  // namespace
 
+const uint8_t* CtrlStringRecord(const uint8_t* node) {
+  if (node == nullptr) return nullptr;
+  const ImageRef f(node);
+  if (ModelBaseType(f.U16(ImgFeature::kType)) != kUiString) return nullptr;
+  return f.Ref(ImgFeature::kOptions).address();
+}
+
 int32_t NumEditParse(const WCHAR* text, int scale, SettingsInstance* instance) {
   bool overflow = false;
   return Parse(text, scale, instance, &overflow);
@@ -219,7 +215,7 @@ int32_t NumEditParse(const WCHAR* text, int scale, SettingsInstance* instance) {
 int CtrlKindEditInit(SettingsInstance*, DialogDescriptor*, ControlDescriptor* control) {
   if (control->item == nullptr || control->hwnd == nullptr) return 0;
   int limit = 0;
-  if (const uint8_t* record = StringRecord(control->node)) {
+  if (const uint8_t* record = CtrlStringRecord(control->node)) {
     const ImageRef r(record);
     limit = r.I16(ImgString::kNumber);
     if ((control->flags & kFlagLimit260) != 0 && limit > 260) limit = 260;
@@ -296,7 +292,7 @@ void CtrlKindNumEditUpdate(SettingsInstance* instance, DialogDescriptor*, Contro
   int32_t current = ModuleOrStored(instance, control, kUcfEventEditShow, &answered);
   bool unchanged = typed == current;
   if (!unchanged && units && ItemIsMetric(instance) == 0) {
-    ControlValueData flag{reinterpret_cast<uintptr_t>(control), 0};
+    CtrlEventData flag{reinterpret_cast<uintptr_t>(control), 0};
     UcfSendEvent(instance, kUcfEventEditInchText, &flag);
     bool overflow = false;
     if (flag.value != 0) {
@@ -362,7 +358,7 @@ int CtrlKindNumEditCommand(SettingsInstance* instance, DialogDescriptor*, Contro
     if (d == ItemDotsToUnits(instance, 0, static_cast<int32_t>(ItemGetCode(instance, control->item)))) return 0;
   }
   if (static_cast<int32_t>(e) == static_cast<int32_t>(ItemGetCode(instance, control->item))) return 0;
-  ControlValueData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(d))};
+  CtrlEventData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(d))};
   UcfSendEvent(instance, kUcfEventEditChanged, &data);
   ItemWriteCode(instance, control->item, static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(e))));
   return 1;
@@ -394,7 +390,7 @@ LRESULT CtrlKindNumEditMessage(SettingsInstance* instance, DialogDescriptor* pag
     const int32_t current = ModuleOrStored(instance, control, kUcfEventEditFocusLost, &answered);
     if (typed != current) {
       if (answered) {
-        ControlValueData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(typed))};
+        CtrlEventData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(typed))};
         UcfSendEvent(instance, kUcfEventEditStored, &data);
       }
       ItemWriteCode(instance, control->item, static_cast<uint64_t>(static_cast<uint32_t>(typed)));
@@ -408,7 +404,7 @@ LRESULT CtrlKindNumEditMessage(SettingsInstance* instance, DialogDescriptor* pag
       const int32_t limit = shown < low ? low : (shown > high ? high : shown);
       if (limit != shown) {
         const int32_t dots = ItemUnitsToDots(instance, 0, limit);
-        ControlValueData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(dots))};
+        CtrlEventData data{reinterpret_cast<uintptr_t>(control), static_cast<uint64_t>(static_cast<int64_t>(dots))};
         UcfSendEvent(instance, kUcfEventEditStored, &data);
         ItemWriteCode(instance, control->item, static_cast<uint64_t>(static_cast<uint32_t>(dots)));
       }

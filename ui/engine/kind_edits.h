@@ -19,6 +19,9 @@ struct ControlDescriptor;
 // are dropped. 0 without a digit and for a value outside 32 bits.
 int32_t NumEditParse(const WCHAR* text, int scale, SettingsInstance* instance);
 
+// The String value record of a text feature; none for another feature.
+const uint8_t* CtrlStringRecord(const uint8_t* node);
+
 int CtrlKindEditInit(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control);
 void CtrlKindEditUpdate(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control);
 // EN_CHANGE and EN_UPDATE store the text (1 when stored); EN_KILLFOCUS

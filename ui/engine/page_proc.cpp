@@ -25,6 +25,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/file_dialogs.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/engine/page_binding.h"
 #include "ui/engine/page_externals.h"
@@ -222,7 +223,17 @@ INT_PTR CloseButton(SettingsInstance* instance, DialogDescriptor* page, HWND win
       }
       break;
     case 1037:
-      // The file check of this dialog comes with the file dialogs' filters.
+      // The overlay file must be readable and carry the dialog's extension.
+      if (id == IDOK) {
+        WCHAR path[kInstPathChars] = {};
+        const int n = static_cast<int>(GetDlgItemTextW(window, 2586, path, kInstPathChars));
+        const bool named = n >= 4 && FileNameHasFilterExtension(page, path + n - 4) != 0;
+        if (!named || PathIsReadable(path) == 0) {
+          Message(instance, window, 10043, MB_OK);
+          st.okPressed = 0;
+          return 0;
+        }
+      }
       break;
     default: {
       uint64_t data[3] = {reinterpret_cast<uint64_t>(page), reinterpret_cast<uint64_t>(control), id};

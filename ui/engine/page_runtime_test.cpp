@@ -946,6 +946,42 @@ TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
 
 namespace {
 
+TEST_F(PageRuntimeTest, TheOverlayDialogClosesWithOkOnlyOverAReadableOverlayFile) {
+  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  for (const char16_t* name : {u"C:\\form.ypo", u"C:\\FORM2.YPO", u"C:\\form.txt", u"C:\\form.ypox"}) {
+    std::ofstream out(root_.Host(name), std::ios::binary);
+    out << "overlay";
+  }
+  struct Case {
+    const char16_t* path;
+    bool closes;
+  } cases[] = {{u"", false},          {u"C:\\form.txt", false},  {u"C:\\missing.ypo", false},
+               {u"C:\\form.ypox", false}, {u"ypo", false},             {u"C:\\form.ypo", true},
+               {u"C:\\FORM2.YPO", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    ASSERT_TRUE(OpenPage(1037));
+    DialogDescriptor* page = DialogFindById(&inst_, 1037);
+    ASSERT_NE(page->hwnd, nullptr);
+    SetDlgItemTextW(page->hwnd, 2586, c.path);
+    HostUiScriptReset();
+    if (!c.closes) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    HWND window = page->hwnd;
+    SendMessageW(window, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(page->hwnd == nullptr, c.closes);
+    EXPECT_EQ(state_->okPressed, c.closes ? 1 : 0);
+    const auto boxes = HostMessageBoxJournal();
+    ASSERT_EQ(boxes.size(), c.closes ? 0u : 1u);
+    if (!c.closes) {
+      WCHAR message[kInstTextChars] = {};
+      ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
+      EXPECT_EQ(boxes[0].text, std::u16string(message));
+      EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    }
+    DestroyWindow(window);
+  }
+}
+
 TEST_F(PageRuntimeTest, AFeaturePageAsksTheFirstHoldingAlertAndGetsTheAnswer) {
   ASSERT_TRUE(LoadModel("page_rules.zmd"));
   ControlDescriptor* media = nullptr;
