@@ -239,25 +239,32 @@ TEST_F(PictureDrawTest, KeyedPixelsTakeTheBackColourOrTheThemedTabBody) {
   page.hwnd = pageWindow;
   ControlDescriptor control{};
   control.hwnd = controlWindow;
-  int w = 0, h = 0;
-  const std::vector<uint32_t> own = PicturePixels(8300, &w, &h);
-  size_t keyAt = 0;
-  while (keyAt < own.size() && Swap(own[keyAt]) != kPictureColourKey) ++keyAt;
-  ASSERT_LT(keyAt, own.size());
-  const int kx = static_cast<int>(keyAt) % w, ky = static_cast<int>(keyAt) / w;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(HostSetFact("uxtheme.active", c.stylesOn ? "1" : "0"));
-    ASSERT_TRUE(HostSetFact("comctl32.version", c.comctl));
-    page.modal = c.modal;
-    state_->pictureBackColor = c.back;
-    EXPECT_EQ(ComctlVersion(), std::string(c.comctl) == "6.0" ? 600 : 582);
-    Surface target(80, 60, kRed);
-    const RECT all{0, 0, 80, 60};
-    PreviewDrawPicture(&inst_, &page, &control, target.dc, &all, 2, 2, 8300, 0, c.noTheme);
-    EXPECT_EQ(GetPixel(target.dc, 2 + kx, 2 + ky), c.want);
-    EXPECT_EQ(GetPixel(target.dc, 79, 59), c.want) << "outside the picture as well";
-    EXPECT_EQ(GetPixel(target.dc, 2 + w / 2, 2 + h / 2), Swap(own[static_cast<size_t>(h / 2) * w + w / 2]));
+  // 8300 is drawn from its data, the RLE4 picture 7006 through its loaded bitmap.
+  for (uint16_t id : {uint16_t{8300}, uint16_t{7006}}) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> own = PicturePixels(id, &w, &h);
+    size_t keyAt = 0;
+    while (keyAt < own.size() && Swap(own[keyAt]) != kPictureColourKey) ++keyAt;
+    ASSERT_LT(keyAt, own.size());
+    size_t inkAt = 0;
+    while (inkAt < own.size() && Swap(own[inkAt]) == kPictureColourKey) ++inkAt;
+    ASSERT_LT(inkAt, own.size());
+    const int kx = static_cast<int>(keyAt) % w, ky = static_cast<int>(keyAt) / w;
+    const int ix = static_cast<int>(inkAt) % w, iy = static_cast<int>(inkAt) / w;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << id << ": " << c.name);
+      ASSERT_TRUE(HostSetFact("uxtheme.active", c.stylesOn ? "1" : "0"));
+      ASSERT_TRUE(HostSetFact("comctl32.version", c.comctl));
+      page.modal = c.modal;
+      state_->pictureBackColor = c.back;
+      EXPECT_EQ(ComctlVersion(), std::string(c.comctl) == "6.0" ? 600 : 582);
+      Surface target(80, 60, kRed);
+      const RECT all{0, 0, 80, 60};
+      PreviewDrawPicture(&inst_, &page, &control, target.dc, &all, 2, 2, id, 0, c.noTheme);
+      EXPECT_EQ(GetPixel(target.dc, 2 + kx, 2 + ky), c.want);
+      EXPECT_EQ(GetPixel(target.dc, 79, 59), c.want) << "outside the picture as well";
+      EXPECT_EQ(GetPixel(target.dc, 2 + ix, 2 + iy), Swap(own[inkAt]));
+    }
   }
 }
 
