@@ -395,11 +395,33 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
     }
   }
   const int w = r.right - r.left, h = r.bottom - r.top;
+  const bool plain = p.file || p.overlay || (flags & (kPictureCopy | kPicturePaint | kPictureAnd | kPictureMergePaint));
+  const bool fromData = !plain && p.Indexed() && p.compression == BI_RGB;
+  if (fromData && GetObjectType(target) == OBJ_MEMDC && !ThemeMayApply(inst, page, noTheme)) {
+    // A memory target (the preview buffer, a list's item bitmap) is composed
+    // in place, clipped to the rectangle: nothing of it shows until it is
+    // copied, so a work bitmap would only add a copy.
+    const COLORREF key = ColourKey(p, nullptr);
+    const int saved = SaveDC(target);
+    IntersectClipRect(target, r.left, r.top, r.right, r.bottom);
+    if ((flags & kPictureOverTarget) != 0) {
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, RGB(255, 255, 255), RGB(0, 0, 0)), SRCAND);
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, RGB(0, 0, 0), std::nullopt), SRCPAINT);
+    } else {
+      HBRUSH brush = CreateSolidBrush(s->pictureBackColor);
+      if (brush != nullptr) {
+        FillRect(target, &r, brush);
+        DeleteObject(brush);
+      }
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, s->pictureBackColor, std::nullopt), SRCCOPY);
+    }
+    RestoreDC(target, saved);
+    return;
+  }
   MemoryCanvas work(target, w, h);
   if (!work) return;
 
-  const bool plain = p.file || p.overlay || (flags & (kPictureCopy | kPicturePaint | kPictureAnd | kPictureMergePaint));
-  if (!plain && p.Indexed() && p.compression == BI_RGB) {
+  if (fromData) {
     // Keyed from the data: the key pixels take what lies behind them, the
     // others the picture's colours.
     const COLORREF key = ColourKey(p, nullptr);

@@ -123,6 +123,27 @@ TEST_F(PictureDrawTest, KeyedPixelsShowTheTargetAndTheOthersThePicture) {
   }
 }
 
+TEST_F(PictureDrawTest, NothingIsDrawnOutsideTheRectangle) {
+  struct Case {
+    uint16_t id;
+    uint32_t flags;
+  } cases[] = {{8300, 0}, {8300, kPictureOverTarget}, {7006, 0}, {6230, kPictureCopy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " flags " << c.flags);
+    Surface target(60, 60, kRed);
+    const RECT part{4, 4, 14, 14};
+    PreviewDrawPicture(&inst_, nullptr, nullptr, target.dc, &part, 4, 4, c.id, c.flags, 0);
+    int outside = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const bool in = x >= 4 && x < 14 && y >= 4 && y < 14;
+        if (!in && GetPixel(target.dc, x, y) != kRed) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST_F(PictureDrawTest, AlignmentFlagsMoveThePictureByItsSize) {
   int w = 0, h = 0;
   const std::vector<uint32_t> own = PicturePixels(6230, &w, &h);
