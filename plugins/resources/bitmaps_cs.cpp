@@ -1,8 +1,9 @@
 // The driver's bitmap resource module ZELTCSXX.DLL: the pictures of the
 // bitmap ranges that are not in the user-interface modules, the same for
 // every language. 6801 is a 4-bit picture whose bottom-left pixel (its
-// colour key) is white; 8300 an 8-bit picture keyed by RGB 204, 0, 51; 6230
-// a 24-bit picture; 7001-7006 the check marks and the information mark;
+// colour key) is white; 8300 (and the larger 8310) an 8-bit picture keyed by
+// RGB 204, 0, 51; 6230 a 24-bit picture; 7001-7006 the check marks and the
+// information mark;
 // 7445-7452 the small finishing pictures; 7379 and 7380 the overlay pages;
 // "ZELTLOGO" the one picture found by name.
 #include <mutex>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
-constexpr int kPictures = 21;
+constexpr int kPictures = 22;
 
 std::vector<uint8_t> g_data[kPictures];
 ZeltBitmapResource g_bitmaps[kPictures];
@@ -61,6 +62,9 @@ void Build() {
   // 7379 and 7380: the overlay pages, portrait and landscape.
   Put(7379, nullptr, zeltres::IndexedDib(zeltres::Tile(30, 42, 2), 8, {kKey, 0x404040, 0xFFFFFF, 0x808080}));
   Put(7380, nullptr, zeltres::IndexedDib(zeltres::Tile(42, 30, 2), 8, {kKey, 0x404040, 0xFFFFFF, 0x808080}));
+  // 8310: a 200 x 200 8-bit tile keyed by RGB 204, 0, 51, the size the
+  // picture benchmark draws.
+  Put(8310, nullptr, zeltres::IndexedDib(zeltres::Tile(200, 200, 9), 8, {kKey, 0x303030, 0xF8F8F8, 0x2060A0}));
   Put(0, u"ZELTLOGO", zeltres::IndexedDib(zeltres::Tile(32, 16, 1), 8, {kKey, 0x000000, 0xFFFFFF, 0xCC0033}));
 
   g_table.size = sizeof(ZeltResourceTable);

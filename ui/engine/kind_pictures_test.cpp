@@ -149,6 +149,37 @@ TEST_F(KindPicturesTest, AModulesAdjustmentLastsOneDrawingAndAllSixAreNeutralAft
   EXPECT_EQ(state_->paintDc, nullptr);
 }
 
+TEST_F(KindPicturesTest, WithAGivenDcThePictureIsCentredInTheGivenRectangle) {
+  ControlDescriptor* printer = Named(1002, "KVD_IDC_BASIC_BMP_PRINTER");
+  ASSERT_NE(printer, nullptr);
+  ItemWriteCode(&inst_, printer->item, Code("IDB_I_1_M_P"));
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 160);
+  DeleteDC(screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  const RECT all{0, 0, 200, 160};
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  const RECT cell{100, 40, 180, 140};  // centre (140, 90)
+  DrawControlPictures(&inst_, DialogFindById(&inst_, 1002), printer, dc, &cell);
+  HBITMAP own = LoadBitmapById(&inst_, Code("IDB_I_1_M_P"));
+  ASSERT_NE(own, nullptr);
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  HostBitmapPixels(own, &w, &h, &pixels);
+  DeleteObject(own);
+  const uint32_t mid = pixels[static_cast<size_t>(h / 2) * w + w / 2];
+  EXPECT_EQ(GetPixel(dc, 140, 90), RGB((mid >> 16) & 0xFF, (mid >> 8) & 0xFF, mid & 0xFF));
+  EXPECT_EQ(GetPixel(dc, 50, 90), RGB(255, 0, 0)) << "nothing outside the rectangle";
+  EXPECT_EQ(state_->paintDc, nullptr);
+  ASSERT_EQ(events_.overlays.size(), 1u);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 TEST_F(KindPicturesTest, ClickingThePictureStepsThroughTheOfferedOptionsAndWraps) {
   ControlDescriptor* paper = Named(1001, "KVD_IDC_PRESET_CHOICE_PAPERSIZE");
   ASSERT_NE(paper, nullptr);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/commctrl.h"
@@ -103,17 +104,62 @@ void SizeFromBitmap(Picture* p) {
   }
 }
 
-Picture LoadResourcePicture(SettingsInstance* inst, uint16_t id) {
+// The picture's bitmap made straight from its checked resource data, in
+// the reference DC's format (the same pixels LoadBitmapW gives, without
+// the display context it makes for every call); null when it cannot be.
+HBITMAP BitmapFromData(HDC reference, const Picture& p) {
+  if (reference == nullptr || p.header == nullptr || p.width <= 0 || p.height <= 0) return nullptr;
+  HBITMAP bitmap = CreateCompatibleBitmap(reference, p.width, p.height);
+  if (bitmap == nullptr) return nullptr;
+  HDC dc = CreateCompatibleDC(reference);
+  if (dc == nullptr) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const int lines = SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(p.width), static_cast<DWORD>(p.height), 0, 0, 0,
+                                      static_cast<UINT>(p.height), p.pixels,
+                                      reinterpret_cast<const BITMAPINFO*>(p.header), DIB_RGB_COLORS);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  if (lines <= 0) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+Picture LoadResourcePicture(SettingsInstance* inst, uint16_t id, HDC reference) {
   Picture p;
-  p.bitmap = LoadBitmapById(inst, id);
-  if (p.bitmap == nullptr) return p;
-  SizeFromBitmap(&p);
   TakeResourceData(BitmapModuleForId(inst, id, nullptr), MAKEINTRESOURCEW(id), &p);
+  if (p.header != nullptr) {
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, p.header, sizeof h);
+    p.width = h.biWidth;
+    p.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    // Uncompressed indexed pictures are drawn from their data; the others
+    // need their bitmap.
+    if (p.Indexed() && p.compression == BI_RGB) return p;
+    p.bitmap = BitmapFromData(reference, p);
+  }
+  if (p.bitmap == nullptr) {
+    p = Picture{};
+    p.bitmap = LoadBitmapById(inst, id);
+    if (p.bitmap == nullptr) return p;
+    SizeFromBitmap(&p);
+    TakeResourceData(BitmapModuleForId(inst, id, nullptr), MAKEINTRESOURCEW(id), &p);
+  }
   return p;
 }
 
-Picture LoadPicture(SettingsInstance* inst, uint16_t id) {
-  if (id != 0) return LoadResourcePicture(inst, id);
+// The bitmap of a picture drawn from its data, made when a step needs it.
+bool EnsureBitmap(Picture* p, HDC reference) {
+  if (p->bitmap == nullptr && p->header != nullptr) p->bitmap = BitmapFromData(reference, *p);
+  return p->bitmap != nullptr;
+}
+
+Picture LoadPicture(SettingsInstance* inst, uint16_t id, HDC reference) {
+  if (id != 0) return LoadResourcePicture(inst, id, reference);
   Picture p;
   p.bitmap = inst->state->overlayBitmap;
   p.overlay = true;
@@ -176,11 +222,26 @@ COLORREF ColourKey(const Picture& p, HDC pictureDc) {
   return index < p.tableCount ? FromQuad(p.table[index]) : kPictureColourKey;
 }
 
-// The picture's table with the key entries and the others replaced.
-std::vector<RGBQUAD> KeyTable(const Picture& p, COLORREF key, COLORREF keyed, COLORREF other) {
+// The picture's table with the key entries replaced by keyed and the
+// others by other (kept without one).
+std::vector<RGBQUAD> KeyTable(const Picture& p, COLORREF key, COLORREF keyed, std::optional<COLORREF> other) {
   std::vector<RGBQUAD> table(p.table, p.table + p.tableCount);
-  for (RGBQUAD& q : table) q = Quad(FromQuad(q) == key ? keyed : other);
+  for (RGBQUAD& q : table) {
+    if (FromQuad(q) == key) {
+      q = Quad(keyed);
+    } else if (other) {
+      q = Quad(*other);
+    }
+  }
   return table;
+}
+
+// The picture's pixels with a table of our own combined into the DC at
+// (x, y) by a raster operation.
+void CombinePixels(HDC dc, int x, int y, const Picture& p, const std::vector<RGBQUAD>& table, DWORD rop) {
+  const std::vector<uint8_t> info = HeaderWithTable(p, table);
+  StretchDIBits(dc, x, y, p.width, p.height, 0, 0, p.width, p.height, p.pixels,
+                reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, rop);
 }
 
 // The picture's table passed through the colour adjustments; on palette
@@ -223,10 +284,16 @@ struct ThemeApi {
 // Draws the tab body of the page's visual style behind the control into the
 // canvas that holds rect (the control's client coordinates); false when the
 // themed background is not to be used.
+// The conditions that need no library: a page window that is not a modal
+// dialog, the button-face background and no-theme 0.
+bool ThemeMayApply(SettingsInstance* inst, const DialogDescriptor* page, int noTheme) {
+  return noTheme == 0 && page != nullptr && page->hwnd != nullptr && page->modal == 0 &&
+         inst->state->pictureBackColor == GetSysColor(COLOR_BTNFACE);
+}
+
 bool DrawThemedBackground(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, HDC canvas,
                           const RECT& rect, int noTheme) {
-  if (noTheme != 0 || page == nullptr || page->hwnd == nullptr || page->modal != 0) return false;
-  if (inst->state->pictureBackColor != GetSysColor(COLOR_BTNFACE)) return false;
+  if (!ThemeMayApply(inst, page, noTheme)) return false;
   if (ComctlVersion() < 600) return false;
   ThemeApi api;
   if (!api.Complete()) return false;
@@ -291,11 +358,12 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
   const int grey = ItemGetCodeById(inst, Item::zdmMachineTypeColor) == 0 ? 1 : 0;
   RECT r = *rect;
   target = PreviewTarget(inst, target, &r, &x, &y);
-  if (target == nullptr || p.bitmap == nullptr || p.width <= 0 || p.height <= 0) return;
-  MemoryCanvas picture(target, p.bitmap);
-  if (!picture) return;
+  if (target == nullptr || (p.bitmap == nullptr && p.header == nullptr) || p.width <= 0 || p.height <= 0) return;
 
   if ((flags & kPictureStretch) != 0) {
+    if (!EnsureBitmap(&p, target)) return;
+    MemoryCanvas picture(target, p.bitmap);
+    if (!picture) return;
     if (p.file) {
       StretchBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, picture.dc(), 0, 0, p.width, p.height,
                  SRCCOPY);
@@ -327,15 +395,67 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
     }
   }
   const int w = r.right - r.left, h = r.bottom - r.top;
+  const bool plain = p.file || p.overlay || (flags & (kPictureCopy | kPicturePaint | kPictureAnd | kPictureMergePaint));
+  const bool fromData = !plain && p.Indexed() && p.compression == BI_RGB;
+  if (fromData && GetObjectType(target) == OBJ_MEMDC && !ThemeMayApply(inst, page, noTheme)) {
+    // A memory target (the preview buffer, a list's item bitmap) is composed
+    // in place, clipped to the rectangle: nothing of it shows until it is
+    // copied, so a work bitmap would only add a copy.
+    const COLORREF key = ColourKey(p, nullptr);
+    const int saved = SaveDC(target);
+    IntersectClipRect(target, r.left, r.top, r.right, r.bottom);
+    if ((flags & kPictureOverTarget) != 0) {
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, RGB(255, 255, 255), RGB(0, 0, 0)), SRCAND);
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, RGB(0, 0, 0), std::nullopt), SRCPAINT);
+    } else {
+      HBRUSH brush = CreateSolidBrush(s->pictureBackColor);
+      if (brush != nullptr) {
+        FillRect(target, &r, brush);
+        DeleteObject(brush);
+      }
+      CombinePixels(target, r.left + px, r.top + py, p, KeyTable(p, key, s->pictureBackColor, std::nullopt), SRCCOPY);
+    }
+    RestoreDC(target, saved);
+    return;
+  }
   MemoryCanvas work(target, w, h);
   if (!work) return;
 
-  const bool plain = p.file || p.overlay || (flags & (kPictureCopy | kPicturePaint | kPictureAnd | kPictureMergePaint));
+  if (fromData) {
+    // Keyed from the data: the key pixels take what lies behind them, the
+    // others the picture's colours.
+    const COLORREF key = ColourKey(p, nullptr);
+    bool behind = false;
+    if ((flags & kPictureOverTarget) != 0) {
+      BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
+      behind = true;
+    } else if (ThemeMayApply(inst, page, noTheme)) {
+      BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
+      behind = DrawThemedBackground(inst, page, control, work.dc(), r, noTheme);
+    }
+    if (behind) {
+      CombinePixels(work.dc(), px, py, p, KeyTable(p, key, RGB(255, 255, 255), RGB(0, 0, 0)), SRCAND);
+      CombinePixels(work.dc(), px, py, p, KeyTable(p, key, RGB(0, 0, 0), std::nullopt), SRCPAINT);
+    } else {
+      // The background colour in the key entries and the picture's own
+      // colours in the others: the mask and the combine in one transfer.
+      CanvasFill(work.dc(), w, h, s->pictureBackColor);
+      CombinePixels(work.dc(), px, py, p, KeyTable(p, key, s->pictureBackColor, std::nullopt), SRCCOPY);
+    }
+    BitBlt(target, r.left, r.top, w, h, work.dc(), 0, 0, SRCCOPY);
+    return;
+  }
+
+  if (!EnsureBitmap(&p, target)) return;
+  MemoryCanvas picture(target, p.bitmap);
+  if (!picture) return;
   if (plain) {
     BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
   } else {
     CanvasFill(work.dc(), w, h, RGB(0, 0, 0));
     if (p.Indexed()) {
+      // Compressed pictures: the mask clears the keyed pixels of the loaded
+      // bitmap.
       const COLORREF key = ColourKey(p, picture.dc());
       SetPixels(work.dc(), px, py, p, KeyTable(p, key, RGB(0, 0, 0), RGB(255, 255, 255)));
       BitBlt(picture.dc(), 0, 0, p.width, p.height, work.dc(), px, py, SRCAND);
@@ -343,7 +463,7 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
       if ((flags & kPictureOverTarget) != 0) {
         BitBlt(work.dc(), 0, 0, w, h, target, r.left, r.top, SRCERASE);
         behind = true;
-      } else {
+      } else if (ThemeMayApply(inst, page, noTheme)) {
         MemoryCanvas theme(target, w, h);
         if (theme) {
           BitBlt(theme.dc(), 0, 0, w, h, target, r.left, r.top, SRCCOPY);
@@ -389,7 +509,7 @@ PaletteState& ThePalette() {
 void PreviewDrawPicture(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, HDC target,
                         const RECT* rect, int x, int y, uint16_t picture, uint32_t flags, int noTheme) {
   if (!Drawable(inst, target, rect)) return;
-  Picture p = LoadPicture(inst, picture);
+  Picture p = LoadPicture(inst, picture, target);
   Draw(inst, page, control, target, rect, x, y, p, flags, noTheme);
   Release(inst, &p);
 }
@@ -410,8 +530,8 @@ void PreviewDrawAdjustedPicture(SettingsInstance* inst, HDC target, const RECT* 
   RECT r = *rect;
   target = PreviewTarget(inst, target, &r, &x, &y);
   if (target == nullptr) return;
-  Picture p = LoadResourcePicture(inst, picture);
-  if (mode != 0 && p.bitmap != nullptr && p.width > 0 && p.height > 0) {
+  Picture p = LoadResourcePicture(inst, picture, target);
+  if (mode != 0 && EnsureBitmap(&p, target) && p.width > 0 && p.height > 0) {
     s->previewStretch = 1;
     s->previewWidth = p.width;
     s->previewHeight = p.height;

@@ -123,6 +123,27 @@ TEST_F(PictureDrawTest, KeyedPixelsShowTheTargetAndTheOthersThePicture) {
   }
 }
 
+TEST_F(PictureDrawTest, NothingIsDrawnOutsideTheRectangle) {
+  struct Case {
+    uint16_t id;
+    uint32_t flags;
+  } cases[] = {{8300, 0}, {8300, kPictureOverTarget}, {7006, 0}, {6230, kPictureCopy}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " flags " << c.flags);
+    Surface target(60, 60, kRed);
+    const RECT part{4, 4, 14, 14};
+    PreviewDrawPicture(&inst_, nullptr, nullptr, target.dc, &part, 4, 4, c.id, c.flags, 0);
+    int outside = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 60; ++x) {
+        const bool in = x >= 4 && x < 14 && y >= 4 && y < 14;
+        if (!in && GetPixel(target.dc, x, y) != kRed) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST_F(PictureDrawTest, AlignmentFlagsMoveThePictureByItsSize) {
   int w = 0, h = 0;
   const std::vector<uint32_t> own = PicturePixels(6230, &w, &h);
@@ -239,25 +260,32 @@ TEST_F(PictureDrawTest, KeyedPixelsTakeTheBackColourOrTheThemedTabBody) {
   page.hwnd = pageWindow;
   ControlDescriptor control{};
   control.hwnd = controlWindow;
-  int w = 0, h = 0;
-  const std::vector<uint32_t> own = PicturePixels(8300, &w, &h);
-  size_t keyAt = 0;
-  while (keyAt < own.size() && Swap(own[keyAt]) != kPictureColourKey) ++keyAt;
-  ASSERT_LT(keyAt, own.size());
-  const int kx = static_cast<int>(keyAt) % w, ky = static_cast<int>(keyAt) / w;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(HostSetFact("uxtheme.active", c.stylesOn ? "1" : "0"));
-    ASSERT_TRUE(HostSetFact("comctl32.version", c.comctl));
-    page.modal = c.modal;
-    state_->pictureBackColor = c.back;
-    EXPECT_EQ(ComctlVersion(), std::string(c.comctl) == "6.0" ? 600 : 582);
-    Surface target(80, 60, kRed);
-    const RECT all{0, 0, 80, 60};
-    PreviewDrawPicture(&inst_, &page, &control, target.dc, &all, 2, 2, 8300, 0, c.noTheme);
-    EXPECT_EQ(GetPixel(target.dc, 2 + kx, 2 + ky), c.want);
-    EXPECT_EQ(GetPixel(target.dc, 79, 59), c.want) << "outside the picture as well";
-    EXPECT_EQ(GetPixel(target.dc, 2 + w / 2, 2 + h / 2), Swap(own[static_cast<size_t>(h / 2) * w + w / 2]));
+  // 8300 is drawn from its data, the RLE4 picture 7006 through its loaded bitmap.
+  for (uint16_t id : {uint16_t{8300}, uint16_t{7006}}) {
+    int w = 0, h = 0;
+    const std::vector<uint32_t> own = PicturePixels(id, &w, &h);
+    size_t keyAt = 0;
+    while (keyAt < own.size() && Swap(own[keyAt]) != kPictureColourKey) ++keyAt;
+    ASSERT_LT(keyAt, own.size());
+    size_t inkAt = 0;
+    while (inkAt < own.size() && Swap(own[inkAt]) == kPictureColourKey) ++inkAt;
+    ASSERT_LT(inkAt, own.size());
+    const int kx = static_cast<int>(keyAt) % w, ky = static_cast<int>(keyAt) / w;
+    const int ix = static_cast<int>(inkAt) % w, iy = static_cast<int>(inkAt) / w;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << id << ": " << c.name);
+      ASSERT_TRUE(HostSetFact("uxtheme.active", c.stylesOn ? "1" : "0"));
+      ASSERT_TRUE(HostSetFact("comctl32.version", c.comctl));
+      page.modal = c.modal;
+      state_->pictureBackColor = c.back;
+      EXPECT_EQ(ComctlVersion(), std::string(c.comctl) == "6.0" ? 600 : 582);
+      Surface target(80, 60, kRed);
+      const RECT all{0, 0, 80, 60};
+      PreviewDrawPicture(&inst_, &page, &control, target.dc, &all, 2, 2, id, 0, c.noTheme);
+      EXPECT_EQ(GetPixel(target.dc, 2 + kx, 2 + ky), c.want);
+      EXPECT_EQ(GetPixel(target.dc, 79, 59), c.want) << "outside the picture as well";
+      EXPECT_EQ(GetPixel(target.dc, 2 + ix, 2 + iy), Swap(own[inkAt]));
+    }
   }
 }
 

@@ -288,7 +288,9 @@ int DrawDib(const char* name, HDC hdc, int xDest, int yDest, int wDest, int hDes
     lines = static_cast<UINT>(dib.height);
   }
   lines = std::min<UINT>(lines, static_cast<UINT>(dib.height) - firstLine);
-  std::vector<uint32_t> px;
+  // The decoded rows reuse the thread's buffer: a fresh block for every
+  // call costs more than the drawing of a picture-sized DIB.
+  static thread_local std::vector<uint32_t> px;
   if (!DibDecode(dib, bits, kUnknownSize, static_cast<int>(firstLine), static_cast<int>(lines), &px)) return 0;
   // Source rows count from the bottom in a bottom-up DIB.
   const int top = dib.topDown ? ySrc - static_cast<int>(firstLine)
