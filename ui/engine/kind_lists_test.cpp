@@ -508,4 +508,41 @@ TEST_F(KindListsTest, ACheckListRowShowsItsOptionTextAfterTheCheckGreyedWhenDisa
   DeleteDC(hdc);
 }
 
+// A signed 16-bit setting reads back sign-extended; a choice over it
+// compares the low 16 bits only, a list box all 32.
+TEST_F(KindListsTest, ASixteenBitSettingMatchesItsRowByTheLowSixteenBits) {
+  ControlDescriptor* media = OpenMedia(0, kPlain);
+  ASSERT_NE(media, nullptr);
+  SettingItem* narrow = nullptr;
+  for (uint32_t i = 0; i < inst_.itemCount && narrow == nullptr; ++i) {
+    SettingItem* item = &inst_.items[i];
+    if (ItemType(item) != 2 || ItemLength(item) != 2 || ItemRegion(item) == 0) continue;
+    const uint64_t saved = ItemGetValue(&inst_, static_cast<uint32_t>(item->id));
+    ItemWriteCode(&inst_, item, 0xFFFF);
+    if ((ItemGetCode(&inst_, item) >> 16) != 0) narrow = item;  // read back wider than 16 bits
+    ItemSetValue(&inst_, static_cast<uint32_t>(item->id), saved);
+  }
+  ASSERT_NE(narrow, nullptr) << "no signed 16-bit item";
+  struct Case {
+    uint16_t kind;
+    int selected;
+  } cases[] = {{kKindCombo, 1}, {kKindListBox, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ControlDescriptor control = *media;
+    control.kind = c.kind;
+    control.item = narrow;
+    const bool combo = c.kind == kKindCombo;
+    Replace(page_, &control, combo ? u"COMBOBOX" : u"LISTBOX", combo ? CBS_DROPDOWNLIST : 0, 120, 80);
+    for (uint64_t data : {uint64_t{5}, uint64_t{0xFFFF}}) {
+      const auto row = SendMessageW(control.hwnd, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+      SendMessageW(control.hwnd, combo ? CB_SETITEMDATA : LB_SETITEMDATA, row, static_cast<LPARAM>(data));
+    }
+    ItemWriteCode(&inst_, narrow, 0xFFFF);
+    CtrlUpdate(&inst_, page_, &control);
+    EXPECT_EQ(Selected(control.hwnd, combo), c.selected);
+    DestroyWindow(control.hwnd);
+  }
+}
+
 }  // namespace

@@ -39,18 +39,17 @@ bool Usable(const SettingsInstance* instance, const ControlDescriptor* control) 
          control->hwnd != nullptr;
 }
 
-// The row's key into the instance's text buffer; false for no such row.
-bool RowKey(SettingsInstance* instance, const ControlDescriptor* control, int row, WCHAR* key) {
+// The row's key into key (kInstTextChars); false for no such row.
+bool RowKey(const ControlDescriptor* control, int row, WCHAR* key) {
   key[0] = 0;
   if (row < 0 || row >= SendMessageW(control->hwnd, LB_GETCOUNT, 0, 0)) return false;
   if (SendMessageW(control->hwnd, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0) >= kInstTextChars) return false;
-  (void)instance;
   return SendMessageW(control->hwnd, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(key)) >= 0;
 }
 
 void LoadRow(SettingsInstance* instance, ControlDescriptor* control, int row) {
   WCHAR key[kInstTextChars];
-  if (!RowKey(instance, control, row, key)) return;
+  if (!RowKey(control, row, key)) return;
   ListLoadPresetByKeyUi(instance, key);
   const LRESULT data = SendMessageW(control->hwnd, LB_GETITEMDATA, static_cast<WPARAM>(row), 0);
   ItemWriteCode(instance, control->item, static_cast<uint64_t>(data));
@@ -151,7 +150,7 @@ LRESULT CtrlKindPresetListMessage(SettingsInstance* instance, DialogDescriptor* 
     UiUndoLevel level;
     UiPushUndo(instance, &level);
     WCHAR key[kInstTextChars];
-    if (RowKey(instance, control, static_cast<int>(item->itemID), key)) {
+    if (RowKey(control, static_cast<int>(item->itemID), key)) {
       uint64_t kept[std::size(kKeptItems)];
       for (size_t i = 0; i < std::size(kKeptItems); ++i) kept[i] = ItemGetCodeById(instance, kKeptItems[i]);
       ListLoadPresetByKeyUi(instance, key);

@@ -68,7 +68,7 @@ class KindPresetListTest : public KindsTest {
     return rows;
   }
   // The row drawn into a bitmap as the list asks for it.
-  LRESULT Draw(ControlDescriptor* control, int row, UINT action, UINT state) {
+  LRESULT Draw(ControlDescriptor* control, int row, UINT action, UINT state, std::vector<HostDrawRecord>* texts = nullptr) {
     HDC screen = GetDC(nullptr);
     HDC hdc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 108, 107);
@@ -84,8 +84,15 @@ class KindPresetListTest : public KindsTest {
     item.hDC = hdc;
     item.rcItem = {0, 0, 108, 107};
     item.itemData = static_cast<ULONG_PTR>(SendMessageW(control->hwnd, LB_GETITEMDATA, row, 0));
+    if (texts != nullptr) HostDrawJournalEnable(true);
     const LRESULT answer =
         CtrlHandleMessage(&inst_, page_, control, WM_DRAWITEM, kPresetList, reinterpret_cast<LPARAM>(&item));
+    if (texts != nullptr) {
+      for (const HostDrawRecord& r : HostDrawJournalTake()) {
+        if (r.function == "DrawTextW") texts->push_back(r);
+      }
+      HostDrawJournalEnable(false);
+    }
     SelectObject(hdc, old);
     DeleteObject(bitmap);
     DeleteDC(hdc);
@@ -225,6 +232,31 @@ TEST_F(KindPresetListTest, PaintingTheRowsLeavesSettingsUndoCopiesAndSnapshotsAs
   seen.clear();
   EXPECT_EQ(Draw(control, 0, ODA_FOCUS, ODS_FOCUS), 1);
   EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(KindPresetListTest, TheNameIsDrawnInABandAtTheRowsFootInTheStatesColour) {
+  Presets(3);
+  ControlDescriptor* control = OpenList();
+  ASSERT_NE(control, nullptr);
+  struct Case {
+    UINT state;
+    bool disabled;
+    COLORREF colour;
+  } cases[] = {
+      {0, false, RGB(0, 0, 0)},
+      {ODS_SELECTED, false, GetSysColor(COLOR_HIGHLIGHTTEXT)},
+      {ODS_SELECTED, true, GetSysColor(COLOR_GRAYTEXT)},  // a disabled list greys every row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.state << " " << c.disabled);
+    control->state = c.disabled ? 0x4 : 0;
+    std::vector<HostDrawRecord> texts;
+    EXPECT_EQ(Draw(control, 0, ODA_DRAWENTIRE, c.state, &texts), 1);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].color, c.colour);
+    EXPECT_GT(texts[0].at.y, 107 / 2);  // the band is at the foot of the row
+    EXPECT_LT(texts[0].at.y, 107);
+  }
 }
 
 }  // namespace
