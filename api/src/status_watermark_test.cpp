@@ -252,4 +252,46 @@ TEST_F(StatusWatermarkTest, TheCopyGuardWithoutPatternTextNeedsNoFont) {
   EXPECT_EQ(ZELTDrvGetStatus(handle_, 55, out.data(), 1), -1) << "the model offers no copy guard";
 }
 
+// A text pattern in slot 256 has no first-version record.
+TEST_F(StatusWatermarkTest, ATextPatternIsNotReadAsTheFirstVersion) {
+  InstPushUndo(session_);
+  Put(Item::zdmWmKind, 128);
+  ListSaveStamp(session_, 256);
+  InstPopUndo(session_, 1);
+  Big out = Make(420, 1);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 16, out.data(), 1), -1);
+  EXPECT_EQ(LastError(), 6);
+  Big v2 = Make(420, 2);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 16, v2.data(), 2), 412);
+  EXPECT_EQ(U32(v2, 4), 128u);
+}
+
+// Status 50 sub-code 247 copies a stored watermark into slot 256 and
+// leaves the current settings as they were.
+TEST_F(StatusWatermarkTest, AStoredWatermarkIsCopiedIntoTheEditedSlot) {
+  InstPushUndo(session_);
+  Put(Item::zdmWmKind, 1);
+  StatusWriteText(session_, Item::wdmWmChar, "STORED");
+  ListSaveStamp(session_, 0);
+  InstPopUndo(session_, 1);
+  ListSetStampCount(session_, 1);
+  struct Case {
+    uint32_t value;
+    int32_t answer;
+  };
+  for (const Case& c : {Case{256, -1}, Case{2, -1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.value);
+    const std::vector<uint8_t> settings = Settings();
+    Big r = Make(300, 1);
+    PutU32(r, 4, 247);
+    PutU32(r, 24, c.value);
+    EXPECT_EQ(SetBig(50, r), c.answer) << LastError();
+    EXPECT_EQ(Settings(), settings) << "the current settings stay";
+  }
+  Big out = Make(420, 2);
+  ASSERT_EQ(ZELTDrvGetStatus(handle_, 16, out.data(), 2), 412);
+  EXPECT_EQ(TextAt(out, 44), "STORED");
+  EXPECT_EQ(ItemString(Item::wdmWmChar), "");
+}
+
 }  // namespace
