@@ -275,6 +275,11 @@ TEST_F(StatusWatermarkTest, AStoredWatermarkIsCopiedIntoTheEditedSlot) {
   ListSaveStamp(session_, 0);
   InstPopUndo(session_, 1);
   ListSetStampCount(session_, 1);
+  // The first set of a session also settles the fresh settings (its
+  // re-validation); a sub-code that does nothing takes that step first.
+  Big settle = Make(300, 1);
+  PutU32(settle, 4, 300);
+  ASSERT_EQ(SetBig(50, settle), 0);
   struct Case {
     uint32_t value;
     int32_t answer;
