@@ -299,4 +299,33 @@ TEST_F(StatusWatermarkTest, AStoredWatermarkIsCopiedIntoTheEditedSlot) {
   EXPECT_EQ(ItemString(Item::wdmWmChar), "");
 }
 
+// The copy guard's verify by mode: a pattern mode whose text came out empty
+// is refused, so such a set is rolled back.
+TEST_F(StatusWatermarkTest, TheCopyGuardVerifyComparesByMode) {
+  struct Case {
+    uint32_t mode;
+    uint64_t on, guard;
+    const char* text;
+    int answer;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "", 1, "off is always kept"},
+      {1, 1, 1, "", 1, "guard without text"},
+      {1, 1, 1, "X", -1, "guard with a text left"},
+      {1, 0, 1, "", -1, "switched off by the rules"},
+      {2, 1, 0, "", -1, "pattern mode with an empty text"},
+      {3, 1, 0, "X", -1, "guard with text needs the guard on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Put(Item::zdmFuncSelectCopyProtect, c.on);
+    Put(Item::zdmCopyProtectFuncSelectCopyGuard, c.guard);
+    StatusWriteText(session_, Item::zdmCopyProtectChar, c.text);
+    Big r = Make(kStatusCopyGuardSize, 1);
+    PutU32(r, 4, c.mode);
+    EXPECT_EQ(StatusWatermarkVerify(session_, 55, r.data(), nullptr, 0), c.answer);
+  }
+}
+
 }  // namespace
