@@ -250,6 +250,15 @@ TEST_F(StatusJobTest, TheAuthenticationUserNeedsAuthenticationOn) {
     EXPECT_EQ(SetBig(59, rec), c.answer) << LastError();
   }
   EXPECT_EQ(ItemString(Item::wdmAuthenticationUserName), "alice");
+  // The slot asks the dispatcher and ZELTDrvGetStatus for its own handle;
+  // the instance's printer handle is the same afterwards.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(ApiOpenPrinter(session_, &printer, nullptr));
+  Big rec = Make(kStatusAuthUserSize);
+  PutText(rec, 8, "bob");
+  EXPECT_EQ(StatusJobSet(session_, 59, rec.data(), nullptr, 0), 1);
+  EXPECT_EQ(session_->printer, printer);
+  ApiClosePrinter(session_, printer);
 }
 
 TEST_F(StatusJobTest, PresetsAreChosenAndReadByNumber) {
@@ -264,7 +273,10 @@ TEST_F(StatusJobTest, PresetsAreChosenAndReadByNumber) {
   Big three = Make(kStatusPresetSize, 2);
   PutU32(three, 816, 3);
   EXPECT_EQ(SetBig(56, three), -1) << "only two presets";
-  Put(Item::zdmPresetNo, 1);
+  Big two = Make(kStatusPresetSize, 2);
+  PutU32(two, 816, 2);
+  ASSERT_EQ(SetBig(56, two), 0) << LastError();
+  EXPECT_EQ(Get(Item::zdmPresetNo), 1u) << "preset 2 is index 1";
   struct Case {
     int32_t level;
     uint32_t number;

@@ -252,4 +252,80 @@ TEST_F(StatusWatermarkTest, TheCopyGuardWithoutPatternTextNeedsNoFont) {
   EXPECT_EQ(ZELTDrvGetStatus(handle_, 55, out.data(), 1), -1) << "the model offers no copy guard";
 }
 
+// A text pattern in slot 256 has no first-version record.
+TEST_F(StatusWatermarkTest, ATextPatternIsNotReadAsTheFirstVersion) {
+  InstPushUndo(session_);
+  Put(Item::zdmWmKind, 128);
+  ListSaveStamp(session_, 256);
+  InstPopUndo(session_, 1);
+  Big out = Make(420, 1);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 16, out.data(), 1), -1);
+  EXPECT_EQ(LastError(), 6);
+  Big v2 = Make(420, 2);
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 16, v2.data(), 2), 412);
+  EXPECT_EQ(U32(v2, 4), 128u);
+}
+
+// Status 50 sub-code 247 copies a stored watermark into slot 256 and
+// leaves the current settings as they were.
+TEST_F(StatusWatermarkTest, AStoredWatermarkIsCopiedIntoTheEditedSlot) {
+  InstPushUndo(session_);
+  Put(Item::zdmWmKind, 1);
+  StatusWriteText(session_, Item::wdmWmChar, "STORED");
+  ListSaveStamp(session_, 0);
+  InstPopUndo(session_, 1);
+  ListSetStampCount(session_, 1);
+  // The first set of a session also settles the fresh settings (its
+  // re-validation); a sub-code that does nothing takes that step first.
+  Big settle = Make(300, 1);
+  PutU32(settle, 4, 300);
+  ASSERT_EQ(SetBig(50, settle), 0);
+  struct Case {
+    uint32_t value;
+    int32_t answer;
+  };
+  for (const Case& c : {Case{256, -1}, Case{2, -1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.value);
+    const std::vector<uint8_t> settings = Settings();
+    Big r = Make(300, 1);
+    PutU32(r, 4, 247);
+    PutU32(r, 24, c.value);
+    EXPECT_EQ(SetBig(50, r), c.answer) << LastError();
+    EXPECT_EQ(Settings(), settings) << "the current settings stay";
+  }
+  Big out = Make(420, 2);
+  ASSERT_EQ(ZELTDrvGetStatus(handle_, 16, out.data(), 2), 412);
+  EXPECT_EQ(TextAt(out, 44), "STORED");
+  EXPECT_EQ(ItemString(Item::wdmWmChar), "");
+}
+
+// The copy guard's verify by mode: a pattern mode whose text came out empty
+// is refused, so such a set is rolled back.
+TEST_F(StatusWatermarkTest, TheCopyGuardVerifyComparesByMode) {
+  struct Case {
+    uint32_t mode;
+    uint64_t on, guard;
+    const char* text;
+    int answer;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "", 1, "off is always kept"},
+      {1, 1, 1, "", 1, "guard without text"},
+      {1, 1, 1, "X", -1, "guard with a text left"},
+      {1, 0, 1, "", -1, "switched off by the rules"},
+      {2, 1, 0, "", -1, "pattern mode with an empty text"},
+      {3, 1, 0, "X", -1, "guard with text needs the guard on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Put(Item::zdmFuncSelectCopyProtect, c.on);
+    Put(Item::zdmCopyProtectFuncSelectCopyGuard, c.guard);
+    StatusWriteText(session_, Item::zdmCopyProtectChar, c.text);
+    Big r = Make(kStatusCopyGuardSize, 1);
+    PutU32(r, 4, c.mode);
+    EXPECT_EQ(StatusWatermarkVerify(session_, 55, r.data(), nullptr, 0), c.answer);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The field layouts of the status records with named fields (setting file,
-// paper, print method, scaling, cover, mark paper, N-up, finishing, layout,
-// colour and quality), for the host program's api status and api set jobs.
+// paper, print method, scaling, cover, mark paper, N-up, watermark,
+// header-footer, copy guard, job and account values, presets, trays,
+// chapters, finishing, layout, colour and quality), for the host program's
+// api status and api set jobs.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@ struct HostStatusField {
   uint16_t width;
   uint8_t kind = kHostFieldNumber;
 };
-constexpr int kHostStatusFieldsMax = 20;
+constexpr int kHostStatusFieldsMax = 24;
 struct HostStatusLayout {
   uint32_t id;
   HostStatusField fields[kHostStatusFieldsMax];  // ended by a null name

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/devmode/sample_instance_fixture_test.h"
+#include "platform/desktop_fonts.h"
 #include "platform/profile.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_files.h"
@@ -151,6 +152,30 @@ TEST_F(HostApiStatus, TheSettingFileRecordTakesItsPath) {
              &rc);
   EXPECT_EQ(rc, 2) << text;
   ExpectLines(text, {"too long for path"});
+}
+
+// The edited watermark set by field name and read back from slot 256; the
+// account records show their secrets only as set or empty.
+TEST_F(HostApiStatus, TheWatermarkAndAccountRecordsByFieldName) {
+  ASSERT_TRUE(HostAddFont(u"FaceT", TRUETYPE_FONTTYPE));
+  int rc = -1;
+  std::string text = Run(
+      [](FILE* out) {
+        return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=FaceT", "size=48", "angle=45", "position=0"},
+                                      out);
+      },
+      &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 16: 0\n", "last error: 0\n"});
+  text = Run([](FILE* out) { return HostShowApiStatus({"16", "50", "subcode=0", "60", "59"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 16: version 3, kind 1, position 0, ", ", size 48, angle 45, text \"DRAFT\", font \"FaceT\"",
+                     "status 50: version 1, subcode 0, versiontext \"7.70\", ", "text \"6.654\"",
+                     "status 60: version 1, mode 0, key empty\n", "password empty\n"});
+  text = Run([](FILE* out) { return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=NoSuchFace", "size=48"}, out); },
+             &rc);
+  EXPECT_EQ(rc, 1) << text;
+  ExpectLines(text, {"set 16: -1\n", "last error: 8\n"});
 }
 
 TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
