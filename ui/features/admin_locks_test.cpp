@@ -78,6 +78,18 @@ TEST_F(AdminLockTest, Commands) {
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock008Info), 2u);
 }
 
+TEST_F(AdminLockTest, TheReloadKeepsTheBidirectionalFlags) {
+  for (uint8_t flags : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(flags);
+    InstSetBiDirect(&inst_, flags);
+    InstSetBidiFunc(&inst_, static_cast<uint8_t>(flags ^ 1));
+    ItemSetValue(&inst_, Item::dmCopies, 7);
+    EXPECT_EQ(AdminLockHandleCommand(&inst_, 323, nullptr), 1);
+    EXPECT_EQ(InstGetBiDirect(&inst_), flags);
+    EXPECT_EQ(InstGetBidiFunc(&inst_), flags ^ 1);
+  }
+}
+
 TEST_F(AdminLockTest, TheLockPageAsksBeforeItMarksTheLocksChanged) {
   DialogDescriptor* page = OpenPage(4031);
   ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, 600);
