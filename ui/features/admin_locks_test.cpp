@@ -220,8 +220,14 @@ TEST_F(AdminLockTest, AWatermarkLockLoadsUnderItsOwnSectionName) {
   WCHAR name[300] = {};
   ListFormatStampSection(name, 300, 2, &inst_);
   EXPECT_EQ(std::u16string(name) + u"Lock", u"Stamp2usLock");
+  // A watermark setting stored in the section comes back into its item.
+  const std::u16string key = ItemKeyName(&inst_, Item::wdmWmDensity);
+  ASSERT_FALSE(key.empty());
+  WritePrivateProfileStringW(u"Stamp2usLock", key.c_str(), u"33", Ini().c_str());
+  ItemSetValue(&inst_, Item::wdmWmDensity, 0);
   ItemSetValue(&inst_, Item::zdmLock000InfoBitDefault, 1);
   EXPECT_EQ(AdminLockHandleCommand(&inst_, 320, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmWmDensity), 33u);
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), 2u);
   EXPECT_EQ(std::u16string(IniGetPrinterSection(&inst_)), printerSection);
 }
