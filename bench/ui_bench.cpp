@@ -6,7 +6,11 @@
 // BM_MergeIncomingUiAgainstLibrary reports `ratio` (DLL / library) and fails
 // above 2. The same bound holds for a plain load of a full setting file
 // through the DLL's loader (its messages, locks, job-code refresh and merge)
-// against the library's load: BM_SetFileLoadUiAgainstLibrary.
+// against the library's load: BM_SetFileLoadUiAgainstLibrary. The settings
+// summary is rebuilt on every repaint of its box: BM_SummaryBuildAgainstDirect
+// fails when building the 65-entry list 2148 (text unchanged) costs more than
+// twice the string loads and value texts of its printed entries made one
+// after the other (BM_SummaryBuild2148, BM_SummaryDirectCalls).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,7 +31,16 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/setting_files.h"
 #include "ui/services/devmode_merge_ui.h"
+#include "settings/model/control_extra.h"
+#include "settings/model/dialog_table.h"
+#include "settings/storage/resource_strings.h"
+#include "platform/modules.h"
+#include "platform/user.h"
+#include "platform/user_controls.h"
+#include "ui/engine/control_kinds.h"
+#include "ui/features/summary.h"
 #include "ui/services/setting_file_ui.h"
+#include "ui/services/value_text.h"
 
 namespace {
 
@@ -48,6 +61,7 @@ struct SampleHost {
     ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
     HostInitRoot(root);
     HostInstallSamplePrinter();
+    HostInstallModule(ZELT_BUILD_DIR "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL");
     std::string data;
     HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data);
     std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
@@ -164,5 +178,79 @@ void BM_SetFileLoadUiAgainstLibrary(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SetFileLoadUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The preset page's summary list 2148 in a headless edit, built once.
+struct SummaryBox {
+  DialogDescriptor* page = nullptr;
+  ControlDescriptor* control = nullptr;
+  SummaryCounts counts;
+  SummaryBox() {
+    SampleHost& h = Host();
+    if (h.inst == nullptr) return;
+    page = DialogFindById(h.inst, 1007);
+    control = page != nullptr ? DialogFindControlById(h.inst, page, 2148) : nullptr;
+    if (control == nullptr) return;
+    control->hwnd = CreateWindowExW(0, WC_EDITW, u"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300, nullptr, nullptr,
+                                    nullptr, nullptr);
+    BuildSettingsSummary(h.inst, page, control, &counts);
+  }
+};
+
+SummaryBox& Box() {
+  static SummaryBox box;
+  return box;
+}
+
+void SummaryBuild(SampleHost& h, SummaryBox& b) { BuildSettingsSummary(h.inst, b.page, b.control); }
+
+// The string loads and value texts of the entries the build printed.
+void SummaryDirect(SampleHost& h, SummaryBox& b, std::vector<WCHAR>& text) {
+  const auto* list = reinterpret_cast<const ExtraChoice*>(CtrlGetExtra(b.control, kExtraChoice));
+  for (uint16_t i : b.counts.printed) {
+    const ExtraChoiceRow& e = list->rows[i];
+    ResLoadString(h.inst, e.values[0], text.data(), 1025, 1);
+    const uint64_t code = e.values[1] == 0 ? 1 : ItemGetCodeByKeyword(h.inst, e.values[1], nullptr);
+    const uint16_t keyword = code == 1 && e.values[2] != 0 ? e.values[2] : e.values[1];
+    if (keyword != 0) ItemFormatValueText(h.inst, keyword, text.data(), 1025);
+  }
+}
+
+void BM_SummaryBuild2148(benchmark::State& state) {
+  SampleHost& h = Host();
+  SummaryBox& b = Box();
+  if (b.control == nullptr) return state.SkipWithError("no list 2148");
+  for (auto _ : state) SummaryBuild(h, b);
+}
+BENCHMARK(BM_SummaryBuild2148);
+
+void BM_SummaryDirectCalls(benchmark::State& state) {
+  SampleHost& h = Host();
+  SummaryBox& b = Box();
+  if (b.control == nullptr) return state.SkipWithError("no list 2148");
+  std::vector<WCHAR> text(1025);
+  for (auto _ : state) SummaryDirect(h, b, text);
+}
+BENCHMARK(BM_SummaryDirectCalls);
+
+void BM_SummaryBuildAgainstDirect(benchmark::State& state) {
+  SampleHost& h = Host();
+  SummaryBox& b = Box();
+  if (b.control == nullptr) return state.SkipWithError("no list 2148");
+  constexpr double kCeiling = 2.0;
+  std::vector<WCHAR> text(1025);
+  for (auto _ : state) {
+    const double build = Time([&] { SummaryBuild(h, b); }, 50);
+    const double direct = Time([&] { SummaryDirect(h, b, text); }, 50);
+    const double ratio = build / direct;
+    state.counters["ratio"] = ratio;
+    state.counters["ceiling"] = kCeiling;
+    state.counters["printed"] = static_cast<double>(b.counts.printed.size());
+    if (ratio > kCeiling) {
+      std::fprintf(stderr, "summary ratio %.3f above %.2f\n", ratio, kCeiling);
+      state.SkipWithError("above the allowed ratio");
+    }
+  }
+}
+BENCHMARK(BM_SummaryBuildAgainstDirect)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -78,6 +78,18 @@ TEST_F(AdminLockTest, Commands) {
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock008Info), 2u);
 }
 
+TEST_F(AdminLockTest, TheReloadKeepsTheBidirectionalFlags) {
+  for (uint8_t flags : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(flags);
+    InstSetBiDirect(&inst_, flags);
+    InstSetBidiFunc(&inst_, static_cast<uint8_t>(flags ^ 1));
+    ItemSetValue(&inst_, Item::dmCopies, 7);
+    EXPECT_EQ(AdminLockHandleCommand(&inst_, 323, nullptr), 1);
+    EXPECT_EQ(InstGetBiDirect(&inst_), flags);
+    EXPECT_EQ(InstGetBidiFunc(&inst_), flags ^ 1);
+  }
+}
+
 TEST_F(AdminLockTest, TheLockPageAsksBeforeItMarksTheLocksChanged) {
   DialogDescriptor* page = OpenPage(4031);
   ItemSetValue(&inst_, Item::zdmLockDstResolutionBoth, 600);
@@ -110,6 +122,33 @@ TEST_F(AdminLockTest, TheResolutionCheckBoxSetsItsLockBit) {
               1);
     EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitResolution), state == BST_CHECKED ? 1u : 0u);
   }
+}
+
+TEST_F(AdminLockTest, TheAllKindsCheckBoxActsOnlyWhenItDisagreesWithItsItem) {
+  DialogDescriptor* page = OpenPage(4031);
+  ControlDescriptor* check = Child(page, 3151, u"BUTTON", BS_AUTOCHECKBOX, 0, 20);
+  check->item = ItemFind(&inst_, Item::zdmLock000InfoBitNupKindAll);
+  struct Case {
+    UINT state;
+    uint64_t before;
+    int answer;
+    uint64_t after;
+  } const cases[] = {
+      {BST_CHECKED, 0, 1, 1},
+      {BST_CHECKED, 1, 0, 1},
+      {BST_UNCHECKED, 1, 1, 0},
+      {BST_UNCHECKED, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state * 10 + c.before);
+    ItemSetValue(&inst_, Item::zdmLock000InfoBitNupKindAll, c.before);
+    CheckDlgButton(page->hwnd, 3151, c.state);
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, check, WM_COMMAND, MAKEWPARAM(3151, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(check->hwnd)),
+              c.answer);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitNupKindAll), c.after);
+  }
+  check->item = nullptr;
 }
 
 TEST_F(AdminLockTest, PresetMemberFilesLoseTheirLockKeys) {
@@ -208,8 +247,14 @@ TEST_F(AdminLockTest, AWatermarkLockLoadsUnderItsOwnSectionName) {
   WCHAR name[300] = {};
   ListFormatStampSection(name, 300, 2, &inst_);
   EXPECT_EQ(std::u16string(name) + u"Lock", u"Stamp2usLock");
+  // A watermark setting stored in the section comes back into its item.
+  const std::u16string key = ItemKeyName(&inst_, Item::wdmWmDensity);
+  ASSERT_FALSE(key.empty());
+  WritePrivateProfileStringW(u"Stamp2usLock", key.c_str(), u"33", Ini().c_str());
+  ItemSetValue(&inst_, Item::wdmWmDensity, 0);
   ItemSetValue(&inst_, Item::zdmLock000InfoBitDefault, 1);
   EXPECT_EQ(AdminLockHandleCommand(&inst_, 320, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmWmDensity), 33u);
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), 2u);
   EXPECT_EQ(std::u16string(IniGetPrinterSection(&inst_)), printerSection);
 }

@@ -209,26 +209,32 @@ bool PairHolds(SettingsInstance* inst, const PairRow& r) {
 class Text {
  public:
   Text(WCHAR* buffer, uint32_t capacity) : buffer_(buffer), capacity_(capacity) {}
-  uint32_t Length() const { return static_cast<uint32_t>(StrLenW(buffer_, capacity_)); }
-  uint32_t Room() const { return capacity_ - Length(); }
-  WCHAR* End() { return buffer_ + Length(); }
-  // Every append is cut to the capacity.
-  void Append(const WCHAR* text) { StrCatW(buffer_, capacity_, text); }
+  uint32_t Length() const { return length_; }
+  uint32_t Room() const { return capacity_ - length_; }
+  WCHAR* End() { return buffer_ + length_; }
+  // Every append is cut to the capacity, the terminator kept.
+  void Append(const WCHAR* text) {
+    while (*text != 0 && length_ + 1 < capacity_) buffer_[length_++] = *text++;
+    buffer_[length_] = 0;
+  }
   void NewLine() { Append(u"\r\n"); }
   // An entry's label and value leave room for the line break and the etc
   // line that may follow them, so that a cut list still says it was cut.
   void Reserve(uint32_t chars) { reserve_ = chars; }
   void String(SettingsInstance* inst, uint32_t id, int decorate) {
-    if (Usable() > 1) ResLoadString(inst, id, End(), static_cast<int>(Usable()), decorate);
+    if (Usable() > 1) length_ += static_cast<uint32_t>(ResLoadString(inst, id, End(), static_cast<int>(Usable()), decorate));
   }
   void Value(SettingsInstance* inst, uint16_t keyword) {
-    if (Usable() > 1) ItemFormatValueText(inst, keyword, End(), static_cast<int>(Usable()));
+    if (Usable() <= 1) return;
+    ItemFormatValueText(inst, keyword, End(), static_cast<int>(Usable()));
+    length_ += static_cast<uint32_t>(StrLenW(End(), Usable()));
   }
 
  private:
   uint32_t Usable() const { return Room() > reserve_ ? Room() - reserve_ : 0; }
   WCHAR* buffer_;
   uint32_t capacity_;
+  uint32_t length_ = 0;
   uint32_t reserve_ = 0;
 };
 
@@ -405,6 +411,7 @@ void WalkList(SettingsInstance* inst, const ExtraChoice* list, Text& text, Summa
     }
     text.Reserve(kEtcReserve);
     PrintEntry(inst, text, entry);
+    if (counts != nullptr) counts->printed.push_back(static_cast<uint16_t>(i));
     text.Reserve(0);
     if (i + 1 == entries) break;
     text.NewLine();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -20,6 +21,7 @@ constexpr int kSummaryTables = 13;
 // How many entries each table left out in the last build (for listings).
 struct SummaryCounts {
   int leftOut[kSummaryTables] = {};
+  std::vector<uint16_t> printed;  // the ordinary entries printed, by index
 };
 
 // Rebuilds the control's text from its summary list (or its own text) and
