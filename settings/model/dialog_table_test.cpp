@@ -509,9 +509,9 @@ TEST(DialogRowDataTest, ControlsTheCodeNamesCarryThoseIds) {
   EXPECT_NE(DialogControlIdDigest(), 0u);
 }
 
-// The tray labels of the cover, mark, back-cover, reverse-cover and chapter
-// pages are the statics of their trays, in page order; the fifth-tray pair
-// is the same two ids on every page that shows it.
+// The tray labels of the cover, mark, back-cover, reverse-cover, chapter and
+// option pages are the statics of their trays, in page order; the
+// fifth-tray pair is the same two ids on every page that shows it.
 TEST(DialogRowDataTest, TrayLabelsOfTheCoverPagesAreTheirTrayStatics) {
   struct Case {
     uint16_t dialog;
@@ -528,6 +528,7 @@ TEST(DialogRowDataTest, TrayLabelsOfTheCoverPagesAreTheirTrayStatics) {
       {1043, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
       {1044, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
       {4014, 2462, 2463, "KVD_IDC_COVER_STATIC_TRAY1_NORMAL5", "KVD_IDC_COVER_STATIC_TRAY2_NORMAL5"},
+      {1010, 2770, 2566, "KVD_IDC_INIT_STATIC_TRAY5", "KVD_IDC_INIT_STATIC_NTRAY5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog);

@@ -29,6 +29,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "platform/kernel.h"
@@ -740,6 +741,41 @@ TEST_F(FileDialogHookTest, ASaveKeepsItsPackageOnlyWhenThePackageCouldBeWritten)
     EXPECT_NE(Run(4002, name, kFileActionSave, {}, true), 0);
     EXPECT_TRUE(Exists(In(name + u".yst")));
     EXPECT_EQ(folders() - before, c.foldersAdded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The nested sheets are made without Apply, with Help and, on Windows 6 and
+// later, without the caption's context-help button.
+TEST_F(DialogLauncherTest, NestedSheetsHaveHelpButNoApplyNowAndNoContextHelp) {
+  ASSERT_EQ(EnvIsNt6OrLater(), 1);
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    uint16_t id;
+  } const cases[] = {
+      {"preset editor", kDlgOpenPresetSheet, 4004},
+      {"user quality", 0, 1021},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostUiScriptReset();
+    bool apply = true, help = false, contextHelp = true;
+    HostUiScriptSet({HostUiStep::Check([&] {
+                       HWND frame = GetActiveWindow();
+                       apply = GetDlgItem(frame, IDD_PROPSHEET_APPLYNOW) != nullptr;
+                       help = GetDlgItem(frame, IDHELP) != nullptr;
+                       contextHelp = (GetWindowLongPtrW(frame, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
+                     }),
+                     HostUiStep::Click(IDCANCEL)});
+    DlgOpen(&inst_, c.mode, c.id, nullptr);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    EXPECT_FALSE(apply);
+    EXPECT_TRUE(help);
+    EXPECT_FALSE(contextHelp);
   }
 }
 

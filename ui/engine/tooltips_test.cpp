@@ -210,4 +210,27 @@ TEST_F(TooltipTest, TheShownPopupIsPaintedOnPaleYellow) {
   ReleaseDC(state_->tipWindow, dc);
 }
 
+// The shown tooltip is part of the page's picture, over the page, where a
+// user sees it.
+TEST_F(TooltipTest, TheShownTooltipIsInThePagesPicture) {
+  MakePage(100, 100, 2504);
+  PointAt(20, 15);
+  CtrlSetTip(&inst_, &control_, page_, 20, 15);
+  const std::string png = root_.path() + "/page-with-tip.png";
+  HostUiScriptSet({HostUiStep::Wait(1000)});
+  HostUiRun();
+  ASSERT_TRUE(IsWindowVisible(state_->tipWindow));
+  ASSERT_TRUE(HostUiCaptureWindow(page_, png));
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+  RECT page{}, tip = TipRect();
+  GetWindowRect(page_, &page);
+  const int x = tip.left - page.left + 3, y = tip.top - page.top + 3;
+  ASSERT_TRUE(x >= 0 && x < w && y >= 0 && y < h);
+  // The picture is 0x00RRGGBB: pale yellow is RGB(255, 255, 216).
+  EXPECT_EQ(px[static_cast<size_t>(y) * w + x] & 0xFFFFFF, 0xFFFFD8u);
+  EXPECT_NE(px[5 * static_cast<size_t>(w) + 5] & 0xFFFFFF, 0xFFFFD8u);
+}
+
 }  // namespace
