@@ -16,6 +16,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/shared_lock.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/printer_info_hold.h"
 
 namespace {
 
@@ -25,25 +26,6 @@ constexpr char16_t kJobCodeKey[] = u"SOFTWARE\\VARKO\\JOBCODE\\";
 constexpr const char16_t* kUserKeys[] = {u"JCBillingCode", u"JCDocBoxPassword", u"JCInfo1",  u"JCJobID",
                                          u"JCOwnerID",     u"JCPrintPassword",  u"JCUserID", u"JCUserName"};
 constexpr const char16_t* kMachineKeys[] = {u"JCDriverLanguage", u"JCDriverPDL", u"JCDriverVersion"};
-
-// The caller's printer information, or the printer's own fetched for the
-// call and freed with it.
-class PrinterInfo {
- public:
-  PrinterInfo(HANDLE printer, const PRINTER_INFO_2W* info) : info_(info) {
-    if (info_ == nullptr && printer != nullptr) info_ = owned_ = PrnGetPrinterInfo(printer, 2);
-  }
-  ~PrinterInfo() {
-    if (owned_ != nullptr) GlobalFree(owned_);
-  }
-  PrinterInfo(const PrinterInfo&) = delete;
-  PrinterInfo& operator=(const PrinterInfo&) = delete;
-  const PRINTER_INFO_2W* get() const { return info_; }
-
- private:
-  const PRINTER_INFO_2W* info_;
-  PRINTER_INFO_2W* owned_ = nullptr;
-};
 
 bool LineStart(const std::string& text, size_t at) {
   return at == 0 || text[at - 1] == '\r' || text[at - 1] == '\n';
@@ -204,7 +186,7 @@ int PrnDsNameMissing(HANDLE printer) {
 
 int InstallIsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
   if (printer == nullptr || !EnvIsNt6OrLater()) return 0;
-  PrinterInfo record(printer, info);
+  PrinterInfoHold record(printer, info);
   const WCHAR* name = record.get() != nullptr ? record.get()->pPrinterName : nullptr;
   if (name == nullptr) return 0;
   static constexpr char16_t kWide[] = u"\\\\CSR|";
@@ -215,7 +197,7 @@ int InstallIsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
 }
 
 uint8_t InstallCsrFixState(HANDLE printer, const PRINTER_INFO_2W* info, int16_t perUser) {
-  PrinterInfo record(printer, info);
+  PrinterInfoHold record(printer, info);
   WCHAR ini[MAX_PATH] = {};
   if (!PathGetSettingsIniForPrinterWithInfo(ini, MAX_PATH, perUser, printer, record.get()) || ini[0] == 0) return 1;
   if (!PathFileExists(ini)) return 0;
@@ -225,7 +207,7 @@ uint8_t InstallCsrFixState(HANDLE printer, const PRINTER_INFO_2W* info, int16_t 
 }
 
 int InstallCorrectCsrFiles(HANDLE printer, const PRINTER_INFO_2W* info, int16_t perUser, int markDone) {
-  PrinterInfo record(printer, info);
+  PrinterInfoHold record(printer, info);
   WCHAR ini[MAX_PATH], folder[MAX_PATH];
   if (!SettingsIniAndFolder(printer, record.get(), perUser, ini, folder)) return 1;
   if (!InstallStripCsrSections(ini)) return 0;
@@ -260,7 +242,7 @@ int InstallCorrectCsrDefaults(HANDLE printer, const PRINTER_INFO_2W* info, int16
   if (batch != 0) {
     if (PathBuildBatchInstallIni(path, MAX_PATH) == nullptr || path[0] == 0) return 1;
   } else {
-    PrinterInfo record(printer, info);
+    PrinterInfoHold record(printer, info);
     if (PathGetSettingsFolderForPrinterWithInfo(path, MAX_PATH, printer, record.get()) <= 0 || path[0] == 0 ||
         !StrCatW(path, MAX_PATH, u"\\zeltdefs.ini"))
       return 1;
@@ -271,7 +253,7 @@ int InstallCorrectCsrDefaults(HANDLE printer, const PRINTER_INFO_2W* info, int16
 
 int InstallCleanupConnection(HANDLE printer, const PRINTER_INFO_2W* info, int markDone, int kind) {
   if (printer == nullptr) return 1;
-  PrinterInfo record(printer, info);
+  PrinterInfoHold record(printer, info);
   const PRINTER_INFO_2W* p = record.get();
   if (p == nullptr) return 1;
   const auto filesCommon = [&] { InstallCorrectCsrFiles(printer, p, 0, markDone); };
