@@ -43,6 +43,7 @@
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_controls.h"
 #include "tools/zelt-host/show_convert.h"
+#include "tools/zelt-host/show_batch.h"
 #include "tools/zelt-host/show_csr_fix.h"
 #include "tools/zelt-host/show_default_package.h"
 #include "tools/zelt-host/show_shared_root.h"
@@ -500,6 +501,11 @@ int main(int argc, char** argv) {
     rc = HostWithSampleInstanceForChange([](SettingsInstance* inst) {
       return HostShowDefaultPackage(inst, ZELT_SOURCE_DIR "/testdata/packages", stdout);
     });
+  } else if (argc == 3 && std::string(argv[1]) == "batch") {
+    // zelt-host batch FILE: FILE as the system directory's "ZELT.ini", the
+    // sample printer's section applied as set-up applies it.
+    const std::string file = argv[2];
+    rc = HostWithSampleInstanceForChange([&](SettingsInstance* inst) { return HostBatchCommand(inst, file, stdout); });
   } else if (argc == 2 && std::string(argv[1]) == "shared-root") {
     // zelt-host shared-root: the sample printer's shared root created and
     // secured as set-up does it, then its user lists.
@@ -516,7 +522,7 @@ int main(int argc, char** argv) {
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
-                 " | package [--delete] FILE"
+                 " | package [--delete] FILE | batch FILE"
                  " | sheet document|device [--script FILE] [--png DIR] | install]\n");
     rc = 2;
   } else {

@@ -29,7 +29,6 @@
 #include "ui/engine/install_steps_pending.h"
 #include "ui/engine/printer_events.h"
 #include "ui/engine/property_sheets.h"
-#include "ui/engine/sheet_services_pending.h"
 #include "ui/engine/document_properties.h"
 #include "ui/services/devmode_convert_ui.h"
 #include "ui/services/devmode_merge_ui.h"
@@ -39,6 +38,11 @@
 #include "ui/services/job_glue.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
+#include "ui/services/bidi_flags.h"
+#include "ui/services/bidi_ui.h"
+#include "ui/services/install_defaults.h"
+#include "ui/services/printer_setup.h"
+#include "ui/services/setting_file_ui.h"
 
 namespace {
 

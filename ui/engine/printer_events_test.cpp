@@ -183,6 +183,45 @@ TEST_F(PrinterEventsTest, ConvertWithoutTheCommonSettingsIniCopiesOnly) {
   EXPECT_EQ(Count("stamp"), 0);
 }
 
+// A conversion while batch settings are pending (in the batch-install INI or
+// in the model-info INI) sets the printer up as kind 5 and stamps type 3.
+TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
+  WCHAR ini[MAX_PATH] = {};
+  ASSERT_EQ(PathGetExcIniFile(ini, 0, printer_), 1);
+  WCHAR section[MAX_PATH] = {};
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  WCHAR model[MAX_PATH] = {};
+  ASSERT_NE(PathGetModelInfoIniForPrinter(printer_, model, MAX_PATH), nullptr);
+  struct Case {
+    const char* what;
+    bool batch;
+    bool modelInfo;
+    bool kindFive;
+  } const cases[] = {
+      {"batch-install INI", true, false, true},
+      {"model-info INI", false, true, true},
+      {"neither", false, false, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Present", u"1", ini));
+    BatchSection(c.batch);
+    WritePrivateProfileStringW(section, u"SetOwnerID", c.modelInfo ? u"Owner" : nullptr, model);
+    HostSetFact("standin.setup", "0");
+    HostSetFact("standin.setup_last", "");
+    HostSetFact("standin.stamp_last", "");
+    std::vector<BYTE> inBytes(kDevmodeBytes, 0), outBytes(kDevmodeBytes, 0);
+    auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+    auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
+    in->dmSpecVersion = out->dmSpecVersion = 0x401;
+    in->dmSize = out->dmSize = 220;
+    in->dmDriverExtra = out->dmDriverExtra = 1016;
+    LONG size = kDevmodeBytes;
+    EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, out, &size, CDM_CONVERT), TRUE) << c.what;
+    EXPECT_EQ(Last("setup").rfind("5 ", 0) == 0, c.kindFive) << c.what << ": " << Last("setup");
+    if (c.kindFive) EXPECT_EQ(Last("stamp").rfind("3 ", 0), 0u) << c.what << ": " << Last("stamp");
+  }
+}
+
 // ---- DrvUpgradePrinter ----------------------------------------------------------
 
 TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {

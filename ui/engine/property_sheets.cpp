@@ -30,7 +30,6 @@
 #include "settings/storage/setting_files.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/entry_preamble.h"
-#include "ui/engine/sheet_services_pending.h"
 #include "ui/services/devmode_merge_ui.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/environment_values.h"
@@ -39,6 +38,11 @@
 #include "ui/services/job_glue.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
+#include "ui/services/bidi_flags.h"
+#include "ui/services/bidi_ui.h"
+#include "ui/services/install_defaults.h"
+#include "ui/services/printer_setup.h"
+#include "ui/services/setting_file_ui.h"
 
 namespace {
 

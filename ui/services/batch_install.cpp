@@ -26,6 +26,7 @@
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/environment_values.h"
 #include "ui/services/file_helpers.h"
 #include "ui/services/install_defaults.h"
 #include "ui/services/install_folders.h"
@@ -194,6 +195,7 @@ BOOL InstallBatchSectionPending(HANDLE printer, const PRINTER_INFO_2W* info) {
   PrinterSection(printer, info, section, MAX_PATH);
   if (section[0] == 0) return FALSE;
   WCHAR probe[16] = {};
+  IniNormalizeSectionUi(section);
   if (GetPrivateProfileSectionW(section, probe, 16, ini) == 0) return FALSE;
   return BatchInstallIsEmpty(ini, section) ? FALSE : TRUE;
 }

@@ -71,14 +71,7 @@ class BatchInstallTest : public ServicesTest {
   static std::u16string Held(uint32_t jobItem) {
     vrkjc::Store store = vrkjc::ReadStore();
     auto it = store.find(jobItem);
-    if (it == store.end()) return u"<none>";
-    std::u16string text;
-    for (size_t i = 0; i + 1 < it->second.bytes.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(it->second.bytes[i] | (it->second.bytes[i + 1] << 8));
-      if (c == 0) break;
-      text.push_back(c);
-    }
-    return text;
+    return it != store.end() ? vrkjc::ValueText(it->second) : u"<none>";
   }
   bool HasJobCodeData(uint32_t id) {
     const WCHAR* key = ItemKeyName(&inst_, id);
@@ -103,6 +96,20 @@ TEST_F(BatchInstallTest, ThePathNeedsAFullBufferAndNamesZeltIniOfTheSystemDirect
   EXPECT_EQ(small[258], u'x');
   EXPECT_EQ(std::u16string(PathGetBatchIni(&inst_)), std::u16string(ini_));
   EXPECT_EQ(std::u16string(BatchInstallIniName()), u"ZELT.ini");
+}
+
+TEST_F(BatchInstallTest, ThePackageNameIsReadOnlyFromABatchIniOnADrive) {
+  Put(u"DefaultYst", u"office.ysb");
+  WCHAR name[MAX_PATH];
+  EXPECT_TRUE(BatchReadDefaultYst(name, &inst_));
+  EXPECT_EQ(std::u16string(name), u"office.ysb");
+  Put(u"DefaultYst", u"");
+  EXPECT_FALSE(BatchReadDefaultYst(name, &inst_));
+  // A system directory that is no drive path.
+  Put(u"DefaultYst", u"office.ysb");
+  ASSERT_TRUE(HostSetFact("dir.system", "\\\\server\\system32"));
+  EXPECT_FALSE(BatchReadDefaultYst(name, &inst_));
+  EXPECT_EQ(name[0], 0);
 }
 
 TEST_F(BatchInstallTest, SpoolKeysDoNotCountAndANullSectionIsNeverEmpty) {

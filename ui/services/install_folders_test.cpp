@@ -1,5 +1,6 @@
 #include "ui/services/install_folders.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,50 @@ TEST_F(InstallFoldersTest, TheSpoolDirectoryGoesToPrinterDataOrTheDriverKey) {
     EXPECT_EQ(Machine(u"SpoolDirectory"), c.machine) << what;
     EXPECT_EQ(Get(batch_, u"SpoolDirectory"), u"<absent>") << what;
     EXPECT_EQ(Get(batch_, u"SpoolDirectoryAll"), u"<absent>") << what;
+  }
+}
+
+TEST_F(InstallFoldersTest, InstallFilesAreCopiedOnlyOverOlderTargets) {
+  const std::u16string driverDir = model_.substr(0, model_.rfind(u'\\') + 1);
+  auto write = [](const std::u16string& path, const char* text, DWORD high) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    FILETIME t{};
+    t.dwHighDateTime = high;
+    SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+  };
+  auto read = [](const std::u16string& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string("<absent>");
+    char buffer[64] = {};
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer - 1, &got, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, got);
+  };
+  write(driverDir + u"older.dat", "driver", 0x01D50000);
+  write(driverDir + u"newer.dat", "driver", 0x01D50000);
+  write(driverDir + u"fresh.dat", "driver", 0x01D50000);
+  write(u"C:\\Windows\\older.dat", "target", 0x01D00000);
+  write(u"C:\\Windows\\newer.dat", "target", 0x01D60000);
+  const std::u16string ini = u"C:\\Windows\\install.ini";
+  for (auto [key, value] : {std::pair{u"NumInstallfiles", u"4"}, {u"Installfiles1", u"%windir%older.dat"},
+                            {u"Installfiles2", u"%windir%newer.dat"}, {u"Installfiles3", u""},
+                            {u"Installfiles4", u"%windir%fresh.dat"}})
+    ASSERT_TRUE(WritePrivateProfileStringW(u"us", key, value, ini.c_str()));
+  EXPECT_EQ(InstallApplyInstallFiles(ini.c_str(), u"us", &inst_), 1);
+  EXPECT_EQ(read(u"C:\\Windows\\older.dat"), "driver");
+  EXPECT_EQ(read(u"C:\\Windows\\newer.dat"), "target");
+  EXPECT_EQ(read(u"C:\\Windows\\fresh.dat"), "driver");
+  // No count, or the count that means none, copies nothing.
+  DeleteFileW(u"C:\\Windows\\fresh.dat");
+  for (const char16_t* count : {u"0", u"65535"}) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"NumInstallfiles", count, ini.c_str()));
+    EXPECT_EQ(InstallApplyInstallFiles(ini.c_str(), u"us", &inst_), 1);
+    EXPECT_EQ(read(u"C:\\Windows\\fresh.dat"), "<absent>");
   }
 }
 
