@@ -8,11 +8,13 @@
 
 #include "platform/host.h"
 #include "platform/registry.h"
+#include "platform/security.h"
 #include "platform/spooler.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/install_mark.h"
 #include "settings/storage/setting_file_fixture_test.h"
+#include "ui/services/shared_root.h"
 
 namespace {
 
@@ -144,6 +146,26 @@ TEST_F(CsrCleanupTest, AFailedRewriteLeavesTheFileAsItWas) {
     EXPECT_EQ(Bytes(file), text);
     EXPECT_FALSE(PathFileExists((file + u".csr~").c_str())) << "no temporary file stays";
   }
+}
+
+TEST_F(CsrCleanupTest, ARewrittenFileKeepsItsOwnerAndAccessList) {
+  const std::u16string file = folder_ + u"\\secured.ini";
+  WriteBytes(file, "[A]\r\n[\\\\CSR|P]\r\nx=1\r\n");
+  ASSERT_EQ(ApplyAdministratorsOwner(file.c_str(), kSecurePathAlone), 1);
+  ASSERT_EQ(ApplySharedAccess(file.c_str(), kSecurePathAlone), 1);
+  const auto descriptor = [&] {
+    const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetFileSecurityW(file.c_str(), parts, nullptr, 0, &needed);
+    std::vector<BYTE> sd(needed);
+    if (needed == 0 || !GetFileSecurityW(file.c_str(), parts, sd.data(), needed, &needed)) sd.clear();
+    return sd;
+  };
+  const std::vector<BYTE> before = descriptor();
+  ASSERT_GT(before.size(), 20u);
+  EXPECT_EQ(InstallStripCsrSections(file.c_str()), TRUE);
+  EXPECT_EQ(Bytes(file), "[A]\r\n");
+  EXPECT_EQ(descriptor(), before);
 }
 
 TEST_F(CsrCleanupTest, TheFixUpStripsTheSettingFilesAndWritesItsMarker) {
