@@ -85,12 +85,17 @@ void LockLeaveCache(int which) {
   if (s != nullptr && s->state == 1) LeaveCriticalSection(&s->section);
 }
 
+// How many acquisitions of the settings mutex the calling thread holds.
+thread_local int t_heldDepth = 0;
+
 int LockAcquireShared(SettingsInstance* inst) {
   if (!UsesMutex(inst)) return 1;
   HANDLE mutex = ProcessMutex();
   if (mutex == nullptr) return 0;
   DWORD result = WaitForSingleObject(mutex, INFINITE);
-  return (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ? 1 : 0;
+  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) return 0;
+  ++t_heldDepth;
+  return 1;
 }
 
 void LockReleaseShared(SettingsInstance* inst) {
@@ -100,8 +105,10 @@ void LockReleaseShared(SettingsInstance* inst) {
     std::lock_guard<std::mutex> hold(g_mutexCreation);
     mutex = g_mutex;
   }
-  if (mutex != nullptr) ReleaseMutex(mutex);
+  if (mutex != nullptr && ReleaseMutex(mutex) && t_heldDepth > 0) --t_heldDepth;
 }
+
+int LockHeldByThisThread() { return t_heldDepth > 0 ? 1 : 0; }
 
 HANDLE LockCreateMutex() {
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;

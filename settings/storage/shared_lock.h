@@ -29,6 +29,10 @@ int LockAcquireShared(SettingsInstance* inst);
 // the process has no mutex handle or the instance opts out.
 void LockReleaseShared(SettingsInstance* inst);
 
+// 1 while the calling thread holds the settings mutex through
+// LockAcquireShared (each acquisition counts, each release takes one back).
+int LockHeldByThisThread();
+
 // Creates the mutex with its security descriptor (authenticated users may
 // wait on and release it, local system and administrators have full
 // control), or opens it with those two rights when it exists. None on failure.

@@ -102,6 +102,31 @@ TEST_F(SharedLockTest, RecursiveHoldEndsOnlyAfterEveryRelease) {
   EXPECT_EQ(peer.Next(5000), 'a');
 }
 
+TEST_F(SharedLockTest, EachThreadKnowsWhetherItHoldsTheMutex) {
+  EXPECT_EQ(LockHeldByThisThread(), 0);
+  ASSERT_EQ(LockAcquireShared(nullptr), 1);
+  ASSERT_EQ(LockAcquireShared(nullptr), 1);
+  EXPECT_EQ(LockHeldByThisThread(), 1);
+  int other = -1;
+  std::thread([&other] { other = LockHeldByThisThread(); }).join();
+  EXPECT_EQ(other, 0);
+  LockReleaseShared(nullptr);
+  EXPECT_EQ(LockHeldByThisThread(), 1);  // still held once
+  LockReleaseShared(nullptr);
+  EXPECT_EQ(LockHeldByThisThread(), 0);
+  // An opted-out instance takes nothing, and a release the thread does not
+  // own gives nothing back.
+  ASSERT_EQ(LockAcquireShared(&optOut_), 1);
+  EXPECT_EQ(LockHeldByThisThread(), 0);
+  LockReleaseShared(nullptr);
+  EXPECT_EQ(LockHeldByThisThread(), 0);
+  {
+    SharedLockHold hold(nullptr);
+    EXPECT_EQ(LockHeldByThisThread(), 1);
+  }
+  EXPECT_EQ(LockHeldByThisThread(), 0);
+}
+
 TEST_F(SharedLockTest, AbandonedByADeadProcessOrAnEndedThreadIsAcquired) {
   {
     Peer dying(1);

@@ -47,8 +47,9 @@
 #include "tools/zelt-host/show_setfiles.h"
 #include "tools/zelt-host/show_controls.h"
 #include "tools/zelt-host/show_convert.h"
-#include "tools/zelt-host/show_default_package.h"
 #include "tools/zelt-host/show_batch.h"
+#include "tools/zelt-host/show_csr_fix.h"
+#include "tools/zelt-host/show_default_package.h"
 #include "tools/zelt-host/show_shared_root.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
@@ -531,6 +532,10 @@ int main(int argc, char** argv) {
     const std::string file = argv[argc - 1];
     rc = HostWithSampleInstanceForChange(
         [&](SettingsInstance* inst) { return HostPackageCommand(inst, remove, file, stdout); });
+  } else if (argc == 3 && std::string(argv[1]) == "csr-fix") {
+    // zelt-host csr-fix FILE: a copy of FILE stripped of its client-side
+    // rendering sections as the fix-up does it.
+    rc = HostCsrFix(HostToUtf16(argv[2]), stdout);
   } else if (argc == 2 && std::string(argv[1]) == "default-package") {
     // zelt-host default-package: the sample model's default package and
     // list defaults installed on the sample printer as set-up does.
@@ -557,7 +562,8 @@ int main(int argc, char** argv) {
                  " | api set ID FIELD=VALUE ... | picture ID|FILE.bmp OUT.png | preview [--watermark TEXT] [--copyguard] OUT.png | docevent | dialog ID [--script FILE] [--png OUT.png]"
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
-                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | package [--delete] FILE | batch FILE | summary ID"
+                 " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
+                 " | package [--delete] FILE | batch FILE | summary ID"
                  " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
     rc = 2;
   } else {

@@ -103,7 +103,8 @@ TEST_P(EntryPreambleTest, StepsAndExit) {
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
   EntryServicesSetEnsureAnswer(c.ensureAnswer);
   EntryServicesRecordTake();
-  if (c.printerInfoFails) HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED);
+  // The record stays lost: the csr test would fetch it again itself.
+  if (c.printerInfoFails) HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED, true);
   {
     EntryPreamble pre(printer_, c.kind);
     EXPECT_EQ(pre.Proceed(), c.proceed);

@@ -34,9 +34,6 @@ BOOL InstallStampTime(HANDLE, int installType, int mode, const PRINTER_INFO_2W*,
                       std::to_string(InstGetInterfaceMark()));
   return Answer("stamp", 1);
 }
-void InstallCleanupConnection(HANDLE, const PRINTER_INFO_2W*, int, int kind) {
-  Record("cleanup_connection", std::to_string(kind));
-}
 BOOL InstallCopyPresetFilesToUser(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
   Record("copy_presets", "");
   return Answer("copy_presets", 1);

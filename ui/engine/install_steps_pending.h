@@ -7,6 +7,7 @@
 
 #include "ui/services/batch_install.h"
 #include "ui/services/install_folders.h"
+#include "ui/services/csr_cleanup.h"
 #include "ui/services/list_defaults.h"
 #include "ui/services/model_database.h"
 #include "ui/services/shared_root.h"
@@ -23,8 +24,6 @@ BOOL InstallSetupPrinter(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_
 // Stamps the install time and type.
 BOOL InstallStampTime(HANDLE printer, int installType, int mode, const PRINTER_INFO_2W* info,
                       const DRIVER_INFO_3W* driver);
-// Cleans a connection's or client-side copy's state up (kind 0 to 3).
-void InstallCleanupConnection(HANDLE printer, const PRINTER_INFO_2W* info, int reserved, int kind);
 // The copy steps of a new connection.
 BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 BOOL InstallMigrateUserSettings(HANDLE printer, int flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

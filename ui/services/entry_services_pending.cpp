@@ -1,7 +1,6 @@
 // Stand-ins until the install-state services land with their own code: the
-// directory-service and client-side-rendering tests answer as the printer
-// says; the catch-up answers "go on"; the two clean-ups only count their
-// calls (the entry tests check that each entry runs at most one).
+// catch-up answers "go on"; the two clean-ups only count their calls (the
+// entry tests check that each entry runs at most one).
 #include "ui/services/entry_services_pending.h"
 
 #include <cstdlib>
@@ -32,26 +31,6 @@ constexpr char kEnsureCalls[] = "standin.ensure_calls";
 constexpr char kEnsureFlags[] = "standin.ensure_flags";
 constexpr char kEnsureAnswer[] = "standin.ensure_answer";
 }  // namespace
-
-int PrnDsNameMissing(HANDLE printer) {
-  if (!EnvIsNt6OrLater()) return 0;
-  BYTE name[520] = {};
-  DWORD type = 0;
-  DWORD needed = 0;
-  return GetPrinterDataExW(printer, u"DsSpooler", u"printerName", &type, name, sizeof(name), &needed) == 0 ? 0 : 1;
-}
-
-int InstallIsCsrPrinter(HANDLE, const PRINTER_INFO_2W* info) {
-  if (!EnvIsNt6OrLater() || info == nullptr || info->pPrinterName == nullptr) return 0;
-  static constexpr char16_t kPrefix[] = u"\\\\CSR|";
-  for (int i = 0; i < 6; ++i) {
-    char16_t a = info->pPrinterName[i];
-    char16_t b = kPrefix[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - u'a' + u'A');
-    if (a != b) return 0;
-  }
-  return 1;
-}
 
 int InstallEnsureState(HANDLE, DWORD flags, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
   if (!Recording()) return 1;

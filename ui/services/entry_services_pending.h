@@ -4,13 +4,8 @@
 #pragma once
 
 #include "platform/types.h"
+#include "ui/services/csr_cleanup.h"
 
-// 1 on Windows NT 6 and later when the printer's "DsSpooler" value
-// "printerName" cannot be read.
-int PrnDsNameMissing(HANDLE printer);
-// 1 on Windows NT 6 and later when the printer is a client-side rendering
-// copy of a shared printer (its name begins with "\\CSR|").
-int InstallIsCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info);
 // Brings the printer's installed settings up to date; 1 go on, 0 stop.
 // Flags 1 for every entry but the capability query (0).
 int InstallEnsureState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

@@ -244,7 +244,8 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
     for (const auto& [what, entry] : entries) {
       for (const char* fault : faults) {
         ResetStandIns();
-        if (fault != nullptr) HostFaultSet(fault, 1, ERROR_NOT_ENOUGH_MEMORY);
+        // The printer record stays lost: the csr test fetches it again itself.
+        if (fault != nullptr) HostFaultSet(fault, 1, ERROR_NOT_ENOUGH_MEMORY, std::string(fault) == "GetPrinterW");
         entry(h);
         HostFaultClear();
         const std::string where = std::string(what) + " on " + HostToUtf8(p.name) +
