@@ -16,7 +16,14 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/model/item_names.h"
+#include "ui/engine/control_kinds.h"
+#include "ui/engine/control_state.h"
 #include "ui/engine/dialog_services.h"
+#include "ui/engine/page_refresh.h"
+#include "ui/engine/page_reinit.h"
+#include "ui/engine/rule_apply.h"
+#include "ui/services/ui_lists.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/features/module_table.h"
 
@@ -63,14 +70,6 @@ bool WritePart(const Place& place, uint32_t row, int part, const WCHAR* value) {
 }
 
 void FreeSnapshots(SettingsInstance* instance) { ListPresetSnapshot(instance, nullptr, kPresetSnapshotFree); }
-
-ControlDescriptor* ControlOn(DialogDescriptor* page, uint16_t id) {
-  if (page == nullptr || page->controls == nullptr) return nullptr;
-  for (int i = 0; i < page->controlCount; ++i) {
-    if (page->controls[i].controlId == id) return &page->controls[i];
-  }
-  return nullptr;
-}
 
 void SetDisabled(ControlDescriptor* control, bool disabled) {
   control->state = static_cast<uint16_t>((control->state & ~kStateDisabledBits) | (disabled ? 1u << 2 : 0u));
@@ -219,7 +218,84 @@ int PresetCheckNameNotEmpty(SettingsInstance* instance, DialogDescriptor* page, 
   return 1;
 }
 
-int PresetHandleControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
+namespace {
+
+constexpr UINT kMsgRefusedChange = 0x8007;
+constexpr uint16_t kMainPresetList = 2001;
+constexpr uint16_t kMainManagerButton = 2002;
+constexpr uint16_t kMainEditButton = 2003;
+constexpr uint16_t kMainDefaultButton = 2034;
+// Items of the list's right-click menu 20001.
+constexpr uint16_t kMenuEdit = 20002;
+constexpr uint16_t kMenuManage = 20003;
+
+// The name edit of each page that carries one: where the focus goes after a
+// refused change.
+constexpr struct {
+  uint16_t page, edit;
+} kNameEdits[] = {{1032, 2452}, {1002, 2388}, {1003, 2389}, {1004, 2390},
+                  {1005, 2391}, {1042, 2733}, {4016, 2924}, {4030, 3113}};
+constexpr uint16_t kPageNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
+
+void PostCommand(HWND window, uint16_t id) {
+  if (window != nullptr) PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+bool ControlEnabled(HWND page, uint16_t id) {
+  HWND w = page != nullptr ? GetDlgItem(page, id) : nullptr;
+  return w != nullptr && IsWindowEnabled(w);
+}
+
+int MainListMessage(HWND window, UINT message, WPARAM wParam) {
+  if (message == WM_COMMAND) {
+    if (LOWORD(wParam) == kMenuEdit) PostCommand(window, kMainEditButton);
+    if (LOWORD(wParam) == kMenuManage) PostCommand(window, kMainManagerButton);
+  } else if (message == WM_LBUTTONDBLCLK && ControlEnabled(window, kMainEditButton)) {
+    PostCommand(window, kMainEditButton);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
+                        WPARAM wParam, LPARAM lParam, void*) {
+  if (instance == nullptr || page == nullptr) return 0;
+  const uint16_t dialog = page->dialogId;
+  if (message == kMsgRefusedChange) {
+    for (const auto& e : kNameEdits) {
+      if (e.page != dialog) continue;
+      HWND edit = page->hwnd != nullptr ? GetDlgItem(page->hwnd, e.edit) : nullptr;
+      if (edit != nullptr) SetFocus(edit);
+      return 1;
+    }
+    return 0;
+  }
+  if (dialog == 1007) return PresetManagerCommand(instance, page, control, message, wParam, lParam);
+  if (dialog == 1032) return control == nullptr ? PresetSaveDialogCommand(instance, page, message, wParam, lParam) : 0;
+  if (control == nullptr) return 0;
+  const uint16_t id = control->controlId;
+  if (dialog == 1001 && id == kMainPresetList) return MainListMessage(page->hwnd, message, wParam);
+  if (message != WM_COMMAND || LOWORD(wParam) != id) return 0;
+  if (dialog == 1001 && id == kMainDefaultButton) {
+    ListLoadPresetUi(instance, 0);
+    ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeFirst);
+    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
+      CtrlApplyValue(instance, page, list, 0, 0);
+    }
+    PageReinitPresetLists(instance);
+    PageRefresh(instance, page, 1);
+    return 0;
+  }
+  for (uint16_t edit : kPageNameEdits) {
+    if (id != edit) continue;
+    if (HIWORD(wParam) != EN_KILLFOCUS) return 0;
+    CtrlDispatchCommand(instance, page, control, wParam, lParam);
+    PageReinitPresetLists(instance);
+    return 1;
+  }
+  return 0;
+}
 
 int PresetHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void*) {
   if (event != kEventEnableQuery || data == nullptr) return 0;
@@ -232,7 +308,8 @@ int PresetHandleEvent(SettingsInstance* instance, uint32_t event, void* data, vo
       id != kPresetManagerSave) {
     return 0;
   }
-  ControlDescriptor* list = ControlOn(page, kPresetManagerList);
+  if (page == nullptr) return 0;
+  ControlDescriptor* list = DialogFindControlById(instance, page, kPresetManagerList);
   if (list == nullptr) return 0;
   const auto i = static_cast<int32_t>(list->item != nullptr ? ItemReadCurrent(instance, list->item)
                                                             : ItemGetValue(instance, kManagerListItem));

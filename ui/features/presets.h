@@ -72,3 +72,27 @@ int PresetCheckNameNotEmpty(SettingsInstance* instance, DialogDescriptor* page, 
 // Warns with the resource string textId (warning icon, printer section as
 // caption); the answer of the box.
 int PresetMessage(SettingsInstance* instance, HWND owner, uint16_t textId, UINT buttons);
+
+// ---- The preset manager 1007 and the save dialog 1032 ------------------------
+// Every message of page 1007 (control null for page-level messages): the
+// duplicate message 32772, the moves, the delete, the import and the name
+// and comment edits. 1 when handled.
+int PresetManagerCommand(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
+                         WPARAM wParam, LPARAM lParam);
+// One setting file into the list: its name and comment are read from the
+// file's section named as the printer's section (brackets turned into
+// commas); an empty name becomes the file name without folder and
+// extension. The new last entry is loaded and selected. 1 when added.
+int PresetImportFile(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* list, const WCHAR* path);
+// Several files as the open dialog leaves them: the folder up to offset - 1,
+// then the names separated by blanks. The import stops with message 10049
+// once the list holds 16 entries. The number added.
+int ImportPresetFiles(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* list, const WCHAR* path,
+                      uint16_t offset);
+// The save dialog's proposal: string 564 and the name of control 2389, put
+// into 2452 when that name is an entry's.
+void PresetSaveDialogInit(SettingsInstance* instance, DialogDescriptor* page);
+// Page-level messages of the save dialog; OK runs the name checks and
+// answers 1 (the dialog stays) after a refusal.
+int PresetSaveDialogCommand(SettingsInstance* instance, DialogDescriptor* page, UINT message, WPARAM wParam,
+                            LPARAM lParam);

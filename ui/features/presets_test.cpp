@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "settings/devmode/misc_modules.h"
+#include "platform/ui_script.h"
+#include "settings/model/item_store.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_lists.h"
 #include "ui/features/features_fixture_test.h"
 
@@ -257,6 +261,265 @@ TEST_F(PresetsTest, ManagerButtonsFollowTheSelectedEntry) {
   query = {reinterpret_cast<uint64_t>(&up), reinterpret_cast<uint64_t>(DialogFindById(&inst_, 1001)), 0};
   EXPECT_EQ(PresetHandleEvent(&inst_, 3, &query, nullptr), 0);
   EXPECT_EQ(PresetHandleEvent(&inst_, 4, &query, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class PresetDialogsTest : public PresetsTest {
+ protected:
+  void SetUp() override {
+    PresetsTest::SetUp();
+    ASSERT_TRUE(LoadModel("sample.zmd"));
+    HostUiScriptReset();
+  }
+  void TearDown() override {
+    HostUiScriptReset();
+    PresetsTest::TearDown();
+  }
+  std::u16string String(uint16_t id) {
+    WCHAR text[kPresetTextChars] = {};
+    ResLoadString(&inst_, id, text, kPresetTextChars, 1);
+    return text;
+  }
+  // The ids of the candidate strings the message boxes showed, in order
+  // (boxes of the setting-file loader left out).
+  std::vector<int> Shown(std::initializer_list<uint16_t> candidates) {
+    std::vector<int> out;
+    for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) {
+      int id = -1;
+      for (uint16_t c : candidates) {
+        if (r.text == String(c)) id = c;
+      }
+      if (id >= 0) out.push_back(id);
+    }
+    return out;
+  }
+  void SetName(const char16_t* name) { ItemSetString(&inst_, ItemFind(&inst_, Item::wdmPresetName), name); }
+  // Entries with writable files; readOnly names the one marked "Readonly" = 1.
+  void WriteFiles(const std::vector<std::u16string>& names, int readOnly = -1) {
+    std::vector<Entry> entries;
+    for (size_t n = 0; n < names.size(); ++n) {
+      const std::u16string file = u"C:\\presets\\s" + Number(static_cast<int>(n)) + u".yst";
+      const std::filesystem::path host = root_.Host(file);
+      std::filesystem::create_directories(host.parent_path());
+      std::ofstream(host) << "";
+      if (static_cast<int>(n) == readOnly) {
+        ASSERT_TRUE(WritePrivateProfileStringW(IniGetPrinterSection(&inst_), u"Readonly", u"1", file.c_str()));
+      }
+      entries.push_back({file, names[n], u""});
+    }
+    WriteList(entries);
+  }
+};
+
+TEST_F(PresetDialogsTest, SaveDialogOkChecksTheName) {
+  DialogDescriptor* page = OpenPage(1032);
+  ASSERT_NE(page, nullptr);
+  Child(page, 2452, u"EDIT", 0);
+  std::vector<std::u16string> sixteen;
+  for (int n = 0; n < 16; ++n) sixteen.push_back(u"P" + Number(n));
+  struct Case {
+    const char* what;
+    std::vector<std::u16string> names;
+    int readOnly;
+    int code;  // item 37 before OK
+    const char16_t* name;
+    int answer;  // of a Yes/No box
+    std::vector<int> shown;
+    int result, codeAfter;
+  } cases[] = {
+      {"current, another entry's name", {u"D", u"A", u"B"}, -1, 120, u"B", 0, {10052}, 1, 120},
+      {"current, its own name", {u"D", u"A", u"B"}, -1, 120, u"A", 0, {}, 0, 120},
+      {"current, a new name: it is renamed", {u"D", u"A", u"B"}, -1, 121, u"new", 0, {}, 0, 121},
+      {"none, sixteen entries, a new name", sixteen, -1, 118, u"new", 0, {10049}, 1, 118},
+      {"none, a new name", {u"D", u"A"}, -1, 118, u"new", 0, {}, 0, 118},
+      {"none, entry 2's name, No", {u"D", u"A", u"B"}, -1, 118, u"B", IDNO, {10032}, 1, 118},
+      {"none, entry 2's name, Yes", {u"D", u"A", u"B"}, -1, 118, u"B", IDYES, {10032}, 0, 121},
+      {"none, a read-only entry's name", {u"D", u"A", u"B"}, 2, 118, u"B", 0, {10024}, 1, 118},
+      {"current read-only", {u"D", u"A", u"B"}, 1, 120, u"A", 0, {10024}, 1, 120},
+  };
+  for (const Case& c : cases) {
+    WriteFiles(c.names, c.readOnly);
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, static_cast<uint64_t>(c.code));
+    SetName(c.name);
+    HostUiScriptReset();
+    if (c.answer != 0) HostUiScriptSet({HostUiStep::Answer(c.answer)});
+    SetFocus(nullptr);
+    const int r = PresetHandleControl(&inst_, page, nullptr, WM_COMMAND, IDOK, 0, nullptr);
+    EXPECT_EQ(r, c.result) << c.what;
+    EXPECT_EQ(Shown({10024, 10032, 10049, 10052}), c.shown) << c.what;
+    EXPECT_EQ(static_cast<int>(ItemGetCodeById(&inst_, Item::zdmPresetNo)), c.codeAfter) << c.what;
+    if (c.result == 1) {
+      EXPECT_EQ(GetFocus(), GetDlgItem(page->hwnd, 2452)) << c.what;
+    }
+  }
+}
+
+TEST_F(PresetDialogsTest, SaveDialogProposesACopyOfAnEntrysName) {
+  DialogDescriptor* page = OpenPage(1032);
+  ASSERT_NE(page, nullptr);
+  Child(page, 2452, u"EDIT", 0);
+  WriteFiles({u"D", u"Work"});
+  ItemSetCodeById(&inst_, Item::zdmPresetNo, 120);
+  SetName(u"Work");
+  PresetHandleControl(&inst_, page, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  WCHAR text[kPresetTextChars] = {};
+  GetDlgItemTextW(page->hwnd, 2452, text, kPresetTextChars);
+  EXPECT_EQ(std::u16string(text), String(564) + u"Work");
+  SetDlgItemTextW(page->hwnd, 2452, u"");
+  SetName(u"Unlisted");
+  PresetHandleControl(&inst_, page, nullptr, WM_INITDIALOG, 0, 0, nullptr);
+  GetDlgItemTextW(page->hwnd, 2452, text, kPresetTextChars);
+  EXPECT_EQ(std::u16string(text), u"") << "no proposal for a name no entry has";
+}
+
+TEST_F(PresetDialogsTest, ManagerMovesSwapOnlyUserEntries) {
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, kPresetManagerList, u"LISTBOX", LBS_NOTIFY);
+  ASSERT_NE(list, nullptr);
+  Child(page, kPresetManagerName, u"EDIT", 0, 130, 20);
+  Child(page, kPresetManagerComment, u"EDIT", 0, 160, 20);
+  ControlDescriptor row = *DialogFindControlById(&inst_, page, kPresetManagerRefresh);
+  struct Case {
+    uint16_t button;
+    int selection;
+    std::vector<int> order;
+    int selectedAfter;
+  } cases[] = {
+      {kPresetManagerUp, 1, {0, 1, 2, 3}, 1},    // entry 0 keeps its place
+      {kPresetManagerDown, 3, {0, 1, 2, 3}, 3},  // the last goes nowhere
+      {kPresetManagerUp, 2, {0, 2, 1, 3}, 1},
+      {kPresetManagerDown, 1, {0, 2, 1, 3}, 2},
+      {kPresetManagerDown, 0, {0, 1, 2, 3}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Entry> old = FourEntries();
+    SendMessageW(list->hwnd, LB_RESETCONTENT, 0, 0);
+    for (int n = 0; n < 4; ++n) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n, 0).c_str()));
+    SendMessageW(list->hwnd, LB_SETCURSEL, static_cast<WPARAM>(c.selection), 0);
+    row.controlId = c.button;
+    EXPECT_EQ(PresetHandleControl(&inst_, page, &row, WM_COMMAND, c.button, 0, nullptr), 1);
+    for (int n = 0; n < 4; ++n) {
+      const Entry& e = old[static_cast<size_t>(c.order[static_cast<size_t>(n)])];
+      EXPECT_EQ(Value(Key(n, 0)), e.path) << c.button << " " << c.selection << " " << n;
+      EXPECT_EQ(Value(Key(n, 1)), e.name) << c.button << " " << c.selection << " " << n;
+    }
+    EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), c.selectedAfter);
+  }
+}
+
+TEST_F(PresetDialogsTest, TheDuplicateMessageSelectsTheEntry) {
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, kPresetManagerList, u"LISTBOX", LBS_NOTIFY);
+  Child(page, kPresetManagerName, u"EDIT", 0, 130, 20);
+  WriteFiles({u"D", u"A", u"A"});
+  for (int n = 0; n < 3; ++n) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n, 0).c_str()));
+  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgPresetDuplicate, 2, 0, nullptr), 1);
+  EXPECT_EQ(Shown({10052}), std::vector<int>{10052});
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
+  HostUiScriptReset();
+  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgPresetDuplicate, 40, 0, nullptr), 1);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2) << "an index past the list selects nothing else";
+}
+
+TEST_F(PresetDialogsTest, ImportReadsTheNameFromTheFileOrItsFileName) {
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  std::u16string section = IniGetPrinterSection(&inst_);
+  for (char16_t& ch : section) {
+    if (ch == u'[' || ch == u']') ch = u',';
+  }
+  struct File {
+    std::u16string path, name, comment;
+  };
+  const auto make = [&](const File& f) {
+    const std::filesystem::path host = root_.Host(f.path);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host) << "";
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmPresetName", f.name.c_str(), f.path.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmPresetComment", f.comment.c_str(), f.path.c_str()));
+  };
+  struct Case {
+    File file;
+    std::u16string listed, comment;
+  } cases[] = {
+      {{u"C:\\in\\my.set.yst", u"", u"c1"}, u"my.set", u"c1"},
+      {{u"C:\\in\\my file.yst", u"", u""}, u"my file", u""},
+      {{u"C:\\in\\named.yst", u"Office", u"two"}, u"Office", u"two"},
+  };
+  for (const Case& c : cases) {
+    FourEntries();
+    make(c.file);
+    EXPECT_EQ(PresetImportFile(&inst_, page, nullptr, c.file.path.c_str()), 1);
+    EXPECT_EQ(Value(u"Count"), u"5");
+    // (The path stays only when the file loads: the loader drops an entry
+    // whose file it cannot read, and these files hold no settings.)
+    EXPECT_EQ(Value(Key(4, 1)), c.listed);
+    EXPECT_EQ(Value(Key(4, 2)), c.comment);
+  }
+}
+
+TEST_F(PresetDialogsTest, ImportOfSeveralFilesStopsAtSixteenEntries) {
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  std::vector<std::u16string> names;
+  for (int n = 0; n < 14; ++n) names.push_back(u"P" + Number(n));
+  WriteFiles(names);
+  for (const char16_t* f : {u"C:\\in\\a.yst", u"C:\\in\\b.yst", u"C:\\in\\c.yst"}) {
+    const std::filesystem::path host = root_.Host(f);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host) << "";
+  }
+  const std::u16string chosen = u"C:\\in a.yst b.yst c.yst";
+  EXPECT_EQ(ImportPresetFiles(&inst_, page, nullptr, chosen.c_str(), 6), 2);
+  EXPECT_EQ(Value(u"Count"), u"16");
+  EXPECT_EQ(Value(Key(14, 1)), u"a");
+  EXPECT_EQ(Value(Key(15, 1)), u"b");
+  EXPECT_EQ(Shown({10049}), std::vector<int>{10049});
+}
+
+TEST_F(PresetDialogsTest, TheMainListsMenuCommandsPostTheButtons) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = DialogFindControlById(&inst_, page, 2001);
+  ASSERT_NE(list, nullptr);
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    int posted;
+  } cases[] = {{WM_COMMAND, 20002, 2003}, {WM_COMMAND, 20003, 2002}, {WM_COMMAND, 20004, 0}};
+  for (const Case& c : cases) {
+    MSG msg{};
+    while (PeekMessageW(&msg, page->hwnd, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(PresetHandleControl(&inst_, page, list, c.message, c.wParam, 0, nullptr), 0);
+    const bool got = PeekMessageW(&msg, page->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    EXPECT_EQ(got, c.posted != 0) << c.wParam;
+    if (got) {
+      EXPECT_EQ(LOWORD(msg.wParam), c.posted);
+    }
+  }
+}
+
+TEST_F(PresetDialogsTest, ARefusedChangeFocusesThePagesNameEdit) {
+  struct Case {
+    uint16_t page, edit;
+  } cases[] = {{1032, 2452}, {1003, 2389}, {1004, 2390}};
+  for (const Case& c : cases) {
+    DialogDescriptor* page = OpenPage(c.page);
+    ASSERT_NE(page, nullptr);
+    HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE, 0, 300, 100, 20, page->hwnd,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(c.edit)), nullptr, nullptr);
+    SetFocus(nullptr);
+    EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, 0x8007, 0, 0, nullptr), 1) << c.page;
+    EXPECT_EQ(GetFocus(), edit) << c.page;
+  }
+  DialogDescriptor* other = OpenPage(1001);
+  EXPECT_EQ(PresetHandleControl(&inst_, other, nullptr, 0x8007, 0, 0, nullptr), 0);
 }
 
 }  // namespace
