@@ -26,6 +26,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(8, u"Mehrzweckfach"),
     // The settings summary: labels of its lines and blocks.
     ZELT_STRING(256, u"Wasserzeichen: "),
+    ZELT_STRING(564, u"Kopie von "),
     ZELT_STRING(1020, u"Rahmen (N-up): "),
     ZELT_STRING(1021, u"Stempel: "),
     ZELT_STRING(1022, u"Stempeltext: "),
@@ -203,6 +204,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10029, u"Das gew\u00E4hlte Wasserzeichen l\u00F6schen?"),
     ZELT_STRING(10030, u"Es k\u00F6nnen keine weiteren Wasserzeichen gespeichert werden."),
     ZELT_STRING(10031, u"Die aktuellen Einstellungen als Voreinstellung speichern?"),
+    ZELT_STRING(10032, u"Eine Voreinstellung dieses Namens besteht. Überschreiben?"),
     ZELT_STRING(10033, u"Die Benutzereinstellungen speichern?"),
     ZELT_STRING(10036, u"Geben Sie einen Benutzercode ein."),
     ZELT_STRING(10037, u"Geben Sie einen Benutzercode ein, um \u00FCber den Server zu drucken."),
@@ -314,6 +316,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10028, u"Delete this file?"),
     ZELT_STRING(10043, u"The operation could not be completed."),
     ZELT_STRING(10049, u"No more presets can be added: at most 16 are kept."),
+    ZELT_STRING(10052, u"Dieser Name wird schon von einer anderen Voreinstellung verwendet."),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };
 

@@ -26,6 +26,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(8, u"手差しトレイ"),
     // The settings summary: labels of its lines and blocks.
     ZELT_STRING(256, u"透かし: "),
+    ZELT_STRING(564, u"コピー - "),
     ZELT_STRING(1020, u"集約枠: "),
     ZELT_STRING(1021, u"スタンプ: "),
     ZELT_STRING(1022, u"スタンプ文字: "),
@@ -203,6 +204,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10029, u"選択したスタンプを削除しますか？"),
     ZELT_STRING(10030, u"これ以上スタンプを登録できません。"),
     ZELT_STRING(10031, u"現在の設定をプリセットとして保存しますか？"),
+    ZELT_STRING(10032, u"この名前のプリセットがあります。上書きしますか？"),
     ZELT_STRING(10033, u"ユーザー設定を保存しますか？"),
     ZELT_STRING(10036, u"ユーザーコードを入力してください。"),
     ZELT_STRING(10037, u"サーバー経由で印刷するには、ユーザーコードを入力してください。"),
@@ -314,6 +316,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10028, u"Delete this file?"),
     ZELT_STRING(10043, u"The operation could not be completed."),
     ZELT_STRING(10049, u"No more presets can be added: at most 16 are kept."),
+    ZELT_STRING(10052, u"この名前はほかのプリセットで使われています。"),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };
 

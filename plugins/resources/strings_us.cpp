@@ -26,6 +26,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(8, u"Bypass tray"),
     // The settings summary: labels of its lines and blocks.
     ZELT_STRING(256, u"Watermark: "),
+    ZELT_STRING(564, u"Copy of "),
     ZELT_STRING(1020, u"N-up border: "),
     ZELT_STRING(1021, u"Stamp: "),
     ZELT_STRING(1022, u"Stamp text: "),
@@ -227,6 +228,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10029, u"Delete the selected watermark?"),
     ZELT_STRING(10030, u"No more watermarks can be stored."),
     ZELT_STRING(10031, u"Save the current settings as a preset?"),
+    ZELT_STRING(10032, u"A preset of this name exists. Overwrite it?"),
     ZELT_STRING(10033, u"Save the user settings?"),
     ZELT_STRING(10036, u"Enter a user code."),
     ZELT_STRING(10037, u"Enter a user code to print through the server."),
@@ -236,6 +238,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10047, u"The print mark cannot be used with the current settings."),
     ZELT_STRING(10048, u"Enter a password for the selected print type."),
     ZELT_STRING(10049, u"No more presets can be added: at most 16 are kept."),
+    ZELT_STRING(10052, u"This name is already used by another preset."),
     ZELT_STRING(10057, u"The security mark cannot be used with the current settings."),
     ZELT_STRING(10058, u"An overlay and a watermark cannot be printed together."),
     ZELT_STRING(10059, u"The overlay form cannot be used with the current settings."),

@@ -14,11 +14,13 @@
 
 struct SettingsInstance;
 
-// Part 1 name, 2 comment of preset entry n into text (chars); its length.
+// Part 0 path, 1 name, 2 comment of preset entry n into text (chars); its
+// length.
 int PresetReadListText(SettingsInstance* instance, int n, int part, WCHAR* text, int chars);
 // The last chosen file (a kInstPathChars buffer of the instance) and the
 // process-wide offset of its name.
 WCHAR* DlgLastFilePath(SettingsInstance* instance);
 void DlgSetLastFileOffset(uint16_t offset);
+uint16_t DlgLastFileOffset();
 // The colour matching's hook of the profile dialog.
 UINT_PTR CmmProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
