@@ -202,9 +202,11 @@ int DlgOpen(SettingsInstance* instance, uint32_t mode, uint16_t dialogId, HWND p
   DialogDescriptor* shown = DialogFindById(instance, instance->currentDialogId);
   if (shown == nullptr) shown = dialog;
   instance->currentDialogId = caller;
+  // Events 34 and 35 carry the page in the first word of their record.
+  uint64_t record[1] = {reinterpret_cast<uintptr_t>(shown)};
   if (st.okPressed == 1) {
     UiPopUndo(instance, &level, 0);
-    UcfSendEvent(instance, kUcfEventSubDialogClosed, shown);
+    UcfSendEvent(instance, kUcfEventSubDialogClosed, record);
     if (parent != nullptr) {
       DialogDescriptor* page = DialogFindById(instance, caller);
       if (page != nullptr) {
@@ -216,7 +218,7 @@ int DlgOpen(SettingsInstance* instance, uint32_t mode, uint16_t dialogId, HWND p
     }
   } else {
     UiPopUndo(instance, &level, 1);
-    UcfSendEvent(instance, kUcfEventSubDialogCancelled, shown);
+    UcfSendEvent(instance, kUcfEventSubDialogCancelled, record);
   }
   return result;
 }
