@@ -328,4 +328,78 @@ TEST_F(AuthPageTest, ARefusalNoticeFocusesTheFieldItNames) {
   }
 }
 
+TEST_F(AuthPageTest, UserIdAndJobTextPastesOfThePrintPages) {
+  ASSERT_TRUE(HostSetFact("acp", "932"));
+  DialogDescriptor* printType = DialogFindById(&inst_, 1010);
+  DialogDescriptor* method = DialogFindById(&inst_, 1019);
+  ASSERT_NE(printType, nullptr);
+  ASSERT_NE(method, nullptr);
+  struct Case {
+    DialogDescriptor* page;
+    uint16_t edit;
+    std::string clip;
+    int swallowed;
+  } const cases[] = {
+      {printType, 2241, "AB12cd", 0},
+      {printType, 2241, "AB-12", 1},
+      {printType, 2241, "ABCDEFGH-", 0},       // only the first 8 bytes are examined
+      {printType, 2241, "AB\x82\xA0", 1},       // a lead byte within them
+      {method, 2245, "plain", 1},            // a password field
+      {method, 2423, "say \"hi\"", 1},
+      {method, 2423, std::string(16, 'a') + "\"", 0},  // past the 16 scanned bytes
+      {method, 2243, std::string(64, 'a') + "\"", 1},
+      {method, 3107, std::string(17, 'a') + "\"", 0},
+      // A lead byte steps over its trail byte, which may be a quote's value.
+      {method, 2532, "a\x82\"b", 0},
+      // A lead byte in the last scanned place ends the scan.
+      {method, 3058, std::string(16, 'a') + "\x82\"", 0},
+      {method, 2423, "clean", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page->dialogId << "/" << c.edit << " " << c.clip);
+    Clip(&c.clip);
+    ControlDescriptor* edit = DialogFindControlById(&inst_, c.page, c.edit);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(Send(c.page, edit, WM_PASTE), c.swallowed);
+  }
+  // A quote typed into a job text is swallowed; into a password it is not.
+  EXPECT_EQ(Send(method, DialogFindControlById(&inst_, method, 2243), WM_CHAR, u'"'), 1);
+  EXPECT_EQ(Send(method, DialogFindControlById(&inst_, method, 2243), WM_CHAR, u'a'), 0);
+  EXPECT_EQ(Send(method, DialogFindControlById(&inst_, method, 2245), WM_CHAR, u'"'), 0);
+}
+
+TEST_F(AuthPageTest, AnEditedJobPasswordAwaitsItsReentryOnlyWhenWrittenAndEnabled) {
+  DialogDescriptor* page = OpenPage(1019);
+  ControlDescriptor* edit = Child(page, 2245, u"EDIT", 0, 0, 20);
+  SettingItem* bound = edit->item;
+  edit->item = ItemFind(&inst_, Item::zdmJOBPassword);
+  ASSERT_NE(edit->item, nullptr);
+  const uint16_t state = edit->state;
+  struct Case {
+    WORD code;
+    bool written;
+    uint16_t controlState;
+    int answer;
+    bool flag;
+  } const cases[] = {
+      {EN_CHANGE, true, 0, 1, true},  {EN_UPDATE, true, 0, 1, true},  {EN_CHANGE, false, 0, 1, false},
+      {EN_CHANGE, true, 0x4, 1, false}, {EN_SETFOCUS, true, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.written << " " << c.controlState);
+    InstClearChangeFlags(&inst_, 0x8000000);
+    edit->state = c.controlState;
+    if (c.written) {
+      edit->item->stateBits |= kItemStateWriteMask;
+    } else {
+      edit->item->stateBits &= ~static_cast<uint64_t>(kItemStateWriteMask);
+    }
+    EXPECT_EQ(Send(page, edit, WM_COMMAND, MAKEWPARAM(2245, c.code), reinterpret_cast<LPARAM>(edit->hwnd)),
+              c.answer);
+    EXPECT_EQ((InstGetChangeFlags(&inst_) & 0x8000000) != 0, c.flag);
+  }
+  edit->state = state;
+  edit->item = bound;
+}
+
 }  // namespace
