@@ -222,6 +222,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(12006, u"Der Druck auf der R\u00FCckseite wurde eingeschaltet."),
     ZELT_STRING(12010, u"Das \u00DCberspringen des Einzugs ist mit den aktuellen Einstellungen nicht m\u00F6glich."),
     ZELT_STRING(12012, u"Mehrere Seiten pro Blatt (N-up) wurden eingeschaltet."),
+    ZELT_STRING(12013, u"Die eingegebenen Kennw\u00F6rter stimmen nicht \u00FCberein."),
+    ZELT_STRING(12014, u"Die eingegebenen Netzwerkschl\u00FCssel stimmen nicht \u00FCberein."),
     ZELT_STRING(12041, u"Die Einstellungsdatei \u00E4ndert vom Administrator gesperrte Einstellungen und wurde nicht geladen.\n%s"),
     ZELT_STRING(13014, u"Zweifarbig"),
     ZELT_STRING(13273, u"L\u00E4nge: %s bis %s"),

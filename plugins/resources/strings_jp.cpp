@@ -222,6 +222,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(12006, u"裏面への印刷をオンにしました。"),
     ZELT_STRING(12010, u"現在の設定では給紙スキップを使えません。"),
     ZELT_STRING(12012, u"集約印刷をオンにしました。"),
+    ZELT_STRING(12013, u"入力したパスワードが一致しません。"),
+    ZELT_STRING(12014, u"入力したネットワークキーが一致しません。"),
     ZELT_STRING(12041, u"この設定ファイルは管理者がロックした設定を変更するため、読み込みませんでした。\n%s"),
     ZELT_STRING(13014, u"2色"),
     ZELT_STRING(13273, u"長さ: %s～%s"),

@@ -250,6 +250,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(12006, u"Printing on the back side has been turned on."),
     ZELT_STRING(12010, u"Skipping the feed cannot be used with the current settings."),
     ZELT_STRING(12012, u"Several pages per sheet (N-up) has been turned on."),
+    ZELT_STRING(12013, u"The passwords you entered do not match."),
+    ZELT_STRING(12014, u"The network keys you entered do not match."),
     ZELT_STRING(12041, u"The setting file changes settings that the administrator has locked, so it was not loaded.\n%s"),
     ZELT_STRING(13014, u"Two colours"),
     ZELT_STRING(13273, u"Length: %s to %s"),

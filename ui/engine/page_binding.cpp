@@ -33,12 +33,21 @@ void ClearItemChanges(SettingsInstance* inst) {
   }
 }
 
-bool RowIsBound(const DialogDescriptor* row) {
+// A row is bound once a control has its feature. With a model, a row none
+// of whose controls has one is bound once every control has its id, so that
+// opening such a dialog does not bind the tables again and wipe the change
+// flags. Without a model the tables are bound again at every call.
+bool RowIsBound(SettingsInstance* inst, const DialogDescriptor* row) {
   if (row == nullptr || row->controls == nullptr) return false;
   for (int c = 0; c < row->controlCount; ++c) {
     if (row->controls[c].node != nullptr) return true;
   }
-  return false;
+  if (inst->image == nullptr) return false;
+  for (int c = 0; c < row->controlCount; ++c) {
+    const ControlDescriptor& control = row->controls[c];
+    if (control.boundId == 0 || InstFeatureByKeyword(inst, control.keywordId) != nullptr) return false;
+  }
+  return row->controlCount > 0;
 }
 
 void BindRow(SettingsInstance* inst, DialogDescriptor& row) {
@@ -129,7 +138,7 @@ void PageBindControls(SettingsInstance* inst, DialogDescriptor* row) {
     UcfNotifyRecalc(inst);
   }
   if (inst->dialogs == nullptr || inst->dialogCount == 0) return;
-  if (RowIsBound(row != nullptr ? row : &inst->dialogs[0])) return;
+  if (RowIsBound(inst, row != nullptr ? row : &inst->dialogs[0])) return;
 
   PatchModelTables(inst);
   for (uint32_t d = 0; d < inst->dialogCount; ++d) BindRow(inst, inst->dialogs[d]);

@@ -67,6 +67,7 @@ class FeatureTest : public EngineTest {
                                  nullptr, nullptr);
     sheets_.push_back(sheet);
     wc.lpfnWndProc = FeaturePageProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;  // DWLP_MSGRESULT
     wc.lpszClassName = u"FeatureTestPage";
     RegisterClassExW(&wc);
     page->hwnd = CreateWindowExW(0, u"FeatureTestPage", u"page", WS_CHILD | WS_VISIBLE, 0, 0, 600, 400, sheet,

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/kernel.h"
+#include "platform/text.h"
 #include "window_state.h"
 
 namespace zelt_user {
@@ -177,7 +178,35 @@ struct Clipboard {
   DWORD thread = 0;
   HWND owner = nullptr;
   std::map<UINT, HANDLE> data;
+  // CF_TEXT made from CF_UNICODETEXT when asked for; dropped with any change.
+  HANDLE madeText = nullptr;
 };
+
+void DropMadeText(Clipboard& c) {
+  if (c.madeText == nullptr) return;
+  auto it = c.data.find(CF_TEXT);
+  if (it != c.data.end() && it->second == c.madeText) c.data.erase(it);
+  GlobalFree(c.madeText);
+  c.madeText = nullptr;
+}
+
+// The Unicode text in the ANSI code page, with its terminator.
+HANDLE MakeAnsiText(HANDLE unicode) {
+  const SIZE_T bytes = GlobalSize(unicode);
+  const auto* wide = static_cast<const WCHAR*>(GlobalLock(unicode));
+  if (wide == nullptr) return nullptr;
+  int chars = 0;
+  while (static_cast<SIZE_T>(chars + 1) * sizeof(WCHAR) <= bytes && wide[chars] != 0) ++chars;
+  const int need = chars > 0 ? WideCharToMultiByte(CP_ACP, 0, wide, chars, nullptr, 0, nullptr, nullptr) : 0;
+  HANDLE block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(need) + 1);
+  if (block != nullptr && need > 0) {
+    auto* out = static_cast<char*>(GlobalLock(block));
+    if (out != nullptr) WideCharToMultiByte(CP_ACP, 0, wide, chars, out, need, nullptr, nullptr);
+    GlobalUnlock(block);
+  }
+  GlobalUnlock(unicode);
+  return block;
+}
 Clipboard& Clip() {
   static Clipboard c;
   return c;
@@ -399,6 +428,7 @@ BOOL EmptyClipboard() {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
+  DropMadeText(c);
   for (auto& [f, h] : c.data) GlobalFree(h);
   c.data.clear();
   return TRUE;
@@ -411,6 +441,7 @@ HANDLE SetClipboardData(UINT format, HANDLE mem) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
+  DropMadeText(c);
   auto it = c.data.find(format);
   if (it != c.data.end() && it->second != mem) GlobalFree(it->second);
   c.data[format] = mem;
@@ -425,12 +456,20 @@ HANDLE GetClipboardData(UINT format) {
     return nullptr;
   }
   auto it = c.data.find(format);
-  return it == c.data.end() ? nullptr : it->second;
+  if (it != c.data.end()) return it->second;
+  if (format != CF_TEXT) return nullptr;
+  auto unicode = c.data.find(CF_UNICODETEXT);
+  if (unicode == c.data.end()) return nullptr;
+  c.madeText = MakeAnsiText(unicode->second);
+  if (c.madeText != nullptr) c.data[CF_TEXT] = c.madeText;
+  return c.madeText;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   Guard g(Lock());
-  return Clip().data.count(format) ? TRUE : FALSE;
+  const Clipboard& c = Clip();
+  if (format == CF_TEXT && c.data.count(CF_UNICODETEXT)) return TRUE;
+  return c.data.count(format) ? TRUE : FALSE;
 }
 
 }  // extern "C"
