@@ -1,14 +1,337 @@
-// The chapters and covers row of the feature-module table. Its pages are not drawn by
-// this row yet: no control message is its own, and commands and events go
-// to the settings library's handler of the same row, where it has one.
+// The chapters and covers row of the feature-module table: the chapter
+// dialog's page list, the chapter array's trays, and commands and events of
+// the row. What this file does not handle yet goes to the settings
+// library's handler of the same row.
+#include "ui/features/chapters.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/user.h"
+#include "settings/devmode/chapter_module.h"
+#include "settings/devmode/feature_modules.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/settings_instance.h"
+#include "ui/engine/control_state.h"
+#include "ui/engine/message_boxes.h"
 #include "ui/features/module_table.h"
 
-#include "settings/devmode/chapter_module.h"
-#include "settings/devmode/cmm_module.h"
-#include "settings/devmode/feature_modules.h"
-#include "settings/devmode/misc_modules.h"
+namespace {
+
+constexpr uint16_t kDialogChapter = 1044;
+constexpr uint16_t kControlPageList = 2776;
+// The page-list edit's text: 512 characters and a terminator.
+constexpr size_t kPageListChars = 513;
+
+uint32_t ItemCode(SettingsInstance* inst, uint32_t id) {
+  return static_cast<uint32_t>(std::min<uint64_t>(ItemGetCodeById(inst, id), 0xFFFFFFFFu));
+}
+
+bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+
+// The number at text as _wtol reads the digits this list may hold; a number
+// too large for any page saturates above the page maximum.
+int32_t ReadNumber(const WCHAR* text, size_t end) {
+  int32_t v = 0;
+  for (size_t i = 0; i < end && IsDigit(text[i]); ++i) {
+    v = v * 10 + (text[i] - u'0');
+    if (v > kChapterListPageMax) return kChapterListPageMax + 1;
+  }
+  return v;
+}
+
+size_t Length(const WCHAR* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+int CountPages(const int32_t* pages) {
+  int n = 0;
+  while (n < kChapterTableSlots && pages[n] != 0) ++n;
+  return n;
+}
+
+void SetText(ChapterPageTables* t, int slot, int32_t first, int32_t last) {
+  char buf[kChapterTextChars];
+  if (first == last) {
+    std::snprintf(buf, sizeof buf, "%d", first);
+  } else {
+    std::snprintf(buf, sizeof buf, "%d-%d", first, last);
+  }
+  size_t i = 0;
+  for (; buf[i] != 0 && i + 1 < kChapterTextChars; ++i) t->texts[slot][i] = static_cast<WCHAR>(buf[i]);
+  t->texts[slot][i] = 0;
+}
+
+struct Range {
+  size_t start;  // first character of the first number
+  size_t dash;
+  size_t end;    // the ',' after the second number, or the end of the text
+  int32_t first;
+  int32_t last;
+};
+
+// The first range of text, or message 10073 when it is malformed. False
+// when the text holds no '-'.
+bool NextRange(const WCHAR* text, Range* r, uint16_t* message) {
+  const size_t length = Length(text);
+  size_t dash = 0;
+  while (dash < length && text[dash] != u'-') ++dash;
+  if (dash == length) return false;
+  *message = kStringChapterBadList;
+  const WCHAR after = text[dash + 1];
+  if (dash == 0 || after == 0 || after == u',' || after == u'-') return true;
+  size_t start = 0;
+  for (size_t i = dash; i-- > 0;) {
+    if (text[i] == u',') {
+      if (i == 0) return true;
+      start = i + 1;
+      break;
+    }
+  }
+  size_t end = dash + 1;
+  while (end < length && text[end] != u',') {
+    if (text[end] == u'-') return true;
+    ++end;
+  }
+  int32_t a = ReadNumber(text + start, dash - start);
+  int32_t b = ReadNumber(text + dash + 1, end - dash - 1);
+  if (a > b) std::swap(a, b);
+  if (a <= 0 || b > kChapterListPageMax) return true;
+  *message = 0;
+  *r = Range{start, dash, end, a, b};
+  return true;
+}
+
+// Removes the range and the ',' after it; a range at the end goes with the
+// ',' before it.
+void CutRange(WCHAR* text, const Range& r) {
+  const size_t length = Length(text);
+  if (r.end < length) {
+    std::memmove(text + r.start, text + r.end + 1, (length - r.end) * sizeof(WCHAR));
+  } else {
+    text[r.start > 0 ? r.start - 1 : 0] = 0;
+  }
+}
+
+template <typename Add>
+int WalkRanges(WCHAR* text, uint16_t* message, Add add) {
+  int n = 0;
+  Range r{};
+  *message = 0;
+  while (NextRange(text, &r, message)) {
+    if (*message != 0) return -1;
+    const int added = add(r);
+    if (added < 0) {
+      *message = kStringChapterTooMany;
+      return -1;
+    }
+    n += added;
+    CutRange(text, r);
+  }
+  return n;
+}
+
+}  // namespace
+
+uint32_t ChapterListCapacity(uint32_t chapterMax) {
+  return std::min<uint32_t>(chapterMax, kChapterTableSlots - 1);
+}
+
+int ChapterPageCharsBad(const WCHAR* text) {
+  for (; *text != 0; ++text) {
+    if (!IsDigit(*text) && *text != u',' && *text != u'-') return 1;
+  }
+  return 0;
+}
+
+int ChapterPageIsNew(const int32_t* pages, int32_t value) {
+  for (int i = 0; i < kChapterTableSlots && pages[i] != 0; ++i) {
+    if (pages[i] == value) return 0;
+  }
+  return 1;
+}
+
+int ChapterExpandRanges(ChapterPageTables* t, WCHAR* text, uint32_t capacity, uint16_t* message) {
+  return WalkRanges(text, message, [&](const Range& r) {
+    int added = 0;
+    int count = CountPages(t->pages);
+    for (int32_t p = r.first; p <= r.last; ++p) {
+      if (!ChapterPageIsNew(t->pages, p)) continue;
+      if (static_cast<uint32_t>(count) >= capacity) return -1;
+      t->pages[count] = p;
+      SetText(t, count, p, p);
+      ++count;
+      ++added;
+    }
+    return added;
+  });
+}
+
+int ChapterRangeEntries(ChapterPageTables* t, WCHAR* text, uint32_t capacity, uint16_t* message) {
+  return WalkRanges(text, message, [&](const Range& r) {
+    const int count = CountPages(t->pages);
+    if (static_cast<uint32_t>(count) >= capacity) return -1;
+    t->pages[count] = r.first;
+    SetText(t, count, r.first, r.last);
+    return 1;
+  });
+}
+
+int ParseChapterPages(ChapterPageTables* t, const WCHAR* text, uint32_t capacity, uint16_t* message) {
+  *message = 0;
+  const size_t length = Length(text);
+  if (length == 0) return 0;
+  int count = CountPages(t->pages);
+  int added = 0;
+  size_t start = 0;
+  while (start <= length) {
+    size_t end = start;
+    while (end < length && text[end] != u',') ++end;
+    const bool last = end == length;
+    // A trailing ',' leaves an empty last token, which is allowed.
+    if (last && end == start && start > 0) break;
+    const int32_t v = ReadNumber(text + start, end - start);
+    if (v <= 0 || v > kChapterListPageMax) {
+      *message = kStringChapterBadList;
+      return -1;
+    }
+    if (ChapterPageIsNew(t->pages, v)) {
+      if (static_cast<uint32_t>(count) >= capacity) {
+        *message = kStringChapterTooMany;
+        return -1;
+      }
+      t->pages[count] = v;
+      SetText(t, count, v, v);
+      ++count;
+      ++added;
+    }
+    if (last) break;
+    start = end + 1;
+  }
+  return added;
+}
+
+int ChapterParsePageListText(ChapterPageTables* t, WCHAR* text, uint32_t kind, uint32_t capacity,
+                             uint16_t* message) {
+  const int ranges = kind == kChapterKindRange ? ChapterRangeEntries(t, text, capacity, message)
+                                               : ChapterExpandRanges(t, text, capacity, message);
+  if (ranges < 0) return -1;
+  const int singles = ParseChapterPages(t, text, capacity, message);
+  if (singles < 0) return -1;
+  return ranges + singles;
+}
+
+void SortChapterPages(ChapterPageTables* t, int n, uint32_t kind) {
+  n = std::clamp(n, 0, kChapterTableSlots);
+  const bool texts = kind == kChapterKindRange;
+  for (int gap = n / 2; gap > 0; gap /= 2) {
+    for (int i = gap; i < n; ++i) {
+      for (int j = i - gap; j >= 0 && t->pages[j] > t->pages[j + gap]; j -= gap) {
+        std::swap(t->pages[j], t->pages[j + gap]);
+        if (texts) {
+          WCHAR keep[kChapterTextChars];
+          std::memcpy(keep, t->texts[j], sizeof keep);
+          std::memcpy(t->texts[j], t->texts[j + gap], sizeof keep);
+          std::memcpy(t->texts[j + gap], keep, sizeof keep);
+        }
+      }
+    }
+  }
+  for (int i = n; i < kChapterTableSlots; ++i) t->pages[i] = 0;
+}
+
+namespace {
+
+HWND ChapterDialogWindow(SettingsInstance* inst, DialogDescriptor* page) {
+  if (page == nullptr) page = DialogFindById(inst, kDialogChapter);
+  return page != nullptr ? page->hwnd : nullptr;
+}
+
+// The refusal of a list: the message over the dialog, the focus back in the edit.
+void Refuse(SettingsInstance* inst, DialogDescriptor* page, uint16_t message) {
+  HWND owner = ChapterDialogWindow(inst, page);
+  DlgMessageOk(inst, owner, message);
+  if (owner != nullptr) {
+    if (HWND edit = GetDlgItem(owner, kControlPageList)) SetFocus(edit);
+  }
+}
+
+}  // namespace
+
+int ChapterCheckPageChars(SettingsInstance* inst, DialogDescriptor* page, const WCHAR* text) {
+  if (text == nullptr || !ChapterPageCharsBad(text)) return 0;
+  Refuse(inst, page, kStringChapterBadChar);
+  return 1;
+}
+
+int ChapterParsePageList(SettingsInstance* inst, ChapterPageTables* t, WCHAR* text) {
+  const uint32_t capacity = ChapterListCapacity(ItemCode(inst, Item::wdmChapterMax));
+  uint16_t message = 0;
+  const int n = ChapterParsePageListText(t, text, ItemCode(inst, Item::wdmChapterKind), capacity, &message);
+  if (n < 0) {
+    Refuse(inst, nullptr, message);
+    return -1;
+  }
+  return n;
+}
+
+int ChapterApplyPageList(SettingsInstance* inst) {
+  DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
+  if (dialog == nullptr) return 1;
+  std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kPageListChars]());
+  auto tables = std::unique_ptr<ChapterPageTables>(new (std::nothrow) ChapterPageTables{});
+  if (text == nullptr || tables == nullptr) return 1;
+  if (CtrlGetText(inst, kControlPageList, text.get()) == nullptr) return 1;
+  text[kPageListChars - 1] = 0;
+  if (ChapterCheckPageChars(inst, dialog, text.get())) return 1;
+  const int n = ChapterParsePageList(inst, tables.get(), text.get());
+  if (n <= 0) return 1;
+  SortChapterPages(tables.get(), n, ItemCode(inst, Item::wdmChapterKind));
+  uint32_t pages[kChapterTableSlots] = {};
+  for (int i = 0; i < kChapterTableSlots; ++i) pages[i] = static_cast<uint32_t>(tables->pages[i]);
+  UcfChapterApplyPages(inst, dialog, pages, n, &tables->texts[0][0]);
+  return 1;
+}
+
+uint32_t ChapterGetCount(SettingsInstance* inst) { return ItemCode(inst, Item::wdmChapterNum); }
+
+void ChapterAssignUseTrays(SettingsInstance* inst) {
+  static constexpr uint32_t kUseTrays[] = {Item::wdmChapterUseTray1, Item::wdmChapterUseTray2,
+                                           Item::wdmChapterUseTray3, Item::wdmChapterUseTray4,
+                                           Item::wdmChapterUseTray5, Item::wdmChapterUseTray6,
+                                           Item::wdmChapterUseTray7, Item::wdmChapterUseTray8};
+  constexpr uint32_t kSlots = sizeof kUseTrays / sizeof kUseTrays[0];
+  uint32_t codes[kSlots] = {};
+  uint32_t found = 0;
+  for (int32_t i = 0;; ++i) {
+    const ChapterEntry* e = UcfChapterEntry(inst, i);
+    if (e == nullptr || e->page == 0) break;
+    if (e->kind != 0) continue;
+    const uint32_t code = UcfChapterTrayCodeOfValue(inst, e->tray);
+    if (std::find(codes, codes + found, code) != codes + found) continue;
+    // Only eight trays have an item; a ninth distinct tray is not stored.
+    if (found == kSlots) continue;
+    codes[found] = code;
+    ItemSetValue(inst, kUseTrays[found], static_cast<uint32_t>(static_cast<int32_t>(e->tray)));
+    ++found;
+  }
+  ItemSetValue(inst, Item::wdmChapterTrayNum, found);
+}
+
+ChapterColumns ChapterRowColumns(int left, int right) {
+  const int w = left + right;
+  return ChapterColumns{{left, w * 24 / 320, w * 50 / 320, w * 142 / 320, w * 246 / 320}};
+}
 
 int ChapterHandleCommand(SettingsInstance* instance, uint16_t command, void* state) {
+  if (command == 300) return ChapterApplyPageList(instance);
   return UcfChapterCommand(instance, command, state);
 }
 

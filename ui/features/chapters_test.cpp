@@ -1,0 +1,263 @@
+#include "ui/features/chapters.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui_script.h"
+#include "settings/devmode/chapter_module.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "ui/engine/control_state.h"
+#include "ui/features/features_fixture_test.h"
+
+namespace {
+
+struct Parsed {
+  int n = 0;
+  uint16_t message = 0;
+  std::vector<int32_t> pages;
+  std::vector<std::u16string> texts;
+};
+
+// The list parsed and sorted as command 300 does it.
+Parsed Parse(const std::u16string& list, uint32_t kind, uint32_t chapterMax) {
+  auto tables = std::make_unique<ChapterPageTables>();
+  // Whatever the parser leaves alone must stay as it was; a refusal leaves
+  // the work tables to the caller, which throws them away.
+  std::u16string text = list;
+  text.resize(513, u'\0');
+  Parsed out;
+  out.n = ChapterParsePageListText(tables.get(), text.data(), kind, ChapterListCapacity(chapterMax), &out.message);
+  if (out.n <= 0) return out;
+  SortChapterPages(tables.get(), out.n, kind);
+  for (int i = 0; i < kChapterTableSlots && tables->pages[i] != 0; ++i) {
+    out.pages.push_back(tables->pages[i]);
+    out.texts.emplace_back(tables->texts[i]);
+  }
+  return out;
+}
+
+TEST(ChapterPageList, ParsedSortedOrRefused) {
+  struct Case {
+    const char16_t* list;
+    uint32_t kind;
+    uint32_t max;
+    int n;
+    uint16_t message;
+    std::vector<int32_t> pages;
+    std::vector<std::u16string> texts;  // checked when given
+  } const cases[] = {
+      {u"5,1,3-4", 0, 16, 4, 0, {1, 3, 4, 5}, {}},
+      {u"3-1", 0, 16, 3, 0, {1, 2, 3}, {}},
+      {u"2,2,2", 0, 16, 1, 0, {2}, {}},
+      {u"1,", 0, 16, 1, 0, {1}, {}},
+      {u"1-3,", 0, 16, 3, 0, {1, 2, 3}, {}},
+      {u"2-4,3", 0, 16, 3, 0, {2, 3, 4}, {}},
+      {u"1-3,2-5", 0, 16, 5, 0, {1, 2, 3, 4, 5}, {}},
+      {u"9,8-9,1-2", 0, 16, 4, 0, {1, 2, 8, 9}, {}},
+      {u"", 0, 16, 0, 0, {}, {}},
+      {u"30000", 0, 16, 1, 0, {30000}, {}},
+      {u"1--3", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"-3", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1-2-3", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1-", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1-,2", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"0,4", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"30001", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1-30001", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"99999999999", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1,,2", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u",1-2", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"1,-2", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u",", 0, 16, -1, kStringChapterBadList, {}, {}},
+      {u"0-3", 0, 16, -1, kStringChapterBadList, {}, {}},
+      // Kind 3: one entry per range, its text moving with its first page.
+      {u"10-20,5", 3, 16, 2, 0, {5, 10}, {u"5", u"10-20"}},
+      {u"7-7", 3, 16, 1, 0, {7}, {u"7"}},
+      {u"30-40,1-2,9", 3, 16, 3, 0, {1, 9, 30}, {u"1-2", u"9", u"30-40"}},
+      {u"29990-30000", 3, 16, 1, 0, {29990}, {u"29990-30000"}},
+      // The chapter maximum, and the table's 511 numbers above it.
+      {u"1-16", 0, 16, 16, 0, {}, {}},
+      {u"1-17", 0, 16, -1, kStringChapterTooMany, {}, {}},
+      {u"1-10,11,12,13,14,15,16,17", 0, 16, -1, kStringChapterTooMany, {}, {}},
+      {u"1-2,3-4,5-6", 3, 2, -1, kStringChapterTooMany, {}, {}},
+      {u"1-2,3-4", 3, 2, 2, 0, {1, 3}, {u"1-2", u"3-4"}},
+      {u"1-511", 0, 600, 511, 0, {}, {}},
+      {u"1-512", 0, 600, -1, kStringChapterTooMany, {}, {}},
+      {u"1-600", 0, 600, -1, kStringChapterTooMany, {}, {}},
+      {u"1-511,600", 0, 600, -1, kStringChapterTooMany, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list)) + " kind " +
+                 std::to_string(c.kind) + " max " + std::to_string(c.max));
+    const Parsed p = Parse(c.list, c.kind, c.max);
+    EXPECT_EQ(p.n, c.n);
+    EXPECT_EQ(p.message, c.message);
+    if (c.n < 0) continue;
+    if (!c.pages.empty() || c.n == 0) {
+      EXPECT_EQ(p.pages, c.pages);
+    }
+    EXPECT_EQ(static_cast<int>(p.pages.size()), c.n);
+    if (!c.texts.empty()) {
+      EXPECT_EQ(p.texts, c.texts);
+    }
+    for (size_t i = 1; i < p.pages.size(); ++i) EXPECT_LT(p.pages[i - 1], p.pages[i]);
+  }
+}
+
+TEST(ChapterPageList, SortKeepsEachTextWithItsNumberAndZeroesTheRest) {
+  auto t = std::make_unique<ChapterPageTables>();
+  const int32_t pages[] = {9, 3, 7, 1, 5, 3};
+  for (int i = 0; i < 6; ++i) {
+    t->pages[i] = pages[i];
+    const std::u16string s = u"p" + std::u16string(1, static_cast<char16_t>(u'0' + pages[i])) +
+                             std::u16string(1, static_cast<char16_t>(u'a' + i));
+    std::copy(s.begin(), s.end(), t->texts[i]);
+  }
+  t->pages[6] = 44;  // past n: zeroed
+  SortChapterPages(t.get(), 6, kChapterKindRange);
+  const std::vector<int32_t> want = {1, 3, 3, 5, 7, 9};
+  const std::vector<std::u16string> texts = {u"p1d", u"p3b", u"p3f", u"p5e", u"p7c", u"p9a"};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(t->pages[i], want[i]) << i;
+    EXPECT_EQ(std::u16string(t->texts[i]), texts[i]) << i;
+  }
+  EXPECT_EQ(t->pages[6], 0);
+  // Another kind leaves the texts where they were.
+  auto u = std::make_unique<ChapterPageTables>();
+  u->pages[0] = 2;
+  u->pages[1] = 1;
+  u->texts[0][0] = u'x';
+  SortChapterPages(u.get(), 2, 0);
+  EXPECT_EQ(u->pages[0], 1);
+  EXPECT_EQ(u->texts[0][0], u'x');
+}
+
+TEST(ChapterPageList, Characters) {
+  struct Case {
+    const char16_t* text;
+    int bad;
+  } const cases[] = {{u"", 0}, {u"1,2-3", 0}, {u"1 2", 1}, {u"1;2", 1}, {u"\uff11", 1}, {u"a", 1}};
+  for (const Case& c : cases) EXPECT_EQ(ChapterPageCharsBad(reinterpret_cast<const WCHAR*>(c.text)), c.bad);
+}
+
+TEST(ChapterRow, ColumnsFollowTheRowWidth) {
+  struct Case {
+    int left, right;
+    ChapterColumns want;
+  } const cases[] = {{0, 320, {{0, 24, 50, 142, 246}}}, {0, 640, {{0, 48, 100, 284, 492}}},
+                     {10, 310, {{10, 24, 50, 142, 246}}}};
+  for (const Case& c : cases) {
+    const ChapterColumns got = ChapterRowColumns(c.left, c.right);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(got.x[i], c.want.x[i]) << c.left << " " << c.right << " col " << i;
+  }
+}
+
+class ChapterPageTest : public FeatureTest {
+ protected:
+  void SetUp() override {
+    FeatureTest::SetUp();
+    ItemSetValue(&inst_, Item::wdmChapterMax, 16);
+    ItemSetValue(&inst_, Item::wdmChapterTrayMax, 8);
+    UcfChapterClear(&inst_);
+  }
+  void TearDown() override {
+    HostUiScriptReset();
+    UcfChapterFreeList(&inst_);
+    FeatureTest::TearDown();
+  }
+  std::vector<int> Pages() {
+    std::vector<int> out;
+    for (int32_t i = 0; const ChapterEntry* e = UcfChapterEntry(&inst_, i); ++i) out.push_back(e->page);
+    return out;
+  }
+  void SetList(const std::vector<ChapterEntry>& list) {
+    UcfChapterClear(&inst_);
+    ItemSetValue(&inst_, Item::wdmChapterNum, list.size());
+    for (size_t i = 0; i < list.size(); ++i) *UcfChapterEntry(&inst_, static_cast<int32_t>(i)) = list[i];
+  }
+};
+
+TEST_F(ChapterPageTest, Command300MergesTheListOrRefusesItWhole) {
+  DialogDescriptor* page = OpenPage(1044);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* edit = Child(page, 2776, u"EDIT", 0);
+  ASSERT_NE(edit, nullptr);
+  edit->item = ItemFind(&inst_, Item::wdmChapterPage);
+  ASSERT_NE(edit->item, nullptr);
+  struct Case {
+    const char16_t* list;
+    uint32_t kind;
+    bool box;
+    std::vector<int> pages;
+  } const cases[] = {
+      {u"5,1,3-4", 0, false, {1, 3, 4, 5, 9}},
+      {u"1 2", 0, true, {9}},
+      {u"1--3", 0, true, {9}},
+      {u"1-17", 0, true, {9}},
+      {u"10-12", 3, false, {9, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list)));
+    ChapterEntry nine{};
+    nine.page = 9;
+    SetList({nine});
+    ItemSetValue(&inst_, Item::wdmChapterKind, c.kind);
+    ASSERT_NE(CtrlSetText(&inst_, 2776, reinterpret_cast<const WCHAR*>(c.list)), nullptr);
+    const size_t boxes = HostMessageBoxJournal().size();
+    if (c.box) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    EXPECT_EQ(ChapterHandleCommand(&inst_, 300, nullptr), 1);
+    EXPECT_EQ(HostMessageBoxJournal().size(), boxes + (c.box ? 1 : 0));
+    EXPECT_EQ(Pages(), c.pages);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    HostUiScriptReset();
+  }
+}
+
+TEST_F(ChapterPageTest, UseTraysAreTheDistinctTraysOfKindZeroInEntryOrder) {
+  // Stored tray values of nine different tray groups.
+  std::vector<int16_t> v;
+  std::vector<uint32_t> codes;
+  for (int16_t value = 0; value < 2000 && v.size() < 9; ++value) {
+    const uint32_t code = UcfChapterTrayCodeOfValue(&inst_, value);
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+    codes.push_back(code);
+    v.push_back(value);
+  }
+  ASSERT_EQ(v.size(), 9u);
+  auto u = [&](int i) { return static_cast<uint64_t>(v[static_cast<size_t>(i)]); };
+  struct Case {
+    std::vector<std::pair<int16_t, uint8_t>> trays;  // tray, kind
+    std::vector<uint64_t> stored;
+  } const cases[] = {
+      {{{v[5], 0}, {v[4], 0}, {v[5], 0}, {v[6], 1}, {v[7], 0}}, {u(5), u(4), u(7)}},
+      {{{v[0], 0}, {v[1], 0}, {v[2], 0}, {v[3], 0}, {v[4], 0}, {v[5], 0}, {v[6], 0}, {v[7], 0}, {v[8], 0}},
+       {u(0), u(1), u(2), u(3), u(4), u(5), u(6), u(7)}},
+      {{{v[3], 3}}, {}},
+  };
+  const uint32_t items[] = {Item::wdmChapterUseTray1, Item::wdmChapterUseTray2, Item::wdmChapterUseTray3,
+                            Item::wdmChapterUseTray4, Item::wdmChapterUseTray5, Item::wdmChapterUseTray6,
+                            Item::wdmChapterUseTray7, Item::wdmChapterUseTray8};
+  for (const Case& c : cases) {
+    std::vector<ChapterEntry> list;
+    for (size_t i = 0; i < c.trays.size(); ++i) {
+      ChapterEntry e{};
+      e.page = static_cast<int16_t>(i + 1);
+      e.tray = c.trays[i].first;
+      e.kind = c.trays[i].second;
+      list.push_back(e);
+    }
+    SetList(list);
+    for (uint32_t id : items) ItemSetValue(&inst_, id, 99);
+    ChapterAssignUseTrays(&inst_);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), c.stored.size());
+    for (size_t k = 0; k < 8; ++k) {
+      EXPECT_EQ(ItemGetValue(&inst_, items[k]), k < c.stored.size() ? c.stored[k] : 99) << k;
+    }
+  }
+}
+
+}  // namespace
