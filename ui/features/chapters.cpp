@@ -11,8 +11,12 @@
 #include <new>
 
 #include "platform/user.h"
+#include "platform/user_controls.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/devmode/misc_modules.h"
+#include "settings/model/instance_state.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -25,6 +29,10 @@ namespace {
 
 constexpr uint16_t kDialogChapter = 1044;
 constexpr uint16_t kControlPageList = 2776;
+constexpr uint16_t kControlDelete = 2802;
+constexpr uint16_t kControlChapterList = 2800;
+// A disabled bit of a control's state word.
+constexpr uint16_t kStateDisabledBit = 0x4;
 // The page-list edit's text: 512 characters and a terminator.
 constexpr size_t kPageListChars = 513;
 
@@ -330,13 +338,93 @@ ChapterColumns ChapterRowColumns(int left, int right) {
   return ChapterColumns{{left, w * 24 / 320, w * 50 / 320, w * 142 / 320, w * 246 / 320}};
 }
 
+namespace {
+
+// Commands 301 and 302: asked over dialog 1044 first.
+int ConfirmOverChapterDialog(SettingsInstance* inst, uint16_t message) {
+  return DlgMessageOkCancel(inst, ChapterDialogWindow(inst, nullptr), message) == IDOK;
+}
+
+// The state block of the row: the undo copy of the chapter list.
+UcfChapterListCopy** UndoSlot(void* state) { return static_cast<UcfChapterListCopy**>(state); }
+
+int ChapterEnableQuery(SettingsInstance* inst, UcfEnableQueryData* query) {
+  auto* control = reinterpret_cast<ControlDescriptor*>(static_cast<uintptr_t>(query->control));
+  auto* page = reinterpret_cast<DialogDescriptor*>(static_cast<uintptr_t>(query->page));
+  if (control == nullptr || control->controlId != kControlDelete) return 0;
+  ControlDescriptor* list = page != nullptr ? DialogFindControlById(inst, page, kControlChapterList) : nullptr;
+  LRESULT row = LB_ERR;
+  if (list != nullptr && list->hwnd != nullptr) row = SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0);
+  const ChapterEntry* e = row >= 0 ? UcfChapterEntry(inst, static_cast<int32_t>(row)) : nullptr;
+  if (e == nullptr || e->page == 0) {
+    control->state = static_cast<uint16_t>(control->state | kStateDisabledBit);
+    query->answered = 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int ChapterHandleCommand(SettingsInstance* instance, uint16_t command, void* state) {
-  if (command == 300) return ChapterApplyPageList(instance);
-  return UcfChapterCommand(instance, command, state);
+  switch (command) {
+    case 300:
+      return ChapterApplyPageList(instance);
+    case 301:
+      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmDelete)) UcfChapterDelete(instance);
+      return 1;
+    case 302:
+      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmClear)) UcfChapterClear(instance);
+      return 1;
+    default:
+      return UcfChapterCommand(instance, command, state);
+  }
 }
 
 int ChapterHandleControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
 
 int ChapterHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void* state) {
-  return UcfChapterEvent(instance, event, data, state);
+  switch (event) {
+    case kUcfEventStart:
+      if (state != nullptr) *UndoSlot(state) = nullptr;
+      return 0;
+    case kUcfEventEnd:
+      if (state != nullptr && *UndoSlot(state) != nullptr) {
+        UcfChapterRestoreList(instance, *UndoSlot(state), 0);
+        *UndoSlot(state) = nullptr;
+      }
+      return 0;
+    case kUcfEventPushUndo:
+      // A copy of the whole list block, its capacity with it, so that a
+      // maximum changed in between never makes the copy too small.
+      if (state != nullptr && instance != nullptr && instance->state != nullptr &&
+          instance->state->chapterList != nullptr) {
+        if (*UndoSlot(state) != nullptr) UcfChapterRestoreList(instance, *UndoSlot(state), 0);
+        *UndoSlot(state) = UcfChapterCopyList(instance);
+      }
+      return 0;
+    case kUcfEventPopUndo:
+      if (state != nullptr && *UndoSlot(state) != nullptr) {
+        UcfChapterRestoreList(instance, *UndoSlot(state), 1);
+        // The copy stays until event 2, as a later roll-back may need it again.
+        *UndoSlot(state) = UcfChapterCopyList(instance);
+      }
+      return 0;
+    case kUcfEventEnableQuery:
+      return data != nullptr ? ChapterEnableQuery(instance, static_cast<UcfEnableQueryData*>(data)) : 0;
+    case kUcfEventSubDialogButton: {
+      const auto* d = static_cast<const uint64_t*>(data);
+      const auto* page = d != nullptr ? reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(d[0])) : nullptr;
+      if (page == nullptr || page->dialogId != kDialogChapter) return 0;
+      if (d[2] == IDOK) {
+        ChapterAssignUseTrays(instance);
+      } else if (d[2] == IDCANCEL && instance->state != nullptr) {
+        ItemSetValue(instance, Item::wdmChapterNum, static_cast<uint32_t>(instance->state->chapterPreviousCount));
+      }
+      return 0;
+    }
+    case kUcfEventItemVeto:
+      return 0;
+    default:
+      return UcfChapterEvent(instance, event, data, state);
+  }
 }

@@ -7,6 +7,8 @@
 
 #include "platform/ui_script.h"
 #include "settings/devmode/chapter_module.h"
+#include "settings/devmode/misc_modules.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
@@ -257,6 +259,119 @@ TEST_F(ChapterPageTest, UseTraysAreTheDistinctTraysOfKindZeroInEntryOrder) {
     for (size_t k = 0; k < 8; ++k) {
       EXPECT_EQ(ItemGetValue(&inst_, items[k]), k < c.stored.size() ? c.stored[k] : 99) << k;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ChapterEventTest : public ChapterPageTest {
+ protected:
+  UcfModule& Row() { return uiRows_[4]; }
+  int Event(uint32_t event, void* data) { return Row().EventHandler(&inst_, event, data, Row().state); }
+  static ChapterEntry Entry(int16_t page, int16_t tray = 0) {
+    ChapterEntry e{};
+    e.page = page;
+    e.tray = tray;
+    return e;
+  }
+};
+
+TEST_F(ChapterEventTest, TheUndoCopyComesBackAfterACancelledSubDialog) {
+  Event(kUcfEventStart, nullptr);
+  SetList({Entry(2), Entry(4)});
+  Event(kUcfEventPushUndo, nullptr);
+  SetList({Entry(7)});
+  // The maximum grows in between: the copy keeps its own size.
+  ItemSetValue(&inst_, Item::wdmChapterMax, 40);
+  ASSERT_NE(UcfChapterEntry(&inst_, 0), nullptr);
+  ItemSetValue(&inst_, Item::wdmChapterNum, 2);
+  Event(kUcfEventPopUndo, nullptr);
+  EXPECT_EQ(Pages(), (std::vector<int>{2, 4}));
+  // A second roll-back finds the same copy.
+  SetList({Entry(9)});
+  ItemSetValue(&inst_, Item::wdmChapterNum, 2);
+  Event(kUcfEventPopUndo, nullptr);
+  EXPECT_EQ(Pages(), (std::vector<int>{2, 4}));
+  Event(kUcfEventEnd, nullptr);
+  EXPECT_EQ(*static_cast<void**>(Row().state), nullptr);
+  // Without a copy a roll-back changes nothing.
+  SetList({Entry(3)});
+  Event(kUcfEventPopUndo, nullptr);
+  EXPECT_EQ(Pages(), (std::vector<int>{3}));
+}
+
+TEST_F(ChapterEventTest, DeleteIsDisabledWithoutASelectedChapter) {
+  DialogDescriptor* page = OpenPage(1044);
+  ControlDescriptor* list = Child(page, 2800, u"LISTBOX", 0);
+  ControlDescriptor* del = Control(1044, 2802);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(del, nullptr);
+  for (int i = 0; i < 3; ++i) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+  SetList({Entry(2), Entry(4)});
+  struct Case {
+    int selected;  // -1: none
+    uint64_t answered;
+  } const cases[] = {{-1, 1}, {0, 0}, {1, 0}, {2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    SendMessageW(list->hwnd, LB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    const uint16_t before = del->state;
+    UcfEnableQueryData q{reinterpret_cast<uint64_t>(del), reinterpret_cast<uint64_t>(page), 0};
+    EXPECT_EQ(Event(kUcfEventEnableQuery, &q), 1);
+    EXPECT_EQ(q.answered, c.answered);
+    if (c.answered != 0) {
+      EXPECT_NE(del->state & 0xC, 0);
+    }
+    del->state = before;
+  }
+  // Another control is not this row's.
+  UcfEnableQueryData other{reinterpret_cast<uint64_t>(list), reinterpret_cast<uint64_t>(page), 0};
+  EXPECT_EQ(Event(kUcfEventEnableQuery, &other), 0);
+  EXPECT_EQ(other.answered, 0u);
+  // And the item veto of a setting-file transfer is answered 0.
+  uint64_t veto[2] = {0, 0};
+  EXPECT_EQ(Event(kUcfEventItemVeto, veto), 0);
+}
+
+TEST_F(ChapterEventTest, TheChapterDialogsButtons) {
+  DialogDescriptor* page = OpenPage(1044);
+  DialogDescriptor* other = DialogFindById(&inst_, 1042);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    DialogDescriptor* page;
+    uint64_t button;
+    uint64_t trayNum;
+    uint64_t count;
+  } const cases[] = {{page, IDOK, 1, 1}, {page, IDCANCEL, 77, 3}, {other, IDOK, 77, 1}};
+  for (const Case& c : cases) {
+    SetList({Entry(2, 5), Entry(4, 5), Entry(6, 5)});
+    UcfChapterClear(&inst_);  // remembers 3
+    ItemSetValue(&inst_, Item::wdmChapterNum, 1);
+    *UcfChapterEntry(&inst_, 0) = Entry(2, 5);
+    ItemSetValue(&inst_, Item::wdmChapterTrayNum, 77);
+    uint64_t data[3] = {reinterpret_cast<uint64_t>(c.page), 0, c.button};
+    EXPECT_EQ(Event(kUcfEventSubDialogButton, data), 0);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTrayNum), c.trayNum) << c.button;
+    EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterNum), c.count) << c.button;
+  }
+}
+
+TEST_F(ChapterEventTest, DeleteAndClearAskFirst) {
+  OpenPage(1044);
+  struct Case {
+    uint16_t command;
+    int answer;
+    std::vector<int> pages;
+  } const cases[] = {{302, IDCANCEL, {2, 4}}, {302, IDOK, {}}};
+  for (const Case& c : cases) {
+    SetList({Entry(2), Entry(4)});
+    HostUiScriptSet({HostUiStep::Answer(c.answer)});
+    EXPECT_EQ(ChapterHandleCommand(&inst_, c.command, nullptr), 1);
+    EXPECT_EQ(Pages(), c.pages) << c.command << " " << c.answer;
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    HostUiScriptReset();
   }
 }
 
