@@ -14,6 +14,7 @@
 #include "platform/user_controls.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/devmode/field_sync.h"
 #include "settings/devmode/misc_modules.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/module_codes.h"
@@ -333,6 +334,37 @@ void ChapterAssignUseTrays(SettingsInstance* inst) {
   ItemSetValue(inst, Item::wdmChapterTrayNum, found);
 }
 
+void ChapterRevalidateTrays(SettingsInstance* inst) {
+  static constexpr uint32_t kUseTrays[] = {Item::wdmChapterUseTray1, Item::wdmChapterUseTray2,
+                                           Item::wdmChapterUseTray3, Item::wdmChapterUseTray4,
+                                           Item::wdmChapterUseTray5, Item::wdmChapterUseTray6,
+                                           Item::wdmChapterUseTray7, Item::wdmChapterUseTray8};
+  const uint64_t tray = ItemGetValue(inst, Item::wdmChapterTray);
+  const uint64_t print = ItemGetValue(inst, Item::wdmChapterPrint);
+  const uint32_t count = std::min(ItemCode(inst, Item::wdmChapterMax), ItemCode(inst, Item::wdmChapterNum));
+  for (uint32_t i = 0; i < count; ++i) {
+    ChapterEntry* e = UcfChapterEntry(inst, static_cast<int32_t>(i));
+    if (e == nullptr) break;
+    ItemSetValue(inst, Item::wdmChapterTray, static_cast<uint32_t>(static_cast<int32_t>(e->tray)));
+    DevmodeRunItemRules(inst, Item::wdmChapterTray);
+    const auto newTray = static_cast<int16_t>(ItemGetValue(inst, Item::wdmChapterTray));
+    if (newTray != e->tray) {
+      for (uint32_t id : kUseTrays) {
+        if (static_cast<int16_t>(ItemGetValue(inst, id)) == e->tray) {
+          ItemSetValue(inst, id, static_cast<uint32_t>(static_cast<int32_t>(newTray)));
+          break;
+        }
+      }
+      e->tray = newTray;
+    }
+    ItemSetValue(inst, Item::wdmChapterPrint, e->print);
+    DevmodeRunItemRules(inst, Item::wdmChapterPrint);
+    e->print = static_cast<uint8_t>(ItemGetValue(inst, Item::wdmChapterPrint));
+  }
+  ItemSetValue(inst, Item::wdmChapterTray, tray);
+  ItemSetValue(inst, Item::wdmChapterPrint, print);
+}
+
 ChapterColumns ChapterRowColumns(int left, int right) {
   const int w = left + right;
   return ChapterColumns{{left, w * 24 / 320, w * 50 / 320, w * 142 / 320, w * 246 / 320}};
@@ -424,6 +456,9 @@ int ChapterHandleEvent(SettingsInstance* instance, uint32_t event, void* data, v
     }
     case kUcfEventItemVeto:
       return 0;
+    case kUcfEventRevalidateChapters:
+      ChapterRevalidateTrays(instance);
+      return 1;
     default:
       return UcfChapterEvent(instance, event, data, state);
   }

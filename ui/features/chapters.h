@@ -61,6 +61,11 @@ int ChapterApplyPageList(SettingsInstance* instance);
 // The distinct trays of the kind-0 entries into wdmChapterUseTray1 .. 8, in
 // entry order, and their number (at most 8) into wdmChapterTrayNum.
 void ChapterAssignUseTrays(SettingsInstance* instance);
+// Event 11: each entry's tray and print side through the rules of the work
+// items wdmChapterTray and wdmChapterPrint (a changed tray also in the
+// use-tray item that held it); the kind is kept as stored, and both work
+// items get their values back.
+void ChapterRevalidateTrays(SettingsInstance* instance);
 // Value of wdmChapterNum.
 uint32_t ChapterGetCount(SettingsInstance* instance);
 

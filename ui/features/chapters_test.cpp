@@ -376,3 +376,26 @@ TEST_F(ChapterEventTest, DeleteAndClearAskFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterEventTest, RevalidationKeepsKindsAndTheWorkItems) {
+  ChapterEntry a = Entry(2, 5);
+  a.kind = 2;
+  a.print = 1;
+  ChapterEntry b = Entry(4, 5);
+  b.kind = kChapterKindRange;
+  SetList({a, b});
+  ItemSetValue(&inst_, Item::wdmChapterKind, 1);
+  const uint64_t tray = ItemGetValue(&inst_, Item::wdmChapterTray);
+  const uint64_t print = ItemGetValue(&inst_, Item::wdmChapterPrint);
+  EXPECT_EQ(Event(kUcfEventRevalidateChapters, nullptr), 1);
+  EXPECT_EQ(UcfChapterEntry(&inst_, 0)->kind, 2);
+  EXPECT_EQ(UcfChapterEntry(&inst_, 1)->kind, kChapterKindRange);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterKind), 1u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterTray), tray);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::wdmChapterPrint), print);
+  EXPECT_EQ(Pages(), (std::vector<int>{2, 4}));
+}
+
+}  // namespace
