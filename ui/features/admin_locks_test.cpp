@@ -124,6 +124,33 @@ TEST_F(AdminLockTest, TheResolutionCheckBoxSetsItsLockBit) {
   }
 }
 
+TEST_F(AdminLockTest, TheAllKindsCheckBoxActsOnlyWhenItDisagreesWithItsItem) {
+  DialogDescriptor* page = OpenPage(4031);
+  ControlDescriptor* check = Child(page, 3151, u"BUTTON", BS_AUTOCHECKBOX, 0, 20);
+  check->item = ItemFind(&inst_, Item::zdmLock000InfoBitNupKindAll);
+  struct Case {
+    UINT state;
+    uint64_t before;
+    int answer;
+    uint64_t after;
+  } const cases[] = {
+      {BST_CHECKED, 0, 1, 1},
+      {BST_CHECKED, 1, 0, 1},
+      {BST_UNCHECKED, 1, 1, 0},
+      {BST_UNCHECKED, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state * 10 + c.before);
+    ItemSetValue(&inst_, Item::zdmLock000InfoBitNupKindAll, c.before);
+    CheckDlgButton(page->hwnd, 3151, c.state);
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, check, WM_COMMAND, MAKEWPARAM(3151, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(check->hwnd)),
+              c.answer);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmLock000InfoBitNupKindAll), c.after);
+  }
+  check->item = nullptr;
+}
+
 TEST_F(AdminLockTest, PresetMemberFilesLoseTheirLockKeys) {
   IniWriteInt(Ini().c_str(), Section().c_str(), 11, u"Count");
   ASSERT_EQ(ListGetPresetCount(&inst_), 11u);
