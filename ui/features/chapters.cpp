@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/display.h"
 #include "platform/user.h"
 #include "platform/user_controls.h"
 #include "settings/devmode/chapter_module.h"
@@ -24,6 +25,10 @@
 #include "settings/model/settings_instance.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/message_boxes.h"
+#include "ui/engine/page_refresh.h"
+#include "ui/features/owner_draw.h"
+#include "settings/storage/resource_strings.h"
+#include "settings/model/item_table.h"
 #include "ui/features/module_table.h"
 
 namespace {
@@ -412,7 +417,155 @@ int ChapterHandleCommand(SettingsInstance* instance, uint16_t command, void* sta
   }
 }
 
-int ChapterHandleControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, WPARAM, LPARAM, void*) { return 0; }
+namespace {
+
+constexpr uint16_t kPageCoverMark = 1042;
+constexpr uint16_t kControlCoverChapterList = 2813;
+constexpr uint16_t kControlTrayCombo = 2771;
+constexpr size_t kCellChars = 260;
+
+uint16_t KindString(uint8_t kind) {
+  switch (kind) {
+    case 0: return 906;
+    case 1: return 907;
+    case 2: return 908;
+    case kChapterKindRange: return 13535;
+    default: return 0;
+  }
+}
+
+uint16_t PrintString(uint8_t print) {
+  switch (print) {
+    case 0: return 915;
+    case 1: return 909;
+    case 2: return 910;
+    default: return 0;
+  }
+}
+
+void Cell(HDC dc, int x, const RECT& row, const WCHAR* text) {
+  RECT clip = row;
+  clip.left = x;
+  uint32_t n = 0;
+  while (text[n] != 0) ++n;
+  RowDrawText(dc, x, clip, text, n);
+}
+
+void NumberText(WCHAR* out, int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", value);
+  size_t i = 0;
+  for (; buf[i] != 0; ++i) out[i] = static_cast<WCHAR>(buf[i]);
+  out[i] = 0;
+}
+
+void VerticalLine(HDC dc, int x, const RECT& row) {
+  MoveToEx(dc, x - 1, row.top, nullptr);
+  LineTo(dc, x - 1, row.bottom);
+}
+
+}  // namespace
+
+int DrawChapterItem(SettingsInstance* inst, DialogDescriptor* page, const DRAWITEMSTRUCT* item) {
+  if (item == nullptr) return 0;
+  if (!RowNeedsDrawing(item)) {
+    RowDrawFocus(item);
+    return 1;
+  }
+  HDC dc = item->hDC;
+  const RECT& row = item->rcItem;
+  const bool readOnly = page != nullptr && page->dialogId == kPageCoverMark;
+  const RowColours colours = RowColoursBegin(dc, readOnly, (item->itemState & ODS_SELECTED) != 0);
+  const ChapterColumns cols = ChapterRowColumns(row.left, row.right);
+  const auto r = static_cast<int32_t>(item->itemID);
+  const ChapterEntry* e = UcfChapterEntry(inst, r);
+  const bool used = e != nullptr && e->page != 0;
+  WCHAR cell[kCellChars] = {};
+  NumberText(cell, r + 1);
+  Cell(dc, cols.x[0], row, cell);
+  cell[0] = 0;
+  if (used && e->kind == kChapterKindRange) {
+    for (int i = 0; i < kChapterTextChars && e->range[i] != 0; ++i) cell[i] = e->range[i], cell[i + 1] = 0;
+  } else if (used) {
+    NumberText(cell, e->page);
+  }
+  Cell(dc, cols.x[1], row, cell);
+  cell[0] = 0;
+  if (used && KindString(e->kind) != 0) ResLoadString(inst, KindString(e->kind), cell, kCellChars, 0);
+  Cell(dc, cols.x[2], row, cell);
+  const bool trayShown = used && (e->kind == 0 || e->kind == kChapterKindRange);
+  cell[0] = 0;
+  if (trayShown) {
+    ControlDescriptor* combo = DialogFindControlById(inst, nullptr, kControlTrayCombo);
+    const uint64_t stored = static_cast<uint32_t>(static_cast<int32_t>(e->tray));
+    const uint64_t code = combo != nullptr && combo->item != nullptr ? ItemMapToCode(inst, combo->item, stored) : stored;
+    ResLoadString(inst, static_cast<uint32_t>(code), cell, kCellChars, 0);
+  }
+  Cell(dc, cols.x[3], row, cell);
+  cell[0] = 0;
+  if (trayShown && PrintString(e->print) != 0) ResLoadString(inst, PrintString(e->print), cell, kCellChars, 0);
+  Cell(dc, cols.x[4], row, cell);
+  for (int c = 1; c < 5; ++c) VerticalLine(dc, cols.x[c], row);
+  MoveToEx(dc, row.left, row.bottom - 1, nullptr);
+  LineTo(dc, row.right, row.bottom - 1);
+  RowColoursEnd(dc, colours);
+  RowDrawFocus(item);
+  return 1;
+}
+
+namespace {
+
+int ChapterListHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* list, UINT message,
+                       WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DRAWITEM:
+      return DrawChapterItem(inst, page, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_INITDIALOG: {
+      if (list->hwnd == nullptr) return 1;
+      SendMessageW(list->hwnd, LB_RESETCONTENT, 0, 0);
+      UcfRevalidateChapters(inst);
+      // Every row is drawn from the chapter array: the row texts do not matter.
+      const uint32_t rows = ItemCode(inst, Item::wdmChapterMax);
+      for (uint32_t i = 0; i < rows; ++i) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+      SendMessageW(list->hwnd, LB_SETCURSEL, 0, 0);
+      InvalidateRect(list->hwnd, nullptr, TRUE);
+      return 1;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == LBN_SELCHANGE) PageRefresh(inst, page, 1);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
+                       WPARAM wParam, LPARAM lParam) {
+  if (control == nullptr) return 0;
+  switch (control->controlId) {
+    case kControlPageList:
+      if (message == WM_INITDIALOG && page->dialogId == kDialogChapter && control->hwnd != nullptr) {
+        SetWindowTextW(control->hwnd, u"");
+      }
+      return 0;
+    case kControlChapterList:
+    case kControlCoverChapterList:
+      return ChapterListHandler(inst, page, control, message, wParam, lParam);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int ChapterHandleControl(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
+                         WPARAM wParam, LPARAM lParam, void*) {
+  if (page == nullptr) return 0;
+  if (page->dialogId == kPageCoverMark || page->dialogId == kDialogChapter) {
+    return ChapterPageHandler(instance, page, control, message, wParam, lParam);
+  }
+  return 0;
+}
 
 int ChapterHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void* state) {
   switch (event) {

@@ -69,6 +69,11 @@ void ChapterRevalidateTrays(SettingsInstance* instance);
 // Value of wdmChapterNum.
 uint32_t ChapterGetCount(SettingsInstance* instance);
 
+// Row r of chapter list 2800 or 2813 (page 1042: read-only colours): number,
+// page or range, kind, tray and print side, each column clipped to the row.
+struct DRAWITEMSTRUCT;
+int DrawChapterItem(SettingsInstance* instance, DialogDescriptor* page, const DRAWITEMSTRUCT* item);
+
 // Left edges of the five columns of a chapter row whose rectangle runs from
 // left to right.
 struct ChapterColumns {

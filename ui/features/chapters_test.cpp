@@ -399,3 +399,56 @@ TEST_F(ChapterEventTest, RevalidationKeepsKindsAndTheWorkItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterEventTest, TheChapterListIsDrawnFromTheChapterArray) {
+  DialogDescriptor* page = OpenPage(1044);
+  ControlDescriptor* list = Child(page, 2800, u"LISTBOX", LBS_OWNERDRAWFIXED);
+  ASSERT_NE(list, nullptr);
+  ChapterEntry range = Entry(10, 0);
+  range.kind = kChapterKindRange;
+  const std::u16string text = u"10-20";
+  std::copy(text.begin(), text.end(), range.range);
+  ChapterEntry single = Entry(4, 0);
+  single.kind = 1;
+  SetList({single, range});
+  EXPECT_EQ(UcfSendControlMessage(&inst_, page, list, WM_INITDIALOG, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCOUNT, 0, 0), 16);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 0);
+  struct Case {
+    UINT row;
+    std::vector<std::u16string> first;  // the number and page columns
+  } const cases[] = {{0, {u"1", u"4"}}, {1, {u"2", u"10-20"}}, {5, {u"6", u""}}};
+  HostDrawJournalEnable(true);
+  HDC dc = GetDC(list->hwnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = 2800;
+    item.itemID = c.row;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list->hwnd;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 320, 16};
+    HostDrawJournalTake();
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, list, WM_DRAWITEM, 2800, reinterpret_cast<LPARAM>(&item)), 1);
+    std::vector<std::u16string> texts;
+    std::vector<int> at;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function != "ExtTextOutW") continue;
+      texts.push_back(r.text);
+      at.push_back(r.at.x);
+    }
+    // One opaque cell a column, empty or not.
+    ASSERT_EQ(texts.size(), 5u);
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(texts[i], c.first[i]);
+    const int columns[] = {0, 24, 50, 142, 246};
+    for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], columns[i]) << i;
+  }
+  ReleaseDC(list->hwnd, dc);
+  HostDrawJournalEnable(false);
+}
+
+}  // namespace
