@@ -423,6 +423,8 @@ constexpr uint16_t kPageCoverMark = 1042;
 constexpr uint16_t kControlCoverChapterList = 2813;
 constexpr uint16_t kControlTrayCombo = 2771;
 constexpr size_t kCellChars = 260;
+constexpr uint16_t kControlChapterCheck = 2726;
+constexpr uint64_t kSourceAutomatic = 7;
 
 uint16_t KindString(uint8_t kind) {
   switch (kind) {
@@ -539,6 +541,18 @@ int ChapterListHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
   }
 }
 
+// Chapters on the main paper source's tray: a warning only.
+void ChapterWarnMainTray(SettingsInstance* inst, DialogDescriptor* page) {
+  const uint64_t source = ItemGetValue(inst, Item::dmDefaultSource);
+  if (ChapterGetCount(inst) == 0 || source == kSourceAutomatic) return;
+  for (int32_t i = 0; const ChapterEntry* e = UcfChapterEntry(inst, i); ++i) {
+    if (static_cast<uint64_t>(static_cast<uint32_t>(static_cast<int32_t>(e->tray))) == source) {
+      DlgMessageOk(inst, page->hwnd, kStringChapterMainTray);
+      return;
+    }
+  }
+}
+
 int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) return 0;
@@ -551,6 +565,12 @@ int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
     case kControlChapterList:
     case kControlCoverChapterList:
       return ChapterListHandler(inst, page, control, message, wParam, lParam);
+    case kControlChapterCheck:
+      if (message == WM_COMMAND && page->dialogId == kPageCoverMark && control->hwnd != nullptr &&
+          SendMessageW(control->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) {
+        ChapterWarnMainTray(inst, page);
+      }
+      return 0;
     default:
       return 0;
   }

@@ -452,3 +452,39 @@ TEST_F(ChapterEventTest, TheChapterListIsDrawnFromTheChapterArray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterEventTest, SwitchingChaptersOnWarnsOfChaptersOnTheMainTray) {
+  DialogDescriptor* page = OpenPage(1042);
+  ControlDescriptor* check = Child(page, 2726, u"BUTTON", BS_AUTOCHECKBOX);
+  ASSERT_NE(check, nullptr);
+  struct Case {
+    uint64_t source;
+    int checked;
+    std::vector<ChapterEntry> list;
+    bool box;
+  } const cases[] = {
+      {3, BST_CHECKED, {Entry(2, 5), Entry(4, 3)}, true},
+      {3, BST_UNCHECKED, {Entry(2, 3)}, false},
+      {7, BST_CHECKED, {Entry(2, 7)}, false},
+      {3, BST_CHECKED, {Entry(2, 5)}, false},
+      {3, BST_CHECKED, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + " " + std::to_string(c.checked) + " " + std::to_string(c.list.size()));
+    SetList(c.list);
+    ItemSetValue(&inst_, Item::dmDefaultSource, c.source);
+    SendMessageW(check->hwnd, BM_SETCHECK, static_cast<WPARAM>(c.checked), 0);
+    const size_t boxes = HostMessageBoxJournal().size();
+    if (c.box) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, check, WM_COMMAND, MAKEWPARAM(2726, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(check->hwnd)),
+              0);
+    EXPECT_EQ(HostMessageBoxJournal().size(), boxes + (c.box ? 1 : 0));
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    HostUiScriptReset();
+  }
+}
+
+}  // namespace
