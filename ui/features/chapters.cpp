@@ -26,6 +26,7 @@
 #include "ui/engine/control_state.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/engine/page_refresh.h"
+#include "ui/engine/tray_labels.h"
 #include "ui/features/owner_draw.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/model/item_table.h"
@@ -553,9 +554,45 @@ void ChapterWarnMainTray(SettingsInstance* inst, DialogDescriptor* page) {
   }
 }
 
+// The tray labels of the chapter and cover dialogs: which painter, with the
+// tray of the label's own setting.
+struct LabelRow {
+  uint16_t controlId;
+  int (*paint)(SettingsInstance*, DialogDescriptor*, ControlDescriptor*, UINT, int);
+};
+constexpr LabelRow kChapterLabels[] = {
+    {2772, &CtrlPaintTrayLabelFull}, {2462, &CtrlPaintTrayLabelFull}, {2782, &CtrlPaintTrayLabelPaper},
+    {2463, &CtrlPaintTrayLabelText}};
+constexpr LabelRow kCoverLabels[] = {
+    {2458, &CtrlPaintTrayLabelFull},  {2462, &CtrlPaintTrayLabelFull},  {2518, &CtrlPaintTrayLabelFull},
+    {2754, &CtrlPaintTrayLabelFull},  {2847, &CtrlPaintTrayLabelFull},  {2459, &CtrlPaintTrayLabelPaper},
+    {2519, &CtrlPaintTrayLabelPaper}, {2760, &CtrlPaintTrayLabelPaper}, {2848, &CtrlPaintTrayLabelPaper},
+    {2463, &CtrlPaintTrayLabelText}};
+
+template <size_t N>
+bool PaintLabel(const LabelRow (&rows)[N], SettingsInstance* inst, DialogDescriptor* page,
+                ControlDescriptor* control, UINT message, int* result) {
+  for (const LabelRow& row : rows) {
+    if (row.controlId != control->controlId) continue;
+    const int tray = static_cast<int>(UcfChapterTrayCode(CtrlGetValue(inst, control)));
+    *result = row.paint(inst, page, control, message, tray);
+    return true;
+  }
+  return false;
+}
+
+// Dialogs 1030, 1031, 1043 and 4014: their tray labels.
+int CoverTrayHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message) {
+  int result = 0;
+  if (control != nullptr && PaintLabel(kCoverLabels, inst, page, control, message, &result)) return result;
+  return 0;
+}
+
 int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) return 0;
+  int painted = 0;
+  if (PaintLabel(kChapterLabels, inst, page, control, message, &painted)) return painted;
   switch (control->controlId) {
     case kControlPageList:
       if (message == WM_INITDIALOG && page->dialogId == kDialogChapter && control->hwnd != nullptr) {
@@ -584,7 +621,15 @@ int ChapterHandleControl(SettingsInstance* instance, DialogDescriptor* page, Con
   if (page->dialogId == kPageCoverMark || page->dialogId == kDialogChapter) {
     return ChapterPageHandler(instance, page, control, message, wParam, lParam);
   }
-  return 0;
+  switch (page->dialogId) {
+    case 1030:
+    case 1031:
+    case 1043:
+    case 4014:
+      return CoverTrayHandler(instance, page, control, message);
+    default:
+      return 0;
+  }
 }
 
 int ChapterHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void* state) {

@@ -488,3 +488,35 @@ TEST_F(ChapterEventTest, SwitchingChaptersOnWarnsOfChaptersOnTheMainTray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterEventTest, TheTrayLabelsOfTheChapterAndCoverDialogsArePainted) {
+  struct Case {
+    uint16_t page;
+    uint16_t control;
+    int answer;
+  } const cases[] = {{1044, 2772, 1}, {1044, 2782, 1}, {1044, 2462, 1}, {1044, 2463, 1}, {1030, 2458, 1},
+                     {1030, 2459, 1}, {1031, 2462, 1}, {1031, 2463, 1}, {1043, 2754, 1}, {1043, 2760, 1},
+                     {4014, 2847, 1}, {4014, 2848, 1}, {1044, 2458, 0}, {1030, 2772, 0}, {1011, 2458, 0}};
+  size_t found = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.control));
+    DialogDescriptor* page = OpenPage(c.page);
+    ASSERT_NE(page, nullptr);
+    // The dialog table has no rows for these labels: a descriptor of our own.
+    ControlDescriptor own{};
+    own.controlId = c.control;
+    ControlDescriptor* label = DialogFindControlById(&inst_, page, c.control);
+    if (label == nullptr) label = &own;
+    ++found;
+    label->hwnd = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, page->hwnd, nullptr,
+                                  nullptr, nullptr);
+    EXPECT_EQ(ChapterHandleControl(&inst_, page, label, WM_ERASEBKGND, 0, 0, nullptr), c.answer);
+    DestroyWindow(label->hwnd);
+    label->hwnd = nullptr;
+  }
+  EXPECT_GE(found, 6u);
+}
+
+}  // namespace
