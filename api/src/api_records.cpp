@@ -8,7 +8,12 @@
 #include "api/src/status_basic.h"
 #include "api/src/status_colour.h"
 #include "api/src/status_finishing.h"
+#include "api/src/status_job.h"
+#include "api/src/status_method.h"
+#include "api/src/status_paper.h"
 #include "api/src/status_plain.h"
+#include "api/src/status_setfile.h"
+#include "api/src/status_watermark.h"
 
 namespace {
 

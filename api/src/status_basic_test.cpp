@@ -165,6 +165,53 @@ TEST_F(StatusBasicTest, CoverAndMarkPaperWriteTypeAndTrayOnlyWhileSwitchedOn) {
   }
 }
 
+// A cover type the rules make conflict: type 3 is refused outright, any
+// conflicting type under a booklet binding; the trial leaves the devmode
+// as it was. Hidden functions 6 and 7 make the duplex and the simplex
+// cover conflict.
+TEST_F(StatusBasicTest, ConflictingCoverTypesAreRefusedWhereTheyMatter) {
+  constexpr uint16_t kDuplexCoverConflicts = 355, kSimplexCoverConflicts = 356;
+  constexpr uint64_t kLongEdge = 3, kBooklet = 18;
+  struct Case {
+    const char* name;
+    uint16_t conflict;
+    uint64_t duplexOn, duplexType;
+    uint32_t type;
+    int32_t answer;
+  };
+  const Case cases[] = {
+      {"duplex cover conflicting", kDuplexCoverConflicts, 0, kLongEdge, 3, -1},
+      {"duplex cover without the conflict", 0, 0, kLongEdge, 3, 0},
+      {"simplex cover conflicting, no binding", kSimplexCoverConflicts, 1, kLongEdge, 2, 0},
+      {"simplex cover conflicting under a booklet binding", kSimplexCoverConflicts, 1, kBooklet, 2, -1},
+      {"simplex cover under a booklet binding", 0, 1, kBooklet, 2, 0},
+      {"booklet binding while duplex is off", kSimplexCoverConflicts, 0, kBooklet, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(kDuplexCoverConflicts, c.conflict == kDuplexCoverConflicts ? 1 : 0);
+    Put(kSimplexCoverConflicts, c.conflict == kSimplexCoverConflicts ? 1 : 0);
+    Put(Item::zdmFuncSelectDuplex, c.duplexOn);
+    Put(Item::zdmDuplexType, c.duplexType);
+    Put(Item::zdmCoverType, 1);
+    Put(Item::zdmCoverInputTray, 1);
+    Put(Item::zdmFuncSelectCover, 1);
+    const std::vector<uint8_t> settings = Settings();
+    Record r = Plain(c.type);
+    const uint32_t tray = 3, on = 1;
+    std::memcpy(r.data() + kStatusTrayOffset, &tray, 4);
+    std::memcpy(r.data() + kStatusSwitchOffset, &on, 4);
+    // The slot itself, so that the rules run after a set do not decide.
+    EXPECT_EQ(StatusCoverSet(session_, 12, r.data(), nullptr, 0), c.answer == 0 ? 1 : -1);
+    if (c.answer != 0) {
+      EXPECT_EQ(Settings(), settings) << "the tray written for the trial is put back";
+    } else {
+      EXPECT_EQ(Get(Item::zdmCoverType), c.type);
+      EXPECT_EQ(Get(Item::zdmCoverInputTray), tray);
+    }
+  }
+}
+
 TEST_F(StatusBasicTest, MarkPaperVerify) {
   struct Case {
     const char* name;

@@ -612,10 +612,13 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
     const uint32_t width = custom ? Value32(session, Item::dmPaperWidth) : 0;
     const uint32_t length = custom ? Value32(session, Item::dmPaperLength) : 0;
     DevmodeSyncPublicFromItems(InstGetSettingsBuffer(session), session, 3);
+    // A custom size past the devmode's 16-bit fields goes by item 85 and
+    // the paper id; its fields stay 0 rather than take cut-off lengths.
+    const bool overShort = ItemGetValue(session, Item::zdmFuncSelectFreeShortOver) != 0;
     if (id == 7 && Field32(data, 4) == kPaperCustom) {
       ItemSetValue(session, Item::dmPaperSize, kPaperCustom);
-      SetCustomPaper(session, Field32(data, 8), Field32(data, 12));
-    } else if (ItemGetValue(session, Item::dmPaperSize) == kPaperCustom) {
+      if (!overShort) SetCustomPaper(session, Field32(data, 8), Field32(data, 12));
+    } else if (!overShort && ItemGetValue(session, Item::dmPaperSize) == kPaperCustom) {
       SetCustomPaper(session, width, length);
     }
     if (ApiGetLevel() < kApiWideBitmapLevel && id == 35) ItemSetValue(session, Item::zdmUseUserMacro, 1);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/modules.h"
 #include "tools/zelt-host/api_status_layouts.h"
@@ -47,24 +49,75 @@ uint32_t Field(const uint8_t* record, size_t offset) {
 
 bool Bit(const uint8_t* bitmap, uint32_t id) { return (bitmap[(id - 1) >> 3] & (0x80 >> ((id - 1) & 7))) != 0; }
 
-void ShowOne(uint32_t handle, uint32_t id, GetStatusFn getStatus, int32_t (*lastError)(uint32_t), FILE* out) {
+// The value of a field as printed: a number, a text in quotes, or whether a
+// secret is set.
+std::string FieldText(const uint8_t* record, const HostStatusField& field) {
+  if (field.kind != kHostFieldNumber) return HostShowStatusText(record, field);
+  return std::to_string(HostReadStatusField(record, field));
+}
+
+// Stores FIELD=VALUE words into a record of the layout; false (with the
+// reason printed) for a word that is not one or a value that does not fit.
+bool ApplyWords(const HostStatusLayout& layout, const std::vector<const char*>& words, uint8_t* record,
+                uint32_t* version, FILE* out) {
+  for (const char* word : words) {
+    const char* eq = word != nullptr ? std::strchr(word, '=') : nullptr;
+    if (eq == nullptr) {
+      std::fprintf(out, "not FIELD=NUMBER: %s\n", word != nullptr ? word : "(none)");
+      return false;
+    }
+    const std::string name(word, eq);
+    const HostStatusField* field = name == "version" ? nullptr : HostFindStatusField(layout, name.c_str());
+    if (name != "version" && field == nullptr) {
+      std::fprintf(out, "status %u has no field %s\n", layout.id, name.c_str());
+      return false;
+    }
+    if (field != nullptr && field->kind != kHostFieldNumber) {
+      if (!HostWriteStatusText(record, *field, eq + 1)) {
+        std::fprintf(out, "too long for %s: %s\n", name.c_str(), eq + 1);
+        return false;
+      }
+      continue;
+    }
+    uint32_t value = 0;
+    if (!ParseNumber(eq + 1, &value)) {
+      std::fprintf(out, "not FIELD=NUMBER: %s\n", word);
+      return false;
+    }
+    if (field == nullptr) {
+      if (version != nullptr) *version = value;
+      continue;
+    }
+    HostWriteStatusField(record, *field, static_cast<int32_t>(value));
+  }
+  return true;
+}
+
+void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& inputs, GetStatusFn getStatus,
+             int32_t (*lastError)(uint32_t), FILE* out) {
   const int32_t size = getStatus(handle, id, nullptr, 0);
   if (size < 0) {
     std::fprintf(out, "status %u: failed, last error %d\n", id, lastError(handle));
     return;
   }
+  const HostStatusLayout* layout = HostFindStatusLayout(id);
   std::vector<uint8_t> record(size > 0 ? static_cast<size_t>(size) : 1, 0);
+  if (layout != nullptr && !inputs.empty()) {
+    if (record.size() < layout->size) record.resize(layout->size, 0);
+    if (!ApplyWords(*layout, inputs, record.data(), nullptr, out)) return;
+  }
   const int32_t got = getStatus(handle, id, record.data(), 0);
   if (got != size) {
     std::fprintf(out, "status %u: failed (%d), last error %d\n", id, got, lastError(handle));
     return;
   }
-  const HostStatusLayout* layout = HostFindStatusLayout(id);
   if (layout != nullptr && got >= static_cast<int32_t>(kRecordBytes)) {
     std::string line = "status " + std::to_string(id) + ": version " + std::to_string(Field(record.data(), 0));
     for (const HostStatusField& field : layout->fields) {
       if (field.name == nullptr) break;
-      line += std::string(", ") + field.name + " " + std::to_string(HostReadStatusField(record.data(), field));
+      // Fields of newer versions than the one answered are not shown.
+      if (field.offset + field.width > got) continue;
+      line += std::string(", ") + field.name + " " + FieldText(record.data(), field);
     }
     std::fprintf(out, "%s\n", line.c_str());
   } else if (IsPlain(id) && got >= static_cast<int32_t>(kRecordBytes)) {
@@ -102,14 +155,19 @@ int SetAndReport(const HostApiSession& session, SetStatusFn setStatus, uint32_t 
 }  // namespace
 
 int HostShowApiStatus(const std::vector<const char*>& words, FILE* out) {
-  std::vector<uint32_t> ids;
+  // Each id, with the FIELD=VALUE words after it as the input of its get.
+  std::vector<std::pair<uint32_t, std::vector<const char*>>> ids;
   for (const char* word : words) {
+    if (word != nullptr && std::strchr(word, '=') != nullptr && !ids.empty()) {
+      ids.back().second.push_back(word);
+      continue;
+    }
     uint32_t id = 0;
     if (!ParseNumber(word, &id)) {
       std::fprintf(out, "not a status id: %s\n", word != nullptr ? word : "(none)");
       return 2;
     }
-    ids.push_back(id);
+    ids.push_back({id, {}});
   }
   HostApiSession session;
   void* exported = nullptr;
@@ -117,8 +175,9 @@ int HostShowApiStatus(const std::vector<const char*>& words, FILE* out) {
   auto getStatus = reinterpret_cast<GetStatusFn>(exported);
   int rc = 1;
   if (session.handle != 0) {
-    if (ids.empty()) ids = SupportedIds(session.dll, session.handle);
-    for (uint32_t id : ids) ShowOne(session.handle, id, getStatus, session.lastError, out);
+    if (ids.empty())
+      for (uint32_t id : SupportedIds(session.dll, session.handle)) ids.push_back({id, {}});
+    for (const auto& [id, inputs] : ids) ShowOne(session.handle, id, inputs, getStatus, session.lastError, out);
     rc = 0;
   }
   HostApiCloseSession(&session, out);
@@ -157,28 +216,10 @@ int HostSetApiStatusFields(const char* idWord, const std::vector<const char*>& w
     std::fprintf(out, "usage: api set ID FIELD=VALUE ..., ID a status with named fields\n");
     return 2;
   }
-  uint8_t record[kRecordBytes] = {};
+  std::vector<uint8_t> record(layout->size, 0);
   uint32_t version = 1;
-  for (const char* word : words) {
-    const char* eq = word != nullptr ? std::strchr(word, '=') : nullptr;
-    uint32_t value = 0;
-    if (eq == nullptr || !ParseNumber(eq + 1, &value)) {
-      std::fprintf(out, "not FIELD=NUMBER: %s\n", word != nullptr ? word : "(none)");
-      return 2;
-    }
-    const std::string name(word, eq);
-    if (name == "version") {
-      version = value;
-      continue;
-    }
-    const HostStatusField* field = HostFindStatusField(*layout, name.c_str());
-    if (field == nullptr) {
-      std::fprintf(out, "status %u has no field %s\n", id, name.c_str());
-      return 2;
-    }
-    HostWriteStatusField(record, *field, static_cast<int32_t>(value));
-  }
-  std::memcpy(record, &version, sizeof version);
+  if (!ApplyWords(*layout, words, record.data(), &version, out)) return 2;
+  std::memcpy(record.data(), &version, sizeof version);
   HostApiSession session;
   void* exported = nullptr;
   if (!HostApiOpenSession("ZELTDrvSetStatus", &exported, &session, out)) return 1;
@@ -186,7 +227,7 @@ int HostSetApiStatusFields(const char* idWord, const std::vector<const char*>& w
   int rc = 1;
   if (session.handle != 0) {
     std::fprintf(out, "set %u: ", id);
-    rc = SetAndReport(session, setStatus, id, record, out);
+    rc = SetAndReport(session, setStatus, id, record.data(), out);
   }
   HostApiCloseSession(&session, out);
   return rc;

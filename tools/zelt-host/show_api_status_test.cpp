@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "settings/devmode/sample_instance_fixture_test.h"
+#include "platform/desktop_fonts.h"
+#include "platform/profile.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/setting_files.h"
 #include "tools/zelt-host/show_api.h"
 
 namespace {
@@ -104,6 +109,73 @@ TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
     EXPECT_EQ(rc, 2) << b.says;
     ExpectLines(text, {b.says});
   }
+}
+
+// The paper, scaling, cover, mark-paper and N-up records by field name, and
+// the print method with its passwords shown only as set or empty.
+TEST_F(HostApiStatus, ReadsTheBasicRecordsByFieldName) {
+  int rc = -1;
+  std::string text = Run([](FILE* out) { return HostShowApiStatus({"7", "11", "12", "13", "14", "10"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 7: version 2, paper ", ", orientation ", "status 11: version 2, type ",
+                     ", centering ", "status 12: version 1, type ", ", tray ", "status 13: version 1, type ",
+                     "status 14: version 2, type ", ", line ", "status 10: version 3, method 0, flags 127, user \"\"",
+                     ", jobpassword empty, storedpassword empty, owner \"\""});
+  EXPECT_EQ(text.find("longjobpassword"), std::string::npos) << "version 1 fields only\n" << text;
+}
+
+TEST_F(HostApiStatus, TheSettingFileRecordTakesItsPath) {
+  const std::string folder = root_.Host(u"C:\\sets");
+  std::filesystem::create_directories(folder);
+  // A setting file of the sample printer with a preset name and comment.
+  inst_ = Create(0);
+  ASSERT_NE(inst_, nullptr);
+  ASSERT_EQ(SetFileSave(printer_, u"C:\\sets\\office.yst", kSetFileWrite, inst_), 1);
+  const std::u16string section = IniGetPrinterSection(inst_);
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmPresetName", u"Office", u"C:\\sets\\office.yst"));
+  ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"wdmPresetComment", u"two\\nlines", u"C:\\sets\\office.yst"));
+  int rc = -1;
+  std::string text =
+      Run([](FILE* out) { return HostShowApiStatus({"1", "path=C:\\sets\\office.yst", "9"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 1: version 1, path \"C:\\sets\\office.yst\", name \"Office\", comment \"two\r\nlines\"\n",
+                     "status 9: version 1, value "});
+  text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=C:\\sets\\office.yst"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 1: 0\n", "last error: 0\n"});
+  text = Run([](FILE* out) { return HostShowApiStatus({"1", "path=C:\\sets\\none.yst"}, out); }, &rc);
+  ExpectLines(text, {"status 1: failed (-1), last error 10\n"});
+  text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=relative.yst"}, out); }, &rc);
+  EXPECT_EQ(rc, 1) << text;
+  ExpectLines(text, {"set 1: -1\n", "last error: 10\n"});
+  text = Run([](FILE* out) { return HostSetApiStatusFields("1", {std::string("path=").append(300, 'x').c_str()}, out); },
+             &rc);
+  EXPECT_EQ(rc, 2) << text;
+  ExpectLines(text, {"too long for path"});
+}
+
+// The edited watermark set by field name and read back from slot 256; the
+// account records show their secrets only as set or empty.
+TEST_F(HostApiStatus, TheWatermarkAndAccountRecordsByFieldName) {
+  ASSERT_TRUE(HostAddFont(u"FaceT", TRUETYPE_FONTTYPE));
+  int rc = -1;
+  std::string text = Run(
+      [](FILE* out) {
+        return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=FaceT", "size=48", "angle=45", "position=0"},
+                                      out);
+      },
+      &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"set 16: 0\n", "last error: 0\n"});
+  text = Run([](FILE* out) { return HostShowApiStatus({"16", "50", "subcode=0", "60", "59"}, out); }, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectLines(text, {"status 16: version 3, kind 1, position 0, ", ", size 48, angle 45, text \"DRAFT\", font \"FaceT\"",
+                     "status 50: version 1, subcode 0, versiontext \"7.70\", ", "text \"6.654\"",
+                     "status 60: version 1, mode 0, key empty\n", "password empty\n"});
+  text = Run([](FILE* out) { return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=NoSuchFace", "size=48"}, out); },
+             &rc);
+  EXPECT_EQ(rc, 1) << text;
+  ExpectLines(text, {"set 16: -1\n", "last error: 8\n"});
 }
 
 TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
