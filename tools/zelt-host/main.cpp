@@ -36,6 +36,7 @@
 #include "tools/zelt-host/show_device_config.h"
 #include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_chapters.h"
 #include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
@@ -520,6 +521,45 @@ int main(int argc, char** argv) {
       return HostShowSummary(inst, static_cast<uint16_t>(id), stdout);
     });
     if (rc == 2 && *end != 0) std::fprintf(stderr, "zelt-host: summary takes 2248, 2148 or 3086\n");
+  } else if (argc >= 3 && argc <= 6 && std::string(argv[1]) == "chapters") {
+    // zelt-host chapters LIST [KIND] [--max N]: a page list parsed as the
+    // chapter dialog does, with the sample printer's chapter maximum or N.
+    unsigned long kind = 0;
+    long max = -1;
+    bool ok = true;
+    for (int i = 3; i < argc && ok; ++i) {
+      char* end = nullptr;
+      if (std::string(argv[i]) == "--max" && i + 1 < argc) {
+        max = std::strtol(argv[++i], &end, 10);
+        ok = *end == 0 && max >= 0 && max <= 0xFFFF;
+      } else if (i == 3) {
+        kind = std::strtoul(argv[i], &end, 10);
+        ok = *end == 0 && kind <= 3;
+      } else {
+        ok = false;
+      }
+    }
+    if (!ok) {
+      std::fprintf(stderr, "zelt-host: chapters takes a page list, a kind 0-3 and --max N\n");
+      rc = 2;
+    } else {
+      rc = HostWithSampleInstance([&](SettingsInstance* inst) {
+        return HostShowChapterList(inst, HostToUtf16(argv[2]), static_cast<uint32_t>(kind), max, stdout);
+      });
+    }
+  } else if (argc == 3 && std::string(argv[1]) == "cmm-check") {
+    // zelt-host cmm-check FILE: a host file, or a path as the driver sees it
+    // ("C:\..."), through the colour profile check.
+    std::u16string path = HostToUtf16(argv[2]);
+    const bool windows = path.size() > 2 && path[1] == u':';
+    if (!windows) {
+      std::string host;
+      path = u"C:\\cmm-check.icm";
+      std::error_code ec;
+      if (HostMapPath(path, host)) std::filesystem::copy_file(argv[2], host, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) path = u"C:\\cmm-check-missing.icm";
+    }
+    rc = HostCmmCheck(path, stdout);
   } else if (argc >= 4 && std::string(argv[1]) == "convert") {
     // zelt-host convert MODE SIZE [DEVMODE-FILE] [--out FILE]: the spooler's
     // devmode conversion on the sample printer.
