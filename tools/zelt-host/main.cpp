@@ -603,7 +603,7 @@ int main(int argc, char** argv) {
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
-                 " | package [--delete] FILE | batch FILE | summary ID"
+                 " | package [--delete] FILE | batch FILE | summary ID | chapters LIST [KIND] [--max N] | cmm-check FILE"
                  " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
     rc = 2;
   } else {
