@@ -129,7 +129,9 @@ TEST_F(DeviceConfigTest, AClickInstallsOrRemovesTheOption) {
     ItemSetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION, 5);
     EXPECT_EQ(Click(c.option, c.message), 0);  // the list box handles the message too
     for (const Write& w : c.after) EXPECT_EQ(Code(w.item), w.code) << w.item;
-    EXPECT_EQ(ItemGetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION), 0u);
+    // The list's own item is cleared and the list kind's command runs as a
+    // selection change, so the item ends on the clicked entry's data.
+    EXPECT_EQ(ItemGetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION), c.option);
     EXPECT_EQ(g_featureSheetChanged, ++changed);
   }
 }
