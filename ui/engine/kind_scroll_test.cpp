@@ -445,11 +445,18 @@ TEST_F(KindScrollTest, AThumbPictureIsComposedOffScreenAndCopiedOverTheTrack) {
     ASSERT_EQ(CtrlKindScrollInit(&inst_, page_, control), 1);
     HostDrawJournalEnable(true);
     Painted(control, 0);
+    // The picture is drawn into the off-screen bitmap from its origin (with
+    // transfers of its own); the copy meant here is the one onto the
+    // control's DC, which starts past the left arrow.
     std::vector<HostDrawRecord> copies;
+    size_t transfers = 0;
     for (const HostDrawRecord& r : HostDrawJournalTake()) {
-      if (r.function == "BitBlt") copies.push_back(r);
+      if (r.function != "BitBlt") continue;
+      ++transfers;
+      if (r.dest.left != 0) copies.push_back(r);
     }
     HostDrawJournalEnable(false);
+    if (!c.copied) EXPECT_EQ(transfers, 0u);
     ASSERT_EQ(copies.size(), c.copied ? 1u : 0u);
     if (!c.copied) continue;
     EXPECT_EQ(copies[0].dest.left, a);

@@ -42,7 +42,11 @@ class DeviceConfigTest : public FeatureTest {
   void OpenTrays() {
     ASSERT_TRUE(LoadModel("device_config.zmd"));
     trays_ = Child(page_, 2166, u"SysListView32", kViewStyle, 110, 120);
-    for (uint16_t id : {2168, 2170, 2173, 2175, 2551}) Bind(Child(page_, id, u"STATIC", 0, 240, 10));
+    // The button kinds' commands read the buttons' check state: the radios
+    // and the lock box are buttons, the combos stand-in windows.
+    for (uint16_t id : {2168, 2170}) Bind(Child(page_, id, u"STATIC", 0, 240, 10));
+    for (uint16_t id : {2173, 2175}) Bind(Child(page_, id, u"BUTTON", BS_RADIOBUTTON, 240, 10));
+    Bind(Child(page_, 2551, u"BUTTON", BS_CHECKBOX, 240, 10));
     Bind(trays_);
     ASSERT_NE(trays_->node, nullptr);
   }
@@ -129,7 +133,9 @@ TEST_F(DeviceConfigTest, AClickInstallsOrRemovesTheOption) {
     ItemSetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION, 5);
     EXPECT_EQ(Click(c.option, c.message), 0);  // the list box handles the message too
     for (const Write& w : c.after) EXPECT_EQ(Code(w.item), w.code) << w.item;
-    EXPECT_EQ(ItemGetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION), 0u);
+    // The list's own item is cleared and the list kind's command runs as a
+    // selection change, so the item ends on the clicked entry's data.
+    EXPECT_EQ(ItemGetValue(&inst_, Item::IDC_OPTION_CHOICE_OPTION), c.option);
     EXPECT_EQ(g_featureSheetChanged, ++changed);
   }
 }
@@ -325,6 +331,9 @@ TEST_F(DeviceConfigTest, TheEditingControlsWriteTheSelectedTray) {
     g_featureSheetChanged = 0;
     ControlDescriptor* control = Control(1011, c.control);
     CtrlSetValue(&inst_, control, c.value);
+    // A click leaves the button in its new state before BN_CLICKED arrives;
+    // the button kinds' commands read that state.
+    if (c.code == BN_CLICKED) CheckDlgButton(page_->hwnd, c.control, c.value != 0 ? BST_CHECKED : BST_UNCHECKED);
     const int answer = c.message == WM_COMMAND ? Command(c.control, c.code)
                                                : UcfSendControlMessage(&inst_, page_, control, c.message, 0, 0);
     EXPECT_EQ(answer, c.answer);
