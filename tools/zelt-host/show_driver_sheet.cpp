@@ -154,8 +154,12 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
     std::filesystem::create_directories(pngDir, ec);
   }
   // Each page the sheet got shown in turn, listed and, with pngDir, its
-  // picture saved, before the script runs; then the first page again.
-  steps.insert(steps.begin(), HostUiStep::Check([pngDir] {
+  // picture saved, before the script runs; then the first page again. The
+  // script's leading answers go first: they answer the boxes a fresh
+  // printer shows before its sheet comes up.
+  auto firstStep = steps.begin();
+  while (firstStep != steps.end() && firstStep->kind == HostUiStepKind::Answer) ++firstStep;
+  steps.insert(firstStep, HostUiStep::Check([pngDir] {
     HWND frame = GetActiveWindow();
     if (frame == nullptr || g_run == nullptr) return;
     for (int i = 0; i < g_run->pages; ++i) {

@@ -57,7 +57,10 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        {"script errors: 1"}},
       {"document cancelled", false, "press cancel\n", 0, {"result: 0", "output devmode: not written"},
        {"CPSFUNC 9"}},
-      {"device OK", true, "", 0, {"pages added: 3", "page 4019", "result: 1"}, {"output devmode"}},
+      // A fresh printer's device sheet first says that the default presets
+      // are set up (message 7004): the user answers it, then the sheet gets OK.
+      {"device OK", true, "answer ok\n", 0, {"pages added: 3", "page 4019", "pages as shown:\n  page 1011: ", "result: 1"},
+       {"output devmode", "the script ran out", "with no sheet up"}},
       {"a script it cannot read", false, "press sideways\n", 1, {"sheet: script line 1"}, {"reason INIT"}},
       {"the landscape radio button clicked", false, "page 1\nclick 2027\n", 0, {"dmOrientation 2", "result: 1"},
        {"dmOrientation 1"}},
@@ -75,41 +78,42 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
 TEST_F(HostDriverSheet, PicturesOfEachPage) {
   const std::string dir = root_.path() + "/pages";
   int rc = -1;
-  Run(true, "", dir, &rc);
+  Run(true, "answer ok\n", dir, &rc);
   EXPECT_EQ(rc, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
 }
 
+void ExpectPageListing(const std::string& text, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 // Each page is listed as the user first sees it: on the sample printer
-// nothing is hidden or disabled; with thick media as the default the
+// nothing is hidden or disabled.
+TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
+  int rc = -1;
+  const std::string text = Run(false, "", root_.path() + "/pages", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectPageListing(text, {"pages as shown:\n  page 1001: 42 controls\n    hidden: none\n    disabled: none\n"
+                           "    information icons beside: none\n",
+                           "  page 1002: 54 controls\n    hidden: none\n",
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: none\n"});
+}
+
+// With thick media as the model's default, in a process of its own: the
 // landscape button of the basic page is hidden and duplex on the edit page
 // is disabled, with an information icon beside it.
-TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
+TEST_F(HostDriverSheet, ThickMediaByDefaultHidesAndDisablesWithAnIcon) {
   const std::string models =
       (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models").string();
-  struct Case {
-    const char* what;
-    std::string model;  // empty: the sample printer's own
-    std::vector<std::string> lines;
-  } const cases[] = {
-      {"the sample printer", "",
-       {"pages as shown:\n  page 1001: 42 controls\n    hidden: none\n    disabled: none\n"
-        "    information icons beside: none\n",
-        "  page 1002: 54 controls\n    hidden: none\n", "  page 1003: 45 controls\n    hidden: none\n    disabled: none\n"}},
-      {"thick media by default", models + "/sheet_states.zmd",
-       {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
-        "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086\n    information icons beside: 2086\n"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ModelSwap swap(c.model);
-    ASSERT_TRUE(swap.ok());
-    int rc = -1;
-    const std::string text = Run(false, "", root_.path() + "/pages", &rc);
-    EXPECT_EQ(rc, 0) << text;
-    for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  }
+  ModelSwap swap(models + "/sheet_states.zmd");
+  ASSERT_TRUE(swap.ok());
+  int rc = -1;
+  const std::string text = Run(false, "", root_.path() + "/pages", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectPageListing(text, {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086\n"
+                           "    information icons beside: 2086\n"});
 }
 
 // The install job: a fresh printer initialised and asked for its default
