@@ -509,6 +509,66 @@ TEST_F(JobPageTest, TheA4FitChoiceNamesTheConversionOfTheRegion) {
   EXPECT_NE(String(10100, 0), String(10101, 0));
 }
 
+TEST_F(JobPageTest, TheOptionGroupRepaintsTheNineTrayLabelsInTheirOrder) {
+  Load("sample.zmd");
+  DialogDescriptor* page = OpenPage(1010);
+  const std::vector<uint16_t> labels = {2410, 2411, 2412, 2413, 2538, 2566, 2770, 2539, 2540};
+  int y = 0;
+  for (uint16_t id : labels) Child(page, id, u"STATIC", 0, y += 22, 20);
+  ControlDescriptor* group = Child(page, 2159, u"BUTTON", BS_GROUPBOX, 0, 240);
+  ControlDescriptor* button = Child(page, 2112, u"BUTTON", BS_PUSHBUTTON, 260, 20);
+  // The paints each call asked for, in the order they were asked.
+  auto asked = [&] {
+    std::vector<uint16_t> out;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+      out.push_back(static_cast<uint16_t>(GetDlgCtrlID(msg.hwnd)));
+    }
+    return out;
+  };
+  for (HWND w = GetWindow(page->hwnd, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) ValidateRect(w, nullptr);
+  asked();
+  struct Case {
+    ControlDescriptor* control;
+    int answer;
+    std::vector<uint16_t> paints;
+  } const cases[] = {
+      {group, 0, labels},
+      {DialogFindControlById(&inst_, page, 2413), 1, {2413}},
+      {button, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control->controlId);
+    EXPECT_EQ(Send(page, c.control, WM_ERASEBKGND), c.answer);
+    EXPECT_EQ(asked(), c.paints);
+  }
+  // A message that asks for no paint paints nothing.
+  EXPECT_EQ(Send(page, group, WM_MOUSEMOVE), 0);
+  EXPECT_EQ(asked(), std::vector<uint16_t>{});
+}
+
+TEST_F(JobPageTest, OnlyTheOneClassMovesTheSecondTrayLabelOntoTheLastOne) {
+  Load("sample.zmd");
+  DialogDescriptor* page = OpenPage(1010);
+  HWND second = Child(page, 2411, u"STATIC", 0, 10, 20)->hwnd;
+  HWND last = Child(page, 2540, u"STATIC", 0, 90, 24)->hwnd;
+  auto place = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, page->hwnd, reinterpret_cast<POINT*>(&r), 2);
+    return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+  };
+  const std::vector<LONG> before = place(second);
+  const uint64_t family = inst_.model->modelClass;
+  for (uint64_t modelClass : {family, uint64_t{140}}) {
+    SCOPED_TRACE(modelClass);
+    inst_.model->modelClass = modelClass;
+    EXPECT_EQ(Send(page, nullptr, WM_INITDIALOG), 0);
+    EXPECT_EQ(place(second), modelClass == 140 ? place(last) : before);
+  }
+  inst_.model->modelClass = family;
+}
+
 TEST_F(JobPageTest, TheFocusedTrayNameEditNamesItsTrayAndAnEditedNameIsShownAtOnce) {
   Load("sample.zmd");
   DialogDescriptor* names = OpenPage(1015);
