@@ -12,6 +12,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "ui/engine/control_state.h"
 #include "ui/features/features_fixture_test.h"
 
@@ -517,6 +518,139 @@ TEST_F(ChapterEventTest, TheTrayLabelsOfTheChapterAndCoverDialogsArePainted) {
     label->hwnd = nullptr;
   }
   EXPECT_GE(found, 6u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint16_t kKeywordChapterTray = 1519;  // KVD_IDC_CHAPTER_CHOICE_TRAY
+constexpr uint16_t kKeywordCoverTray = 1470;    // KVD_IDC_COVER_CHOICE_TRAY
+// Option codes of the fixture's trays (their texts "Tray 1" to "Tray 3").
+constexpr uint16_t kTray1 = 2, kTray2 = 3, kTray3 = 5;
+
+class ChapterTrayTest : public ChapterPageTest {
+ protected:
+  void SetUp() override {
+    ChapterPageTest::SetUp();
+    ASSERT_TRUE(LoadModel("chapter_trays.zmd"));
+  }
+  // The combo of the page with its window, bound to the fixture's feature
+  // and to item.
+  ControlDescriptor* Combo(uint16_t dialog, uint16_t id, uint16_t keyword, uint32_t item) {
+    DialogDescriptor* page = OpenPage(dialog);
+    if (page == nullptr) return nullptr;
+    ControlDescriptor* c = Child(page, id, u"COMBOBOX", CBS_DROPDOWNLIST);
+    if (c == nullptr) return nullptr;
+    c->node = ModelFindFeatureByKeyword(keyword, &inst_);
+    c->item = ItemFind(&inst_, item);
+    EXPECT_NE(c->node, nullptr);
+    return c;
+  }
+  static std::vector<std::u16string> Rows(HWND combo) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      std::u16string text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
+      SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      text.resize(text.size() - 1);
+      out.push_back(text);
+    }
+    return out;
+  }
+  uint64_t StoredOf(uint32_t item, uint16_t code) { return ItemMapFromCode(&inst_, ItemFind(&inst_, item), code); }
+};
+
+TEST_F(ChapterTrayTest, CoverTrayCombosMarkTheDevicesDefaultTray) {
+  struct Case {
+    const char* what;
+    uint16_t dialog, combo;
+    uint32_t defaultItem;
+    uint64_t reported;  // item 722
+    uint16_t defaultTray;
+    bool duplex;
+    std::vector<std::u16string> rows;
+  } const cases[] = {
+      {"cover", 1030, 2440, Item::zdmCoverDefTray, 1, kTray2, false, {u"Tray 1", u"Tray 2   (default)", u"Tray 3"}},
+      {"back cover", 1043, 2752, Item::zdmCoverDefTray, 1, kTray3, false, {u"Tray 1", u"Tray 2", u"Tray 3   (default)"}},
+      {"not reported", 1030, 2440, Item::zdmCoverDefTray, 0x7E, kTray2, false, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      {"mark sheet", 1031, 2443, Item::zdmMPDefTray, 2, kTray1, false, {u"Tray 1   (default)", u"Tray 2", u"Tray 3"}},
+      {"mark sheet, cover bit", 1031, 2443, Item::zdmMPDefTray, 1, kTray1, false, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      {"reverse cover", 4014, 2846, Item::zdmReverseCoverDefTray, 64, kTray2, false,
+       {u"Tray 1", u"Tray 2   (default)", u"Tray 3"}},
+      // A tray the rules hide is left out, its mark with it.
+      {"hidden default", 1030, 2440, Item::zdmCoverDefTray, 1, kTray3, true, {u"Tray 1", u"Tray 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlDescriptor* combo = Combo(c.dialog, c.combo, kKeywordCoverTray, Item::zdmCoverInputTray);
+    ASSERT_NE(combo, nullptr);
+    SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left over"));
+    ItemSetValue(&inst_, Item::zdmBidiFunc, c.reported);
+    ItemSetValue(&inst_, c.defaultItem, StoredOf(Item::zdmCoverInputTray, c.defaultTray));
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, c.duplex ? 1 : 0);
+    ItemSetValue(&inst_, Item::zdmCoverInputTray, StoredOf(Item::zdmCoverInputTray, kTray2));
+    EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, c.dialog), combo, WM_INITDIALOG, 0, 0), 1);
+    EXPECT_EQ(Rows(combo->hwnd), c.rows);
+    // Row data are the option codes, and the combo shows the item's tray.
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, 0, 0), kTray1);
+    const LRESULT selected = SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, selected, 0), kTray2);
+    DestroyWindow(combo->hwnd);
+    combo->hwnd = nullptr;
+  }
+  // Without an item the combo is left as it is.
+  ControlDescriptor* combo = Combo(1030, 2440, kKeywordCoverTray, Item::zdmCoverInputTray);
+  ASSERT_NE(combo, nullptr);
+  combo->item = nullptr;
+  SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left over"));
+  EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1030), combo, WM_INITDIALOG, 0, 0), 1);
+  EXPECT_EQ(Rows(combo->hwnd), (std::vector<std::u16string>{u"left over"}));
+}
+
+TEST_F(ChapterTrayTest, TheChapterTrayComboMarksTheDefaultAndSeparatorTrays) {
+  struct Case {
+    const char* what;
+    uint64_t trayMax;
+    uint64_t reported;
+    uint16_t default1, default2, default3;
+    uint64_t sep1, sep2, sep3;
+    std::vector<std::u16string> rows;
+  } const cases[] = {
+      {"three defaults", 3, 4 | 8 | 16, kTray1, kTray2, kTray3, 0, 0, 0,
+       {u"Tray 1   (chapter tray 1)", u"Tray 2   (chapter tray 2)", u"Tray 3   (chapter tray 3)"}},
+      // The chapter tray maximum limits which defaults count.
+      {"one tray allowed", 1, 4 | 8 | 16, kTray1, kTray2, kTray3, 0, 0, 0,
+       {u"Tray 1   (chapter tray 1)", u"Tray 2", u"Tray 3"}},
+      {"not reported", 3, 0, kTray1, kTray2, kTray3, 0, 0, 0, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      // Separator trays by the bit of their tray code (Tray 3: code 2).
+      {"separators", 0, 0, kTray1, kTray1, kTray1, 0, 1u << 2, 1u << 1,
+       {u"Tray 1", u"Tray 2   (chapter tray 3)", u"Tray 3   (chapter tray 2)"}},
+      // The first default that applies wins.
+      {"both", 3, 4, kTray3, kTray1, kTray1, 0, 0, 1u << 2, {u"Tray 1", u"Tray 2", u"Tray 3   (chapter tray 1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlDescriptor* combo = Combo(1044, 2771, kKeywordChapterTray, Item::wdmChapterTray);
+    ASSERT_NE(combo, nullptr);
+    ItemSetValue(&inst_, Item::wdmChapterTrayMax, c.trayMax);
+    ItemSetValue(&inst_, Item::zdmBidiFunc, c.reported);
+    ItemSetValue(&inst_, Item::zdmChapterDefTray1, StoredOf(Item::wdmChapterTray, c.default1));
+    ItemSetValue(&inst_, Item::zdmChapterDefTray2, StoredOf(Item::wdmChapterTray, c.default2));
+    ItemSetValue(&inst_, Item::zdmChapterDefTray3, StoredOf(Item::wdmChapterTray, c.default3));
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep1, c.sep1);
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep2, c.sep2);
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep3, c.sep3);
+    ItemSetValue(&inst_, Item::wdmChapterTray, StoredOf(Item::wdmChapterTray, kTray3));
+    EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1044), combo, WM_INITDIALOG, 0, 0), 1);
+    EXPECT_EQ(Rows(combo->hwnd), c.rows);
+    const LRESULT selected = SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, selected, 0), kTray3);
+    DestroyWindow(combo->hwnd);
+    combo->hwnd = nullptr;
+  }
 }
 
 }  // namespace
