@@ -722,6 +722,8 @@ int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
 int ChapterHandleControl(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                          WPARAM wParam, LPARAM lParam, void*) {
   if (page == nullptr) return 0;
+  // The engine offers a page's command to every control: each takes its own.
+  if (control != nullptr && message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
   if (page->dialogId == kPageCoverMark || page->dialogId == kDialogChapter) {
     return ChapterPageHandler(instance, page, control, message, wParam, lParam);
   }

@@ -1,10 +1,12 @@
 #include "ui/features/chapters.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/modules.h"
 #include "platform/ui_script.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/misc_modules.h"
@@ -14,6 +16,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/page_proc.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -650,6 +653,57 @@ TEST_F(ChapterTrayTest, TheChapterTrayComboMarksTheDefaultAndSeparatorTrays) {
     EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, selected, 0), kTray3);
     DestroyWindow(combo->hwnd);
     combo->hwnd = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The chapter dialog as it shows a list of three chapters: the resource
+// module's template run by the engine's page procedure. The picture goes to
+// $ZELT_PICTURE_DIR when set (to be looked at), else into the test's root.
+TEST_F(ChapterTrayTest, TheChapterListPicture) {
+  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  ChapterEntry first{};
+  first.page = 1;
+  first.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, kTray2));
+  first.print = 1;
+  ChapterEntry second{};
+  second.page = 5;
+  second.kind = 1;
+  ChapterEntry range{};
+  range.page = 10;
+  range.kind = kChapterKindRange;
+  range.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, kTray3));
+  range.print = 2;
+  const std::u16string text = u"10-20";
+  std::copy(text.begin(), text.end(), range.range);
+  inst_.currentDialogId = 1044;
+  HWND window =
+      CreateDialogParamW(module, MAKEINTRESOURCEW(1044), nullptr, PageDialogProc, reinterpret_cast<LPARAM>(&inst_));
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  ControlDescriptor* list = Control(1044, 2800);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->hwnd, nullptr);
+  // The page loaded the sample printer's chapter items, which hold none:
+  // the chapters as a device query and dialog 1044 would leave them, and
+  // the list initialised again.
+  ItemSetValue(&inst_, Item::wdmChapterMax, 16);
+  SetList({first, second, range});
+  EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1044), list, WM_INITDIALOG, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCOUNT, 0, 0), 16);
+  const auto rowHeight = static_cast<int>(SendMessageW(list->hwnd, LB_GETITEMHEIGHT, 0, 0));
+  SetWindowPos(list->hwnd, HWND_TOP, 10, 40, 420, rowHeight * 6 + 4, SWP_SHOWWINDOW);
+  const char* dir = std::getenv("ZELT_PICTURE_DIR");
+  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/chapter-list.png";
+  EXPECT_TRUE(HostUiCaptureWindow(window, png));
+  DestroyWindow(window);
+  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
+    if (*brush != nullptr) DeleteObject(*brush);
+    *brush = nullptr;
   }
 }
 

@@ -449,6 +449,8 @@ int FreeSizeHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescr
 int FreeSizeHandleControl(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                           WPARAM wParam, LPARAM lParam, void*) {
   if (!Ready(instance) || page == nullptr) return 0;
+  // The engine offers a page's command to every control: each takes its own.
+  if (control != nullptr && message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
   switch (page->dialogId) {
     case kDialogFreeSizeList:
       return UserPaperListHandler(instance, page, control, message, wParam, lParam);

@@ -1,7 +1,11 @@
 #include "ui/features/custom_sizes.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "platform/modules.h"
+#include "platform/ui_script.h"
 
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
@@ -10,6 +14,7 @@
 #include "settings/model/model_query.h"
 #include "settings/model/units.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "ui/engine/page_proc.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -438,6 +443,51 @@ TEST_F(CustomSizeTest, RangesOfTheSizeControls) {
   EXPECT_EQ(FreeSizeIsDefaultValue(&inst_, kLengthDefault, 1), 1);
   EXPECT_EQ(FreeSizeIsDefaultValue(&inst_, kWidthDefault, 1), 0);
   EXPECT_EQ(FreeSizeIsDefaultValue(&inst_, kWidthDefault, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The slot list as the page shows it: the resource module's template run by
+// the engine's page procedure. The picture goes to $ZELT_PICTURE_DIR when
+// set (to be looked at), else into the test's root.
+TEST_F(CustomSizeTest, TheSlotListPagePicture) {
+  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  inst_.currentDialogId = kDialogFreeSizeList;
+  HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(kDialogFreeSizeList), nullptr, PageDialogProc,
+                                   reinterpret_cast<LPARAM>(&inst_));
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  ControlDescriptor* list = Control(kDialogFreeSizeList, kControlFreeSizeSlots);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->hwnd, nullptr);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCOUNT, 0, 0), 10);
+  // Named slots of growing sizes (the page loaded the empty stored ones),
+  // all ten rows in view.
+  NameSlots();
+  for (int i = 0; i < kFreeSizeUserSlots; ++i) {
+    Slot(i).width = 2362 + 472 * i;
+    Slot(i).length = 4200 + 500 * i;
+  }
+  const auto rowHeight = static_cast<int>(SendMessageW(list->hwnd, LB_GETITEMHEIGHT, 0, 0));
+  SetWindowPos(list->hwnd, HWND_TOP, 400, 150, 190, rowHeight * 10 + 4, SWP_SHOWWINDOW);
+  ListApplyFreeSize(&inst_, 0);
+  // Slot 4 chosen: its row is the highlighted one.
+  SendMessageW(list->hwnd, LB_SETCURSEL, 4, 0);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kControlFreeSizeSlots, LBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list->hwnd));
+  EXPECT_EQ(FreeSizeCurrentSlot(&inst_), 4);
+  SendMessageW(list->hwnd, LB_SETTOPINDEX, 0, 0);
+  const char* dir = std::getenv("ZELT_PICTURE_DIR");
+  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/custom-size-slots.png";
+  EXPECT_TRUE(HostUiCaptureWindow(window, png));
+  DestroyWindow(window);
+  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
+    if (*brush != nullptr) DeleteObject(*brush);
+    *brush = nullptr;
+  }
 }
 
 }  // namespace
