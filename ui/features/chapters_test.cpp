@@ -708,3 +708,59 @@ TEST_F(ChapterTrayTest, TheChapterListPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterTrayTest, EachRowShowsItsKindTrayAndPrintSide) {
+  DialogDescriptor* page = OpenPage(1044);
+  ControlDescriptor* list = Child(page, 2800, u"LISTBOX", LBS_OWNERDRAWFIXED);
+  ASSERT_NE(list, nullptr);
+  ControlDescriptor* combo = Control(1044, 2771);
+  ASSERT_NE(combo, nullptr);
+  combo->item = ItemFind(&inst_, Item::wdmChapterTray);
+  struct Case {
+    uint16_t page;
+    uint8_t kind;
+    uint16_t tray;  // option code
+    uint8_t print;
+    std::vector<std::u16string> cells;  // page, kind, tray and print columns
+  } const cases[] = {
+      {1, 0, kTray2, 1, {u"1", u"Insert sheet", u"Tray 2", u"Print one side"}},
+      {2, 0, kTray1, 0, {u"2", u"Insert sheet", u"Tray 1", u"Do not print"}},
+      {5, 1, kTray2, 1, {u"5", u"New page", u"", u""}},
+      {6, 2, kTray2, 2, {u"6", u"New sheet", u"", u""}},
+      {10, kChapterKindRange, kTray3, 2, {u"10-20", u"Page range", u"Tray 3", u"Print both sides"}},
+  };
+  HostDrawJournalEnable(true);
+  HDC dc = GetDC(list->hwnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ChapterEntry e{};
+    e.page = c.page;
+    e.kind = c.kind;
+    e.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, c.tray));
+    e.print = c.print;
+    const std::u16string range = u"10-20";
+    if (c.kind == kChapterKindRange) std::copy(range.begin(), range.end(), e.range);
+    SetList({e});
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = 2800;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list->hwnd;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 320, 16};
+    HostDrawJournalTake();
+    ASSERT_EQ(DrawChapterItem(&inst_, page, &item), 1);
+    std::vector<std::u16string> texts;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "ExtTextOutW") texts.push_back(r.text);
+    }
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::vector<std::u16string>(texts.begin() + 1, texts.end()), c.cells);
+  }
+  ReleaseDC(list->hwnd, dc);
+  HostDrawJournalEnable(false);
+}
+
+}  // namespace
