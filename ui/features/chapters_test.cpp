@@ -489,6 +489,13 @@ TEST_F(ChapterEventTest, SwitchingChaptersOnWarnsOfChaptersOnTheMainTray) {
     EXPECT_TRUE(HostUiScriptErrors().empty());
     HostUiScriptReset();
   }
+  // Another control's command, offered to the check box, warns of nothing.
+  SetList({Entry(2, 3)});
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
+  SendMessageW(check->hwnd, BM_SETCHECK, BST_CHECKED, 0);
+  const size_t boxes = HostMessageBoxJournal().size();
+  EXPECT_EQ(UcfSendControlMessage(&inst_, page, check, WM_COMMAND, MAKEWPARAM(2727, BN_CLICKED), 0), 0);
+  EXPECT_EQ(HostMessageBoxJournal().size(), boxes);
 }
 
 }  // namespace

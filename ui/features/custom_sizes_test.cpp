@@ -307,6 +307,15 @@ TEST_F(CustomSizeTest, TheDefaultButtonRunsOncePerSlotAndLeavesSlotZero) {
   button->commandCode = kDefaultButtonCommand;
   state_->freeSizeCurrentSlot = 5;
   SendMessageW(list->hwnd, LB_SETCURSEL, 5, 0);
+  // The page offers every control's command to each control: another
+  // control's command resets nothing.
+  Slot(3).length = 1234;
+  for (WPARAM other : {MAKEWPARAM(2220, EN_CHANGE), MAKEWPARAM(kControlFreeSizeSlots, LBN_SELCHANGE)}) {
+    EXPECT_EQ(FreeSizeHandleControl(&inst_, page, button, WM_COMMAND, other, 0, nullptr), 0);
+  }
+  EXPECT_TRUE(heard_.empty());
+  EXPECT_EQ(Slot(3).length, 1234);
+  EXPECT_EQ(FreeSizeCurrentSlot(&inst_), 5);
   EXPECT_EQ(FreeSizeHandleControl(&inst_, page, button, WM_COMMAND, MAKEWPARAM(2227, BN_CLICKED),
                                   reinterpret_cast<LPARAM>(button->hwnd), nullptr),
             1);
