@@ -12,9 +12,11 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
+#include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/page_proc.h"
+#include "ui/services/ui_lists.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -293,6 +295,39 @@ TEST_F(CustomSizeTest, TheSlotListHoldsTenSlotsAndCapturesTheOldSlotBeforeSwitch
   EXPECT_EQ(Slot(7).length, 6100);
   EXPECT_EQ(FreeSizeHandleControl(&inst_, page, spin, WM_VSCROLL, 0, reinterpret_cast<LPARAM>(spin->hwnd), nullptr), 1);
   EXPECT_EQ(Slot(7).length, 6200);
+}
+
+TEST_F(CustomSizeTest, TenEditedSlotsAreRewrittenAndComeBackFromTheSettingsFile) {
+  for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+  ControlDescriptor* list = nullptr;
+  DialogDescriptor* page = SlotPage(&list);
+  ASSERT_NE(list, nullptr);
+  ControlDescriptor* edit = Child(page, 2220, u"EDIT", 0, 150, 20);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(FreeSizeHandleControl(&inst_, page, list, WM_INITDIALOG, 0, 0, nullptr), 1);
+  // Every slot chosen in turn and edited; each edit lands in its slot.
+  for (int i = 0; i < kFreeSizeUserSlots; ++i) {
+    SendMessageW(list->hwnd, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    FreeSizeHandleControl(&inst_, page, list, WM_COMMAND, MAKEWPARAM(kControlFreeSizeSlots, LBN_SELCHANGE),
+                          reinterpret_cast<LPARAM>(list->hwnd), nullptr);
+    Set(Item::wdmFreeSizeWidth, 3000 + 10 * i);
+    Set(Item::wdmFreeSizeLength, 5000 + 10 * i);
+    FreeSizeHandleControl(&inst_, page, edit, WM_COMMAND, MAKEWPARAM(2220, EN_CHANGE),
+                          reinterpret_cast<LPARAM>(edit->hwnd), nullptr);
+  }
+  // OK of dialog 1017 rewrites the ten slots; a fresh load reads them back.
+  ListRewriteFreeSizes(&inst_);
+  for (int i = 0; i < kFreeSizeUserSlots; ++i) Slot(i) = FreeSizeSlot{};
+  InstClearChangeFlags(&inst_, kChangeFreeSizesLoaded);
+  ListLoadFreeSizes(&inst_);
+  for (int i = 0; i < kFreeSizeUserSlots; ++i) {
+    EXPECT_EQ(Slot(i).width, 3000 + 10 * i) << i;
+    EXPECT_EQ(Slot(i).length, 5000 + 10 * i) << i;
+  }
+  for (uint8_t*& copy : state_->undo) {
+    MemFree(copy);
+    copy = nullptr;
+  }
 }
 
 TEST_F(CustomSizeTest, TheDefaultButtonRunsOncePerSlotAndLeavesSlotZero) {
