@@ -196,6 +196,28 @@ TEST_F(CustomSizeTest, TheInputIsBoundToThePaperOrThePrintSize) {
   EXPECT_EQ(FreeSizeHandleCommand(&inst_, 206, nullptr), 0);
 }
 
+TEST_F(CustomSizeTest, TheCustomSizesTrayBecomesThePaperSource) {
+  struct Case {
+    uint16_t command;
+    uint32_t paperItem;
+    uint64_t paper;
+    uint64_t source;  // dmDefaultSource afterwards
+  } const cases[] = {{203, Item::dmPaperSize, 256, 4},      {203, Item::dmPaperSize, 9, 2},
+                     {204, Item::zdmOutPaperSize, 448, 11}, {204, Item::zdmOutPaperSize, 256, 4},
+                     {204, Item::zdmOutPaperSize, 9, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " " << c.paper);
+    Set(Item::dmPaperSize, 9);
+    Set(Item::zdmOutPaperSize, 9);
+    Set(Item::zdmPaperFreeSizeTray, 4);
+    Set(Item::zdmPrintFreeSizeTray, 11);
+    Set(Item::dmDefaultSource, 2);
+    Set(c.paperItem, c.paper);
+    EXPECT_EQ(FreeSizeHandleCommand(&inst_, c.command, nullptr), 1);
+    EXPECT_EQ(V(Item::dmDefaultSource), c.source);
+  }
+}
+
 TEST_F(CustomSizeTest, LengthsAreKeptAtLeastAsLongAsWidths) {
   struct Case {
     const char* what;
