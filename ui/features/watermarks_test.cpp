@@ -4,6 +4,8 @@
 // edited entry.
 #include "ui/features/watermarks.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,6 +353,76 @@ TEST_F(WatermarkTest, EditingATextEntryRenamesItsRowAndStoresItInPlace) {
   EXPECT_EQ(Rows(), names);
   EXPECT_EQ(Selection(), 3);
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(StoredName(static_cast<int>(i)), names[i]) << i;
+}
+
+TEST_F(WatermarkTest, TheImageAndOverlayEditorsCloseWithOkOnlyOverAFileTheyCanUse) {
+  std::vector<uint8_t> info40(64, 0), info124(64, 0);
+  for (auto* bytes : {&info40, &info124}) {
+    (*bytes)[0] = 'B';
+    (*bytes)[1] = 'M';
+  }
+  info40[14] = 40;
+  info124[14] = 124;
+  const std::pair<const char16_t*, const std::vector<uint8_t>*> files[] = {
+      {u"C:\\marks\\small.bmp", &info40},
+      {u"C:\\marks\\v5.bmp", &info124},
+      {u"C:\\marks\\A.YPO", &info40},
+      {u"C:\\marks\\a.ypx", &info40}};
+  for (const auto& [name, bytes] : files) {
+    const std::filesystem::path host = root_.Host(name);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  }
+  struct Case {
+    uint16_t button, editor, nameEdit, fileEdit;
+    const char16_t* file;
+    bool accepted;
+    uint64_t kind;
+  } cases[] = {
+      {kWatermarkNewImage, kPageImageWatermark, kImageWatermarkName, kImageWatermarkFile, u"C:\\marks\\small.bmp",
+       true, 2},
+      {kWatermarkNewImage, kPageImageWatermark, kImageWatermarkName, kImageWatermarkFile, u"C:\\marks\\v5.bmp",
+       false, 2},
+      {kWatermarkNewOverlay, kPageOverlay, kOverlayName, kOverlayFile, u"C:\\marks\\A.YPO", true, 3},
+      {kWatermarkNewOverlay, kPageOverlay, kOverlayName, kOverlayFile, u"C:\\marks\\a.ypx", false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file, c.file + std::char_traits<char16_t>::length(c.file)));
+    Store(Seven());
+    Fill();
+    HostUiScriptReset();
+    auto type = [&, c] {
+      HWND editor = DialogFindById(&inst_, c.editor)->hwnd;
+      ASSERT_NE(editor, nullptr);
+      SetDlgItemTextW(editor, c.nameEdit, u"Added");
+      SetDlgItemTextW(editor, c.fileEdit, c.file);
+    };
+    std::vector<HostUiStep> steps = {HostUiStep::Check(type), HostUiStep::Click(IDOK)};
+    if (!c.accepted) {
+      steps.push_back(HostUiStep::Answer(IDOK));
+      steps.push_back(HostUiStep::Click(IDCANCEL));
+    }
+    HostUiScriptSet(steps);
+    EXPECT_EQ(Press(c.button), 1);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    const std::vector<std::u16string> boxes = Boxes();
+    if (c.accepted) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(ListGetStampCount(&inst_), 8u);
+      ASSERT_EQ(Rows().size(), 8u);
+      EXPECT_EQ(Rows()[7], u"Added");
+      EXPECT_EQ(StoredName(7), u"Added");
+      EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmKind), c.kind);
+      EXPECT_EQ(Text(Item::wdmWmImage), c.file);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].rfind(String(10043), 0), 0u);
+      EXPECT_NE(boxes[0].find(c.file), std::u16string::npos);
+      EXPECT_EQ(ListGetStampCount(&inst_), 7u);
+      EXPECT_EQ(Rows().size(), 7u);
+    }
+  }
 }
 
 }  // namespace
