@@ -89,7 +89,8 @@ void ExpectPageListing(const std::string& text, const std::vector<std::string>& 
 }
 
 // Each page is listed as the user first sees it: on the sample printer
-// nothing is hidden or disabled.
+// nothing is hidden, and only the watermark delete button is disabled (the
+// sample printer has no watermark to delete).
 TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
   int rc = -1;
   const std::string text = Run(false, "", root_.path() + "/pages", &rc);
@@ -97,7 +98,7 @@ TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
   ExpectPageListing(text, {"pages as shown:\n  page 1001: 42 controls\n    hidden: none\n    disabled: none\n"
                            "    information icons beside: none\n",
                            "  page 1002: 54 controls\n    hidden: none\n",
-                           "  page 1003: 45 controls\n    hidden: none\n    disabled: none\n"});
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2406\n"});
 }
 
 // With thick media as the model's default, in a process of its own: the
@@ -112,7 +113,7 @@ TEST_F(HostDriverSheet, ThickMediaByDefaultHidesAndDisablesWithAnIcon) {
   const std::string text = Run(false, "", root_.path() + "/pages", &rc);
   EXPECT_EQ(rc, 0) << text;
   ExpectPageListing(text, {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
-                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086\n"
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086 2406\n"
                            "    information icons beside: 2086\n"});
 }
 

@@ -304,10 +304,8 @@ int EnableQuery(SettingsInstance* inst, UcfEnableQueryData* query) {
   if (!remove && !add) return 0;
   ControlDescriptor* list = ListOf(inst, page);
   if (list == nullptr) return 1;
-  if (remove && Selection(list) < kWatermarkFixedEntries) {
-    SetDisabled(control, true);
-    query->answered = 1;
-  } else if (add && Rows(list) >= kWatermarkMaxEntries) {
+  const bool disabled = remove ? Selection(list) < kWatermarkFixedEntries : Rows(list) >= kWatermarkMaxEntries;
+  if (disabled) {
     SetDisabled(control, true);
     query->answered = 1;
   }

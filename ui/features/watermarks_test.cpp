@@ -19,6 +19,7 @@
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/page_binding.h"
+#include "ui/engine/page_refresh.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -168,6 +169,7 @@ TEST_F(WatermarkTest, TheListNamesEachEntryByItsKindAndLeavesTheSettingsAsTheyWe
 }
 
 TEST_F(WatermarkTest, TheButtonsAreGreyedForAFixedEntryAndAFullList) {
+  // Otherwise the row stops the query unanswered: the rules decide.
   struct Case {
     int rows, selected;
     uint16_t button;
@@ -185,7 +187,7 @@ TEST_F(WatermarkTest, TheButtonsAreGreyedForAFixedEntryAndAFullList) {
     for (int i = 0; i < c.rows; ++i) SendMessageW(list_->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"w"));
     SendMessageW(list_->hwnd, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
     ControlDescriptor* button = Control(kPageWatermarks, c.button);
-    button->state = 0x1;  // visible bits kept
+    button->state = 0x1;  // the hidden bits are kept
     UcfEnableQueryData query{reinterpret_cast<uint64_t>(button), reinterpret_cast<uint64_t>(page_), 0};
     EXPECT_EQ(WatermarkHandleEvent(&inst_, kUcfEventEnableQuery, &query, nullptr), c.result);
     EXPECT_EQ(query.answered, c.answered);
@@ -423,6 +425,38 @@ TEST_F(WatermarkTest, TheImageAndOverlayEditorsCloseWithOkOnlyOverAFileTheyCanUs
       EXPECT_EQ(Rows().size(), 7u);
     }
   }
+}
+
+TEST_F(WatermarkTest, ARefreshOfThePageGreysTheButtonsTheRowDisables) {
+  struct Case {
+    int rows, selected;
+    bool newEnabled, deleteEnabled;
+  } cases[] = {{32, 10, false, true}, {31, 3, true, false}, {7, 5, true, true}, {7, -1, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows, row " << c.selected);
+    SendMessageW(list_->hwnd, CB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < c.rows; ++i) SendMessageW(list_->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"w"));
+    SendMessageW(list_->hwnd, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    ItemSetCodeById(&inst_, Item::zdmWmID, c.selected >= 0 ? static_cast<uint64_t>(c.selected) : 0);
+    PageRefresh(&inst_, page_, 1);
+    for (uint16_t id : {kWatermarkNewText, kWatermarkNewImage, kWatermarkNewOverlay}) {
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(page_->hwnd, id)) != 0, c.newEnabled) << id;
+    }
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page_->hwnd, kWatermarkDelete)) != 0, c.deleteEnabled);
+  }
+}
+
+TEST_F(WatermarkTest, TheDefaultButtonReloadsTheSelectedEntry) {
+  Store(Seven());
+  Fill();
+  SelectRow(4);
+  SetText(Item::wdmWmImageName, u"changed");
+  ControlDescriptor* button = Child(page_, kWatermarkDefault, u"BUTTON", BS_PUSHBUTTON, 380, 20);
+  EXPECT_EQ(UcfSendControlMessage(&inst_, page_, button, WM_COMMAND, MAKEWPARAM(kWatermarkDefault, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(button->hwnd)),
+            1);
+  EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), 4u);
+  EXPECT_EQ(Text(Item::wdmWmImageName), u"mark4");
 }
 
 }  // namespace
