@@ -64,7 +64,15 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
       {"a script it cannot read", false, "press sideways\n", 1, {"sheet: script line 1"}, {"reason INIT"}},
       {"the landscape radio button clicked", false, "page 1\nclick 2027\n", 0, {"dmOrientation 2", "result: 1"},
        {"dmOrientation 1"}},
-      {"untouched", false, "", 0, {"dmOrientation 1"}, {"dmOrientation 2"}},
+      {"untouched", false, "", 0, {"dmOrientation 1", "message boxes: 0\nwatermarks: 0\n"}, {"dmOrientation 2"}},
+      // A text watermark made on the edit page, then an image watermark
+      // over a file that is not there, refused and cancelled.
+      {"watermarks", false,
+       "page 2\nclick 2091\ntype 2310 Confidential\nclick 1\nclick 2092\ntype 2339 Logo\n"
+       "type 2341 C:\\missing.bmp\nclick 1\nanswer ok\nclick 2\n",
+       0, {"message boxes: 1\n  The operation could not be completed. | C:\\missing.bmp\n",
+           "watermarks: 1\n  0 kind 1 Confidential\n", "script errors: 0"},
+       {"Logo"}},
   };
   for (const Case& c : cases) {
     int rc = -1;
