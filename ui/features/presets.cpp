@@ -15,6 +15,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_lists.h"
 #include "settings/model/item_names.h"
 #include "ui/engine/control_kinds.h"
@@ -225,7 +226,9 @@ constexpr uint16_t kMainPresetList = 2001;
 constexpr uint16_t kMainManagerButton = 2002;
 constexpr uint16_t kMainEditButton = 2003;
 constexpr uint16_t kMainDefaultButton = 2034;
-// Items of the list's right-click menu 20001.
+// The list's right-click menu 20001: its popup's item 0 (20003) posts the
+// manager button 2002, item 1 (20002) the edit button 2003.
+constexpr uint16_t kPresetListMenu = 20001;
 constexpr uint16_t kMenuEdit = 20002;
 constexpr uint16_t kMenuManage = 20003;
 
@@ -246,8 +249,29 @@ bool ControlEnabled(HWND page, uint16_t id) {
   return w != nullptr && IsWindowEnabled(w);
 }
 
-int MainListMessage(HWND window, UINT message, WPARAM wParam) {
-  if (message == WM_COMMAND) {
+// The right-click menu at the point of the click (client coordinates of
+// the list), with the page as owner; each item greyed with its button.
+void ShowListMenu(SettingsInstance* instance, HWND page, HWND list, LPARAM at) {
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  HMODULE resources = ResLoadLibrary(instance);
+  HMENU bar = resources != nullptr ? LoadMenuW(resources, MAKEINTRESOURCEW(kPresetListMenu)) : nullptr;
+  HMENU popup = bar != nullptr ? GetSubMenu(bar, 0) : nullptr;
+  if (popup != nullptr) {
+    if (!ControlEnabled(page, kMainManagerButton)) EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+    if (!ControlEnabled(page, kMainEditButton)) EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+    POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(list, &p);
+    TrackPopupMenu(popup, TPM_LEFTBUTTON, p.x, p.y, 0, page, nullptr);
+  }
+  if (bar != nullptr) DestroyMenu(bar);
+}
+
+int MainListMessage(SettingsInstance* instance, HWND window, ControlDescriptor* list, UINT message, WPARAM wParam,
+                    LPARAM lParam) {
+  if (message == WM_RBUTTONDOWN) {
+    if (list->hwnd != nullptr && IsWindowEnabled(list->hwnd)) ShowListMenu(instance, window, list->hwnd, lParam);
+  } else if (message == WM_COMMAND) {
     if (LOWORD(wParam) == kMenuEdit) PostCommand(window, kMainEditButton);
     if (LOWORD(wParam) == kMenuManage) PostCommand(window, kMainManagerButton);
   } else if (message == WM_LBUTTONDBLCLK && ControlEnabled(window, kMainEditButton)) {
@@ -275,7 +299,7 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
   if (dialog == 1032) return control == nullptr ? PresetSaveDialogCommand(instance, page, message, wParam, lParam) : 0;
   if (control == nullptr) return 0;
   const uint16_t id = control->controlId;
-  if (dialog == 1001 && id == kMainPresetList) return MainListMessage(page->hwnd, message, wParam);
+  if (dialog == 1001 && id == kMainPresetList) return MainListMessage(instance, page->hwnd, control, message, wParam, lParam);
   if (message != WM_COMMAND || LOWORD(wParam) != id) return 0;
   if (dialog == 1001 && id == kMainDefaultButton) {
     ListLoadPresetUi(instance, 0);

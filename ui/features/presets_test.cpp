@@ -505,6 +505,79 @@ TEST_F(PresetDialogsTest, TheMainListsMenuCommandsPostTheButtons) {
   }
 }
 
+TEST_F(PresetDialogsTest, TheMainListsRightClickMenuGreysWithItsButtons) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, 2001, u"LISTBOX", LBS_NOTIFY, 0, 100);
+  ASSERT_NE(list, nullptr);
+  for (const char16_t* row : {u"PresetList0", u"PresetList1", u"PresetList2"}) {
+    SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  }
+  HWND manager = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 0, 200, 80, 20, page->hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(2002)), nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 100, 200, 80, 20, page->hwnd,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(2003)), nullptr, nullptr);
+  struct Case {
+    const char* what;
+    bool listOn, managerOn, editOn;
+    std::vector<HostUiStep> steps;
+    UINT state0, state1;  // of the popup's items as shown
+    int menuCommand;      // posted to the page (0: none)
+    int buttonPosted;     // what that command posts in turn
+  } cases[] = {
+      {"both on, edit picked", true, true, true, {HostUiStep::Pick(1)}, MF_ENABLED, MF_ENABLED, 20002, 2003},
+      {"both on, manager picked", true, true, true, {HostUiStep::Pick(0)}, MF_ENABLED, MF_ENABLED, 20003, 2002},
+      {"edit off: item 1 greyed", true, true, false, {HostUiStep::Pick(1), HostUiStep::Pick(0)}, MF_ENABLED,
+       MF_GRAYED, 20003, 2002},
+      {"manager off: item 0 greyed", true, false, true, {HostUiStep::Pick(0), HostUiStep::Pick(-1)}, MF_GRAYED,
+       MF_ENABLED, 0, 0},
+      {"cancelled", true, true, true, {HostUiStep::Pick(-1)}, MF_ENABLED, MF_ENABLED, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EnableWindow(list->hwnd, c.listOn);
+    EnableWindow(manager, c.managerOn);
+    EnableWindow(edit, c.editOn);
+    SendMessageW(list->hwnd, LB_SETCURSEL, 0, 0);
+    MSG msg{};
+    while (PeekMessageW(&msg, page->hwnd, 0, 0, PM_REMOVE)) {
+    }
+    HostUiScriptReset();
+    HostUiScriptSet(c.steps);
+    // The third row, as the subclassed list receives the click.
+    RECT row{};
+    SendMessageW(list->hwnd, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = POINTTOLPARAM(row.left + 5, row.top + 2);
+    EXPECT_EQ(PresetHandleControl(&inst_, page, list, WM_RBUTTONDOWN, 0, at, nullptr), 0) << c.what;
+    EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2) << c.what << ": the click selects the row";
+    EXPECT_EQ(HostUiScriptErrors().size(), c.steps.size() - 1) << c.what << ": only a greyed item is refused";
+    const std::vector<HostMenuRecord> menus = HostMenuJournal();
+    ASSERT_EQ(menus.size(), 1u) << c.what;
+    EXPECT_EQ(menus[0].owner, page->hwnd);
+    ASSERT_EQ(menus[0].items.size(), 2u);
+    EXPECT_EQ(menus[0].items[0].id, 20003u);
+    EXPECT_EQ(menus[0].items[1].id, 20002u);
+    EXPECT_EQ(menus[0].items[0].state, c.state0) << c.what;
+    EXPECT_EQ(menus[0].items[1].state, c.state1) << c.what;
+    POINT screen{row.left + 5, row.top + 2};
+    ClientToScreen(list->hwnd, &screen);
+    EXPECT_EQ(menus[0].at.x, screen.x);
+    EXPECT_EQ(menus[0].at.y, screen.y);
+    // The picked command reaches the list as the page hands it round.
+    const bool got = PeekMessageW(&msg, page->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    ASSERT_EQ(got, c.menuCommand != 0) << c.what;
+    if (!got) continue;
+    EXPECT_EQ(LOWORD(msg.wParam), c.menuCommand) << c.what;
+    PresetHandleControl(&inst_, page, list, WM_COMMAND, msg.wParam, 0, nullptr);
+    ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << c.what;
+    EXPECT_EQ(LOWORD(msg.wParam), c.buttonPosted) << c.what;
+  }
+  // A disabled list shows no menu.
+  HostUiScriptReset();
+  EnableWindow(list->hwnd, FALSE);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, list, WM_RBUTTONDOWN, 0, POINTTOLPARAM(5, 5), nullptr), 0);
+  EXPECT_TRUE(HostMenuJournal().empty());
+}
+
 TEST_F(PresetDialogsTest, ARefusedChangeFocusesThePagesNameEdit) {
   struct Case {
     uint16_t page, edit;
