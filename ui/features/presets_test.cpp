@@ -13,7 +13,9 @@
 #include "settings/devmode/misc_modules.h"
 #include "platform/ui_script.h"
 #include "settings/model/item_store.h"
+#include "platform/modules.h"
 #include "settings/storage/model_cache.h"
+#include "settings/storage/paths.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
@@ -765,7 +767,7 @@ TEST_F(PresetPagesTest, AManagerButtonWritesThePrinterItemsBackAndMakesTheListsE
     if (c.kept) {
       EXPECT_GT(PresetKeepPrinterItems(&inst_), 0) << c.what;
     }
-    ItemWriteCode(&inst_, printerItem, before + 1);  // what the device answered
+    ItemWriteCode(&inst_, printerItem, before + 1);  // what the manager's loads left
     EXPECT_EQ(PresetHandleControl(&inst_, page, &button, WM_COMMAND, MAKEWPARAM(2037, BN_CLICKED), 0, nullptr), 1);
     EXPECT_EQ(ItemGetCode(&inst_, printerItem), c.kept ? before : before + 1) << c.what;
     EXPECT_EQ(PresetApplyRestoreList(&inst_), 0) << c.what << ": the list is used once";
@@ -889,6 +891,55 @@ TEST_F(PresetPagesTest, TheManagersSummaryIsPaintedIntoItsBox) {
   WCHAR text[64] = {};
   GetWindowTextW(summary->hwnd, text, 64);
   EXPECT_NE(text[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetPagesTest, RefreshKeepsThePrinterItemsAndSelectsTheFirstDuplicate) {
+  // The stand-in bidirectional library and the device it answers for.
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  ASSERT_TRUE(WritePrivateProfileStringW(IniGetDriverSection(&inst_), u"Models", u"ZELT Model A",
+                                         PathGetModelInfoIni(&inst_)));
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"Model", "ZELT Model A"}, {"Trays", "3,4"}, {"Memory", "8192"}, {"SystemVersion", "SYS 1.0"}}) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Device", key, value, "C:\\zeltlink.ini"));
+  }
+  std::vector<uint64_t> codes;
+  for (uint32_t n = 0; n < inst_.itemCount; ++n) codes.push_back(ItemGetCode(&inst_, &inst_.items[n]));
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, kPresetManagerList, u"LISTBOX", LBS_NOTIFY);
+  Child(page, kPresetManagerName, u"EDIT", 0, 130, 20);
+  WriteLoadable({u"D", u"A", u"A"});
+  for (int n = 0; n < 3; ++n) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n, 0).c_str()));
+  SendMessageW(list->hwnd, LB_SETCURSEL, 0, 0);
+  ControlDescriptor* refresh = DialogFindControlById(&inst_, page, kPresetManagerRefresh);
+  MSG msg{};
+  while (PeekMessageW(&msg, page->hwnd, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_EQ(PresetHandleControl(&inst_, page, refresh, WM_COMMAND, MAKEWPARAM(kPresetManagerRefresh, BN_CLICKED), 0,
+                                nullptr),
+            1);
+  for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) ADD_FAILURE() << std::string(r.text.begin(), r.text.end());
+  for (const std::string& e : HostUiScriptErrors()) ADD_FAILURE() << e;
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page->hwnd, kPresetManagerName));
+  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 2u);
+  // The device's answer changed printer-side items. Whatever the manager
+  // loads afterwards (or its Cancel brings back), the button that opened it
+  // writes the answer back.
+  std::vector<std::pair<uint32_t, uint64_t>> answered;
+  for (uint32_t n = 0; n < inst_.itemCount; ++n) {
+    const uint64_t now = ItemGetCode(&inst_, &inst_.items[n]);
+    if (SetFileIsPrinterItem(&inst_.items[n]) != 0 && now != codes[n]) answered.emplace_back(n, now);
+  }
+  EXPECT_FALSE(answered.empty()) << "the device answered nothing";
+  for (const auto& [n, code] : answered) ItemWriteCode(&inst_, &inst_.items[n], codes[n]);
+  EXPECT_GT(PresetApplyRestoreList(&inst_), 0);
+  for (const auto& [n, code] : answered) EXPECT_EQ(ItemGetCode(&inst_, &inst_.items[n]), code) << inst_.items[n].id;
 }
 
 }  // namespace
