@@ -11,6 +11,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/preset_list.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/page_binding.h"
 #include "ui/features/presets.h"
 #include "ui/services/default_package.h"
@@ -19,6 +20,9 @@
 namespace {
 
 std::string Text(const WCHAR* text) { return HostToUtf8(text); }
+
+// The watermark list holds at most 32 entries.
+constexpr uint32_t kListedWatermarks = 32;
 
 // An entry number of the list, or -1.
 int EntryNumber(const std::string& text) {
@@ -87,6 +91,29 @@ void HostPrintPresets(SettingsInstance* instance, FILE* out) {
   }
 }
 
+void HostPrintWatermarks(SettingsInstance* instance, FILE* out) {
+  const uint32_t count = ListGetStampCount(instance);
+  std::fprintf(out, "watermarks: %u\n", count);
+  // Each stamp is loaded into the settings to read it; the job stores
+  // nothing afterwards.
+  for (uint32_t n = 0; n < count && n < kListedWatermarks; ++n) {
+    // A stamp without one of the names leaves that item as it was.
+    for (ItemId id : {Item::wdmWmCharName, Item::wdmWmImageName}) {
+      if (SettingItem* item = ItemFind(instance, id); item != nullptr) ItemSetString(instance, item, u"");
+    }
+    ListLoadStamp(instance, static_cast<int>(n));
+    WCHAR text[kPresetTextChars] = {};
+    WCHAR image[kPresetTextChars] = {};
+    for (auto [id, buffer] : {std::pair{Item::wdmWmCharName, text}, std::pair{Item::wdmWmImageName, image}}) {
+      SettingItem* item = ItemFind(instance, id);
+      if (item != nullptr && ItemLength(item) < kPresetTextChars) ItemGetString(instance, item, buffer);
+    }
+    std::fprintf(out, "%u kind %llu text \"%s\" image \"%s\"\n", n,
+                 static_cast<unsigned long long>(ItemGetValue(instance, Item::zdmWmKind)), Text(text).c_str(),
+                 Text(image).c_str());
+  }
+}
+
 int HostRunPresetAction(SettingsInstance* instance, const std::string& action, const std::string& argument,
                         FILE* out) {
   PageBindControls(instance, nullptr);
@@ -115,5 +142,6 @@ int HostRunPresetAction(SettingsInstance* instance, const std::string& action, c
     rc = done ? 0 : 1;
   }
   HostPrintPresets(instance, out);
+  HostPrintWatermarks(instance, out);
   return rc;
 }

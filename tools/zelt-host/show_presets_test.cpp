@@ -11,9 +11,13 @@
 #include "platform/modules.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "testsupport/sample_printer.h"
 #include "tools/zelt-host/sample_instance.h"
 
@@ -86,6 +90,34 @@ TEST_F(HostPresets, EachActionPrintsTheListAfterIt) {
       at = found + line.size();
     }
   }
+}
+
+TEST_F(HostPresets, TheWatermarkListFollows) {
+  std::string text;
+  const int rc = HostWithSampleInstance([&](SettingsInstance* inst) {
+    const struct {
+      uint64_t kind;
+      const char16_t* text;
+      const char16_t* image;
+    } stamps[] = {{1, u"Draft", u""}, {2, u"", u"logo.bmp"}};
+    for (int n = 0; n < 2; ++n) {
+      ItemSetValue(inst, Item::zdmWmKind, stamps[n].kind);
+      ItemSetString(inst, ItemFind(inst, Item::wdmWmCharName), stamps[n].text);
+      ItemSetString(inst, ItemFind(inst, Item::wdmWmImageName), stamps[n].image);
+      ListSaveStamp(inst, n);
+    }
+    ListSetStampCount(inst, 2);
+    FILE* out = std::tmpfile();
+    HostPrintWatermarks(inst, out);
+    std::rewind(out);
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, got);
+    std::fclose(out);
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text, "watermarks: 2\n0 kind 1 text \"Draft\" image \"\"\n1 kind 2 text \"\" image \"logo.bmp\"\n");
 }
 
 }  // namespace
