@@ -41,11 +41,19 @@ namespace {
 std::atomic<uint16_t> g_lastFileOffset{0};
 
 // The restore lists of the instances, pairs {item index, code}. Everything
-// runs on the sheet's thread; the presets row forgets an instance's list
-// when the instance's modules end.
-std::map<const SettingsInstance*, std::vector<std::pair<uint32_t, uint64_t>>>& RestoreLists() {
-  static auto* lists = new std::map<const SettingsInstance*, std::vector<std::pair<uint32_t, uint64_t>>>();
-  return *lists;
+// runs on the sheet's thread. The map exists only while it holds a list: the
+// presets row forgets an instance's list when its modules end, which may be
+// while this DLL is unloaded, and nothing must be left behind then.
+using RestoreList = std::vector<std::pair<uint32_t, uint64_t>>;
+std::map<const SettingsInstance*, RestoreList>* g_restoreLists = nullptr;
+
+void ForgetRestoreList(const SettingsInstance* instance) {
+  if (g_restoreLists == nullptr) return;
+  g_restoreLists->erase(instance);
+  if (g_restoreLists->empty()) {
+    delete g_restoreLists;
+    g_restoreLists = nullptr;
+  }
 }
 
 constexpr uint16_t kSaveNameEdit = 2452;
@@ -184,10 +192,11 @@ void RefreshFromDevice(SettingsInstance* instance, DialogDescriptor* page, Contr
 }  // namespace
 
 int PresetApplyRestoreList(SettingsInstance* instance) {
-  auto it = RestoreLists().find(instance);
-  if (it == RestoreLists().end()) return 0;
-  const std::vector<std::pair<uint32_t, uint64_t>> pairs = std::move(it->second);
-  RestoreLists().erase(it);
+  if (g_restoreLists == nullptr) return 0;
+  auto it = g_restoreLists->find(instance);
+  if (it == g_restoreLists->end()) return 0;
+  const RestoreList pairs = std::move(it->second);
+  ForgetRestoreList(instance);
   int written = 0;
   for (const auto& [index, code] : pairs) {
     if (instance->items == nullptr || index >= instance->itemCount) continue;
@@ -200,11 +209,12 @@ int PresetApplyRestoreList(SettingsInstance* instance) {
   return written;
 }
 
-void PresetDropRestoreList(SettingsInstance* instance) { RestoreLists().erase(instance); }
+void PresetDropRestoreList(SettingsInstance* instance) { ForgetRestoreList(instance); }
 
 int PresetKeepPrinterItems(SettingsInstance* instance) {
   if (instance == nullptr) return 0;
-  auto& saved = RestoreLists()[instance];
+  if (g_restoreLists == nullptr) g_restoreLists = new std::map<const SettingsInstance*, RestoreList>();
+  RestoreList& saved = (*g_restoreLists)[instance];
   saved.clear();
   for (uint32_t n = 0; instance->items != nullptr && n < instance->itemCount; ++n) {
     const SettingItem* item = &instance->items[n];
