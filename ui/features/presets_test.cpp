@@ -943,3 +943,20 @@ TEST_F(PresetPagesTest, RefreshKeepsThePrinterItemsAndSelectsTheFirstDuplicate) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PresetPagesTest, TheUtilityButtonRereadsTheNotificationOffersFirst) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor button = *DialogFindControlById(&inst_, page, 3010);
+  button.node = nullptr;
+  // Offered before; the machine has no notification library now.
+  ItemSetValue(&inst_, Item::zdmSupportFunc2SelectJobComplete, 1);
+  ItemSetValue(&inst_, Item::zdmSupportFunc2SelectJobErr, 1);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, &button, WM_COMMAND, MAKEWPARAM(3010, BN_CLICKED), 0, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSupportFunc2SelectJobComplete), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSupportFunc2SelectJobErr), 0u);
+}
+
+}  // namespace
