@@ -42,8 +42,8 @@ class HostPresets : public SamplePrinterTest {
       const std::u16string section = IniGetPrinterSectionCached(inst);
       for (size_t n = 0; n < names.size(); ++n) {
         const std::u16string key = u"PresetList" + HostToUtf16(std::to_string(n));
-        WritePrivateProfileStringW(section.c_str(), key.c_str(), (u"C:\\p" + HostToUtf16(std::to_string(n)) + u".yst").c_str(),
-                                   ini.c_str());
+        const std::u16string path = u"C:\\p" + HostToUtf16(std::to_string(n)) + u".yst";
+        WritePrivateProfileStringW(section.c_str(), key.c_str(), path.c_str(), ini.c_str());
         WritePrivateProfileStringW(section.c_str(), (key + u"Name").c_str(), names[n].c_str(), ini.c_str());
       }
       WritePrivateProfileStringW(section.c_str(), u"Count", HostToUtf16(std::to_string(names.size())).c_str(),

@@ -345,7 +345,9 @@ int ManagerButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Con
   CtrlDispatchCommand(instance, page, control, wParam, lParam);
   PresetApplyRestoreList(instance);
   int i = 0;
-  if (managerList != nullptr) i = static_cast<int>(static_cast<int64_t>(CtrlGetValue(instance, managerList))) - kPresetCodeFirst;
+  if (managerList != nullptr) {
+    i = static_cast<int>(static_cast<int64_t>(CtrlGetValue(instance, managerList))) - kPresetCodeFirst;
+  }
   // The manager may have deleted the entry its list shows.
   if (i >= static_cast<int>(EntryCount(instance))) i = 0;
   if (i < 0) i = kPresetCodeNone - kPresetCodeFirst;
@@ -474,7 +476,9 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
     return 0;
   }
   const uint16_t id = control->controlId;
-  if (dialog == 1001 && id == kMainPresetList) return MainListMessage(instance, page->hwnd, control, message, wParam, lParam);
+  if (dialog == 1001 && id == kMainPresetList) {
+    return MainListMessage(instance, page->hwnd, control, message, wParam, lParam);
+  }
   if (IsOneOf(id, kPresetCombos)) {
     if (message == WM_INITDIALOG) return PresetComboInit(instance, control);
     return message == WM_COMMAND && LOWORD(wParam) == id ? PresetComboCommand(instance, page, control) : 0;

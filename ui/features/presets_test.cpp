@@ -922,7 +922,9 @@ TEST_F(PresetPagesTest, RefreshKeepsThePrinterItemsAndSelectsTheFirstDuplicate) 
   EXPECT_EQ(PresetHandleControl(&inst_, page, refresh, WM_COMMAND, MAKEWPARAM(kPresetManagerRefresh, BN_CLICKED), 0,
                                 nullptr),
             1);
-  for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) ADD_FAILURE() << std::string(r.text.begin(), r.text.end());
+  for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) {
+    ADD_FAILURE() << std::string(r.text.begin(), r.text.end());
+  }
   for (const std::string& e : HostUiScriptErrors()) ADD_FAILURE() << e;
   EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(GetFocus(), GetDlgItem(page->hwnd, kPresetManagerName));
