@@ -34,16 +34,4 @@ BOOL InstallStampTime(HANDLE, int installType, int mode, const PRINTER_INFO_2W*,
                       std::to_string(InstGetInterfaceMark()));
   return Answer("stamp", 1);
 }
-BOOL InstallCopyPresetFilesToUser(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("copy_presets", "");
-  return Answer("copy_presets", 1);
-}
-BOOL InstallMigrateUserSettings(HANDLE, int flags, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("migrate", std::to_string(flags));
-  return Answer("migrate", 1);
-}
-int InstallCopyPackageSettings(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("copy_package", "");
-  return Answer("copy_package", 0);
-}
 int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

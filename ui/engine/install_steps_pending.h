@@ -7,6 +7,8 @@
 
 #include "ui/services/batch_install.h"
 #include "ui/services/install_folders.h"
+#include "ui/services/install_state.h"
+#include "ui/services/peruser_corrections.h"
 #include "ui/services/csr_cleanup.h"
 #include "ui/services/list_defaults.h"
 #include "ui/services/model_database.h"
@@ -24,10 +26,5 @@ BOOL InstallSetupPrinter(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_
 // Stamps the install time and type.
 BOOL InstallStampTime(HANDLE printer, int installType, int mode, const PRINTER_INFO_2W* info,
                       const DRIVER_INFO_3W* driver);
-// The copy steps of a new connection.
-BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
-BOOL InstallMigrateUserSettings(HANDLE printer, int flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
-// 1 when the settings package could not be copied.
-int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
 // The user-code flags of the job-control plug-in in the instance.
 int PluginUserCodeSetFlags(SettingsInstance* instance);

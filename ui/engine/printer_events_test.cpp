@@ -23,6 +23,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
+#include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "ui/engine/entry_bodies.h"
@@ -40,8 +41,8 @@ class PrinterEventsTest : public EntryBodyTest {
   void SetUp() override {
     EntryBodyTest::SetUp();
     HostResetSpoolerJournal();
-    for (const char* name : {"setup", "stamp", "cleanup_connection", "copy_presets", "migrate", "copy_package",
-                             "update_model_database", "apply_install_ini", "list_defaults"}) {
+    for (const char* name : {"setup", "stamp", "cleanup_connection", "update_model_database", "apply_install_ini",
+                             "list_defaults"}) {
       HostSetFact(std::string("standin.") + name, "0");
       HostSetFact(std::string("standin.") + name + "_last", "");
       HostSetFact(std::string("standin.") + name + "_answer", "");
@@ -238,7 +239,7 @@ TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
   }
   // The catch-up saying stop answers FALSE without a parameter error.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   SetLastError(0);
   EXPECT_EQ(UpgradePrinterImpl(1, reinterpret_cast<LPBYTE>(&sample)), FALSE);
   EXPECT_EQ(GetLastError(), 0u);
@@ -278,34 +279,70 @@ TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
   EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
 }
 
+// The user's copies after the set-up: the listed preset file copied into the
+// per-user folder, the migration's job-merge defaults and the package names
+// in the per-user settings INI, each only after the step before succeeded.
 TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
+  WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {}, section[MAX_PATH] = {};
+  ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  std::u16string folder(common);
+  folder.resize(folder.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"ZELTPRE1.ysd";
   struct Case {
     const char* what;
     const char* failing;  // the stand-in that answers a failure
     const char* failure;
+    bool userLost;  // the per-user settings folder cannot be had
     BOOL answer;
-    long stamps, presets, migrations, packages;
+    long stamps;
+    bool presets, migration, package;
   } const cases[] = {
-      {"all succeed", nullptr, nullptr, TRUE, 1, 1, 1, 1},
-      {"set-up fails: still stamped", "setup", "0", FALSE, 1, 0, 0, 0},
-      {"stamp fails", "stamp", "0", FALSE, 1, 0, 0, 0},
-      {"preset copy fails", "copy_presets", "0", FALSE, 1, 1, 0, 0},
-      {"migration fails", "migrate", "0", FALSE, 1, 1, 1, 0},
-      {"package copy answers 1", "copy_package", "1", FALSE, 1, 1, 1, 1},
+      // The migration of kind 1 sets up (kind 6) and stamps the user's copy.
+      {"all succeed", nullptr, nullptr, false, TRUE, 2, true, true, true},
+      {"set-up fails: still stamped", "setup", "0", false, FALSE, 1, false, false, false},
+      {"stamp fails", "stamp", "0", false, FALSE, 1, false, false, false},
+      {"the user's settings cannot be had", nullptr, nullptr, true, FALSE, 1, false, false, false},
   };
   for (const Case& c : cases) {
-    for (const char* name : {"setup", "stamp", "copy_presets", "migrate", "copy_package"}) {
+    HostFaultClear();
+    install_probe::Unstop();
+    for (const char* name : {"setup", "stamp"}) {
       HostSetFact(std::string("standin.") + name, "0");
       Answer(name, "");
     }
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", preset.c_str(), common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"X", u"1", preset.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"DefaultYst", u"ZELTDEF.ysb", common));
+    {
+      // The event works as the spooler, whose profile holds the per-user copy.
+      HANDLE client = RevertToPrinterSelf();
+      ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+      if (client != nullptr) ImpersonatePrinterClient(client);
+    }
+    std::u16string userFolder(user);
+    userFolder.resize(userFolder.rfind(u'\\') + 1);
+    // The profile folder, as every user has one.
+    const std::u16string profile = userFolder.substr(0, userFolder.rfind(u'\\', userFolder.size() - 2));
+    for (size_t at = profile.find(u'\\', 3); at != std::u16string::npos; at = profile.find(u'\\', at + 1))
+      CreateDirectoryW(profile.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profile.c_str(), nullptr);
+    DeleteFileW(user);
+    DeleteFileW((userFolder + u"ZELTPRE1.ysd").c_str());
     if (c.failing != nullptr) Answer(c.failing, c.failure);
+    if (c.userLost) {
+      HostFaultSet("GetUserProfileDirectoryW", 1, ERROR_ACCESS_DENIED, true);
+      ASSERT_TRUE(install_probe::MakeStop());
+    }
     EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer)
         << c.what;
-    EXPECT_EQ(Last("setup"), "2 - mark 1") << c.what;
+    HostFaultClear();
+    install_probe::Unstop();
     EXPECT_EQ(Count("stamp"), c.stamps) << c.what;
-    EXPECT_EQ(Count("copy_presets"), c.presets) << c.what;
-    EXPECT_EQ(Count("migrate"), c.migrations) << c.what;
-    EXPECT_EQ(Count("copy_package"), c.packages) << c.what;
+    EXPECT_EQ(PathFileExists((userFolder + u"ZELTPRE1.ysd").c_str()) != 0, c.presets) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DrvDefJobMergePath") != u"<absent>", c.migration) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DefaultYst"), c.package ? u"ZELTDEF.ysb" : u"<absent>") << c.what;
     EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
     EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
   }
@@ -429,7 +466,7 @@ TEST_F(PrinterEventsTest, DocumentDevmodeMerge) {
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(outBytes.data())->dmCopies, c.copies) << c.what;
   }
   // The rename passed on: the catch-up's 0 stops the merge.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
   header.fMode = DM_COPY;
   header.pdmOut = reinterpret_cast<DEVMODEW*>(outBytes.data());

@@ -127,3 +127,35 @@ TEST_F(InstallStateTest, OnlyAConnectionWithAClientFolderIsUpgraded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string FolderOf(const WCHAR* path) {
+  std::u16string folder(path);
+  return folder.substr(0, folder.rfind(u'\\') + 1);
+}
+
+bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(InstallStateTest, TheListedFilesAreCopiedToTheUserWithTheirListsExtension) {
+  const std::u16string common = FolderOf(common_);
+  const std::u16string user = FolderOf(user_);
+  // The per-user folder itself is made by the copy.
+  RemoveDirectoryW(user.substr(0, user.size() - 1).c_str());
+  ASSERT_FALSE(Exists(user));
+  Put(common_, u"Count", u"2");
+  Put(common_, u"PresetList0", (common + u"PRE1.ysr").c_str());
+  Put(common_, u"PresetList1", (common + u"PRE2").c_str());
+  Put(common_, u"QualityCount", u"1");
+  Put(common_, u"QualityList0", (common + u"Q1.ysr").c_str());
+  for (const char16_t* name : {u"PRE1.ysd", u"PRE2.ysd", u"Q1.ysq", u"PRE1.ysr"})
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", name, (common + name).c_str()));
+  EXPECT_TRUE(InstallCopyPresetFilesToUser(printer_, nullptr, nullptr));
+  for (const char16_t* name : {u"PRE1.ysd", u"PRE2.ysd", u"Q1.ysq"}) {
+    EXPECT_TRUE(Exists(user + name)) << HostToUtf8(name);
+    EXPECT_EQ(IniValue(user + name, u"S", u"k"), name);
+  }
+  EXPECT_FALSE(Exists(user + u"PRE1.ysr")) << "the listed file itself is not the user's copy";
+}
+
+}  // namespace
