@@ -313,6 +313,8 @@ TEST_F(EnsureStateTest, ATerminalServerUserGetsTheCopyItsInstallTimesCallFor) {
     Put(common_, u"DrvInstTime", u"20240305140709");
     ASSERT_TRUE(WritePrivateProfileStringW(language, u"YstVersion", u"322", common_));
     if (c.userIni) {
+      // A client-side-rendering copy's section, which the per-user fix-up drops first.
+      ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Copy", u"x", u"1", user_));
       Put(user_, u"DrvInstTime", c.userTime);
       Put(user_, u"LocalLowCorrectDone", u"1");
       ASSERT_TRUE(WritePrivateProfileStringW(language, u"LocalLowCorrectDone", u"1", user_));
@@ -332,6 +334,7 @@ TEST_F(EnsureStateTest, ATerminalServerUserGetsTheCopyItsInstallTimesCallFor) {
     if (c.userList1 != nullptr) EXPECT_EQ(U(u"TSIniCorrectDone"), u"<absent>") << "an incomplete list stays unmarked";
     // The corrections that were due marked themselves.
     EXPECT_EQ(U(u"LocalLowCorrectDone"), u"1");
+    EXPECT_EQ(IniValue(user_, u"\\\\CSR|Copy", u"x"), u"<absent>");
   }
 }
 
