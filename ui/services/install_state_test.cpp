@@ -223,19 +223,23 @@ TEST_F(EnsureStateTest, TheFixUpAndTheConnectionStepByPrinter) {
     const char16_t* marker;     // "CSRIniCorrectDone"
     const char16_t* batchDone;  // "BatchInstallDone"
     const char16_t* installed;  // "DrvInstVersion"
+    bool noInstance;            // the settings instance cannot be made
     // Expected.
     bool untouched;  // the common settings INI keeps its bytes
     bool stripped;
     const char16_t* installedAfter;
     bool userCopy;  // the listed files reached the per-user folder
   } const cases[] = {
-      {"local, fix-up done", "", false, 1, u"1", nullptr, nullptr, true, false, u"<absent>", false},
-      {"local, fix-up due", "", false, 1, nullptr, nullptr, nullptr, false, true, u"<absent>", false},
-      {"local on NT 5", "5", false, 1, nullptr, nullptr, nullptr, true, false, u"<absent>", false},
-      {"connection, current", "", true, 1, u"1", u"1", u"7.70", true, false, u"7.70", false},
-      {"connection of an older driver", "", true, 1, u"1", u"1", u"7.00", false, false, u"7.70", false},
-      {"connection, capability query", "", true, 0, u"1", u"1", u"7.00", true, false, u"7.00", false},
-      {"connection never installed", "", true, 1, u"1", nullptr, u"", false, false, u"7.70", true},
+      {"local, fix-up done", "", false, 1, u"1", nullptr, nullptr, false, true, false, u"<absent>", false},
+      {"local, fix-up due", "", false, 1, nullptr, nullptr, nullptr, false, false, true, u"<absent>", false},
+      {"local on NT 5", "5", false, 1, nullptr, nullptr, nullptr, false, true, false, u"<absent>", false},
+      {"connection, current", "", true, 1, u"1", u"1", u"7.70", false, true, false, u"7.70", false},
+      {"connection of an older driver", "", true, 1, u"1", u"1", u"7.00", false, false, false, u"7.70", false},
+      // Without its instance nothing was brought up to date: no mark.
+      {"connection of an older driver, no instance", "", true, 1, u"1", u"1", u"7.00", true, false, false, u"7.00",
+       false},
+      {"connection, capability query", "", true, 0, u"1", u"1", u"7.00", false, true, false, u"7.00", false},
+      {"connection never installed", "", true, 1, u"1", nullptr, u"", false, false, false, u"7.70", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,7 +260,9 @@ TEST_F(EnsureStateTest, TheFixUpAndTheConnectionStepByPrinter) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Copy", u"y", u"2", setting.c_str()));
     const std::string before = Bytes(common_);
 
+    if (c.noInstance) MemFailAllocation(1);
     EXPECT_EQ(InstallEnsureState(printer_, c.flags, nullptr, nullptr), 1);
+    MemFailAllocation(0);
     if (c.untouched) EXPECT_EQ(Bytes(common_), before);
     EXPECT_EQ(IniValue(common_, u"\\\\CSR|Copy", u"x") == u"<absent>", c.stripped);
     EXPECT_EQ(IniValue(setting, u"\\\\CSR|Copy", u"y") == u"<absent>", c.stripped);
