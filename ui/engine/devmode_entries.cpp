@@ -27,6 +27,7 @@
 #include "settings/storage/shared_lock.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/install_steps_pending.h"
+#include "ui/services/printer_setup.h"
 #include "ui/engine/printer_events.h"
 #include "ui/engine/property_sheets.h"
 #include "ui/engine/document_properties.h"

@@ -1,7 +1,5 @@
-// Stand-ins for the set-up and install-state steps until their own code
-// lands. Each answers success (the package copy answers 0, no failure). The
-// set-up records the caller's set-up flag as it saw it, so that tests can
-// tell which flag a set-up ran under.
+// Stand-ins for the per-user copy steps until their own code lands. Each
+// answers success (the package copy answers 0, no failure).
 #include "ui/engine/install_steps_pending.h"
 
 #include <cstdlib>
@@ -24,16 +22,6 @@ int Answer(const char* name, int fallback) {
 }
 }  // namespace
 
-BOOL InstallSetupPrinter(HANDLE, DEVMODEW* out, int kind, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("setup", std::to_string(kind) + (out != nullptr ? " out" : " -") + " mark " +
-                      std::to_string(InstGetInterfaceMark()));
-  return Answer("setup", 1);
-}
-BOOL InstallStampTime(HANDLE, int installType, int mode, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
-  Record("stamp", std::to_string(installType) + " " + std::to_string(mode) + " mark " +
-                      std::to_string(InstGetInterfaceMark()));
-  return Answer("stamp", 1);
-}
 BOOL InstallCopyPresetFilesToUser(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO_3W*) {
   Record("copy_presets", "");
   return Answer("copy_presets", 1);
@@ -46,4 +34,3 @@ int InstallCopyPackageSettings(HANDLE, const PRINTER_INFO_2W*, const DRIVER_INFO
   Record("copy_package", "");
   return Answer("copy_package", 0);
 }
-int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }

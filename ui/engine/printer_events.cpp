@@ -15,6 +15,7 @@
 #include "settings/storage/shared_lock.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/install_steps_pending.h"
+#include "ui/services/printer_setup.h"
 #include "ui/services/entry_services_pending.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/instance_access.h"
