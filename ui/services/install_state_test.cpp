@@ -18,6 +18,7 @@
 #include "ui/services/install_probe_test.h"
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
+#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -82,23 +83,22 @@ TEST_F(InstallStateTest, TheUserCopyIsComparedWithTheCommonInstallTimes) {
 TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
   constexpr char16_t kCopy[] = u"C:\\Client\\copy.ini";
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Client", nullptr));
-  ::setenv("ZELT_STANDIN_RECORD", "1", 1);
   struct Case {
     const char* what;
     const char16_t* yst;  // null: missing
     const char16_t* installed;
-    const char* setupAnswer;
+    bool noModel;  // no settings instance can be made
     BOOL answer;
     long setups;
     const char16_t* ystAfter;
     const char16_t* installedAfter;
   } const cases[] = {
-      {"current", u"322", u"7.70", "", TRUE, 0, u"322", u"7.70"},
-      {"same version, other driver", u"322", u"7.60", "", TRUE, 0, u"322", u"7.70"},
-      {"older minor", u"321", u"7.60", "", TRUE, 0, u"322", u"7.70"},
-      {"older major", u"222", u"7.00", "", TRUE, 1, u"322", u"7.70"},
-      {"missing version", nullptr, u"7.00", "", TRUE, 1, u"322", u"7.70"},
-      {"set-up fails", nullptr, u"7.00", "0", FALSE, 1, u"<absent>", u"7.00"},
+      {"current", u"322", u"7.70", false, TRUE, 0, u"322", u"7.70"},
+      {"same version, other driver", u"322", u"7.60", false, TRUE, 0, u"322", u"7.70"},
+      {"older minor", u"321", u"7.60", false, TRUE, 0, u"322", u"7.70"},
+      {"older major", u"222", u"7.00", false, TRUE, 1, u"322", u"7.70"},
+      {"missing version", nullptr, u"7.00", false, TRUE, 1, u"322", u"7.70"},
+      {"set-up fails", nullptr, u"7.00", true, FALSE, 0, u"<absent>", u"7.00"},
   };
   for (const Case& c : cases) {
     DeleteFileW(kCopy);
@@ -108,28 +108,26 @@ TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
     HANDLE h = CreateFileW(kCopy, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     GetFileTime(h, nullptr, nullptr, &before);
     CloseHandle(h);
-    HostSetFact("standin.setup", "0");
-    HostSetFact("standin.setup_answer", c.setupAnswer);
+    if (c.noModel) RemoveModel();
+    SetupWatch watch;
     EXPECT_EQ(InstallUpgradeClientCopy(printer_, kCopy, u"Copy", nullptr, nullptr), c.answer) << c.what;
-    EXPECT_EQ(HostGetFactInt("standin.setup", 0), c.setups) << c.what;
-    if (c.setups != 0) EXPECT_EQ(HostGetFact("standin.setup_last").substr(0, 3), "2 -") << c.what;
+    const std::vector<std::string> setups = watch.TakeDescribed();
+    EXPECT_EQ(static_cast<long>(setups.size()), c.setups) << c.what;
+    if (!setups.empty()) EXPECT_EQ(setups[0].substr(0, 6), "kind 2") << c.what;
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), c.ystAfter) << c.what;
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"DrvInstVersion"), c.installedAfter) << c.what;
   }
-  ::unsetenv("ZELT_STANDIN_RECORD");
 }
 
 TEST_F(InstallStateTest, OnlyAConnectionWithAClientFolderIsUpgraded) {
   // A local printer, and a connection without a client folder: nothing to do.
-  ::setenv("ZELT_STANDIN_RECORD", "1", 1);
-  HostSetFact("standin.setup", "0");
+  SetupWatch watch;
   EXPECT_TRUE(InstallConnectionClientUpgrade(printer_, nullptr, nullptr));
   PRINTER_INFO_2W info{};
   info.pServerName = const_cast<LPWSTR>(u"\\\\SERVER");
   info.pPrinterName = const_cast<LPWSTR>(kHostSamplePrinterName);
   EXPECT_TRUE(InstallConnectionClientUpgrade(printer_, &info, nullptr));
-  EXPECT_EQ(HostGetFactInt("standin.setup", 0), 0);
-  ::unsetenv("ZELT_STANDIN_RECORD");
+  EXPECT_TRUE(watch.TakeDescribed().empty());
 }
 
 }  // namespace
