@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "settings/storage/env.h"
+#include "settings/storage/paths.h"
 #include "ui/engine/entry_preamble.h"
 #include "ui/services/driver_paths.h"
 
@@ -117,6 +118,14 @@ int HostEnsureCommand(const HostEnsureOptions& options, FILE* out) {
   if (!OpenPrinterW(name.data(), &printer, &defaults)) {
     std::fprintf(out, "ensure: the sample printer cannot be opened (error %u)\n", GetLastError());
     return 1;
+  }
+  // The user's profile folder, as every user of a real machine has one.
+  WCHAR profile[MAX_PATH] = {};
+  if (PathGetProfileDirNoFallback(printer, profile, MAX_PATH, nullptr)) {
+    const std::u16string path(profile);
+    for (size_t at = path.find(u'\\', 3); at != std::u16string::npos; at = path.find(u'\\', at + 1))
+      CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(path.c_str(), nullptr);
   }
   WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {};
   PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer, nullptr);
