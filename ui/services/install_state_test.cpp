@@ -19,6 +19,7 @@
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
 #include "ui/services/setup_watch_test.h"
+#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -299,11 +300,12 @@ TEST_F(EnsureStateTest, ATerminalServerUserGetsTheCopyItsInstallTimesCallFor) {
     // Expected.
     bool copied;    // the listed files reached the user
     bool migrated;  // the user's job-merge defaults were written
+    size_t setups;  // a missing copy migrates as from an older major version: a set-up
   } const cases[] = {
-      {"no per-user settings INI", false, nullptr, nullptr, true, true},
-      {"a current copy", true, u"20240305140709", nullptr, false, false},
-      {"an older copy", true, u"20240301000000", nullptr, false, true},
-      {"an incomplete user list", true, u"20240305140709", u"", true, true},
+      {"no per-user settings INI", false, nullptr, nullptr, true, true, 1},
+      {"a current copy", true, u"20240305140709", nullptr, false, false, 0},
+      {"an older copy", true, u"20240301000000", nullptr, false, true, 0},
+      {"an incomplete user list", true, u"20240305140709", u"", true, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,7 +334,9 @@ TEST_F(EnsureStateTest, ATerminalServerUserGetsTheCopyItsInstallTimesCallFor) {
         Put(user_, u"TSIniCorrectDone", u"1");
       }
     }
+    SetupWatch watch;
     EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(watch.TakeSetups().size(), c.setups);
     EXPECT_EQ(UserHasListFiles(), c.copied);
     EXPECT_EQ(U(u"DrvDefJobMergePath") != u"<absent>", c.migrated);
     if (c.userList1 != nullptr) EXPECT_EQ(U(u"TSIniCorrectDone"), u"<absent>") << "an incomplete list stays unmarked";
