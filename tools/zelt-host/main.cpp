@@ -52,6 +52,7 @@
 #include "tools/zelt-host/show_batch.h"
 #include "tools/zelt-host/show_csr_fix.h"
 #include "tools/zelt-host/show_default_package.h"
+#include "tools/zelt-host/show_ensure.h"
 #include "tools/zelt-host/show_shared_root.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
@@ -589,6 +590,11 @@ int main(int argc, char** argv) {
     // zelt-host csr-fix FILE: a copy of FILE stripped of its client-side
     // rendering sections as the fix-up does it.
     rc = HostCsrFix(HostToUtf16(argv[2]), stdout);
+  } else if (argc >= 2 && std::string(argv[1]) == "ensure") {
+    // zelt-host ensure [--connection] [--terminal-server] [--capability]: the
+    // install-state step every entry runs first, on the sample printer.
+    HostEnsureOptions options;
+    rc = HostParseEnsureOptions(argc, argv, 2, &options) ? HostEnsureCommand(options, stdout) : 2;
   } else if (argc == 2 && std::string(argv[1]) == "default-package") {
     // zelt-host default-package: the sample model's default package and
     // list defaults installed on the sample printer as set-up does.
@@ -616,6 +622,7 @@ int main(int argc, char** argv) {
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
+                 " | ensure [--connection] [--terminal-server] [--capability]"
                  " | package [--delete] FILE | batch FILE | summary ID | chapters LIST [KIND] [--max N] | cmm-check FILE"
                  " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install | setup KIND]\n");
     rc = 2;

@@ -23,6 +23,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
+#include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "ui/engine/entry_bodies.h"
@@ -41,8 +42,7 @@ class PrinterEventsTest : public EntryBodyTest {
   void SetUp() override {
     EntryBodyTest::SetUp();
     HostResetSpoolerJournal();
-    for (const char* name : {"cleanup_connection", "copy_presets", "migrate", "copy_package",
-                             "update_model_database", "apply_install_ini", "list_defaults"}) {
+    for (const char* name : {"cleanup_connection", "update_model_database", "apply_install_ini", "list_defaults"}) {
       HostSetFact(std::string("standin.") + name, "0");
       HostSetFact(std::string("standin.") + name + "_last", "");
       HostSetFact(std::string("standin.") + name + "_answer", "");
@@ -262,7 +262,7 @@ TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
   }
   // The catch-up saying stop answers FALSE without a parameter error.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   SetLastError(0);
   EXPECT_EQ(UpgradePrinterImpl(1, reinterpret_cast<LPBYTE>(&sample)), FALSE);
   EXPECT_EQ(GetLastError(), 0u);
@@ -300,30 +300,53 @@ TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
   EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
 }
 
+// The user's copies after the set-up: the listed preset file copied into the
+// per-user folder, the migration's job-merge defaults and the package names
+// in the per-user settings INI, each only after the step before succeeded.
 TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
   TerminalServer();
+  WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {}, section[MAX_PATH] = {};
+  ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  std::u16string folder(common);
+  folder.resize(folder.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"ZELTPRE1.ysd";
   struct Case {
     const char* what;
-    const char* failing;  // the stand-in that answers a failure, or "setup" / "stamp"
-    const char* failure;
+    const char* failing;  // "setup", "stamp" or "user" (the per-user settings cannot be had)
     BOOL answer;
     std::vector<std::string> setups;
     std::string stamp;
-    long presets, migrations, packages;
+    bool presets, migration, package;
   } const cases[] = {
-      {"all succeed", nullptr, nullptr, TRUE, {"kind 2 mark 1 held 0"}, "1 0", 1, 1, 1},
-      {"set-up fails: still stamped", "setup", nullptr, FALSE, {}, "1 0", 0, 0, 0},
-      {"stamp fails", "stamp", nullptr, FALSE, {"kind 2 mark 1 held 0"}, "", 0, 0, 0},
-      {"preset copy fails", "copy_presets", "0", FALSE, {"kind 2 mark 1 held 0"}, "1 0", 1, 0, 0},
-      {"migration fails", "migrate", "0", FALSE, {"kind 2 mark 1 held 0"}, "1 0", 1, 1, 0},
-      {"package copy answers 1", "copy_package", "1", FALSE, {"kind 2 mark 1 held 0"}, "1 0", 1, 1, 1},
+      // The migration of kind 1 sets the user's copy up again: kind 6, which
+      // runs the steps of kind 2, and without the set-up flag.
+      {"all succeed", nullptr, TRUE, {"kind 2 mark 1 held 0", "kind 2 mark 0 held 0"}, "1 0", true, true, true},
+      {"set-up fails: still stamped", "setup", FALSE, {}, "1 0", false, false, false},
+      {"stamp fails", "stamp", FALSE, {"kind 2 mark 1 held 0"}, "", false, false, false},
+      {"the user's settings cannot be had", "user", FALSE, {"kind 2 mark 1 held 0"}, "1 0", false, false, false},
   };
   for (const Case& c : cases) {
-    for (const char* name : {"copy_presets", "migrate", "copy_package"}) {
-      HostSetFact(std::string("standin.") + name, "0");
-      Answer(name, "");
+    HostSetFact("user.profile", "");
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", preset.c_str(), common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"X", u"1", preset.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"DefaultYst", u"ZELTDEF.ysb", common));
+    {
+      // The event works as the spooler, whose profile holds the per-user copy.
+      HANDLE client = RevertToPrinterSelf();
+      ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+      if (client != nullptr) ImpersonatePrinterClient(client);
     }
-    if (c.failure != nullptr) Answer(c.failing, c.failure);
+    std::u16string userFolder(user);
+    userFolder.resize(userFolder.rfind(u'\\') + 1);
+    // The profile folder, as every user has one.
+    const std::u16string profile = userFolder.substr(0, userFolder.rfind(u'\\', userFolder.size() - 2));
+    for (size_t at = profile.find(u'\\', 3); at != std::u16string::npos; at = profile.find(u'\\', at + 1))
+      CreateDirectoryW(profile.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profile.c_str(), nullptr);
+    DeleteFileW(user);
+    DeleteFileW((userFolder + u"ZELTPRE1.ysd").c_str());
     const std::string failing = c.failing != nullptr ? c.failing : "";
     if (failing == "setup") RemoveModel();
     SetupWatch watch;
@@ -331,16 +354,20 @@ TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
       // The stamp cannot build its INI path: no system directory is known
       // once the set-up has run.
       watch.OnListsRepaired([](SettingsInstance*) { HostFaultSet("GetSystemDirectoryW", 1, 5, true); });
+    } else if (failing == "user") {
+      // Once the set-up has run, the profile is too long for a per-user path.
+      watch.OnListsRepaired([](SettingsInstance*) { HostSetFact("user.profile", "C:\\" + std::string(250, 'p')); });
     }
     EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer)
         << c.what;
     HostFaultClear();
+    HostSetFact("user.profile", "");
     EXPECT_EQ(watch.TakeDescribed(), c.setups) << c.what;
     EXPECT_EQ(TakeStamp(), c.stamp) << c.what;
     if (failing == "setup") ASSERT_TRUE(LoadModel("sample.zmd"));
-    EXPECT_EQ(Count("copy_presets"), c.presets) << c.what;
-    EXPECT_EQ(Count("migrate"), c.migrations) << c.what;
-    EXPECT_EQ(Count("copy_package"), c.packages) << c.what;
+    EXPECT_EQ(PathFileExists((userFolder + u"ZELTPRE1.ysd").c_str()) != 0, c.presets) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DrvDefJobMergePath") != u"<absent>", c.migration) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DefaultYst"), c.package ? u"ZELTDEF.ysb" : u"<absent>") << c.what;
     EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
     EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
   }
@@ -464,7 +491,7 @@ TEST_F(PrinterEventsTest, DocumentDevmodeMerge) {
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(outBytes.data())->dmCopies, c.copies) << c.what;
   }
   // The rename passed on: the catch-up's 0 stops the merge.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
   header.fMode = DM_COPY;
   header.pdmOut = reinterpret_cast<DEVMODEW*>(outBytes.data());
