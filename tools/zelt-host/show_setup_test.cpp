@@ -66,7 +66,10 @@ TEST_F(HostSetup, EachKindShowsWhatItChanged) {
   text = Show(2, &rc);
   ASSERT_EQ(rc, 0) << text;
   EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_ADD_CONNECTION: TRUE")) << text;
-  EXPECT_TRUE(Has(text, "INI keys:\n  + settings [Zelt Sample Printer] DrvInstVersion = \"7.70\"\n")) << text;
+  const size_t version = text.find("  + settings [Zelt Sample Printer] DrvInstVersion = \"7.70\"\n");
+  ASSERT_NE(version, std::string::npos) << text;
+  EXPECT_LT(text.find("INI keys:"), version) << text;
+  EXPECT_LT(version, text.find("files of the shared root:")) << text;
   EXPECT_FALSE(Has(text, "HelpFileName")) << text;
 
   // A migration, which no export starts, runs the operation and leaves the

@@ -369,7 +369,9 @@ TEST_F(SetupSequenceTest, AnOwnPrinterSavesItsPrinterData) {
     EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, SetupKind::kInitialize, nullptr, nullptr)) << c.what;
     std::vector<BYTE> defaults;
     EXPECT_EQ(Data(u"LockDefaultData", defaults), c.lockDefaults) << c.what;
-    if (c.lockDefaults) EXPECT_EQ(defaults.size(), kSettingsBufferSize) << c.what;
+    if (c.lockDefaults) {
+      EXPECT_EQ(defaults.size(), kSettingsBufferSize) << c.what;
+    }
     EXPECT_TRUE(HasData(u"SPLUserModePrinterDriver")) << c.what << ": the driver names";
     for (const char16_t* value : {u"BidiFlag", u"BidiExFlag"}) {
       std::vector<BYTE> zero;
