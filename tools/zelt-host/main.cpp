@@ -39,6 +39,7 @@
 #include "tools/zelt-host/show_chapters.h"
 #include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
+#include "tools/zelt-host/show_setup.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
@@ -483,6 +484,18 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowInstall(stdout);
     }
+  } else if (argc == 3 && std::string(argv[1]) == "setup") {
+    // zelt-host setup KIND: one printer set-up of the kind on the sample
+    // printer (kinds 0 to 2 through ZELTUI.DLL's exports) and what it changed.
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      char* end = nullptr;
+      const long kind = std::strtol(argv[2], &end, 10);
+      rc = HostShowSetup(end != argv[2] && *end == 0 ? static_cast<int>(kind) : -1,
+                         HostDriverFolder() + u"ZELTUI.DLL", stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
     // zelt-host sheet document|device [--script FILE] [--png DIR] [--model FILE]: the
     // printer-interface DLL's own sheet through the property-sheet service.
@@ -611,7 +624,7 @@ int main(int argc, char** argv) {
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
                  " | ensure [--connection] [--terminal-server] [--capability]"
                  " | package [--delete] FILE | batch FILE | summary ID | chapters LIST [KIND] [--max N] | cmm-check FILE"
-                 " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
+                 " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install | setup KIND]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

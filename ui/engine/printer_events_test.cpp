@@ -242,7 +242,9 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
     const std::vector<std::string> setups = watch.TakeDescribed();
     EXPECT_EQ(!setups.empty() && setups.back().rfind("kind 5 ", 0) == 0, c.kindFive) << c.what;
     const std::string stamp = TakeStamp();
-    if (c.kindFive) EXPECT_EQ(stamp, "3 0") << c.what;
+    if (c.kindFive) {
+      EXPECT_EQ(stamp, "3 0") << c.what;
+    }
   }
 }
 
@@ -364,7 +366,9 @@ TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
     HostSetFact("user.profile", "");
     EXPECT_EQ(watch.TakeDescribed(), c.setups) << c.what;
     EXPECT_EQ(TakeStamp(), c.stamp) << c.what;
-    if (failing == "setup") ASSERT_TRUE(LoadModel("sample.zmd"));
+    if (failing == "setup") {
+      ASSERT_TRUE(LoadModel("sample.zmd"));
+    }
     EXPECT_EQ(PathFileExists((userFolder + u"ZELTPRE1.ysd").c_str()) != 0, c.presets) << c.what;
     EXPECT_EQ(IniValue(user, section, u"DrvDefJobMergePath") != u"<absent>", c.migration) << c.what;
     EXPECT_EQ(IniValue(user, section, u"DefaultYst"), c.package ? u"ZELTDEF.ysb" : u"<absent>") << c.what;

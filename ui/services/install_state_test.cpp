@@ -114,7 +114,9 @@ TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
     EXPECT_EQ(InstallUpgradeClientCopy(printer_, kCopy, u"Copy", nullptr, nullptr), c.answer) << c.what;
     const std::vector<std::string> setups = watch.TakeDescribed();
     EXPECT_EQ(static_cast<long>(setups.size()), c.setups) << c.what;
-    if (!setups.empty()) EXPECT_EQ(setups[0].substr(0, 6), "kind 2") << c.what;
+    if (!setups.empty()) {
+      EXPECT_EQ(setups[0].substr(0, 6), "kind 2") << c.what;
+    }
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), c.ystAfter) << c.what;
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"DrvInstVersion"), c.installedAfter) << c.what;
   }

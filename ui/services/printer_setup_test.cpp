@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/security.h"
 #include "platform/spooler.h"
 #include "settings/instance/instance_cache.h"
 #include "settings/instance/instance_create.h"
@@ -165,6 +166,39 @@ class SetupSequenceTest : public ServicesTest {
     return found;
   }
   std::u16string Settings(const char16_t* key) { return IniValue(ini_, section_, key); }
+  // A file in the shared root owned by the local system, and whether its
+  // owner is the administrators' group: the root and its files are secured.
+  std::u16string MarkerInRoot() {
+    WCHAR root[MAX_PATH] = {};
+    PathGetSettingsFolderForPrinterWithInfo(root, MAX_PATH, printer_, nullptr);
+    CreateDirectoryW(root, nullptr);
+    const std::u16string marker = std::u16string(root) + u"\\marker.txt";
+    HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    SECURITY_DESCRIPTOR sd{};
+    InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID system = nullptr;
+    AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system);
+    SetSecurityDescriptorOwner(&sd, system, FALSE);
+    EXPECT_TRUE(SetFileSecurityW(marker.c_str(), OWNER_SECURITY_INFORMATION, &sd));
+    FreeSid(system);
+    EXPECT_FALSE(OwnedByAdministrators(marker));
+    return marker;
+  }
+  static bool OwnedByAdministrators(const std::u16string& path) {
+    DWORD needed = 0;
+    GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::vector<uint8_t> b(needed);
+    if (needed < 20 || !GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, b.data(), needed, &needed))
+      return false;
+    const uint32_t at = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+    // S-1-5-32-544: revision 1, two sub-authorities, authority 5, 32, 544.
+    static const uint8_t kAdministrators[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
+    return at != 0 && at + sizeof kAdministrators <= b.size() &&
+           std::memcmp(b.data() + at, kAdministrators, sizeof kAdministrators) == 0;
+  }
 
   static constexpr const char16_t* kWatchedValues[] = {
       u"HelpFileName", u"ZELTPrinterName", u"DriverName", u"DefFontTableNum", u"BidiFlag", u"BidiExFlag",
@@ -335,7 +369,9 @@ TEST_F(SetupSequenceTest, AnOwnPrinterSavesItsPrinterData) {
     EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, SetupKind::kInitialize, nullptr, nullptr)) << c.what;
     std::vector<BYTE> defaults;
     EXPECT_EQ(Data(u"LockDefaultData", defaults), c.lockDefaults) << c.what;
-    if (c.lockDefaults) EXPECT_EQ(defaults.size(), kSettingsBufferSize) << c.what;
+    if (c.lockDefaults) {
+      EXPECT_EQ(defaults.size(), kSettingsBufferSize) << c.what;
+    }
     EXPECT_TRUE(HasData(u"SPLUserModePrinterDriver")) << c.what << ": the driver names";
     for (const char16_t* value : {u"BidiFlag", u"BidiExFlag"}) {
       std::vector<BYTE> zero;
@@ -369,8 +405,11 @@ TEST_F(SetupSequenceTest, TheDefaultKindsFillTheOutputDevmode) {
       EXPECT_EQ(out[0], 0xEE) << c.kind;
     }
     EXPECT_EQ(std::vector<BYTE>(out.end() - 16, out.end()), std::vector<BYTE>(16, 0xEE)) << c.kind << ": 1236 bytes";
-    // Without an output the kinds still run to their end.
+    // Without an output the kinds still run to their end: the shared root's
+    // files are secured.
+    const std::u16string marker = MarkerInRoot();
     EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, c.kind, nullptr, nullptr)) << c.kind;
+    EXPECT_TRUE(OwnedByAdministrators(marker)) << c.kind;
   }
 }
 
@@ -427,16 +466,33 @@ TEST_F(SetupSequenceTest, AConnectionAsksTheModulesAndFetchesTheServersLocks) {
 
 namespace {
 
-// A printer without a section of its own in the batch-install INI is not
-// marked as installed from a package.
-TEST_F(SetupSequenceTest, WithoutABatchSectionNoPackageIsMarked) {
+// Only a printer whose own batch-install section loads a package is marked
+// as installed from it.
+TEST_F(SetupSequenceTest, OnlyALoadedBatchPackageIsMarked) {
   WCHAR batch[MAX_PATH] = {};
   BatchInstallIni(batch, MAX_PATH);
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Another Printer", u"SetUserCode", u"1234", batch));
-  for (int kind : {SetupKind::kDefault, SetupKind::kConnection}) {
-    Forget();
-    EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, kind, nullptr, nullptr)) << kind;
-    EXPECT_EQ(Settings(u"PackInstallDone"), u"<absent>") << kind;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Packages", nullptr));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"zdmUserID", u"Package9", u"C:\\Packages\\office.ysb"));
+  struct Case {
+    const char* what;
+    const char16_t* section;  // null: the printer's own
+    const char16_t* package;
+    const char16_t* mark;
+  } const cases[] = {
+      {"another printer's section", u"Another Printer", u"C:\\Packages\\office.ysb", u"<absent>"},
+      {"own section, package loaded", nullptr, u"C:\\Packages\\office.ysb", u"1"},
+      {"own section, package missing", nullptr, u"C:\\Packages\\missing.ysb", u"<absent>"},
+  };
+  for (const Case& c : cases) {
+    for (int kind : {SetupKind::kDefault, SetupKind::kConnection}) {
+      Forget();
+      DeleteFileW(batch);
+      const char16_t* section = c.section != nullptr ? c.section : section_;
+      ASSERT_TRUE(WritePrivateProfileStringW(section, u"SetUserID", u"Batch2", batch));
+      ASSERT_TRUE(WritePrivateProfileStringW(section, u"DefaultYst", c.package, batch));
+      EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, kind, nullptr, nullptr)) << c.what;
+      EXPECT_EQ(Settings(u"PackInstallDone"), c.mark) << c.what << " kind " << kind;
+    }
   }
   DeleteFileW(batch);
 }
