@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -538,6 +539,58 @@ TEST_F(SetupSequenceTest, TheInstallTimeIsStampedOnTerminalServers) {
   }
   HostResumeLocalTime();
   EnvResetProcessAnswersForTest();
+}
+
+}  // namespace
+
+namespace {
+
+// With the hidden function on, a new local printer whose machine names
+// another shared root takes the default root away; other kinds, the
+// function off or no other root keep it. A module turns the function on
+// once the custom functions were saved.
+TEST_F(SetupSequenceTest, TheDefaultRootGoesOnlyWhenTheMachineNamesAnother) {
+  struct Case {
+    const char* what;
+    int kind;
+    uint64_t hidden;
+    const char16_t* machineRoot;  // "_ZELTDirectory", null: none
+    bool removed;
+  } const cases[] = {
+      {"new local printer", 0, 1, u"C:\\Elsewhere", true},
+      {"function off", 0, 0, u"C:\\Elsewhere", false},
+      {"initialisation", 1, 1, u"C:\\Elsewhere", false},
+      {"no machine root", 0, 1, nullptr, false},
+      {"the machine names the default root", 0, 1, u"C:\\_zelt\\", false},
+  };
+  for (const Case& c : cases) {
+    Forget();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VARKO\\ZeltDrv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (c.machineRoot != nullptr) {
+      const std::u16string v(c.machineRoot);
+      ASSERT_EQ(RegSetValueExW(key, u"_ZELTDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                               static_cast<DWORD>((v.size() + 1) * 2)),
+                ERROR_SUCCESS);
+    } else {
+      RegDeleteValueW(key, u"_ZELTDirectory");
+    }
+    RegCloseKey(key);
+    CreateDirectoryW(u"C:\\_zelt", nullptr);
+    CreateDirectoryW(u"C:\\Elsewhere", nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Old", u"Key", u"1", u"C:\\_zelt\\old.ini"));
+    SetupWatch watch;
+    watch.On(kUcfEventSaveEnd, [&c](SettingsInstance* inst) { ItemSetValue(inst, Item::zdmHidden2Func7, c.hidden); });
+    EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, c.kind, nullptr, nullptr)) << c.what;
+    EXPECT_EQ(GetFileAttributesW(u"C:\\_zelt\\old.ini") == INVALID_FILE_ATTRIBUTES, c.removed) << c.what;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VARKO\\ZeltDrv", 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueW(key, u"_ZELTDirectory");
+    RegCloseKey(key);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,20 +40,22 @@ class SetupWatch {
     rows_.insert(rows_.end(), rows, rows + count);
     Sightings().clear();
     WriteAnswer() = 0;
-    Repaired() = nullptr;
+    Hooks().clear();
     UcfSetModuleTableForTest(rows_.data(), static_cast<int>(rows_.size()));
   }
   ~SetupWatch() {
     UcfSetModuleTableForTest(nullptr, 0);
     Sightings().clear();
-    Repaired() = nullptr;
+    Hooks().clear();
   }
   SetupWatch(const SetupWatch&) = delete;
   SetupWatch& operator=(const SetupWatch&) = delete;
 
   // Runs on the set-up's instance when event 48 arrives (the lists were
   // repaired, the printer's own saves come next).
-  void OnListsRepaired(std::function<void(SettingsInstance*)> step) { Repaired() = std::move(step); }
+  void OnListsRepaired(std::function<void(SettingsInstance*)> step) { On(kUcfEventListsRepaired, std::move(step)); }
+  // Runs on the instance whenever the event arrives, before the modules.
+  void On(uint32_t event, std::function<void(SettingsInstance*)> step) { Hooks()[event] = std::move(step); }
   // What the modules answer to event 49's second value.
   void AnswerModelDatabase(uint32_t write) { WriteAnswer() = write; }
   std::vector<SetupSighting> Take() {
@@ -96,18 +99,22 @@ class SetupWatch {
     static std::vector<SetupSighting> seen;
     return seen;
   }
-  static std::function<void(SettingsInstance*)>& Repaired() {
-    static std::function<void(SettingsInstance*)> step;
-    return step;
+  static std::map<uint32_t, std::function<void(SettingsInstance*)>>& Hooks() {
+    static std::map<uint32_t, std::function<void(SettingsInstance*)>> hooks;
+    return hooks;
   }
   static uint32_t& WriteAnswer() {
     static uint32_t answer = 0;
     return answer;
   }
   static int OnEvent(SettingsInstance* instance, uint32_t event, void* data, void*) {
+    if (instance == nullptr || instance->state == nullptr) return 0;
     bool watched = false;
     for (uint32_t e : kWatched) watched = watched || e == event;
-    if (!watched || instance == nullptr || instance->state == nullptr) return 0;
+    if (!watched) {
+      if (auto hook = Hooks().find(event); hook != Hooks().end()) hook->second(instance);
+      return 0;
+    }
     const InstanceState& st = *instance->state;
     SetupSighting s{event, st.mode, st.creationFlags, st.callerKind, st.useMutex, 0xFFFFFFFFu};
     if (event == kUcfEventModelDatabase && data != nullptr) {
@@ -116,7 +123,7 @@ class SetupWatch {
       pair[1] = WriteAnswer();
     }
     Sightings().push_back(s);
-    if (event == kUcfEventListsRepaired && Repaired()) Repaired()(instance);
+    if (auto hook = Hooks().find(event); hook != Hooks().end()) hook->second(instance);
     return 0;
   }
 
