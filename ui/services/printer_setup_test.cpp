@@ -545,23 +545,28 @@ TEST_F(SetupSequenceTest, TheInstallTimeIsStampedOnTerminalServers) {
 
 namespace {
 
-// With the hidden function on, a new local printer whose machine names
-// another shared root takes the default root away; other kinds, the
-// function off or no other root keep it. A module turns the function on
-// once the custom functions were saved.
+// With the hidden function on, a new local printer, or a fresh connection
+// whose client folder resolves, takes the default root away while the
+// machine names another shared root; other kinds, the function off or no
+// other root keep it. A module turns the function on once the custom
+// functions were saved.
 TEST_F(SetupSequenceTest, TheDefaultRootGoesOnlyWhenTheMachineNamesAnother) {
   struct Case {
     const char* what;
     int kind;
     uint64_t hidden;
     const char16_t* machineRoot;  // "_ZELTDirectory", null: none
+    bool clientFolder;            // "_ZELTDirectoryClient" names a folder
     bool removed;
   } const cases[] = {
-      {"new local printer", 0, 1, u"C:\\Elsewhere", true},
-      {"function off", 0, 0, u"C:\\Elsewhere", false},
-      {"initialisation", 1, 1, u"C:\\Elsewhere", false},
-      {"no machine root", 0, 1, nullptr, false},
-      {"the machine names the default root", 0, 1, u"C:\\_zelt\\", false},
+      {"new local printer", 0, 1, u"C:\\Elsewhere", false, true},
+      {"function off", 0, 0, u"C:\\Elsewhere", false, false},
+      {"initialisation", 1, 1, u"C:\\Elsewhere", false, false},
+      {"no machine root", 0, 1, nullptr, false, false},
+      {"the machine names the default root", 0, 1, u"C:\\_zelt\\", false, false},
+      {"connection with a client folder", 2, 1, u"C:\\Elsewhere", true, true},
+      {"connection without a client folder", 2, 1, u"C:\\Elsewhere", false, false},
+      {"migration with a client folder", 6, 1, u"C:\\Elsewhere", true, false},
   };
   for (const Case& c : cases) {
     Forget();
@@ -580,6 +585,11 @@ TEST_F(SetupSequenceTest, TheDefaultRootGoesOnlyWhenTheMachineNamesAnother) {
     RegCloseKey(key);
     CreateDirectoryW(u"C:\\_zelt", nullptr);
     CreateDirectoryW(u"C:\\Elsewhere", nullptr);
+    CreateDirectoryW(u"C:\\Client", nullptr);
+    if (c.clientFolder)
+      SetData(u"_ZELTDirectoryClient", Text(u"C:\\Client"), REG_SZ);
+    else
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"_ZELTDirectoryClient"));
     ASSERT_TRUE(WritePrivateProfileStringW(u"Old", u"Key", u"1", u"C:\\_zelt\\old.ini"));
     SetupWatch watch;
     watch.On(kUcfEventSaveEnd, [&c](SettingsInstance* inst) { ItemSetValue(inst, Item::zdmHidden2Func7, c.hidden); });
