@@ -203,7 +203,8 @@ class SetupSequenceTest : public ServicesTest {
 
   static constexpr const char16_t* kWatchedValues[] = {
       u"HelpFileName", u"ZELTPrinterName", u"DriverName", u"DefFontTableNum", u"BidiFlag", u"BidiExFlag",
-      u"BidiFunc",     u"LogFileName",     u"LockDefaultData", u"SPLUserModePrinterDriver"};
+      u"BidiFunc",     u"LogFileName",     u"LockDefaultData", u"SPLUserModePrinterDriver",
+      u"zdmLock000InfoBit", u"zdmLock001InfoBit"};
   WCHAR ini_[MAX_PATH] = {};
   WCHAR section_[MAX_PATH] = {};
 };
@@ -442,8 +443,14 @@ TEST_F(SetupSequenceTest, AConnectionAsksTheModulesAndFetchesTheServersLocks) {
     SetupWatch watch;
     watch.AnswerModelDatabase(c.answer);
     EXPECT_TRUE(InstallSetupPrinter(printer_, nullptr, c.kind, nullptr, nullptr)) << c.what;
-    EXPECT_EQ(SetupWatch::EventsOf(watch.Take()), c.events) << c.what;
+    const std::vector<uint32_t> events = SetupWatch::EventsOf(watch.Take());
+    EXPECT_EQ(events, c.events) << c.what;
     EXPECT_EQ(PathFileExists(db) != 0, c.database) << c.what;
+    // The lock groups were read from the server's printer data (a missing
+    // group is written back from the current bits).
+    const bool fetched = events.size() == 4;
+    EXPECT_EQ(HasData(u"zdmLock000InfoBit"), fetched) << c.what;
+    EXPECT_EQ(HasData(u"zdmLock001InfoBit"), fetched) << c.what;
   }
   // A printer of its own writes the database without asking; a connection
   // of another kind never does.
