@@ -40,6 +40,7 @@
 #include "tools/zelt-host/show_presets.h"
 #include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
+#include "tools/zelt-host/show_setup.h"
 #include "tools/zelt-host/show_sheet.h"
 #include "tools/zelt-host/show_jobcodes.h"
 #include "tools/zelt-host/show_model.h"
@@ -52,6 +53,7 @@
 #include "tools/zelt-host/show_batch.h"
 #include "tools/zelt-host/show_csr_fix.h"
 #include "tools/zelt-host/show_default_package.h"
+#include "tools/zelt-host/show_ensure.h"
 #include "tools/zelt-host/show_shared_root.h"
 #include "tools/zelt-host/show_uimerge.h"
 #include "tools/zelt-host/show_values.h"
@@ -483,6 +485,18 @@ int main(int argc, char** argv) {
     } else {
       rc = HostShowInstall(stdout);
     }
+  } else if (argc == 3 && std::string(argv[1]) == "setup") {
+    // zelt-host setup KIND: one printer set-up of the kind on the sample
+    // printer (kinds 0 to 2 through ZELTUI.DLL's exports) and what it changed.
+    if (!HostInstallInterfaceDll(BuildDir())) {
+      std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
+      rc = 1;
+    } else {
+      char* end = nullptr;
+      const long kind = std::strtol(argv[2], &end, 10);
+      rc = HostShowSetup(end != argv[2] && *end == 0 ? static_cast<int>(kind) : -1,
+                         HostDriverFolder() + u"ZELTUI.DLL", stdout);
+    }
   } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
     // zelt-host sheet document|device [--script FILE] [--png DIR] [--model FILE]: the
     // printer-interface DLL's own sheet through the property-sheet service.
@@ -584,6 +598,11 @@ int main(int argc, char** argv) {
     // zelt-host csr-fix FILE: a copy of FILE stripped of its client-side
     // rendering sections as the fix-up does it.
     rc = HostCsrFix(HostToUtf16(argv[2]), stdout);
+  } else if (argc >= 2 && std::string(argv[1]) == "ensure") {
+    // zelt-host ensure [--connection] [--terminal-server] [--capability]: the
+    // install-state step every entry runs first, on the sample printer.
+    HostEnsureOptions options;
+    rc = HostParseEnsureOptions(argc, argv, 2, &options) ? HostEnsureCommand(options, stdout) : 2;
   } else if (argc == 2 && std::string(argv[1]) == "default-package") {
     // zelt-host default-package: the sample model's default package and
     // list defaults installed on the sample printer as set-up does.
@@ -611,8 +630,9 @@ int main(int argc, char** argv) {
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
+                 " | ensure [--connection] [--terminal-server] [--capability]"
                  " | package [--delete] FILE | batch FILE | summary ID | presets [save NAME|delete N|up N|down N] | chapters LIST [KIND] [--max N] | cmm-check FILE"
-                 " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
+                 " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install | setup KIND]\n");
     rc = 2;
   } else {
     std::printf("host root: %s\n", root.c_str());

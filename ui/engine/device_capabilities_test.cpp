@@ -49,6 +49,7 @@ const FixedCase kFixed[] = {
 };
 
 TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
+  ASSERT_TRUE(install_probe::Arm(printer_));
   for (bool spoolerFails : {false, true}) {
     if (spoolerFails) {
       HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED, true);
@@ -59,14 +60,17 @@ TEST_F(DeviceCapsTest, FixedAnswersWithAndWithoutTheSpooler) {
           << "capability " << c.capability << (spoolerFails ? " (spooler fails)" : "");
     HostFaultClear();
   }
-  EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 0) << "no preamble for fixed answers";
+  EXPECT_FALSE(install_probe::Ran(printer_)) << "no preamble for fixed answers";
   EXPECT_EQ(Parked(), nullptr) << "no instance for fixed answers";
 }
 
 // Questions that need settings but have no answer still make their instance.
 TEST_F(DeviceCapsTest, UnansweredSettingsQuestions) {
-  for (WORD c : {DC_BINADJUST, DC_EMF_COMPLIANT, DC_DATATYPE_PRODUCED}) EXPECT_EQ(Ask(c), kError) << c;
-  EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 3);
+  for (WORD c : {DC_BINADJUST, DC_EMF_COMPLIANT, DC_DATATYPE_PRODUCED}) {
+    ASSERT_TRUE(install_probe::Arm(printer_));
+    EXPECT_EQ(Ask(c), kError) << c;
+    EXPECT_TRUE(install_probe::Ran(printer_)) << c;
+  }
 }
 
 TEST_F(DeviceCapsTest, Personality) {
@@ -119,11 +123,19 @@ TEST_F(DeviceCapsTest, SettingsQuestionsFailWithoutThePrinterRecord) {
 }
 
 TEST_F(DeviceCapsTest, CatchUpStopFailsTheQuestion) {
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   EXPECT_EQ(Ask(DC_PAPERS), kError);
-  const EntryServicesRecord r = EntryServicesRecordTake();
-  EXPECT_EQ(r.ensureCalls, 1);
-  EXPECT_EQ(r.ensureFlags, 0u) << "the capability query passes flags 0";
+  install_probe::Unstop();
+  // The capability query passes flags 0: a connection's settings of an older
+  // driver are left to the other entries.
+  ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, u"\\\\SERVER"));
+  const std::u16string ini = install_probe::CommonIni(printer_);
+  WCHAR section[MAX_PATH] = {};
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"BatchInstallDone", u"1", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(section, u"DrvInstVersion", u"7.00", ini.c_str()));
+  Ask(DC_PAPERS);
+  EXPECT_EQ(IniValue(ini.c_str(), section, u"DrvInstVersion"), u"7.00");
 }
 
 TEST_F(DeviceCapsTest, TrueTypeWithoutTheFrontFunction) { EXPECT_EQ(Ask(DC_TRUETYPE), 1u); }

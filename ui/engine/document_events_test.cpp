@@ -7,7 +7,7 @@
 #include "ui/engine/engine_fixture_test.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/localized_texts.h"
-#include "ui/services/entry_services_record_pending.h"
+#include "ui/services/install_probe_test.h"
 
 namespace {
 
@@ -15,18 +15,14 @@ class DocumentEventsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    // The install-state stand-ins count their calls while this is set.
-    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTHPEN.so", HostDriverFolder(), u"ZELTHPEN.dll"));
     SetData(u"HelpFileName", Text(u"ZELTHPEN.CHM"), REG_SZ);
     dc_ = CreateDCW(nullptr, kHostSamplePrinterName, nullptr, nullptr);
     ASSERT_NE(dc_, nullptr);
-    EntryServicesRecordTake();
   }
   void TearDown() override {
     HostFaultClear();
     DeleteDC(dc_);
-    ::unsetenv("ZELT_STANDIN_RECORD");
     EngineTest::TearDown();
   }
   HDC dc_ = nullptr;
@@ -55,13 +51,13 @@ TEST_F(DocumentEventsTest, EachEventAnswersAndWorksByItsRow) {
     SCOPED_TRACE(c.event);
     HostPrinterDcReset();
     HostFaultClear();
+    ASSERT_TRUE(install_probe::Arm(printer_));
     HostFaultSet("GetPrinterW", 1, ERROR_INVALID_HANDLE);
     HostFaultSet("GetPrinterDriverW", 1, ERROR_INVALID_HANDLE);
     EXPECT_EQ(DocumentEventImpl(printer_, dc_, c.event, 64, bogus, 64, bogus), c.answer);
     EXPECT_EQ(!HostFaultPending("GetPrinterW"), c.preamble);
-    const EntryServicesRecord seen = EntryServicesRecordTake();
-    EXPECT_EQ(seen.ensureCalls, c.preamble ? 1 : 0);
-    if (c.preamble) EXPECT_EQ(seen.ensureFlags, 1u);
+    // The catch-up fetches the record the preamble could not read.
+    EXPECT_EQ(install_probe::Ran(printer_), c.preamble);
     const auto journal = HostPrinterDcJournal();
     EXPECT_EQ(journal.size(), c.texts ? 1u : 0u);
     if (c.texts && journal.size() == 1) {
@@ -74,14 +70,15 @@ TEST_F(DocumentEventsTest, EachEventAnswersAndWorksByItsRow) {
 TEST_F(DocumentEventsTest, DocumentStartSendsTheTextsWhateverTheCatchUpAnswers) {
   struct Case {
     const char* name;
-    int ensureAnswer;
+    bool catchUpStops;
     bool printerRecord;
-  } cases[] = {{"the catch-up stops", 0, true}, {"no printer record", 1, false}};
+  } cases[] = {{"the catch-up stops", true, true}, {"no printer record", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostPrinterDcReset();
     HostFaultClear();
-    EntryServicesSetEnsureAnswer(c.ensureAnswer);
+    install_probe::Unstop();
+    if (c.catchUpStops) ASSERT_TRUE(install_probe::MakeStop());
     if (!c.printerRecord) HostFaultSet("GetPrinterW", 1, ERROR_NOT_ENOUGH_MEMORY, true);
     EXPECT_EQ(DocumentEventImpl(printer_, dc_, DOCUMENTEVENT_STARTDOC, 0, nullptr, 0, nullptr), 1);
     EXPECT_EQ(DocumentEventImpl(printer_, dc_, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), 1);
@@ -91,7 +88,7 @@ TEST_F(DocumentEventsTest, DocumentStartSendsTheTextsWhateverTheCatchUpAnswers) 
     ASSERT_TRUE(CustomTextReadRow(journal[0].input, 1, nullptr, nullptr, &text));
     EXPECT_EQ(text, u"Confidential");
   }
-  EntryServicesSetEnsureAnswer(1);
+  install_probe::Unstop();
 }
 
 TEST_F(DocumentEventsTest, NoPrinterOrDeviceContextStillAnswersTheStarts) {

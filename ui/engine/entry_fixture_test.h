@@ -12,7 +12,7 @@
 #include "platform/kernel.h"
 #include "platform/registry.h"
 #include "settings/instance/instance_cache.h"
-#include "ui/services/entry_services_record_pending.h"
+#include "ui/services/install_probe_test.h"
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
 
@@ -24,8 +24,6 @@ class EntryBodyTest : public ServicesTest {
     ASSERT_TRUE(LoadModel("sample.zmd"));
     UiInstallLibraryHooks();
     SetData(u"ZELTPrinterName", Text(kHostSamplePrinterName), REG_SZ);
-    EntryServicesSetEnsureAnswer(1);
-    EntryServicesRecordTake();
   }
   void TearDown() override {
     ::unsetenv("ZELT_STANDIN_RECORD");
@@ -33,7 +31,6 @@ class EntryBodyTest : public ServicesTest {
     MemFailAllocation(0);
     InstCachePurge(1);
     HostResumeTickCount();
-    EntryServicesSetEnsureAnswer(1);
     ServicesTest::TearDown();
   }
 };

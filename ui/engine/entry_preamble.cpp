@@ -2,7 +2,8 @@
 
 #include "platform/kernel.h"
 #include "settings/storage/env.h"
-#include "ui/services/entry_services_pending.h"
+#include "ui/services/csr_cleanup.h"
+#include "ui/services/install_state.h"
 #include "ui/services/environment_values.h"
 
 namespace {

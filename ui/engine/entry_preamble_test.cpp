@@ -14,11 +14,18 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "testsupport/sample_printer.h"
-#include "ui/services/entry_services_record_pending.h"
+#include "platform/profile.h"
+#include "ui/services/install_probe_test.h"
 
 namespace {
 
 constexpr char16_t kCsrPrinter[] = u"\\\\CSR|Zelt Sample Printer";
+
+using install_probe::Cleanup;
+
+// How the printer's level-2 record is lost: not, for the preamble's read
+// only (the clean-up on the way out reads its own), or for every read.
+enum class RecordLoss { None, Once, Always };
 
 struct PreambleCase {
   const char* what;
@@ -26,40 +33,53 @@ struct PreambleCase {
   bool csrPrinter;     // a client-side rendering copy
   bool dsNameMissing;  // "DsSpooler" "printerName" removed
   bool renamed;        // "ZELTPrinterName" left missing
-  bool printerInfoFails;
-  int ensureAnswer;
+  RecordLoss record;
+  bool stops;  // the catch-up cannot build the settings paths
   // Expected.
   bool proceed;
   int catchUpAnswer;
-  int ensureCalls;
-  DWORD ensureFlags;
+  bool fixUpRan;  // the catch-up's fix-up of the common settings INI ran
   bool pending;
-  int mutexCleanups;
-  int csrCleanups;
+  Cleanup cleanup;
 };
 
+constexpr RecordLoss kKept = RecordLoss::None;
+constexpr RecordLoss kLost = RecordLoss::Always;
+
 const PreambleCase kCases[] = {
-    {"plain entry", EntryKind::Plain, false, false, false, false, 1, true, 1, 1, 1, false, 0, 0},
-    {"plain entry, catch-up stops", EntryKind::Plain, false, false, false, false, 0, false, 0, 1, 1, false, 0, 0},
-    {"plain entry goes on without a record", EntryKind::Plain, false, false, false, true, 1, true, 1, 1, 1, false, 0,
-     0},
-    {"plain entry ignores the rename", EntryKind::Plain, false, false, true, false, 1, true, 1, 1, 1, false, 0, 0},
-    {"sheet", EntryKind::Sheet, false, false, false, false, 1, true, 1, 1, 1, false, 0, 0},
-    {"sheet without a record", EntryKind::Sheet, false, false, false, true, 1, false, -1, 0, 0, false, 0, 0},
-    {"renamed sheet defers", EntryKind::Sheet, false, false, true, false, 1, true, -1, 0, 0, true, 0, 0},
-    {"capability query flags 0", EntryKind::Capability, false, false, false, false, 1, true, 1, 1, 0, false, 0, 0},
-    {"capability query stopped", EntryKind::Capability, false, false, false, false, 0, false, 0, 1, 0, false, 0, 0},
-    {"renamed capability query skips", EntryKind::Capability, false, false, true, false, 0, true, 1, 0, 0, false, 0, 0},
-    {"capability query without a record", EntryKind::Capability, false, false, false, true, 1, false, -1, 0, 0, false,
-     0, 0},
-    {"ds name missing: mutex clean-up", EntryKind::Plain, false, true, false, false, 1, true, 1, 1, 1, false, 1, 0},
-    {"ds name missing, no record", EntryKind::Sheet, false, true, false, true, 1, false, -1, 0, 0, false, 1, 0},
-    {"csr copy: csr clean-up", EntryKind::Plain, true, false, false, false, 1, true, 1, 1, 1, false, 0, 1},
-    {"csr copy stopped still cleans", EntryKind::Sheet, true, false, false, false, 0, false, 0, 1, 1, false, 0, 1},
-    {"csr copy without ds name: only the mutex one", EntryKind::Capability, true, true, false, false, 1, true, 1, 1, 0,
-     false, 1, 0},
+    {"plain entry", EntryKind::Plain, false, false, false, kKept, false, true, 1, true, false, Cleanup::None},
+    {"plain entry, catch-up stops", EntryKind::Plain, false, false, false, kKept, true, false, 0, false, false,
+     Cleanup::None},
+    // Without a record the catch-up has no settings INI to fix, and answers 1.
+    {"plain entry goes on without a record", EntryKind::Plain, false, false, false, kLost, false, true, 1, false,
+     false, Cleanup::None},
+    {"plain entry ignores the rename", EntryKind::Plain, false, false, true, kKept, false, true, 1, true, false,
+     Cleanup::None},
+    {"sheet", EntryKind::Sheet, false, false, false, kKept, false, true, 1, true, false, Cleanup::None},
+    {"sheet without a record", EntryKind::Sheet, false, false, false, kLost, false, false, -1, false, false,
+     Cleanup::None},
+    {"renamed sheet defers", EntryKind::Sheet, false, false, true, kKept, false, true, -1, false, true, Cleanup::None},
+    {"capability query", EntryKind::Capability, false, false, false, kKept, false, true, 1, true, false,
+     Cleanup::None},
+    {"capability query stopped", EntryKind::Capability, false, false, false, kKept, true, false, 0, false, false,
+     Cleanup::None},
+    {"renamed capability query skips", EntryKind::Capability, false, false, true, kKept, true, true, 1, false, false,
+     Cleanup::None},
+    {"capability query without a record", EntryKind::Capability, false, false, false, kLost, false, false, -1, false,
+     false, Cleanup::None},
+    {"ds name missing: mutex clean-up", EntryKind::Plain, false, true, false, kKept, false, true, 1, true, false,
+     Cleanup::UnderMutex},
+    {"ds name missing, no record", EntryKind::Sheet, false, true, false, RecordLoss::Once, false, false, -1, false,
+     false, Cleanup::UnderMutex},
+    {"csr copy: csr clean-up", EntryKind::Plain, true, false, false, kKept, false, true, 1, true, false,
+     Cleanup::CsrCopy},
+    {"csr copy stopped still cleans", EntryKind::Sheet, true, false, false, kKept, true, false, 0, false, false,
+     Cleanup::CsrCopy},
+    {"csr copy without ds name: only the mutex one", EntryKind::Capability, true, true, false, kKept, false, true, 1,
+     true, false, Cleanup::UnderMutex},
     // Without a record the copy cannot be told, so no csr clean-up runs.
-    {"csr copy without a record", EntryKind::Plain, true, false, false, true, 1, true, 1, 1, 1, false, 0, 0},
+    {"csr copy without a record", EntryKind::Plain, true, false, false, kLost, false, true, 1, false, false,
+     Cleanup::None},
 };
 
 std::vector<BYTE> Text(std::u16string_view text) {
@@ -70,14 +90,8 @@ std::vector<BYTE> Text(std::u16string_view text) {
 
 class EntryPreambleTest : public SamplePrinterTest, public ::testing::WithParamInterface<PreambleCase> {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
-  }
   void TearDown() override {
-    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
-    EntryServicesSetEnsureAnswer(1);
     if (printer_ != nullptr) ClosePrinter(printer_);
   }
   HANDLE printer_ = nullptr;
@@ -101,26 +115,21 @@ TEST_P(EntryPreambleTest, StepsAndExit) {
   }
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-  EntryServicesSetEnsureAnswer(c.ensureAnswer);
-  EntryServicesRecordTake();
-  // The record stays lost: the csr test would fetch it again itself.
-  if (c.printerInfoFails) HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED, true);
+  ASSERT_TRUE(install_probe::Arm(printer_));
+  install_probe::ArmCleanups(name);
+  if (c.stops) ASSERT_TRUE(install_probe::MakeStop());
+  if (c.record != kKept) HostFaultSet("GetPrinterW", 1, ERROR_ACCESS_DENIED, c.record == kLost);
   {
     EntryPreamble pre(printer_, c.kind);
     EXPECT_EQ(pre.Proceed(), c.proceed);
     EXPECT_EQ(pre.CatchUpAnswer(), c.catchUpAnswer);
     EXPECT_EQ(pre.CatchUpPending(), c.pending);
-    EXPECT_EQ(pre.PrinterInfo() == nullptr, c.printerInfoFails);
+    EXPECT_EQ(pre.PrinterInfo() == nullptr, c.record != kKept);
     EXPECT_NE(pre.DriverInfo(), nullptr);
-    const EntryServicesRecord before = EntryServicesRecordTake();
-    EXPECT_EQ(before.ensureCalls, c.ensureCalls);
-    EXPECT_EQ(before.ensureFlags, c.ensureFlags);
-    EXPECT_EQ(before.mutexCleanups + before.csrCleanups, 0) << "no clean-up before the exit";
+    if (!c.stops) EXPECT_EQ(install_probe::Ran(printer_), c.fixUpRan);
+    EXPECT_EQ(install_probe::CleanupSeen(name), Cleanup::None) << "no clean-up before the exit";
   }
-  const EntryServicesRecord after = EntryServicesRecordTake();
-  EXPECT_EQ(after.mutexCleanups, c.mutexCleanups);
-  EXPECT_EQ(after.csrCleanups, c.csrCleanups);
-  EXPECT_EQ(after.ensureCalls, 0);
+  EXPECT_EQ(install_probe::CleanupSeen(name), c.cleanup);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryPreambleTest, ::testing::ValuesIn(kCases),
@@ -131,23 +140,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntryPreambleTest, ::testing::ValuesIn(kCases),
                            return n + "_" + std::to_string(info.index);
                          });
 
-// A renamed printer's sheet runs the deferred catch-up once, with flags 1.
+// A renamed printer's sheet runs the deferred catch-up once.
 TEST_F(EntryPreambleTest, DeferredCatchUpRunsOnce) {
   std::u16string name = kHostSamplePrinterName;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
-  EntryServicesRecordTake();
+  ASSERT_TRUE(install_probe::Arm(printer_));
   EntryPreamble pre(printer_, EntryKind::Sheet);
   ASSERT_TRUE(pre.Renamed());
   ASSERT_TRUE(pre.CatchUpPending());
-  EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 0);
-  EntryServicesSetEnsureAnswer(0);
+  EXPECT_FALSE(install_probe::Ran(printer_));
+  ASSERT_TRUE(install_probe::MakeStop());
   EXPECT_EQ(pre.CatchUp(), 0);
+  // A second call answers what the first found and runs nothing.
+  install_probe::Unstop();
+  ASSERT_TRUE(install_probe::Arm(printer_));
   EXPECT_EQ(pre.CatchUp(), 0);
-  const EntryServicesRecord r = EntryServicesRecordTake();
-  EXPECT_EQ(r.ensureCalls, 1);
-  EXPECT_EQ(r.ensureFlags, 1u);
+  EXPECT_FALSE(install_probe::Ran(printer_));
   EXPECT_FALSE(pre.Proceed());
+}
+
+// The connection step runs for every entry but the capability query: a
+// connection whose common settings were installed by an older driver is
+// brought to this one ("DrvInstVersion").
+TEST_F(EntryPreambleTest, OnlyTheCapabilityQueryLeavesTheConnectionStepOut) {
+  ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, u"\\\\SERVER"));
+  std::u16string name = kHostSamplePrinterName;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
+  const std::u16string ini = install_probe::CommonIni(printer_);
+  WCHAR section[MAX_PATH] = {};
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  struct Case {
+    EntryKind kind;
+    const char16_t* version;
+  } const cases[] = {{EntryKind::Plain, u"7.70"}, {EntryKind::Sheet, u"7.70"}, {EntryKind::Capability, u"7.00"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"BatchInstallDone", u"1", ini.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"DrvInstVersion", u"7.00", ini.c_str()));
+    ASSERT_TRUE(HostSetPrinterData(name, u"PrinterDriverData", u"ZELTPrinterName", REG_SZ, Text(name)));
+    {
+      EntryPreamble pre(printer_, c.kind);
+      EXPECT_TRUE(pre.Proceed());
+    }
+    WCHAR version[16] = {};
+    GetPrivateProfileStringW(section, u"DrvInstVersion", u"", version, 16, ini.c_str());
+    EXPECT_EQ(std::u16string(version), c.version) << static_cast<int>(c.kind);
+  }
 }
 
 }  // namespace

@@ -143,9 +143,10 @@ TEST_F(JobCheckTest, ModelPaperLookup) {
 
 TEST_F(JobCheckTest, JobAnswers) {
   EXPECT_EQ(DevQueryPrintExImpl(nullptr), FALSE);
+  ASSERT_TRUE(install_probe::Arm(printer_));
   DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer_, nullptr, nullptr, 0, 0};
   EXPECT_EQ(DevQueryPrintExImpl(&info), TRUE);
-  EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 0) << "no devmode, no preamble";
+  EXPECT_FALSE(install_probe::Ran(printer_)) << "no devmode, no preamble";
 
   // A custom size matching A4 is rewritten to the form.
   DEVMODEW dm = Job(kWL, 2100, 2970);
@@ -156,7 +157,7 @@ TEST_F(JobCheckTest, JobAnswers) {
   EXPECT_EQ(Name(dm.dmFormName, CCHFORMNAME), u"A4");
   EXPECT_EQ(dm.dmPaperWidth, 2100);
   EXPECT_EQ(dm.dmPaperLength, 2970);
-  EXPECT_EQ(EntryServicesRecordTake().ensureCalls, 1);
+  EXPECT_TRUE(install_probe::Ran(printer_));
 
   // A paper no form or model paper holds is still printed.
   DEVMODEW big = Job(kWL, 9000, 9000);
@@ -165,7 +166,7 @@ TEST_F(JobCheckTest, JobAnswers) {
 }
 
 TEST_F(JobCheckTest, CatchUpStopAcceptsWithoutCheck) {
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   DEVMODEW dm = Job(kWL, 2100, 2970);
   DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer_, &dm, nullptr, 0, 0};
   EXPECT_EQ(DevQueryPrintExImpl(&info), TRUE);

@@ -23,12 +23,14 @@
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
+#include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/entry_fixture_test.h"
 #include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -40,8 +42,7 @@ class PrinterEventsTest : public EntryBodyTest {
   void SetUp() override {
     EntryBodyTest::SetUp();
     HostResetSpoolerJournal();
-    for (const char* name : {"setup", "stamp", "cleanup_connection", "copy_presets", "migrate", "copy_package",
-                             "update_model_database", "apply_install_ini", "list_defaults"}) {
+    for (const char* name : {"cleanup_connection", "update_model_database", "apply_install_ini", "list_defaults"}) {
       HostSetFact(std::string("standin.") + name, "0");
       HostSetFact(std::string("standin.") + name + "_last", "");
       HostSetFact(std::string("standin.") + name + "_answer", "");
@@ -51,10 +52,33 @@ class PrinterEventsTest : public EntryBodyTest {
     // Whatever the entry did, it left no set-up flag and no revert behind.
     EXPECT_EQ(InstGetInterfaceMark(), 0);
     EXPECT_EQ(HostPrinterRevertBalance(), 0);
+    HostResumeLocalTime();
+    EnvResetProcessAnswersForTest();
     EntryBodyTest::TearDown();
   }
+  // A terminal server, where the install time is stamped into the printer's
+  // common settings INI.
+  void TerminalServer() {
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+    HostSetFact("zeltts.answer", "1");
+    EnvResetProcessAnswersForTest();
+    HostStopLocalTime(SYSTEMTIME{2024, 3, 2, 5, 14, 7, 9, 0});
+  }
+  // The last stamp as "type mode" (mode 2 when the first-install time was
+  // written too), "" when none; each call forgets it.
+  std::string TakeStamp() {
+    WCHAR ini[MAX_PATH] = {}, section[MAX_PATH] = {};
+    PathGetSettingsIniForPrinterWithInfo(ini, MAX_PATH, 0, printer_, nullptr);
+    IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+    WCHAR type[16] = {}, first[32] = {};
+    GetPrivateProfileStringW(section, u"DrvInstType", u"", type, 16, ini);
+    GetPrivateProfileStringW(section, u"DrvFirstInstTime", u"", first, 32, ini);
+    for (const char16_t* key : {u"DrvInstType", u"DrvFirstInstTime", u"DrvInstTime"})
+      WritePrivateProfileStringW(section, key, nullptr, ini);
+    if (type[0] == 0) return "";
+    return HostToUtf8(type) + (first[0] != 0 ? " 2" : " 0");
+  }
   static long Count(const char* name) { return HostGetFactInt(std::string("standin.") + name, 0); }
-  static std::string Last(const char* name) { return HostGetFact(std::string("standin.") + name + "_last"); }
   static void Answer(const char* name, const char* value) {
     HostSetFact(std::string("standin.") + name + "_answer", value);
   }
@@ -97,6 +121,7 @@ TEST_F(PrinterEventsTest, ConvertAnswersAndSizes) {
       {"3.51 devmode, too small", CDM_CONVERT351, 1203, FALSE, ERROR_INSUFFICIENT_BUFFER, 1204},
       {"a mode not listed", 3, kDevmodeBytes, FALSE, 0, kDevmodeBytes},
   };
+  SetupWatch watch;
   for (const Case& c : cases) {
     std::fill(outBytes.begin(), outBytes.end(), BYTE{0});
     LONG size = c.size;
@@ -111,21 +136,21 @@ TEST_F(PrinterEventsTest, ConvertAnswersAndSizes) {
       EXPECT_EQ(out->dmDriverExtra, 1016);
     }
   }
-  EXPECT_EQ(Count("setup"), 0) << "a refused size sets nothing up";
+  EXPECT_TRUE(watch.TakeDescribed().empty()) << "a refused size sets nothing up";
 }
 
 // The default devmode: built from the defaults for a printer already set
 // up, else by a set-up of kind 0 under the set-up flag.
 TEST_F(PrinterEventsTest, DefaultDevmode) {
+  TerminalServer();
   struct Case {
     const char* what;
     bool batchDone;
-    long setups;
-    std::string setup;
+    std::vector<std::string> setups;
     std::string stamp;
   } const cases[] = {
-      {"not set up yet", false, 1, "0 out mark 1", "1 2 mark 0"},
-      {"set up and stored", true, 0, "", ""},
+      {"not set up yet", false, {"kind 0 mark 1 held 1"}, "1 2"},
+      {"set up and stored", true, {}, ""},
   };
   std::vector<BYTE> stored(kDevmodeBytes, 0);
   reinterpret_cast<DEVMODEW*>(stored.data())->dmSize = 220;
@@ -133,9 +158,7 @@ TEST_F(PrinterEventsTest, DefaultDevmode) {
   for (const Case& c : cases) {
     SetDword(u"BatchInstallDone", c.batchDone ? 1 : 0);
     if (c.batchDone) ASSERT_TRUE(HostSetStoredDevmode(kHostSamplePrinterName, stored));
-    HostSetFact("standin.setup", "0");
-    HostSetFact("standin.stamp_last", "");
-    HostSetFact("standin.setup_last", "");
+    SetupWatch watch;
     std::vector<BYTE> outBytes(kDevmodeBytes, 0);
     auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
     out->dmSize = 220;
@@ -146,21 +169,19 @@ TEST_F(PrinterEventsTest, DefaultDevmode) {
         << c.what;
     EXPECT_EQ(GetLastError(), 4321u) << c.what << ": no last error of the set-up's own";
     EXPECT_EQ(size, kDevmodeBytes);
-    EXPECT_EQ(Count("setup"), c.setups) << c.what;
-    EXPECT_EQ(Last("setup"), c.setup) << c.what;
-    EXPECT_EQ(Last("stamp"), c.stamp) << c.what;
-    if (c.batchDone) EXPECT_EQ(out->dmSize + out->dmDriverExtra, kDevmodeBytes) << "the defaults were copied";
+    EXPECT_EQ(watch.TakeDescribed(), c.setups) << c.what;
+    EXPECT_EQ(TakeStamp(), c.stamp) << c.what;
+    EXPECT_EQ(out->dmSize + out->dmDriverExtra, kDevmodeBytes) << c.what << ": the defaults were copied";
   }
-  // A failed set-up answers FALSE and stamps nothing.
+  // A set-up that cannot make its instance answers FALSE and stamps nothing.
   SetDword(u"BatchInstallDone", 0);
-  Answer("setup", "0");
-  HostSetFact("standin.stamp", "0");
+  RemoveModel();
   std::vector<BYTE> outBytes(kDevmodeBytes, 0);
   LONG size = kDevmodeBytes;
   EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, reinterpret_cast<DEVMODEW*>(outBytes.data()),
                                &size, CDM_DRIVER_DEFAULT),
             FALSE);
-  EXPECT_EQ(Count("stamp"), 0);
+  EXPECT_EQ(TakeStamp(), "");
 }
 
 // A devmode of another version copied into the output: without the common
@@ -176,11 +197,13 @@ TEST_F(PrinterEventsTest, ConvertWithoutTheCommonSettingsIniCopiesOnly) {
   in->dmSize = out->dmSize = 220;
   in->dmDriverExtra = out->dmDriverExtra = 1016;
   in->dmCopies = 7;
+  TerminalServer();
+  SetupWatch watch;
   LONG size = kDevmodeBytes;
   EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, out, &size, CDM_CONVERT), TRUE);
   EXPECT_EQ(out->dmCopies, 7);
-  EXPECT_EQ(Count("setup"), 0);
-  EXPECT_EQ(Count("stamp"), 0);
+  EXPECT_TRUE(watch.TakeDescribed().empty());
+  EXPECT_EQ(TakeStamp(), "");
 }
 
 // A conversion while batch settings are pending (in the batch-install INI or
@@ -192,6 +215,7 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
   IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
   WCHAR model[MAX_PATH] = {};
   ASSERT_NE(PathGetModelInfoIniForPrinter(printer_, model, MAX_PATH), nullptr);
+  TerminalServer();
   struct Case {
     const char* what;
     bool batch;
@@ -206,9 +230,7 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
     ASSERT_TRUE(WritePrivateProfileStringW(section, u"Present", u"1", ini));
     BatchSection(c.batch);
     WritePrivateProfileStringW(section, u"SetOwnerID", c.modelInfo ? u"Owner" : nullptr, model);
-    HostSetFact("standin.setup", "0");
-    HostSetFact("standin.setup_last", "");
-    HostSetFact("standin.stamp_last", "");
+    SetupWatch watch;
     std::vector<BYTE> inBytes(kDevmodeBytes, 0), outBytes(kDevmodeBytes, 0);
     auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
     auto* out = reinterpret_cast<DEVMODEW*>(outBytes.data());
@@ -217,8 +239,12 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
     in->dmDriverExtra = out->dmDriverExtra = 1016;
     LONG size = kDevmodeBytes;
     EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, out, &size, CDM_CONVERT), TRUE) << c.what;
-    EXPECT_EQ(Last("setup").rfind("5 ", 0) == 0, c.kindFive) << c.what << ": " << Last("setup");
-    if (c.kindFive) EXPECT_EQ(Last("stamp").rfind("3 ", 0), 0u) << c.what << ": " << Last("stamp");
+    const std::vector<std::string> setups = watch.TakeDescribed();
+    EXPECT_EQ(!setups.empty() && setups.back().rfind("kind 5 ", 0) == 0, c.kindFive) << c.what;
+    const std::string stamp = TakeStamp();
+    if (c.kindFive) {
+      EXPECT_EQ(stamp, "3 0") << c.what;
+    }
   }
 }
 
@@ -238,7 +264,7 @@ TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.what;
   }
   // The catch-up saying stop answers FALSE without a parameter error.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   SetLastError(0);
   EXPECT_EQ(UpgradePrinterImpl(1, reinterpret_cast<LPBYTE>(&sample)), FALSE);
   EXPECT_EQ(GetLastError(), 0u);
@@ -247,65 +273,105 @@ TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
 // ---- DrvPrinterEvent ------------------------------------------------------------------
 
 TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
+  TerminalServer();
   struct Case {
     const char* what;
     DWORD batchDone;
-    const char* setupAnswer;
+    bool noModel;  // the set-up cannot make its instance
     const char* batchPending;
     BOOL answer;
-    long setups;
-    long stamps;
+    std::vector<std::string> setups;
+    std::string stamp;
   } const cases[] = {
-      {"new printer", 0, "", "", TRUE, 1, 1},
-      {"batch install done", 1, "", "", TRUE, 0, 0},
-      {"batch section pending", 0, "", "1", TRUE, 0, 0},
-      {"set-up fails", 0, "0", "", FALSE, 1, 0},
+      {"new printer", 0, false, "", TRUE, {"kind 1 mark 1 held 1"}, "1 0"},
+      {"batch install done", 1, false, "", TRUE, {}, ""},
+      {"batch section pending", 0, false, "1", TRUE, {}, ""},
+      {"set-up fails", 0, true, "", FALSE, {}, ""},
   };
   for (const Case& c : cases) {
     SetDword(u"BatchInstallDone", c.batchDone);
-    Answer("setup", c.setupAnswer);
+    if (c.noModel) RemoveModel();
     BatchSection(c.batchPending[0] != 0);
-    HostSetFact("standin.setup", "0");
-    HostSetFact("standin.stamp", "0");
+    SetupWatch watch;
     EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_INITIALIZE, 0, 0), c.answer) << c.what;
-    EXPECT_EQ(Count("setup"), c.setups) << c.what;
-    EXPECT_EQ(Count("stamp"), c.stamps) << c.what;
-    if (c.setups != 0) EXPECT_EQ(Last("setup"), "1 - mark 1") << c.what;
-    if (c.stamps != 0) EXPECT_EQ(Last("stamp"), "1 0 mark 0") << c.what;
+    EXPECT_EQ(watch.TakeDescribed(), c.setups) << c.what;
+    EXPECT_EQ(TakeStamp(), c.stamp) << c.what;
     EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
     EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
   }
   EXPECT_EQ(PrinterEventImpl(Name(u"No Such Printer"), PRINTER_EVENT_INITIALIZE, 0, 0), FALSE);
 }
 
+// The user's copies after the set-up: the listed preset file copied into the
+// per-user folder, the migration's job-merge defaults and the package names
+// in the per-user settings INI, each only after the step before succeeded.
 TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
+  TerminalServer();
+  WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {}, section[MAX_PATH] = {};
+  ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  std::u16string folder(common);
+  folder.resize(folder.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"ZELTPRE1.ysd";
   struct Case {
     const char* what;
-    const char* failing;  // the stand-in that answers a failure
-    const char* failure;
+    const char* failing;  // "setup", "stamp" or "user" (the per-user settings cannot be had)
     BOOL answer;
-    long stamps, presets, migrations, packages;
+    std::vector<std::string> setups;
+    std::string stamp;
+    bool presets, migration, package;
   } const cases[] = {
-      {"all succeed", nullptr, nullptr, TRUE, 1, 1, 1, 1},
-      {"set-up fails: still stamped", "setup", "0", FALSE, 1, 0, 0, 0},
-      {"stamp fails", "stamp", "0", FALSE, 1, 0, 0, 0},
-      {"preset copy fails", "copy_presets", "0", FALSE, 1, 1, 0, 0},
-      {"migration fails", "migrate", "0", FALSE, 1, 1, 1, 0},
-      {"package copy answers 1", "copy_package", "1", FALSE, 1, 1, 1, 1},
+      // The migration of kind 1 sets the user's copy up again: kind 6, which
+      // runs the steps of kind 2, and without the set-up flag.
+      {"all succeed", nullptr, TRUE, {"kind 2 mark 1 held 0", "kind 2 mark 0 held 0"}, "1 0", true, true, true},
+      {"set-up fails: still stamped", "setup", FALSE, {}, "1 0", false, false, false},
+      {"stamp fails", "stamp", FALSE, {"kind 2 mark 1 held 0"}, "", false, false, false},
+      {"the user's settings cannot be had", "user", FALSE, {"kind 2 mark 1 held 0"}, "1 0", false, false, false},
   };
   for (const Case& c : cases) {
-    for (const char* name : {"setup", "stamp", "copy_presets", "migrate", "copy_package"}) {
-      HostSetFact(std::string("standin.") + name, "0");
-      Answer(name, "");
+    HostSetFact("user.profile", "");
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", preset.c_str(), common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"X", u"1", preset.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"DefaultYst", u"ZELTDEF.ysb", common));
+    {
+      // The event works as the spooler, whose profile holds the per-user copy.
+      HANDLE client = RevertToPrinterSelf();
+      ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+      if (client != nullptr) ImpersonatePrinterClient(client);
     }
-    if (c.failing != nullptr) Answer(c.failing, c.failure);
+    std::u16string userFolder(user);
+    userFolder.resize(userFolder.rfind(u'\\') + 1);
+    // The profile folder, as every user has one.
+    const std::u16string profile = userFolder.substr(0, userFolder.rfind(u'\\', userFolder.size() - 2));
+    for (size_t at = profile.find(u'\\', 3); at != std::u16string::npos; at = profile.find(u'\\', at + 1))
+      CreateDirectoryW(profile.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profile.c_str(), nullptr);
+    DeleteFileW(user);
+    DeleteFileW((userFolder + u"ZELTPRE1.ysd").c_str());
+    const std::string failing = c.failing != nullptr ? c.failing : "";
+    if (failing == "setup") RemoveModel();
+    SetupWatch watch;
+    if (failing == "stamp") {
+      // The stamp cannot build its INI path: no system directory is known
+      // once the set-up has run.
+      watch.OnListsRepaired([](SettingsInstance*) { HostFaultSet("GetSystemDirectoryW", 1, 5, true); });
+    } else if (failing == "user") {
+      // Once the set-up has run, the profile is too long for a per-user path.
+      watch.OnListsRepaired([](SettingsInstance*) { HostSetFact("user.profile", "C:\\" + std::string(250, 'p')); });
+    }
     EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), c.answer)
         << c.what;
-    EXPECT_EQ(Last("setup"), "2 - mark 1") << c.what;
-    EXPECT_EQ(Count("stamp"), c.stamps) << c.what;
-    EXPECT_EQ(Count("copy_presets"), c.presets) << c.what;
-    EXPECT_EQ(Count("migrate"), c.migrations) << c.what;
-    EXPECT_EQ(Count("copy_package"), c.packages) << c.what;
+    HostFaultClear();
+    HostSetFact("user.profile", "");
+    EXPECT_EQ(watch.TakeDescribed(), c.setups) << c.what;
+    EXPECT_EQ(TakeStamp(), c.stamp) << c.what;
+    if (failing == "setup") {
+      ASSERT_TRUE(LoadModel("sample.zmd"));
+    }
+    EXPECT_EQ(PathFileExists((userFolder + u"ZELTPRE1.ysd").c_str()) != 0, c.presets) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DrvDefJobMergePath") != u"<absent>", c.migration) << c.what;
+    EXPECT_EQ(IniValue(user, section, u"DefaultYst"), c.package ? u"ZELTDEF.ysb" : u"<absent>") << c.what;
     EXPECT_EQ(InstGetInterfaceMark(), 0) << c.what;
     EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
   }
@@ -429,7 +495,7 @@ TEST_F(PrinterEventsTest, DocumentDevmodeMerge) {
     EXPECT_EQ(reinterpret_cast<DEVMODEW*>(outBytes.data())->dmCopies, c.copies) << c.what;
   }
   // The rename passed on: the catch-up's 0 stops the merge.
-  EntryServicesSetEnsureAnswer(0);
+  ASSERT_TRUE(install_probe::MakeStop());
   PRINTER_INFO_2W* info = PrnGetPrinterInfo(printer_, 2);
   header.fMode = DM_COPY;
   header.pdmOut = reinterpret_cast<DEVMODEW*>(outBytes.data());

@@ -323,10 +323,10 @@ TEST_F(PropertySheetsTest, InitFailures) {
   struct Case {
     const char* what;
     const char* fault;
-    int ensureAnswer;
-  } const cases[] = {{"no level-2 record", "GetPrinterW", 1}, {"the catch-up says stop", nullptr, 0}};
+    bool catchUpStops;
+  } const cases[] = {{"no level-2 record", "GetPrinterW", false}, {"the catch-up says stop", nullptr, true}};
   for (const Case& c : cases) {
-    EntryServicesSetEnsureAnswer(c.ensureAnswer);
+    if (c.catchUpStops) ASSERT_TRUE(install_probe::MakeStop());
     if (c.fault != nullptr) HostFaultSet(c.fault, 1, ERROR_NOT_ENOUGH_MEMORY);
     FakeService service;
     PROPSHEETUI_INFO info = Info(service, reinterpret_cast<LPARAM>(&doc_));
@@ -334,7 +334,7 @@ TEST_F(PropertySheetsTest, InitFailures) {
     EXPECT_EQ(info.UserData, 0u) << c.what;
     EXPECT_TRUE(service.pages.empty()) << c.what;
     HostFaultClear();
-    EntryServicesSetEnsureAnswer(1);
+    install_probe::Unstop();
   }
 }
 

@@ -292,3 +292,15 @@ int InstallCleanupConnection(HANDLE printer, const PRINTER_INFO_2W* info, int ma
   }
   return 0;
 }
+
+int InstallCleanupUnderMutex(HANDLE printer, const PRINTER_INFO_2W* info) {
+  if (printer == nullptr) return 1;
+  // Its file steps rewrite shared INIs: never without the mutex.
+  SharedLockHold hold(nullptr);
+  if (!hold.held()) return 1;
+  return InstallCleanupConnection(printer, info, 0, kCsrCleanupNoDsName);
+}
+
+int InstallCleanupCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
+  return InstallCleanupConnection(printer, info, 0, kCsrCleanupCsrCopy);
+}

@@ -30,6 +30,14 @@ constexpr int kCsrCleanupCsrCopy = 5;
 // 0 when it ran, 1 for a null handle or without printer information.
 int InstallCleanupConnection(HANDLE printer, const PRINTER_INFO_2W* info, int markDone, int kind);
 
+// The exit clean-ups of an entry: kind 4 inside the settings mutex (taken
+// here without an instance) when the printer's directory-service name is
+// missing; kind 5 without the mutex for a client-side-rendering copy. 0 when
+// done, 1 for a null handle, without printer information or (kind 4) when
+// the mutex cannot be had.
+int InstallCleanupUnderMutex(HANDLE printer, const PRINTER_INFO_2W* info);
+int InstallCleanupCsrPrinter(HANDLE printer, const PRINTER_INFO_2W* info);
+
 // 1 when the path cannot be had; 2 when the settings INI (per-user with
 // perUser 1, else common) exists without "COMMON"/"CSRIniCorrectDone"; 0
 // otherwise.

@@ -1,5 +1,6 @@
 #include "ui/services/csr_cleanup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/install_mark.h"
 #include "settings/storage/setting_file_fixture_test.h"
+#include "settings/storage/shared_lock.h"
 #include "ui/services/shared_root.h"
 
 namespace {
@@ -260,6 +262,46 @@ TEST_F(CsrCleanupTest, RegistryStepsByKind) {
   EXPECT_TRUE(ValueNames(HKEY_CURRENT_USER, u"JCBillingCode").empty());
   for (const auto& k : user) EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, k), (std::vector<std::u16string>{printer + u" 2"}));
   EXPECT_EQ(InstallCleanupConnection(nullptr, nullptr, 0, kCsrCleanupConnection), 1);
+}
+
+// The exit clean-ups: kind 4 only inside the settings mutex (left released),
+// kind 5 without it.
+TEST_F(CsrCleanupTest, TheExitCleanUpsByTheirKindAndMutex) {
+  const std::u16string printer = kHostSamplePrinterName;
+  const std::vector<std::u16string> all = {u"\\\\CSR|P", printer, u"Office"};
+  struct Case {
+    const char* what;
+    bool mutex;  // the settings mutex, else the clean-up under it
+    bool mutexFails;
+    int answer;
+    std::vector<std::u16string> left;
+  } const cases[] = {
+      {"under the mutex", true, false, 0, {printer, u"Office"}},
+      {"the mutex cannot be had", true, true, 1, all},
+      {"the copy's clean-up", false, false, 0, {u"\\\\CSR|P", u"Office"}},
+      {"the copy's clean-up needs no mutex", false, true, 0, {u"\\\\CSR|P", u"Office"}},
+  };
+  for (const Case& c : cases) {
+    JobCodeValues(HKEY_LOCAL_MACHINE, u"JCDriverLanguage", all);
+    LockTerminate();
+    LockInitialize();
+    if (c.mutexFails) {
+      HostFaultSet("CreateMutexW", 1, ERROR_ACCESS_DENIED, true);
+      HostFaultSet("OpenMutexW", 1, ERROR_ACCESS_DENIED, true);
+    }
+    EXPECT_EQ(c.mutex ? InstallCleanupUnderMutex(printer_, nullptr) : InstallCleanupCsrPrinter(printer_, nullptr),
+              c.answer)
+        << c.what;
+    HostFaultClear();
+    EXPECT_EQ(LockHeldByThisThread(), 0) << c.what;
+    std::vector<std::u16string> left = ValueNames(HKEY_LOCAL_MACHINE, u"JCDriverLanguage");
+    std::vector<std::u16string> expected = c.left;
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << c.what;
+  }
+  EXPECT_EQ(InstallCleanupUnderMutex(nullptr, nullptr), 1);
+  EXPECT_EQ(InstallCleanupCsrPrinter(nullptr, nullptr), 1);
 }
 
 TEST_F(CsrCleanupTest, DirectoryNameAndCopyTestsHoldOnlyFromVersionSix) {

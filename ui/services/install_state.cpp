@@ -1,7 +1,12 @@
 // The per-user settings copy against the common one.
 #include "ui/services/install_state.h"
 
+#include <string>
+
+#include "platform/files.h"
+#include "platform/kernel.h"
 #include "platform/profile.h"
+#include "platform/spooler.h"
 #include "platform/text.h"
 #include "settings/devmode/devmode_defaults.h"
 #include "settings/devmode/devmode_merge.h"
@@ -11,15 +16,24 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
+#include "settings/storage/path_text.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/preset_lists.h"
+#include "settings/storage/print_notice.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/shared_lock.h"
-#include "ui/engine/install_steps_pending.h"
+#include "ui/services/csr_cleanup.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/environment_values.h"
+#include "ui/services/file_helpers.h"
 #include "ui/services/install_folders.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/job_glue.h"
+#include "ui/services/job_merge_keys.h"
 #include "ui/services/list_defaults.h"
+#include "ui/services/peruser_corrections.h"
+#include "ui/services/printer_info_hold.h"
+#include "ui/services/printer_setup.h"
 #include "ui/services/shared_root.h"
 #include "ui/services/ui_lists.h"
 
@@ -49,22 +63,28 @@ void PrinterSection(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* section)
   if (section[0] == 0) IniGetPrinterSectionByHandle(printer, section, MAX_PATH);
 }
 
-// The instance of the upgrade steps, released on every path out.
-class UpgradeInstance {
+// A settings instance released on every path out.
+class InstanceHold {
  public:
-  UpgradeInstance(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver)
-      : inst_(InstCreateWithFlags(printer, printer, nullptr, kUpgradeFlags, kInstKindInterface, info, driver)) {
-    if (inst_ != nullptr) PluginJobEnsureSession(inst_);
-  }
-  ~UpgradeInstance() {
+  explicit InstanceHold(SettingsInstance* inst) : inst_(inst) {}
+  ~InstanceHold() {
     if (inst_ != nullptr) InstRelease(inst_);
   }
-  UpgradeInstance(const UpgradeInstance&) = delete;
-  UpgradeInstance& operator=(const UpgradeInstance&) = delete;
+  InstanceHold(const InstanceHold&) = delete;
+  InstanceHold& operator=(const InstanceHold&) = delete;
   SettingsInstance* get() const { return inst_; }
 
  private:
   SettingsInstance* inst_;
+};
+
+// The instance of the upgrade steps with its job-control session.
+class UpgradeInstance : public InstanceHold {
+ public:
+  UpgradeInstance(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver)
+      : InstanceHold(InstCreateWithFlags(printer, printer, nullptr, kUpgradeFlags, kInstKindInterface, info, driver)) {
+    if (get() != nullptr) PluginJobEnsureSession(get());
+  }
 };
 
 }  // namespace
@@ -160,4 +180,267 @@ BOOL InstallConnectionClientUpgrade(HANDLE printer, const PRINTER_INFO_2W* info,
   if (resolved < 0) return FALSE;
   if (resolved == 0) return TRUE;
   return InstallUpgradeClientCopy(printer, nullptr, nullptr, info, driver);
+}
+
+// ---- Per-user copies ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kMigrateFlags = 0x300;
+constexpr int kSetupKindMigration = 6;
+constexpr int kSetupKindCheck = 7;
+constexpr int kInstallTypeNew = 1;
+constexpr int kStampCommon = 0;
+constexpr int kStampPerUser = 1;
+constexpr int kOlderMajor = 2;
+constexpr DWORD kEnsureConnectionStep = 1;
+
+// Creation flags of an instance made outside the settings mutex or inside
+// it: 0x100 (the creator holds the mutex) only while this thread holds it,
+// so that the instance's storage calls otherwise take it themselves.
+uint16_t HeldMutexFlags(uint16_t flags) {
+  flags = static_cast<uint16_t>(flags & ~kInstFlagHoldsMutex);
+  return LockHeldByThisThread() ? static_cast<uint16_t>(flags | kInstFlagHoldsMutex) : flags;
+}
+
+// The set-up flag of this thread, set for one set-up and cleared on every
+// path out.
+class SetupFlag {
+ public:
+  SetupFlag() { InstSetInterfaceMark(1); }
+  ~SetupFlag() { InstSetInterfaceMark(0); }
+  SetupFlag(const SetupFlag&) = delete;
+  SetupFlag& operator=(const SetupFlag&) = delete;
+};
+
+// The file name of path with its extension replaced by ext (added when it
+// has none).
+std::u16string FileNameWithExtension(const WCHAR* path, const char16_t* ext) {
+  std::u16string name = PathGetFileName(path);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos) name.resize(dot);
+  return name + u"." + ext;
+}
+
+// Copies the listed files of one list of the common settings INI into the
+// per-user folder, each with the list's extension.
+bool CopyListedFiles(HANDLE printer, const WCHAR* common, const WCHAR* section, const WCHAR* countKey,
+                     const WCHAR* fileKey, const char16_t* ext) {
+  const int count = static_cast<int>(IniReadInt(section, countKey, 0, common));
+  for (int i = 0; i < count; ++i) {
+    WCHAR key[64];
+    StrFormatW(key, 64, fileKey, i);
+    WCHAR listed[MAX_PATH] = {};
+    IniReadString(section, key, u"", listed, MAX_PATH, common);
+    if (listed[0] == 0) continue;
+    const std::u16string name = FileNameWithExtension(listed, ext);
+    WCHAR source[MAX_PATH] = {};
+    lstrcpynW(source, listed, MAX_PATH);
+    const size_t folder = std::u16string(listed).size() - std::u16string(PathGetFileName(listed)).size();
+    if (folder + name.size() >= MAX_PATH) continue;
+    source[folder] = 0;
+    StrCatW(source, MAX_PATH, name.c_str());
+    WCHAR target[MAX_PATH] = {};
+    PathBuildUserFileForPrinter(target, MAX_PATH, name.c_str(), printer);
+    if (target[0] == 0) return false;
+    PathCopyIfNeeded(target, source, 2);
+  }
+  return true;
+}
+
+// Before NT 5 the per-user folder lies in the system directory:
+// "varko\_zelt\<last component of the profile directory>", each level made
+// with the shared folder security.
+bool CreateOldUserFolder(HANDLE printer) {
+  WCHAR folder[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  WCHAR profile[MAX_PATH] = {};
+  PathGetProfileDir(printer, profile, MAX_PATH);
+  for (const WCHAR* level : {u"varko", u"_zelt", PathGetFileName(profile)}) {
+    if (!StrCatW(folder, MAX_PATH, u"\\") || !StrCatW(folder, MAX_PATH, level)) return false;
+    PathCreateFolder(folder);
+    ApplyAdministratorsOwner(folder, kSecurePathAlone);
+    ApplySharedAccess(folder, kSecurePathAlone);
+  }
+  return true;
+}
+
+// The client-side-rendering fix-up of one settings INI under the mutex:
+// false when the entry must stop.
+bool CsrFixUp(HANDLE printer, const PRINTER_INFO_2W* info, int16_t perUser) {
+  SharedLockHold hold(nullptr);
+  const uint8_t state = InstallCsrFixState(printer, info, perUser);
+  if (state == 1) return false;
+  return state != 2 || InstallCorrectCsrFiles(printer, info, perUser, 1) != 1;
+}
+
+// Copy, migration and package of a user's settings: the answer of the
+// last step run.
+BOOL CopyUserSettings(HANDLE printer, bool copyFiles, int kind, const PRINTER_INFO_2W* info,
+                      const DRIVER_INFO_3W* driver) {
+  if (copyFiles && !InstallCopyPresetFilesToUser(printer, info, driver)) return FALSE;
+  if (!InstallMigrateUserSettings(printer, kind, info, driver)) return FALSE;
+  return InstallCopyPackageSettings(printer, info, driver) == 1 ? FALSE : TRUE;
+}
+
+// The connection step: the connection's common settings brought to this
+// driver. FALSE stops the entry.
+BOOL EnsureConnection(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  WCHAR section[MAX_PATH] = {};
+  WCHAR common[MAX_PATH] = {};
+  if (IniGetPrinterSectionForPrinter(printer, section, MAX_PATH, info) == nullptr || section[0] == 0 ||
+      !PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer, info) || common[0] == 0)
+    return TRUE;
+  const WCHAR* versionText = ModelGetRecord()->modelDescVersion;
+  int done = 0;
+  WCHAR installed[MAX_PATH] = {};
+  {
+    SharedLockHold hold(nullptr);
+    done = static_cast<int>(IniReadInt(section, u"BatchInstallDone", 0, common));
+    IniReadString(section, kDrvInstVersion, u"", installed, MAX_PATH, common);
+  }
+  if (done != 0) {
+    if (StrEqualIW(installed, versionText)) return TRUE;
+    InstanceHold inst(InstCreateWithFlags(printer, printer, nullptr, kInstFlagAdmin, kInstKindInterface, info, driver));
+    // Without the instance nothing was brought up to date: no mark.
+    if (inst.get() == nullptr) return TRUE;
+    InstallApplyInstallIni(inst.get(), kInstallIniUpgrade);
+    ListReloadAll(nullptr, inst.get());
+    PathSecureSharedRoot(inst.get());
+    SharedLockHold hold(nullptr);
+    IniWriteString(section, kDrvInstVersion, versionText, common);
+    return TRUE;
+  }
+  if (EnvIsTerminalServerCachedWithInfo(printer, driver)) {
+    SharedLockHold hold(nullptr);
+    IniWriteString(section, u"BatchInstallDone", u"1", common);
+    IniWriteString(section, kDrvInstVersion, versionText, common);
+    return TRUE;
+  }
+  {
+    SetupFlag flag;
+    InstallSetupPrinter(printer, nullptr, kSetupKindCheck, info, driver);
+  }
+  InstallStampTime(printer, kInstallTypeNew, kStampCommon, info, driver);
+  {
+    SharedLockHold hold(nullptr);
+    IniWriteString(section, kDrvInstVersion, versionText, common);
+  }
+  return CopyUserSettings(printer, true, 1, info, driver);
+}
+
+// The terminal-server user's copy: corrections, then the copy the install
+// times call for.
+BOOL EnsureUserCopy(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  WCHAR profile[MAX_PATH] = {};
+  if (!PathGetProfileDirNoFallback(printer, profile, MAX_PATH, info)) return TRUE;
+  if (EnvIsNt6OrLater()) {
+    if (info != nullptr && !CsrFixUp(printer, info, 1)) return FALSE;
+    SharedLockHold hold(nullptr);
+    if (!InstallCorrectLocalLow(printer, info)) return FALSE;
+  }
+  bool forced = false;
+  {
+    SharedLockHold hold(nullptr);
+    uint8_t state = InstallTsIniState(printer, info);
+    if (state == 2) {
+      const int corrected = InstallCorrectTsIni(printer, info);
+      state = corrected == 1 ? 1 : corrected == 3 ? 3 : 0;
+    }
+    if (state == 1) return FALSE;
+    forced = state == 3;
+  }
+  uint16_t result = kUserCopyCurrent;
+  if (!InstallCompareInstallTimes(printer, &result, info)) return FALSE;
+  if (forced) result = kUserCopyMissing;
+  switch (result) {
+    case kUserCopyMissing:
+      return CopyUserSettings(printer, true, kUserCopyMissing, info, driver);
+    case kUserCopyOlder:
+    case kUserCopyAdminChange:
+      return CopyUserSettings(printer, false, result, info, driver);
+    default:
+      return TRUE;
+  }
+}
+
+}  // namespace
+
+BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W*) {
+  PrinterInfoHold record(printer, info);
+  WCHAR user[MAX_PATH] = {};
+  WCHAR common[MAX_PATH] = {};
+  WCHAR section[MAX_PATH] = {};
+  if (EnvIsNt5OrLater()) {
+    if (!PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer, record.get()) || user[0] == 0) return FALSE;
+    std::u16string folder(user);
+    folder.resize(folder.size() - std::u16string(PathGetFileName(user)).size());
+    if (!folder.empty()) folder.pop_back();
+    PathCreateFolder(folder.c_str());
+  } else if (!CreateOldUserFolder(printer)) {
+    return FALSE;
+  }
+  if (!PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer, record.get()) || common[0] == 0) return FALSE;
+  PrinterSection(printer, record.get(), section);
+  if (section[0] == 0) return FALSE;
+  SharedLockHold hold(nullptr);
+  return CopyListedFiles(printer, common, section, u"Count", u"PresetList%d", u"ysd") &&
+                 CopyListedFiles(printer, common, section, u"QualityCount", u"QualityList%d", u"ysq")
+             ? TRUE
+             : FALSE;
+}
+
+BOOL InstallMigrateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  InstanceHold inst(InstCreateWithFlags(printer, printer, nullptr, HeldMutexFlags(kMigrateFlags), kInstKindInterface,
+                                        info, driver));
+  if (inst.get() == nullptr) return FALSE;
+  int comparison = kOlderMajor;
+  if (kind != 1 && kind != 3 && kind != 4) {
+    WCHAR user[MAX_PATH] = {};
+    WCHAR common[MAX_PATH] = {};
+    const WCHAR* language = IniGetLanguageSection(inst.get());
+    if (language == nullptr || language[0] == 0 ||
+        !PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer, info) ||
+        !PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer, info))
+      return TRUE;
+    SharedLockHold hold(nullptr);
+    const uint32_t mine = IniReadInt(language, kYstVersion, static_cast<int>(kVersionMissing), user);
+    const uint32_t theirs = IniReadInt(language, kYstVersion, static_cast<int>(kVersionMissing), common);
+    if (mine == kVersionMissing || theirs == kVersionMissing) return TRUE;
+    comparison = DevmodeCompareVersions(mine, theirs);
+  }
+  PluginJobEnsureSession(inst.get());
+  BidiLoadNotificationCaps(inst.get(), 1);
+  if (comparison == kOlderMinor) {
+    InstallApplyInstallIni(inst.get(), kInstallIniUpgrade);
+    ListReloadAll(printer, inst.get());
+    ListCopyDriverDefaults(printer, 0, 1, inst.get(), info, driver);
+    if (LockIsAnyActive(inst.get()) && LockIsDefault(inst.get())) DevmodeBuildAdminDefaults(inst.get());
+  } else if (comparison == kOlderMajor) {
+    if (!InstallSetupPrinter(printer, nullptr, kSetupKindMigration, info, driver)) return FALSE;
+    InstallListsFromModelIni(printer, 0, 0, inst.get(), 1, info, driver);
+  } else {
+    InstallApplyInstallIni(inst.get(), kInstallIniUpgrade);
+    ListCopyDriverDefaults(printer, 0, 1, inst.get(), info, driver);
+  }
+  InstallWriteJobMergeDefaults(printer);
+  if (!InstallStampTime(printer, kInstallTypeNew, kStampPerUser, info, driver)) return FALSE;
+  PathSecureSharedRoot(inst.get());
+  return TRUE;
+}
+
+int InstallEnsureState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* given, const DRIVER_INFO_3W* givenDriver) {
+  PrinterInfoHold record(printer, given);
+  DriverInfoHold driverRecord(printer, givenDriver);
+  const PRINTER_INFO_2W* info = record.get();
+  const DRIVER_INFO_3W* driver = driverRecord.get();
+  if (info != nullptr) {
+    if (EnvIsNt6OrLater() && !CsrFixUp(printer, info, 0)) return 0;
+    if ((flags & kEnsureConnectionStep) != 0 && PrnInfoIsLocal(info) == 0 &&
+        !EnsureConnection(printer, info, driver))
+      return 0;
+  }
+  if (!EnvIsTerminalServerCachedWithInfo(printer, driver)) return InstallConnectionClientUpgrade(printer, info, driver);
+  return EnsureUserCopy(printer, info, driver);
 }

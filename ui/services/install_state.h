@@ -29,3 +29,18 @@ BOOL InstallConnectionClientUpgrade(HANDLE printer, const PRINTER_INFO_2W* info,
 // "DrvInstVersion". 1; 0 when the set-up or the instance fails.
 BOOL InstallUpgradeClientCopy(HANDLE printer, const WCHAR* file, const WCHAR* section, const PRINTER_INFO_2W* info,
                               const DRIVER_INFO_3W* driver);
+
+// Brings the printer's common, per-user and client settings copies up to
+// this driver at the start of an entry: 1 the entry may go on, 0 stop.
+// Flags bit 0 enables the connection step (every entry but the capability
+// query). Null records are read from the printer and freed.
+int InstallEnsureState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+// Copies the preset ("ysd") and quality ("ysq") files the common settings
+// INI lists into the per-user settings folder. 0 when a path cannot be
+// built.
+BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+// Migrates the per-user settings: kinds 1, 3 and 4 as from an older major
+// version, any other kind by the "YstVersion" of the per-user copy against
+// the common one (either missing: 1, nothing done). 0 when the instance,
+// the set-up or the time stamp fails.
+BOOL InstallMigrateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

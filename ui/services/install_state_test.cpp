@@ -7,11 +7,19 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/profile.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/shared_lock.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/install_probe_test.h"
+#include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
+#include "ui/services/setup_watch_test.h"
+#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -76,23 +84,22 @@ TEST_F(InstallStateTest, TheUserCopyIsComparedWithTheCommonInstallTimes) {
 TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
   constexpr char16_t kCopy[] = u"C:\\Client\\copy.ini";
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Client", nullptr));
-  ::setenv("ZELT_STANDIN_RECORD", "1", 1);
   struct Case {
     const char* what;
     const char16_t* yst;  // null: missing
     const char16_t* installed;
-    const char* setupAnswer;
+    bool noModel;  // no settings instance can be made
     BOOL answer;
     long setups;
     const char16_t* ystAfter;
     const char16_t* installedAfter;
   } const cases[] = {
-      {"current", u"322", u"7.70", "", TRUE, 0, u"322", u"7.70"},
-      {"same version, other driver", u"322", u"7.60", "", TRUE, 0, u"322", u"7.70"},
-      {"older minor", u"321", u"7.60", "", TRUE, 0, u"322", u"7.70"},
-      {"older major", u"222", u"7.00", "", TRUE, 1, u"322", u"7.70"},
-      {"missing version", nullptr, u"7.00", "", TRUE, 1, u"322", u"7.70"},
-      {"set-up fails", nullptr, u"7.00", "0", FALSE, 1, u"<absent>", u"7.00"},
+      {"current", u"322", u"7.70", false, TRUE, 0, u"322", u"7.70"},
+      {"same version, other driver", u"322", u"7.60", false, TRUE, 0, u"322", u"7.70"},
+      {"older minor", u"321", u"7.60", false, TRUE, 0, u"322", u"7.70"},
+      {"older major", u"222", u"7.00", false, TRUE, 1, u"322", u"7.70"},
+      {"missing version", nullptr, u"7.00", false, TRUE, 1, u"322", u"7.70"},
+      {"set-up fails", nullptr, u"7.00", true, FALSE, 0, u"<absent>", u"7.00"},
   };
   for (const Case& c : cases) {
     DeleteFileW(kCopy);
@@ -102,28 +109,282 @@ TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
     HANDLE h = CreateFileW(kCopy, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     GetFileTime(h, nullptr, nullptr, &before);
     CloseHandle(h);
-    HostSetFact("standin.setup", "0");
-    HostSetFact("standin.setup_answer", c.setupAnswer);
+    if (c.noModel) RemoveModel();
+    SetupWatch watch;
     EXPECT_EQ(InstallUpgradeClientCopy(printer_, kCopy, u"Copy", nullptr, nullptr), c.answer) << c.what;
-    EXPECT_EQ(HostGetFactInt("standin.setup", 0), c.setups) << c.what;
-    if (c.setups != 0) EXPECT_EQ(HostGetFact("standin.setup_last").substr(0, 3), "2 -") << c.what;
+    const std::vector<std::string> setups = watch.TakeDescribed();
+    EXPECT_EQ(static_cast<long>(setups.size()), c.setups) << c.what;
+    if (!setups.empty()) {
+      EXPECT_EQ(setups[0].substr(0, 6), "kind 2") << c.what;
+    }
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), c.ystAfter) << c.what;
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"DrvInstVersion"), c.installedAfter) << c.what;
   }
-  ::unsetenv("ZELT_STANDIN_RECORD");
 }
 
 TEST_F(InstallStateTest, OnlyAConnectionWithAClientFolderIsUpgraded) {
   // A local printer, and a connection without a client folder: nothing to do.
-  ::setenv("ZELT_STANDIN_RECORD", "1", 1);
-  HostSetFact("standin.setup", "0");
+  SetupWatch watch;
   EXPECT_TRUE(InstallConnectionClientUpgrade(printer_, nullptr, nullptr));
   PRINTER_INFO_2W info{};
   info.pServerName = const_cast<LPWSTR>(u"\\\\SERVER");
   info.pPrinterName = const_cast<LPWSTR>(kHostSamplePrinterName);
   EXPECT_TRUE(InstallConnectionClientUpgrade(printer_, &info, nullptr));
-  EXPECT_EQ(HostGetFactInt("standin.setup", 0), 0);
-  ::unsetenv("ZELT_STANDIN_RECORD");
+  EXPECT_TRUE(watch.TakeDescribed().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string FolderOf(const WCHAR* path) {
+  std::u16string folder(path);
+  return folder.substr(0, folder.rfind(u'\\') + 1);
+}
+
+bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(InstallStateTest, TheListedFilesAreCopiedToTheUserWithTheirListsExtension) {
+  const std::u16string common = FolderOf(common_);
+  const std::u16string user = FolderOf(user_);
+  // The per-user folder itself is made by the copy.
+  RemoveDirectoryW(user.substr(0, user.size() - 1).c_str());
+  ASSERT_FALSE(Exists(user));
+  Put(common_, u"Count", u"2");
+  Put(common_, u"PresetList0", (common + u"PRE1.ysr").c_str());
+  Put(common_, u"PresetList1", (common + u"PRE2").c_str());
+  Put(common_, u"QualityCount", u"1");
+  Put(common_, u"QualityList0", (common + u"Q1.ysr").c_str());
+  for (const char16_t* name : {u"PRE1.ysd", u"PRE2.ysd", u"Q1.ysq", u"PRE1.ysr"})
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", name, (common + name).c_str()));
+  EXPECT_TRUE(InstallCopyPresetFilesToUser(printer_, nullptr, nullptr));
+  for (const char16_t* name : {u"PRE1.ysd", u"PRE2.ysd", u"Q1.ysq"}) {
+    EXPECT_TRUE(Exists(user + name)) << HostToUtf8(name);
+    EXPECT_EQ(IniValue(user + name, u"S", u"k"), name);
+  }
+  EXPECT_FALSE(Exists(user + u"PRE1.ysr")) << "the listed file itself is not the user's copy";
+}
+
+}  // namespace
+
+namespace {
+
+// The install-state step of every entry on the sample printer.
+class EnsureStateTest : public InstallStateTest {
+ protected:
+  void SetUp() override {
+    InstallStateTest::SetUp();
+    UiInstallLibraryHooks();
+    SetData(u"ZELTPrinterName", Text(kHostSamplePrinterName), REG_SZ);
+    commonFolder_ = FolderOf(common_);
+    userFolder_ = FolderOf(user_);
+  }
+  void TearDown() override {
+    HostFaultClear();
+    for (const char* fact : {"os.major", "zeltts.answer"}) HostSetFact(fact, "");
+    EnvResetProcessAnswersForTest();
+    InstallStateTest::TearDown();
+  }
+  void TerminalServer() {
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+    HostSetFact("zeltts.answer", "1");
+    EnvResetProcessAnswersForTest();
+  }
+  std::string Bytes(const std::u16string& file) {
+    std::ifstream in(root_.Host(file), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::u16string C(const char16_t* key) { return IniValue(common_, section_, key); }
+  std::u16string U(const char16_t* key) { return IniValue(user_, section_, key); }
+  // A preset and a quality set listed in the common settings INI, with the
+  // files the per-user copy takes ("ysd", "ysq").
+  void CommonLists() {
+    Put(common_, u"Count", u"1");
+    Put(common_, u"PresetList0", (commonFolder_ + u"P1.ysr").c_str());
+    Put(common_, u"QualityCount", u"1");
+    Put(common_, u"QualityList0", (commonFolder_ + u"Q1.ysr").c_str());
+    for (const char16_t* name : {u"P1.ysd", u"Q1.ysq"})
+      ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"1", (commonFolder_ + name).c_str()));
+  }
+  bool UserHasListFiles() { return Exists(userFolder_ + u"P1.ysd") && Exists(userFolder_ + u"Q1.ysq"); }
+  std::u16string commonFolder_, userFolder_;
+};
+
+// A workstation: the fix-up of the common settings INI (NT 6 and later,
+// while its marker is missing), then the connection step for a connection
+// when the entry asks for it.
+TEST_F(EnsureStateTest, TheFixUpAndTheConnectionStepByPrinter) {
+  struct Case {
+    const char* what;
+    const char* os;
+    bool connection;
+    DWORD flags;
+    const char16_t* marker;     // "CSRIniCorrectDone"
+    const char16_t* batchDone;  // "BatchInstallDone"
+    const char16_t* installed;  // "DrvInstVersion"
+    bool noInstance;            // the settings instance cannot be made
+    // Expected.
+    bool untouched;  // the common settings INI keeps its bytes
+    bool stripped;
+    const char16_t* installedAfter;
+    bool userCopy;  // the listed files reached the per-user folder
+  } const cases[] = {
+      {"local, fix-up done", "", false, 1, u"1", nullptr, nullptr, false, true, false, u"<absent>", false},
+      {"local, fix-up due", "", false, 1, nullptr, nullptr, nullptr, false, false, true, u"<absent>", false},
+      {"local on NT 5", "5", false, 1, nullptr, nullptr, nullptr, false, true, false, u"<absent>", false},
+      {"connection, current", "", true, 1, u"1", u"1", u"7.70", false, true, false, u"7.70", false},
+      {"connection of an older driver", "", true, 1, u"1", u"1", u"7.00", false, false, false, u"7.70", false},
+      // Without its instance nothing was brought up to date: no mark.
+      {"connection of an older driver, no instance", "", true, 1, u"1", u"1", u"7.00", true, false, false, u"7.00",
+       false},
+      {"connection, capability query", "", true, 0, u"1", u"1", u"7.00", false, true, false, u"7.00", false},
+      {"connection never installed", "", true, 1, u"1", nullptr, u"", false, false, false, u"7.70", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostSetFact("os.major", c.os);
+    EnvResetProcessAnswersForTest();
+    ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, c.connection ? u"\\\\SERVER" : u""));
+    DeleteFileW(common_);
+    DeleteFileW(user_);
+    DeleteFileW((userFolder_ + u"P1.ysd").c_str());
+    DeleteFileW((userFolder_ + u"Q1.ysq").c_str());
+    CommonLists();
+    Put(common_, u"BatchInstallDone", c.batchDone);
+    Put(common_, u"DrvInstVersion", c.installed);
+    if (c.marker != nullptr) ASSERT_TRUE(WritePrivateProfileStringW(u"COMMON", u"CSRIniCorrectDone", c.marker, common_));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Copy", u"x", u"1", common_));
+    // A setting file of the settings INI, so that a complete fix-up marks itself.
+    const std::u16string setting = commonFolder_ + u"ZELT1.ysr";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Copy", u"y", u"2", setting.c_str()));
+    const std::string before = Bytes(common_);
+
+    if (c.noInstance) MemFailAllocation(1);
+    EXPECT_EQ(InstallEnsureState(printer_, c.flags, nullptr, nullptr), 1);
+    MemFailAllocation(0);
+    if (c.untouched) EXPECT_EQ(Bytes(common_), before);
+    EXPECT_EQ(IniValue(common_, u"\\\\CSR|Copy", u"x") == u"<absent>", c.stripped);
+    EXPECT_EQ(IniValue(setting, u"\\\\CSR|Copy", u"y") == u"<absent>", c.stripped);
+    if (c.stripped) EXPECT_EQ(IniValue(common_, u"COMMON", u"CSRIniCorrectDone"), u"1");
+    EXPECT_EQ(C(u"DrvInstVersion"), c.installedAfter);
+    EXPECT_EQ(UserHasListFiles(), c.userCopy);
+    if (!c.userCopy) EXPECT_FALSE(Exists(user_)) << "no per-user settings INI";
+  }
+}
+
+// The step answers 0 (the entry stops) when the common settings INI cannot
+// be had; a terminal-server user whose profile cannot be read goes on.
+TEST_F(EnsureStateTest, StopsOnlyWhenTheSettingsCannotBeHad) {
+  ASSERT_TRUE(install_probe::MakeStop());
+  EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 0);
+  install_probe::Unstop();
+  EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 1);
+  TerminalServer();
+  CommonLists();
+  HostFaultSet("GetUserProfileDirectoryW", 1, ERROR_ACCESS_DENIED, true);
+  EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 1);
+  HostFaultClear();
+  EXPECT_FALSE(Exists(user_)) << "without the profile nothing is copied";
+}
+
+// A terminal-server user: the copy the corrections and the install times
+// call for.
+TEST_F(EnsureStateTest, ATerminalServerUserGetsTheCopyItsInstallTimesCallFor) {
+  TerminalServer();
+  const WCHAR* language = u"us";
+  struct Case {
+    const char* what;
+    bool userIni;
+    const char16_t* userTime;
+    const char16_t* userList1;  // "PresetList1" of a two-entry user list
+    // Expected.
+    bool copied;    // the listed files reached the user
+    bool migrated;  // the user's job-merge defaults were written
+    size_t setups;  // a missing copy migrates as from an older major version: a set-up
+  } const cases[] = {
+      {"no per-user settings INI", false, nullptr, nullptr, true, true, 1},
+      {"a current copy", true, u"20240305140709", nullptr, false, false, 0},
+      {"an older copy", true, u"20240301000000", nullptr, false, true, 0},
+      {"an incomplete user list", true, u"20240305140709", u"", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(common_);
+    DeleteFileW(user_);
+    DeleteFileW((userFolder_ + u"P1.ysd").c_str());
+    DeleteFileW((userFolder_ + u"Q1.ysq").c_str());
+    CommonLists();
+    Put(common_, u"BatchInstallDone", u"1");
+    Put(common_, u"DrvFirstInstTime", u"20240101000000");
+    Put(common_, u"DrvInstTime", u"20240305140709");
+    ASSERT_TRUE(WritePrivateProfileStringW(language, u"YstVersion", u"322", common_));
+    if (c.userIni) {
+      // A client-side-rendering copy's section, which the per-user fix-up drops first.
+      ASSERT_TRUE(WritePrivateProfileStringW(u"\\\\CSR|Copy", u"x", u"1", user_));
+      Put(user_, u"DrvInstTime", c.userTime);
+      Put(user_, u"LocalLowCorrectDone", u"1");
+      ASSERT_TRUE(WritePrivateProfileStringW(language, u"LocalLowCorrectDone", u"1", user_));
+      ASSERT_TRUE(WritePrivateProfileStringW(language, u"YstVersion", u"322", user_));
+      if (c.userList1 != nullptr) {
+        Put(user_, u"Count", u"2");
+        Put(user_, u"PresetList0", (userFolder_ + u"P0.ysr").c_str());
+        Put(user_, u"PresetList0Name", u"Mine");
+        Put(user_, u"PresetList1", c.userList1);
+      } else {
+        Put(user_, u"TSIniCorrectDone", u"1");
+      }
+    }
+    SetupWatch watch;
+    EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(watch.TakeSetups().size(), c.setups);
+    EXPECT_EQ(UserHasListFiles(), c.copied);
+    EXPECT_EQ(U(u"DrvDefJobMergePath") != u"<absent>", c.migrated);
+    if (c.userList1 != nullptr) EXPECT_EQ(U(u"TSIniCorrectDone"), u"<absent>") << "an incomplete list stays unmarked";
+    // The corrections that were due marked themselves.
+    EXPECT_EQ(U(u"LocalLowCorrectDone"), u"1");
+    EXPECT_EQ(IniValue(user_, u"\\\\CSR|Copy", u"x"), u"<absent>");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The migration of a user's settings by the settings-data versions of the
+// two copies; it ends with the user's job-merge defaults.
+TEST_F(EnsureStateTest, TheUserSettingsMigrateByTheirVersions) {
+  TerminalServer();
+  struct Case {
+    const char* what;
+    int kind;
+    const char16_t* mine;    // per-user "YstVersion"
+    const char16_t* theirs;  // common "YstVersion"
+    bool failFirstAllocation;
+    BOOL answer;
+    bool migrated;
+  } const cases[] = {
+      {"the same version", 2, u"322", u"322", false, TRUE, true},
+      {"an older minor version", 2, u"321", u"322", false, TRUE, true},
+      {"the per-user version missing: nothing to migrate", 2, nullptr, u"322", false, TRUE, false},
+      {"the common version missing", 2, u"322", nullptr, false, TRUE, false},
+      {"kind 3 counts as an older major version", 3, nullptr, nullptr, false, TRUE, true},
+      {"no instance", 2, u"322", u"322", true, FALSE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(common_);
+    DeleteFileW(user_);
+    Put(user_, u"Other", u"1");
+    if (c.mine != nullptr) ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"YstVersion", c.mine, user_));
+    if (c.theirs != nullptr) ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"YstVersion", c.theirs, common_));
+    if (c.failFirstAllocation) MemFailAllocation(1);
+    EXPECT_EQ(InstallMigrateUserSettings(printer_, c.kind, nullptr, nullptr), c.answer);
+    MemFailAllocation(0);
+    EXPECT_EQ(U(u"DrvDefJobMergePath") != u"<absent>", c.migrated);
+    EXPECT_EQ(LockHeldByThisThread(), 0);
+  }
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ uint32_t PluginJobResetFlags(SettingsInstance* instance) {
   return PluginDispatchJobControl(instance, kJobEventClearUserCodeFlags, 0);
 }
 
+int PluginUserCodeSetFlags(SettingsInstance*) { return 1; }
+
 // ---------------------------------------------------------------------------
 // Interface slots
 

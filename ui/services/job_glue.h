@@ -35,6 +35,9 @@ uint32_t PluginJobFetchOnce(SettingsInstance* instance, uint32_t mask);
 uint32_t PluginJobSendOnce(SettingsInstance* instance, uint32_t mask);
 // No plug-in call: clears the user-code flags (items 716 and 719).
 uint32_t PluginJobResetFlags(SettingsInstance* instance);
+// The user-code provider's flags: this build has no provider, so nothing
+// is set. 1.
+int PluginUserCodeSetFlags(SettingsInstance* instance);
 
 // ---- Interface slots on the instance's session ---------------------------
 // Each answers 0 and calls nothing while the session has no plug-in handle.

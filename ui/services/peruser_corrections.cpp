@@ -1,5 +1,6 @@
 #include "ui/services/peruser_corrections.h"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,11 +8,18 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "settings/instance/instance_create.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/path_text.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/shared_lock.h"
 #include "ui/engine/languages.h"
+#include "ui/services/default_package.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/instance_access.h"
 #include "ui/services/job_merge_keys.h"
 #include "ui/services/printer_info_hold.h"
 #include "ui/services/shared_root.h"
@@ -204,4 +212,78 @@ BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
   if (printerDue) IniWriteString(p.section, u"LocalLowCorrectDone", u"1", p.user);
   if (languageDue) IniWriteString(language, u"LocalLowCorrectDone", u"1", p.user);
   return TRUE;
+}
+
+namespace {
+
+constexpr uint16_t kPackageInstanceFlags = 0x301;
+constexpr uint16_t kReleaseTypeSetup = 1;
+
+// Copies one list of the common settings INI into the per-user one: its
+// count, then each entry re-pointed into the per-user folder with its
+// sections copied into the new file and its other keys copied when present.
+void CopyListToUser(HANDLE printer, const Places& p, const WCHAR* countKey, const WCHAR* fileKey,
+                    std::initializer_list<const WCHAR*> sections, std::initializer_list<const WCHAR*> suffixes,
+                    std::vector<WCHAR>& buffer) {
+  const std::u16string count = Read(p.common, p.section, countKey);
+  if (!count.empty()) IniWriteString(p.section, countKey, count.c_str(), p.user);
+  const int n = static_cast<int>(IniReadInt(p.section, countKey, 0, p.common));
+  for (int i = 0; i < n; ++i) {
+    WCHAR key[kKeyChars];
+    ListKey(key, fileKey, i, nullptr);
+    const std::u16string entry = Read(p.common, p.section, key);
+    WCHAR moved[MAX_PATH] = {};
+    if (!entry.empty()) PathBuildUserFileForPrinter(moved, MAX_PATH, PathGetFileName(entry.c_str()), printer);
+    IniWriteString(p.section, key, moved, p.user);
+    if (moved[0] != 0) {
+      for (const WCHAR* section : sections) {
+        CopySection(section == nullptr ? p.section : section, entry.c_str(), moved, buffer);
+      }
+    }
+    for (const WCHAR* suffix : suffixes) {
+      WCHAR other[kKeyChars];
+      ListKey(other, fileKey, i, suffix);
+      const std::u16string value = Read(p.common, p.section, other);
+      if (!value.empty()) IniWriteString(p.section, other, value.c_str(), p.user);
+    }
+  }
+}
+
+}  // namespace
+
+int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  Places p;
+  if (!GetPlaces(printer, info, &p)) return 1;
+  // Held to the end, the instance's work included, and released on every path.
+  SharedLockHold hold(nullptr);
+  const std::u16string defaultYst = Read(p.common, p.section, u"DefaultYst");
+  if (defaultYst.empty()) return 0;
+  IniWriteString(p.section, u"DefaultYst", defaultYst.c_str(), p.user);
+  const std::u16string batchYst = Read(p.common, p.section, u"BatchInstYst");
+  if (batchYst.empty()) return 0;
+  IniWriteString(p.section, u"BatchInstYst", batchYst.c_str(), p.user);
+
+  const uint16_t flags = LockHeldByThisThread() ? kPackageInstanceFlags
+                                                : static_cast<uint16_t>(kPackageInstanceFlags & ~kInstFlagHoldsMutex);
+  PrinterInfoHold record(printer, info);
+  SettingsInstance* inst = InstCreateWithFlags(printer, printer, nullptr, flags, kInstKindInterface, record.get(), driver);
+  if (inst == nullptr) return 0;
+  WCHAR package[MAX_PATH] = {};
+  lstrcpynW(package, batchYst.c_str(), MAX_PATH);
+  PathMakeDriverFileAbsolute(package, MAX_PATH, inst);
+  WCHAR language[kKeyChars] = {};
+  if (const WCHAR* code = IniCopyLanguageCode(inst)) lstrcpynW(language, code, kKeyChars);
+  if (language[0] != 0 && PathFileExists(package)) {
+    SetFileLoadPackageSettings(package, language, inst);
+    ListLoadFreeSizesFromFile(package, language, inst);
+    ListLoadStampsFromFile(package, language, inst);
+    PrnSaveItems(printer, inst, kPrnClassWorking, 0);
+  }
+  std::vector<WCHAR> buffer(kPerUserSectionChars);
+  CopyListToUser(printer, p, u"Count", u"PresetList%d", {nullptr, u"condition", u"disable"}, {u"Name", u"Comment"},
+                 buffer);
+  CopyListToUser(printer, p, u"QualityCount", u"QualityList%d", {nullptr}, {u"Name"}, buffer);
+  // Destroyed while the mutex is still held: its release may write.
+  InstDestroyAs(inst, kReleaseTypeSetup);
+  return 0;
 }

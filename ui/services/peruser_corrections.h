@@ -2,7 +2,8 @@
 // quality entries of the per-user settings INI that still point into the
 // common settings folder, and settings left in the low-integrity
 // "LocalLow" folder. Each records itself with a done marker in the
-// per-user settings INI. Callers hold the settings mutex.
+// per-user settings INI. Callers hold the settings mutex, except around
+// InstallCopyPackageSettings, which takes it itself.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +25,10 @@ int InstallCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info);
 // into the per-user settings, each once by its own marker. 1 go on (also
 // without a LocalLow folder), 0 a buffer cannot be had.
 BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info);
+// Copies "DefaultYst" and "BatchInstYst" of the common settings INI into
+// the per-user one; with both named, applies the batch package to the
+// user's settings (settings, printer items, free sizes, stamps, class-3
+// items) and copies the preset and quality lists with their files'
+// sections into the per-user folder. 0 done (also when nothing is named),
+// 1 a settings INI path cannot be built.
+int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

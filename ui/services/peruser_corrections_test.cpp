@@ -6,7 +6,10 @@
 #include "platform/host.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/setting_file_fixture_test.h"
+#include "settings/storage/shared_lock.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/install_probe_test.h"
+#include "ui/services/package_fixture_test.h"
 #include "ui/services/shared_root.h"
 
 namespace {
@@ -166,6 +169,88 @@ TEST_F(LocalLowTest, OnlyPlainShippedFileNamesAreCopied) {
   const std::u16string outside = userFolder_.substr(0, userFolder_.rfind(u'\\')) + u"\\x.ysd";
   EXPECT_FALSE(PathFileExists(outside.c_str()));
   EXPECT_FALSE(PathFileExists((userFolder_ + u"\\x.ysd").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// The settings package the common settings INI names, copied into a
+// terminal-server user's settings.
+class PackageCopyTest : public PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    TerminalServer();
+    ShipPackage();
+    WCHAR user[MAX_PATH] = {}, common[MAX_PATH] = {};
+    ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+    ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+    user_ = user;
+    common_ = common;
+    userFolder_ = user_.substr(0, user_.rfind(u'\\') + 1);
+    commonFolder_ = common_.substr(0, common_.rfind(u'\\') + 1);
+    std::filesystem::create_directories(root_.Host(userFolder_));
+  }
+  std::u16string U(const char16_t* key) { return Get(user_, printerSection_, key); }
+  std::u16string user_, common_, userFolder_, commonFolder_;
+};
+
+TEST_F(PackageCopyTest, TheNamedPackageAndTheListsReachTheUser) {
+  const std::u16string preset = commonFolder_ + u"ZELTPRE1.ysd";
+  const std::u16string quality = commonFolder_ + u"ZELTQ1.ysq";
+  struct Case {
+    const char* what;
+    const char16_t* defaultYst;
+    const char16_t* batchYst;
+    bool lists;  // the lists and the package's settings reach the user
+  } const cases[] = {
+      {"nothing named", nullptr, nullptr, false},
+      {"only the default list", u"ZELTDEF.ysb", nullptr, false},
+      {"both named", u"ZELTDEF.ysb", u"ZELTDEF.ysb", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(user_.c_str());
+    DeleteFileW(common_.c_str());
+    Put(user_, printerSection_, u"Other", u"x");
+    if (c.defaultYst != nullptr) Put(common_, printerSection_, u"DefaultYst", c.defaultYst);
+    if (c.batchYst != nullptr) Put(common_, printerSection_, u"BatchInstYst", c.batchYst);
+    Put(common_, printerSection_, u"Count", u"1");
+    Put(common_, printerSection_, u"PresetList0", preset);
+    Put(common_, printerSection_, u"PresetList0Name", u"Draft");
+    Put(common_, printerSection_, u"QualityCount", u"1");
+    Put(common_, printerSection_, u"QualityList0", quality);
+    Put(common_, printerSection_, u"QualityList0Name", u"Fine");
+    Put(preset, printerSection_, u"dmCopies", u"4");
+    Put(preset, u"condition", u"c", u"1");
+    Put(quality, printerSection_, u"q", u"2");
+    EXPECT_EQ(InstallCopyPackageSettings(printer_, nullptr, nullptr), 0);
+    EXPECT_EQ(LockHeldByThisThread(), 0) << "the mutex is released on every path";
+    EXPECT_EQ(U(u"DefaultYst"), c.defaultYst != nullptr ? c.defaultYst : u"<absent>");
+    EXPECT_EQ(U(u"BatchInstYst"), c.batchYst != nullptr ? c.batchYst : u"<absent>");
+    const std::u16string movedPreset = userFolder_ + u"ZELTPRE1.ysd";
+    const std::u16string movedQuality = userFolder_ + u"ZELTQ1.ysq";
+    EXPECT_EQ(U(u"Count"), c.lists ? u"1" : u"<absent>");
+    EXPECT_EQ(U(u"PresetList0"), c.lists ? movedPreset : u"<absent>");
+    EXPECT_EQ(U(u"PresetList0Name"), c.lists ? u"Draft" : u"<absent>");
+    EXPECT_EQ(U(u"QualityList0"), c.lists ? movedQuality : u"<absent>");
+    EXPECT_EQ(U(u"QualityList0Name"), c.lists ? u"Fine" : u"<absent>");
+    if (c.lists) {
+      EXPECT_EQ(Get(movedPreset, printerSection_, u"dmCopies"), u"4");
+      EXPECT_EQ(Get(movedPreset, u"condition", u"c"), u"1");
+      EXPECT_EQ(Get(movedQuality, printerSection_, u"q"), u"2");
+      // The package's free sizes are the user's own now.
+      EXPECT_EQ(Get(user_, u"FreeSize0us", u"wdmFreeSizeName"), u"Package card");
+    }
+  }
+}
+
+TEST_F(PackageCopyTest, WithoutTheSettingsPathsItAnswersOne) {
+  Put(common_, printerSection_, u"DefaultYst", u"ZELTDEF.ysb");
+  ASSERT_TRUE(install_probe::MakeStop());
+  EXPECT_EQ(InstallCopyPackageSettings(printer_, nullptr, nullptr), 1);
+  EXPECT_EQ(LockHeldByThisThread(), 0);
 }
 
 }  // namespace

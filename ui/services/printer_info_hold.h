@@ -1,5 +1,5 @@
-// The caller's printer information, or the printer's own fetched for one
-// call and freed when the holder goes.
+// The caller's printer or driver information, or the printer's own fetched
+// for one call and freed when the holder goes.
 #pragma once
 
 #include "platform/kernel.h"
@@ -21,4 +21,21 @@ class PrinterInfoHold {
  private:
   const PRINTER_INFO_2W* info_;
   PRINTER_INFO_2W* owned_ = nullptr;
+};
+
+class DriverInfoHold {
+ public:
+  DriverInfoHold(HANDLE printer, const DRIVER_INFO_3W* driver) : driver_(driver) {
+    if (driver_ == nullptr && printer != nullptr) driver_ = owned_ = PrnGetDriverInfo(printer, 3);
+  }
+  ~DriverInfoHold() {
+    if (owned_ != nullptr) GlobalFree(owned_);
+  }
+  DriverInfoHold(const DriverInfoHold&) = delete;
+  DriverInfoHold& operator=(const DriverInfoHold&) = delete;
+  const DRIVER_INFO_3W* get() const { return driver_; }
+
+ private:
+  const DRIVER_INFO_3W* driver_;
+  DRIVER_INFO_3W* owned_ = nullptr;
 };

@@ -71,6 +71,8 @@ int PrnSavePrinterItems(HANDLE printer, SettingsInstance* instance) {
   return SaveFontsAndItems(printer, instance, kFontFlagChanged);
 }
 
+int PrnSaveItemsAndFonts(HANDLE printer, SettingsInstance* instance) { return PrnSavePrinterItems(printer, instance); }
+
 int PrnSavePrinterItemsFromModel(HANDLE printer, SettingsInstance* instance) {
   return SaveFontsAndItems(printer, instance, kFontFlagModel);
 }

@@ -17,6 +17,8 @@ struct FontSubstitutionPair;
 // fonts and substitution table where they differ from the committed copy:
 // 1 when both parts succeeded.
 int PrnSavePrinterItems(HANDLE printer, SettingsInstance* instance);
+// The name the reload of every list calls: the same save.
+int PrnSaveItemsAndFonts(HANDLE printer, SettingsInstance* instance);
 // The same with the font lists and the table taken from the model.
 int PrnSavePrinterItemsFromModel(HANDLE printer, SettingsInstance* instance);
 // 1 when "DefFontTableNum" exists; else the model's table is written under

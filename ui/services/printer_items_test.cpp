@@ -7,6 +7,7 @@
 #include "settings/storage/font_tables.h"
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
+#include "ui/services/ui_lists.h"
 
 namespace {
 
@@ -253,6 +254,20 @@ TEST_F(PrinterItemsTest, PrinterItemSaves) {
   EXPECT_EQ(Bytes(u"FontTableNum"), Le16(2));
   EXPECT_EQ(HalfText(u"DevFontTable1"), u"Xelvetica");
   InstFreeSnapshotPointers(&inst_);
+}
+
+// The reload of every list saves the printer-level items first, on a local
+// printer only: a connection's printer data belongs to its server.
+TEST_F(PrinterItemsTest, TheListReloadSavesThePrinterItemsOfALocalPrinter) {
+  ASSERT_TRUE(LoadModel("substitution_tables.zmd"));
+  for (bool connection : {false, true}) {
+    ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, connection ? u"\\\\SERVER" : u""));
+    HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"RAMType");
+    state_->remoteFlag = 0;
+    ItemSetValue(&inst_, Item::zdmMemoryType, 2);
+    EXPECT_EQ(ListReloadAll(printer_, &inst_), 1);
+    EXPECT_EQ(HasData(u"RAMType"), !connection) << connection;
+  }
 }
 
 }  // namespace

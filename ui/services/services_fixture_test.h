@@ -60,6 +60,13 @@ class ServicesTest : public PrnStoreTest {
     inst_.image = ModelLoadImage(&inst_);
     return inst_.image != nullptr;
   }
+  // Takes the model description away, so that no settings instance of the
+  // printer can be made until LoadModel puts one back.
+  void RemoveModel() {
+    inst_.image = nullptr;
+    std::filesystem::remove(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"));
+    ModelCacheFreeAll();
+  }
   // The resource DLL keeps the language it was loaded with.
   void Language(uint32_t id) {
     ResFreeLibrary(&inst_);

@@ -26,7 +26,7 @@
 #include "ui/services/driver_paths.h"
 #include "ui/services/instance_guards.h"
 #include "ui/services/job_merge_keys.h"
-#include "ui/services/list_reload_pending.h"
+#include "ui/services/printer_items.h"
 #include "ui/services/setting_file_ui.h"
 
 namespace {

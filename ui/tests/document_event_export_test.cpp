@@ -2,6 +2,7 @@
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "ui/engine/localized_texts.h"
+#include "ui/services/install_probe_test.h"
 #include "ui/tests/ui_dll_fixture_test.h"
 
 namespace {
@@ -16,16 +17,17 @@ TEST_F(UiDllTest, DocumentStartThroughTheDllSendsTheTextsOfTheHelpFilesModule) {
   struct Case {
     INT event;
     INT answer;
-    long ensureCalls;  // in total so far
-    size_t escapes;    // in total so far
-  } cases[] = {{DOCUMENTEVENT_CREATEDCPRE, 1, 0, 0}, {DOCUMENTEVENT_STARTDOC, 1, 1, 1},
-               {DOCUMENTEVENT_STARTPAGE, 1, 2, 1},   {DOCUMENTEVENT_ENDPAGE, 0, 2, 1},
-               {DOCUMENTEVENT_STARTDOCPOST, 1, 2, 1}, {DOCUMENTEVENT_ENDDOC, 0, 2, 1}};
+    bool catchUp;    // this event caught the settings up
+    size_t escapes;  // in total so far
+  } cases[] = {{DOCUMENTEVENT_CREATEDCPRE, 1, false, 0}, {DOCUMENTEVENT_STARTDOC, 1, true, 1},
+               {DOCUMENTEVENT_STARTPAGE, 1, true, 1},    {DOCUMENTEVENT_ENDPAGE, 0, false, 1},
+               {DOCUMENTEVENT_STARTDOCPOST, 1, false, 1}, {DOCUMENTEVENT_ENDDOC, 0, false, 1}};
   HostPrinterDcReset();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
+    ASSERT_TRUE(install_probe::Arm(printer_));
     EXPECT_EQ(event(printer_, dc, c.event, 0, nullptr, 0, nullptr), c.answer);
-    EXPECT_EQ(Fact("standin.ensure_calls"), c.ensureCalls);
+    EXPECT_EQ(install_probe::Ran(printer_), c.catchUp);
     EXPECT_EQ(HostPrinterDcJournal().size(), c.escapes);
   }
   const auto journal = HostPrinterDcJournal();

@@ -73,11 +73,9 @@ class UiDllTest : public SamplePrinterTest {
     ASSERT_TRUE(HostSetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", value, type, bytes));
   }
   static void ResetStandIns() {
-    for (const char* fact : {"standin.sheet_calls", "standin.convert_calls", "standin.cleanup_mutex",
-                             "standin.cleanup_csr", "standin.ensure_calls"})
-      HostSetFact(fact, "0");
+    for (const char* fact : {"standin.sheet_calls", "standin.convert_calls"}) HostSetFact(fact, "0");
     for (const char* fact : {"standin.sheet_kind", "standin.sheet_mode", "standin.sheet_flags", "standin.sheet_result",
-                             "standin.convert_result", "standin.ensure_answer"})
+                             "standin.convert_result"})
       HostSetFact(fact, "");
   }
   static long Fact(const char* name) { return HostGetFactInt(name, -12345); }

@@ -14,6 +14,7 @@
 #include "platform/ui_script.h"
 #include "platform/user.h"
 #include "ui/export_table.h"
+#include "ui/services/install_probe_test.h"
 #include "ui/tests/ui_dll_fixture_test.h"
 
 namespace {
@@ -54,6 +55,7 @@ TEST_F(UiDllTest, DocumentPropertiesSizeQueriesTouchNoSpooler) {
     PDEVMODEW out;
     DWORD mode;
   } const cases[] = {{dm, 0}, {nullptr, DM_COPY}, {nullptr, DM_COPY | DM_PROMPT}, {nullptr, 0}};
+  ASSERT_TRUE(install_probe::Arm(printer_));
   for (const Case& c : cases) {
     for (const char* name : {"OpenPrinterW", "GetPrinterW", "GetPrinterDataW", "GetPrinterDriverW"})
       HostFaultSet(name, 1, ERROR_ACCESS_DENIED, true);
@@ -67,7 +69,7 @@ TEST_F(UiDllTest, DocumentPropertiesSizeQueriesTouchNoSpooler) {
   EXPECT_EQ(advProps_(nullptr, printer_, nullptr, nullptr, nullptr), kDriverDevmodeSize);
   EXPECT_EQ(Fact("standin.sheet_calls"), 0);
   EXPECT_EQ(Fact("standin.convert_calls"), 0);
-  EXPECT_EQ(Fact("standin.ensure_calls"), 0);
+  EXPECT_FALSE(install_probe::Ran(printer_)) << "no catch-up";
 }
 
 // The sheet runs through the common property-sheet service and its answer
@@ -87,7 +89,8 @@ TEST_F(UiDllTest, DocumentPropertiesAnswerBySheetResult) {
   std::vector<BYTE> out(kDriverDevmodeSize);
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
   for (const Case& c : cases) {
-    HostSetFact("standin.ensure_answer", c.ensure == 0 ? "0" : "");
+    install_probe::Unstop();
+    if (c.ensure == 0) ASSERT_TRUE(install_probe::MakeStop());
     std::fill(out.begin(), out.end(), BYTE{0});
     HostUiScriptReset();
     HostUiScriptSet({HostSheetPressButton(c.button)});
@@ -122,7 +125,8 @@ TEST_F(UiDllTest, DocumentPropertiesWithoutPromptMergeTheDevmode) {
                      {"merged input", DM_COPY | DM_IN_BUFFER, "", IDOK, 3},
                      {"catch-up says stop", DM_COPY | DM_IN_BUFFER, "0", -1, 0}};
   for (const Case& c : cases) {
-    HostSetFact("standin.ensure_answer", c.ensure);
+    install_probe::Unstop();
+    if (c.ensure[0] == '0') ASSERT_TRUE(install_probe::MakeStop());
     std::fill(out.begin(), out.end(), BYTE{0});
     EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, reinterpret_cast<DEVMODEW*>(in.data()), c.mode), c.answer)
         << c.what;
@@ -188,7 +192,8 @@ TEST_F(UiDllTest, PrinterPropertiesAnswersBySignedSheetResult) {
   } const cases[] = {{"OK", PSBTN_OK, "", TRUE}, {"cancel", PSBTN_CANCEL, "", FALSE}, {"no sheet", PSBTN_OK, "0", FALSE}};
   PresetsDue(false);
   for (const Case& c : cases) {
-    HostSetFact("standin.ensure_answer", c.ensure);
+    install_probe::Unstop();
+    if (c.ensure[0] == '0') ASSERT_TRUE(install_probe::MakeStop());
     HostUiScriptReset();
     HostUiScriptSet({HostSheetPressButton(c.button)});
     EXPECT_EQ(printerProps_(nullptr, printer_), c.answer) << c.what;
@@ -222,15 +227,15 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
       {"papers", [&](HANDLE h) { caps_(h, nullptr, DC_PAPERS, papers.data(), nullptr); }},
       {"true type", [&](HANDLE h) { caps_(h, nullptr, DC_TRUETYPE, nullptr, nullptr); }},
   };
+  using install_probe::Cleanup;
   struct Printer {
     const char16_t* name;
     bool dsMissing;
-    int mutex;
-    int csr;
-  } const printers[] = {{kHostSamplePrinterName, false, 0, 0},
-                        {kHostSamplePrinterName, true, 1, 0},
-                        {kCsr, false, 0, 1},
-                        {kCsr, true, 1, 0}};
+    Cleanup cleanup;
+  } const printers[] = {{kHostSamplePrinterName, false, Cleanup::None},
+                        {kHostSamplePrinterName, true, Cleanup::UnderMutex},
+                        {kCsr, false, Cleanup::CsrCopy},
+                        {kCsr, true, Cleanup::UnderMutex}};
   const char* faults[] = {nullptr, "GetPrinterW", "GetPrinterDriverW", "EnumFormsW"};
   // The sheet entries stop after their own preamble: the sheet functions the
   // service would call are entries of their own, each with its preamble.
@@ -243,18 +248,19 @@ TEST_F(UiDllTest, EveryEntryRunsOneCleanUpOnEveryPath) {
     ASSERT_TRUE(Open(PRINTER_ALL_ACCESS, &h, p.name));
     for (const auto& [what, entry] : entries) {
       for (const char* fault : faults) {
-        ResetStandIns();
+        install_probe::ArmCleanups(p.name);
         // The printer record stays lost: the csr test fetches it again itself.
         if (fault != nullptr) HostFaultSet(fault, 1, ERROR_NOT_ENOUGH_MEMORY, std::string(fault) == "GetPrinterW");
         entry(h);
         HostFaultClear();
+        install_probe::Unstop();
         const std::string where = std::string(what) + " on " + HostToUtf8(p.name) +
                                   (p.dsMissing ? " (no ds name)" : "") + ", fault " +
                                   (fault != nullptr ? fault : "none");
-        // Without its record the csr copy cannot be told.
+        // Without its record the csr copy cannot be told, and neither
+        // clean-up has a printer name to go by.
         const bool recordLost = fault != nullptr && std::string(fault) == "GetPrinterW";
-        EXPECT_EQ(Fact("standin.cleanup_mutex"), p.mutex) << where;
-        EXPECT_EQ(Fact("standin.cleanup_csr"), recordLost ? 0 : p.csr) << where;
+        EXPECT_EQ(install_probe::CleanupSeen(p.name), recordLost ? Cleanup::None : p.cleanup) << where;
       }
     }
     ClosePrinter(h);

@@ -1,0 +1,93 @@
+// The host program's set-up job: a set-up of each kind on the sample
+// printer, through ZELTUI.DLL where an export starts it.
+#include "tools/zelt-host/show_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "settings/storage/shared_lock.h"
+#include "tools/zelt-host/show_caps.h"
+#include "testsupport/sample_printer.h"
+
+namespace {
+
+class HostSetup : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    const std::filesystem::path models =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
+    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    LockInitialize();
+  }
+  void TearDown() override {
+    LockTerminate();
+    SamplePrinterTest::TearDown();
+  }
+  std::string Show(int kind, int* rc) {
+    FILE* out = std::tmpfile();
+    *rc = HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", out);
+    std::string text;
+    std::rewind(out);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+    std::fclose(out);
+    return text;
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+// The initialisation event sets the printer up as its own; a connection
+// event then adds only the connection's install version.
+TEST_F(HostSetup, EachKindShowsWhatItChanged) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  int rc = -1;
+  std::string text = Show(1, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: TRUE")) << text;
+  EXPECT_TRUE(Has(text, "printer data:\n")) << text;
+  for (const char* line : {"  + HelpFileName = \"ZELTHPEN.CHM\"\n", "  + ZELTPrinterName = \"Zelt Sample Printer\"\n",
+                           "  + BidiFlag = 4 bytes 00.00.00.00\n",
+                           "registry:\n  + HKLM\\SOFTWARE\\VARKO\\PrintLog : LogFileDirectory = "})
+    EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+  EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
+  EXPECT_LT(text.find("printer data:"), text.find("registry:"));
+  EXPECT_LT(text.find("registry:"), text.find("INI keys:"));
+  EXPECT_LT(text.find("INI keys:"), text.find("files of the shared root:"));
+
+  text = Show(2, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_ADD_CONNECTION: TRUE")) << text;
+  const size_t version = text.find("  + settings [Zelt Sample Printer] DrvInstVersion = \"7.70\"\n");
+  ASSERT_NE(version, std::string::npos) << text;
+  EXPECT_LT(text.find("INI keys:"), version) << text;
+  EXPECT_LT(version, text.find("files of the shared root:")) << text;
+  EXPECT_FALSE(Has(text, "HelpFileName")) << text;
+
+  // A migration, which no export starts, runs the operation and leaves the
+  // install version alone.
+  text = Show(6, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "InstallSetupPrinter: TRUE\n")) << text;
+  EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
+}
+
+TEST_F(HostSetup, AKindOutsideTheTableOrAMissingDllIsRefused) {
+  int rc = -1;
+  EXPECT_TRUE(Has(Show(8, &rc), "the kind must be 0 to 7")) << rc;
+  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(Show(-1, &rc).find("set-up kind"), std::string::npos);
+  EXPECT_EQ(rc, 2);
+  EXPECT_TRUE(Has(Show(1, &rc), "cannot load ZELTUI.DLL"));
+  EXPECT_EQ(rc, 1);
+}
+
+}  // namespace
