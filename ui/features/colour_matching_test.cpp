@@ -18,6 +18,7 @@
 #include "settings/model/module_codes.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
+#include "ui/engine/dialog_launcher.h"
 #include "ui/engine/rule_apply.h"
 #include "ui/features/features_fixture_test.h"
 
@@ -451,6 +452,49 @@ TEST_F(CmmPageTest, ARefusedChangeFocusesTheNameOfItsDialog) {
     EXPECT_EQ(CmmHandleControl(&inst_, page, nullptr, 32775, 10001, 0, nullptr), c.focus != 0 ? 1 : 0);
     EXPECT_EQ(GetFocus() == edit, c.focus != 0);
   }
+}
+
+TEST_F(CmmPageTest, TheProfileDialogTakesOnlyAFileThatPassesTheCheck) {
+  std::vector<std::vector<uint8_t>> undo(3, std::vector<uint8_t>(kSettingsBufferSize));
+  for (int i = 0; i < 3; ++i) state_->undo[i] = undo[static_cast<size_t>(i)].data();
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\prof", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  Write(u"C:\\prof\\good.ycm", GoodHeader());
+  Write(u"C:\\prof\\bad.ycm", std::vector<uint8_t>(64, 0x20));
+  DialogDescriptor* reference = DialogFindById(&inst_, 4003);
+  ASSERT_NE(reference, nullptr);
+  struct Case {
+    const char* what;
+    std::u16string typed;
+    bool refused;
+    std::u16string stored;
+  } const cases[] = {
+      {"a profile", u"C:\\prof\\good.ycm", false, u"C:\\prof\\good.ycm"},
+      {"not a profile", u"C:\\prof\\bad.ycm", true, u""},
+      {"no file", u"C:\\prof\\none.ycm", true, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetString(&inst_, ItemFind(&inst_, 953), u"");
+    reference->kindFlags = 0x4400;
+    HostUiScriptReset();
+    std::vector<HostUiStep> steps = {
+        HostUiStep::Check([&] { SetDlgItemTextW(GetActiveWindow(), edt1, c.typed.c_str()); }),
+        HostUiStep::Click(IDOK)};
+    if (c.refused) {
+      steps.push_back(HostUiStep::Answer(IDOK));
+      steps.push_back(HostUiStep::Click(IDCANCEL));
+    }
+    HostUiScriptSet(steps);
+    const int result = DlgOpen(&inst_, 0, 4003, nullptr);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    EXPECT_EQ(HostMessageBoxJournal().size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(result != 0, !c.refused);
+    WCHAR text[300] = {};
+    ItemGetString(&inst_, ItemFind(&inst_, 953), text);
+    EXPECT_EQ(std::u16string(text), c.stored);
+  }
+  reference->kindFlags = 0x400;
+  for (uint8_t*& copy : state_->undo) copy = nullptr;
 }
 
 // The old-style open dialog as the hook sees it: the name edit, the folder
