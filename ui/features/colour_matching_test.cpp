@@ -344,6 +344,38 @@ TEST_F(CmmPageTest, SelectingAnEntryOutsideTheListTakesTheFirstRow) {
   EXPECT_EQ(ItemReadCurrent(&inst_, combo->item), 4u);
 }
 
+TEST_F(CmmPageTest, ChoosingAnEntryInTheComboLoadsItIntoTheProfileFields) {
+  DialogDescriptor* page = OpenPage(4010);
+  inst_.currentDialogId = 4010;
+  ControlDescriptor* combo = Child(page, 2256, u"COMBOBOX", CBS_DROPDOWNLIST);
+  Bind(combo, Item::zdmColorMatchingMode);
+  SetLimits(2, 4);
+  WriteEntry(0, u"Photo");
+  WriteEntry(1, u"Graphics");
+  for (LPARAM data : {LPARAM{4}, LPARAM{200}, LPARAM{201}}) {
+    const LRESULT row = SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(combo->hwnd, CB_SETITEMDATA, row, data);
+  }
+  struct Case {
+    int row;
+    uint64_t value;
+    std::u16string name;  // item of the name edit afterwards
+  } const cases[] = {{2, 201, u"Graphics"}, {1, 200, u"Photo"}, {0, 4, u""}};  // a model mode empties them
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ItemSetString(&inst_, ItemFind(&inst_, 915), u"typed");
+    SendMessageW(combo->hwnd, CB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, combo, WM_COMMAND, MAKEWPARAM(2256, CBN_SELCHANGE),
+                                    reinterpret_cast<LPARAM>(combo->hwnd)),
+              1);
+    EXPECT_EQ(ItemReadCurrent(&inst_, combo->item), c.value);
+    WCHAR text[300] = {};
+    ItemGetString(&inst_, ItemFind(&inst_, 915), text);
+    EXPECT_EQ(std::u16string(text), c.name);
+  }
+  inst_.currentDialogId = 0;
+}
+
 // A pick-one feature of the model image with the given option codes, as
 // the compiled image holds it: a feature record pointing at a chain of
 // option records.
