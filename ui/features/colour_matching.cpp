@@ -26,7 +26,6 @@
 #include "settings/model/model_image.h"
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
-#include "settings/storage/env.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/setting_lists.h"
 #include "ui/engine/control_kinds.h"
