@@ -1,9 +1,11 @@
 #include "ui/features/quality_sets.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/ui_script.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
 #include "settings/storage/ini_files.h"
@@ -17,6 +19,11 @@ namespace {
 // 135 and 136 here) and the save button; the sets' names are kept beside
 // their keys in the printer's section of the settings INI.
 class QualitySetTest : public FeatureTest {
+ public:
+  LRESULT Draw(WPARAM wParam, LPARAM lParam) {
+    return UcfSendControlMessage(&inst_, page_, list_, WM_DRAWITEM, wParam, lParam);
+  }
+
  protected:
   void SetUp() override {
     FeatureTest::SetUp();
@@ -139,6 +146,35 @@ TEST_F(QualitySetTest, RowsShowEachSetsNameReadUnderAnUndoPoint) {
   HostDrawJournalEnable(false);
 }
 
+// The page's list as the user sees it: its rows drawn by the row when the
+// list paints, the selected row in the highlight colours.
+QualitySetTest* g_qualityTest = nullptr;
+WNDPROC g_pageProc = nullptr;
+LRESULT QualityPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+TEST_F(QualitySetTest, TheListAsItIsSeen) {
+  g_qualityTest = this;
+  g_pageProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QualityPageProc)));
+  SendMessageW(list_->hwnd, LB_SETCURSEL, 1, 0);
+  ShowWindow(GetParent(page_->hwnd), SW_SHOW);
+  const std::string png = (std::filesystem::temp_directory_path() / "zelt-quality-list.png").string();
+  ASSERT_TRUE(HostUiCaptureWindow(list_->hwnd, png));
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+  const auto height = static_cast<int>(SendMessageW(list_->hwnd, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(h, 2 * height);
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t rgb = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+  // Right of the names: row 1 is selected, row 0 is not.
+  const int x = w - 10;
+  EXPECT_EQ(px[static_cast<size_t>(height + height / 2) * w + x] & 0xFFFFFF, rgb);
+  EXPECT_NE(px[static_cast<size_t>(height / 2) * w + x] & 0xFFFFFF, rgb);
+  SetWindowLongPtrW(page_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pageProc));
+  g_qualityTest = nullptr;
+}
+
 TEST_F(QualitySetTest, ChoosingARowLoadsItsSetAndAppliesTheList) {
   struct Case {
     int row;
@@ -201,6 +237,11 @@ TEST_F(QualitySetTest, TheQualityCommandsFollowTheStoredSet) {
     IniReadString(section_.c_str(), u"QualityList1Name", u"", text, 64, ini_.c_str());
     EXPECT_EQ(std::u16string(text), c.setOneName);
   }
+}
+
+LRESULT QualityPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && g_qualityTest != nullptr && g_qualityTest->Draw(wParam, lParam) == 1) return TRUE;
+  return CallWindowProcW(g_pageProc, window, message, wParam, lParam);
 }
 
 }  // namespace
