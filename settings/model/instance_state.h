@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/control_extra.h"
 
 struct PRINTER_INFO_2W;
 struct DRIVER_INFO_3W;
@@ -175,6 +176,11 @@ struct InstanceState {
   // 962 and 963 and which of them are held (bits 1, 2, 4, 8).
   uint8_t cmmSelections[4] = {};
   uint32_t cmmSelectionFlags = 0;
+  // The colour sample's kind data as the rebinding commands wrote it, one
+  // block per adjustment object (common, text, line, image). The sample
+  // control of this instance points at one of them, so that another
+  // instance's rebinding never changes what this one previews.
+  ExtraPictureAdjust cmmSampleKindData[4] = {};
   // Non-zero while the open custom-size dialog's changes stand; 0 after a
   // cancel (set by the user interface).
   uint32_t dialogResult = 0;

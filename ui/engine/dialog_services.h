@@ -22,5 +22,5 @@ int PresetReadListText(SettingsInstance* instance, int n, int part, WCHAR* text,
 WCHAR* DlgLastFilePath(SettingsInstance* instance);
 void DlgSetLastFileOffset(uint16_t offset);
 uint16_t DlgLastFileOffset();
-// The colour matching's hook of the profile dialog.
-UINT_PTR CmmProfileFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The colour matching's hook of the profile dialog (ui/features/colour_matching.cpp).
+UINT_PTR ProfileOpenHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -286,7 +286,7 @@ void PrepareFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, Fil
       CtrlGetText(instance, kProfileEdit, block->file);
       const size_t at = AddFilter(instance, block->filter, 0, 918, u"*.ycm");
       AddFilter(instance, block->filter, at, 920, u"*.*");
-      ofn.lpfnHook = CmmProfileFileDialogHook;
+      ofn.lpfnHook = ProfileOpenHook;
       break;
     }
     case kFileKindBitmap:
@@ -715,18 +715,27 @@ UINT_PTR OnButton(SettingsInstance* instance, HWND window, DialogDescriptor* dia
 
 }  // namespace
 
+std::u16string FileDialogCurrentFolder(HWND window) { return CurrentFolder(window); }
+
+DialogDescriptor* FileDialogHookInit(HWND window, LPARAM lParam) {
+  const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+  auto* instance = ofn != nullptr ? reinterpret_cast<SettingsInstance*>(ofn->lCustData) : nullptr;
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(instance));
+  if (EnvIsNt6OrLater()) {
+    SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
+  }
+  if (instance == nullptr) return nullptr;
+  PageRestoreClassWndProcs(instance, window);
+  DialogDescriptor* dialog = DialogFindById(instance, instance->currentDialogId);
+  if (dialog != nullptr) dialog->hwnd = window;
+  return dialog;
+}
+
 UINT_PTR SettingsFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
-    auto* instance = ofn != nullptr ? reinterpret_cast<SettingsInstance*>(ofn->lCustData) : nullptr;
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(instance));
-    if (EnvIsNt6OrLater()) {
-      SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) & ~WS_EX_CONTEXTHELP);
-    }
-    if (instance != nullptr) {
-      PageRestoreClassWndProcs(instance, window);
-      DialogDescriptor* dialog = DialogFindById(instance, instance->currentDialogId);
-      if (dialog != nullptr) dialog->hwnd = window;
+    DialogDescriptor* dialog = FileDialogHookInit(window, lParam);
+    if (dialog != nullptr) {
+      SettingsInstance* instance = HookInstance(window);
       if (FileDialogKind(dialog) == kFileKindSpool) {
         CheckDlgButton(window, kAllPrintersCheck,
                        ItemGetCodeById(instance, Item::wdmSpoolDirectoryAll) == 1 ? BST_CHECKED : BST_UNCHECKED);

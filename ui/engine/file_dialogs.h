@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/commdlg.h"
 #include "platform/user.h"
@@ -68,6 +69,16 @@ void PrepareFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, Fil
 // Runs the open or save dialog; on success stores the chosen path where the
 // kind keeps it and remembers its folder. The dialog's answer.
 BOOL DlgRunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, FileDialogBlock* block, WCHAR* file);
+
+// The folder an old-style file dialog shows: entry 0 of its folder list and
+// the entries down to the selected one, each ended by a backslash.
+std::u16string FileDialogCurrentFolder(HWND window);
+
+// WM_INITDIALOG of a file dialog's hook: the instance (the dialog's custom
+// data) kept in the window's user data, no context-help button on NT 6, the
+// children's class procedures back, and the current dialog row given the
+// window. That row, or none.
+DialogDescriptor* FileDialogHookInit(HWND window, LPARAM lParam);
 
 // The hook of every file dialog except the colour profile's.
 UINT_PTR SettingsFileDialogHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
