@@ -206,6 +206,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10031, u"Die aktuellen Einstellungen als Voreinstellung speichern?"),
     ZELT_STRING(10032, u"Eine Voreinstellung dieses Namens besteht. Überschreiben?"),
     ZELT_STRING(10033, u"Die Benutzereinstellungen speichern?"),
+    ZELT_STRING(10034, u"Die eingegebenen Kennw\u00F6rter stimmen nicht \u00FCberein. Geben Sie das Kennwort erneut ein."),
     ZELT_STRING(10036, u"Geben Sie einen Benutzercode ein."),
     ZELT_STRING(10037, u"Geben Sie einen Benutzercode ein, um \u00FCber den Server zu drucken."),
     ZELT_STRING(10044, u"Die gew\u00E4hlte Aufl\u00F6sung ist mit diesem Papierformat nicht m\u00F6glich."),
@@ -318,6 +319,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10028, u"Delete this file?"),
     ZELT_STRING(10043, u"The operation could not be completed."),
     ZELT_STRING(10049, u"No more presets can be added: at most 16 are kept."),
+    ZELT_STRING(10050, u"Eine Auftragszusammenf\u00FChrungsdatei dieses Namens besteht bereits. Geben Sie einen anderen Namen ein."),
+    ZELT_STRING(10051, u"Der Dateiname darf keines dieser Zeichen enthalten: \\ / : ; , * ? \" < > |"),
     ZELT_STRING(10052, u"Dieser Name wird schon von einer anderen Voreinstellung verwendet."),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };

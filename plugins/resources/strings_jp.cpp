@@ -206,6 +206,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10031, u"現在の設定をプリセットとして保存しますか？"),
     ZELT_STRING(10032, u"この名前のプリセットがあります。上書きしますか？"),
     ZELT_STRING(10033, u"ユーザー設定を保存しますか？"),
+    ZELT_STRING(10034, u"入力したパスワードが一致しません。もう一度パスワードを入力してください。"),
     ZELT_STRING(10036, u"ユーザーコードを入力してください。"),
     ZELT_STRING(10037, u"サーバー経由で印刷するには、ユーザーコードを入力してください。"),
     ZELT_STRING(10044, u"選択した解像度はこの用紙サイズでは使えません。"),
@@ -318,6 +319,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10028, u"Delete this file?"),
     ZELT_STRING(10043, u"The operation could not be completed."),
     ZELT_STRING(10049, u"No more presets can be added: at most 16 are kept."),
+    ZELT_STRING(10050, u"この名前のジョブ結合ファイルは既にあります。別の名前を入力してください。"),
+    ZELT_STRING(10051, u"ファイル名には次の文字は使えません: \\ / : ; , * ? \" < > |"),
     ZELT_STRING(10052, u"この名前はほかのプリセットで使われています。"),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };

@@ -6,6 +6,7 @@
 
 #include "settings/model/dialog_table.h"
 #include "ui/features/auth_pages.h"
+#include "ui/features/job_dialogs.h"
 #include "ui/features/job_pages.h"
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "ui/engine/control_kinds.h"
+#include "ui/engine/page_messages.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/feature_modules.h"
@@ -77,7 +79,10 @@ size_t QuoteScanBytes(uint16_t id) {
 
 int PrintMethodPage(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                     WPARAM wParam, LPARAM lParam) {
-  if (control == nullptr) return 0;
+  // OK, Cancel and the refusal notice are the dialog's.
+  if (control == nullptr || message == kMsgValueRefused) {
+    return JobDialogHandler(inst, page, control, message, wParam, lParam);
+  }
   const uint16_t id = control->controlId;
   if (message == WM_CHAR) return wParam == u'"' && OneOf(id, kQuoteFreeEdits) ? 1 : 0;
   if (message == WM_PASTE) {
@@ -106,6 +111,11 @@ int JobPageHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDe
     case kPagePrintType:
       return control != nullptr && control->controlId == kEditUserId && message == WM_PASTE ? UserIdPaste() : 0;
     case kPagePrintMethod: return PrintMethodPage(instance, page, control, message, wParam, lParam);
+    case kJobDialogVersion:
+    case kJobDialogVersion2:
+    case kJobDialogUserCode:
+    case kJobDialogHiddenFunctions:
+    case kJobDialogDiskLimit: return JobDialogHandler(instance, page, control, message, wParam, lParam);
     default: return 0;
   }
 }
