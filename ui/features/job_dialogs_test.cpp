@@ -16,6 +16,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
+#include "ui/engine/dialog_launcher.h"
 #include "ui/engine/page_binding.h"
 #include "ui/engine/page_messages.h"
 #include "ui/features/features_fixture_test.h"
@@ -436,6 +437,55 @@ TEST_F(JobDialogTest, TheHiddenFunctionsOpenTheDiskLimitAndStayOpenWhenItIsCance
     EXPECT_TRUE(HostUiScriptErrors().empty()) << testing::PrintToString(HostUiScriptErrors());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(HasData(u"DiskLimit"), c.written);
+  }
+}
+
+TEST_F(JobDialogTest, TheOpenPrintMethodDialogStaysUpOnABadMergeNameUntilAGoodOne) {
+  SetIni(u"DrvDefJobMergePath", u"<OSDRIVE>\\Jobs");
+  ItemSetValue(&inst_, Item::zdmPrnMethod, 5);
+  SetField(2243, u"");
+  DialogDescriptor* parent = OpenPage(1001);
+  int stillOpen = 0;
+  HostUiScriptSet({HostUiStep::Type(2243, u"a:b"), HostUiStep::Click(IDOK), HostUiStep::Answer(IDOK),
+                   HostUiStep::Check([&] {
+                     if (inst_.currentDialogId != 1019) return;
+                     ++stillOpen;
+                     SetDlgItemTextW(DialogFindById(&inst_, 1019)->hwnd, 2243, u"");
+                   }),
+                   HostUiStep::Type(2243, u"good"), HostUiStep::Click(IDOK)});
+  EXPECT_EQ(DlgOpen(&inst_, kDlgOpenModal, 1019, parent->hwnd), IDOK);
+  EXPECT_TRUE(HostUiScriptErrors().empty()) << testing::PrintToString(HostUiScriptErrors());
+  EXPECT_EQ(stillOpen, 1);
+  EXPECT_EQ(Boxes(), Expected(10051));
+  EXPECT_EQ(ItemText(Item::zdmMergeFileName), u"good");
+}
+
+TEST_F(JobDialogTest, ATypedJobPasswordIsAskedForAgainBeforeTheOpenDialogCloses) {
+  ItemSetValue(&inst_, Item::zdmPrnMethod, 1);
+  DialogDescriptor* parent = OpenPage(1001);
+  struct Case {
+    std::u16string again;
+    int result;
+    uint16_t box;
+  } const cases[] = {{u"1234", IDOK, 0}, {u"1243", IDCANCEL, 10034}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.again.begin(), c.again.end()));
+    HostUiScriptReset();
+    SetField(2245, u"");
+    InstClearChangeFlags(&inst_, kFlagJobPassword);
+    std::vector<HostUiStep> steps = {HostUiStep::Type(2245, u"1234"), HostUiStep::Click(IDOK),
+                                     HostUiStep::Type(2527, c.again), HostUiStep::Click(IDOK)};
+    if (c.box != 0) {
+      steps.push_back(HostUiStep::Answer(IDOK));
+      steps.push_back(HostUiStep::Click(IDCANCEL));
+    }
+    HostUiScriptSet(steps);
+    EXPECT_EQ(DlgOpen(&inst_, kDlgOpenModal, 1019, parent->hwnd), c.result);
+    EXPECT_TRUE(HostUiScriptErrors().empty()) << testing::PrintToString(HostUiScriptErrors());
+    EXPECT_EQ(Boxes(), Expected(c.box));
+    EXPECT_FALSE(JobFlag());
+    EXPECT_EQ(Field(2245), c.box == 0 ? u"1234" : u"");
+    EXPECT_EQ(Field(2527), u"");
   }
 }
 
