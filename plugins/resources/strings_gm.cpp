@@ -219,6 +219,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10061, u"Es k\u00F6nnen keine weiteren Overlay-Formulare gespeichert werden."),
     ZELT_STRING(10062, u"Zum Speichern des Overlay-Formulars ist kein Platz mehr frei."),
     ZELT_STRING(10080, u"F\u00FCr dieses Papier ist beidseitiger Druck eingestellt."),
+    ZELT_STRING(10100, u"Seiten im Format Letter auf A4-Papier drucken"),
+    ZELT_STRING(10101, u"Seiten im Format A4 auf Letter-Papier drucken"),
     ZELT_STRING(12005, u"Die Anzahl der Exemplare liegt au\u00DFerhalb des zul\u00E4ssigen Bereichs."),
     ZELT_STRING(12006, u"Der Druck auf der R\u00FCckseite wurde eingeschaltet."),
     ZELT_STRING(12010, u"Das \u00DCberspringen des Einzugs ist mit den aktuellen Einstellungen nicht m\u00F6glich."),
@@ -322,6 +324,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10050, u"Eine Auftragszusammenf\u00FChrungsdatei dieses Namens besteht bereits. Geben Sie einen anderen Namen ein."),
     ZELT_STRING(10051, u"Der Dateiname darf keines dieser Zeichen enthalten: \\ / : ; , * ? \" < > |"),
     ZELT_STRING(10052, u"Dieser Name wird schon von einer anderen Voreinstellung verwendet."),
+    ZELT_STRING(10056, u"Der Druckbereich wurde ge\u00E4ndert. Pr\u00FCfen Sie vor dem Drucken die R\u00E4nder Ihrer Dokumente."),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };
 

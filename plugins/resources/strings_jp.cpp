@@ -219,6 +219,8 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10061, u"これ以上オーバーレイフォームを登録できません。"),
     ZELT_STRING(10062, u"オーバーレイフォームを保存する空き領域がありません。"),
     ZELT_STRING(10080, u"この用紙には両面印刷が設定されています。"),
+    ZELT_STRING(10100, u"レターサイズのページをA4用紙に印刷する"),
+    ZELT_STRING(10101, u"A4サイズのページをレター用紙に印刷する"),
     ZELT_STRING(12005, u"部数が設定できる範囲を超えています。"),
     ZELT_STRING(12006, u"裏面への印刷をオンにしました。"),
     ZELT_STRING(12010, u"現在の設定では給紙スキップを使えません。"),
@@ -322,6 +324,7 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(10050, u"この名前のジョブ結合ファイルは既にあります。別の名前を入力してください。"),
     ZELT_STRING(10051, u"ファイル名には次の文字は使えません: \\ / : ; , * ? \" < > |"),
     ZELT_STRING(10052, u"この名前はほかのプリセットで使われています。"),
+    ZELT_STRING(10056, u"印刷領域が変更されました。印刷する前に文書の余白を確認してください。"),
     ZELT_STRING(10060, u"The overlay file name has no .ypo extension. Add it?"),
 };
 
