@@ -101,6 +101,8 @@ TEST_F(JobDialogTest, AJobMergeNameBecomesAFileInTheMergeFolder) {
       {nullptr, nullptr, u"n1", 0, u"C:\\OSDIR\\Temp\\Ymp\\n1.ymp"},
       {u"<OS>\\Spool", u"dat", u"n1", 0, u"C:\\OSDIR\\Spool\\n1.dat"},
       {u"D:\\Merge", nullptr, u"n1", 0, u"D:\\Merge\\n1.ymp"},
+      {u"<OSX>\\Y", nullptr, u"n1", 0, u"<OSX>\\Y\\n1.ymp"},
+      {u"<OSDRIVE>", nullptr, u"n1", 0, u"C:\\n1.ymp"},
       {u"<OSDRIVE>\\Jobs", nullptr, u"", 0, u""},
       {u"<OSDRIVE>\\Jobs", nullptr, u"a:b", 10051, u""},
       // A path that would not fit is refused as an unusable name.
