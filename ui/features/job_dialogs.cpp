@@ -119,12 +119,10 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
   if (ControlDescriptor* ok = DialogFindControlById(inst, page, IDOK)) {
     if (CtrlApplyValue(inst, page, ok, 0, 0) != 0) return 1;
   }
-  bool asked = false;
-  int outcome = 1;
+  int outcome = 1;  // 1 confirmed or nothing to confirm, 0 cancelled, -1 different
   {
     const SecretText password(inst, FieldItem(inst, fields.password), kJobPasswordChars);
     if (!password.empty()) {
-      asked = true;
       CtrlSetText(inst, kEditPasswordAgain, u"");
       const int answer = DlgOpen(inst, kDlgOpenModal, kDialogPasswordAgain, page->hwnd);
       if (answer == IDCANCEL || answer < 0) {
@@ -136,7 +134,7 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
       CtrlSetText(inst, kEditPasswordAgain, u"");
     }
   }
-  if (asked && outcome != 1) {
+  if (outcome != 1) {
     if (outcome < 0) JobWarningBox(inst, page, kStringPasswordMismatch);
     EmptyAndFocus(inst, page, fields.password);
     return 1;
