@@ -387,4 +387,29 @@ TEST_F(EnsureStateTest, TheUserSettingsMigrateByTheirVersions) {
   }
 }
 
+// An older major version runs the migration's set-up and then copies the
+// model's lists into the user's settings; a model-info INI that names no
+// list leaves the counts the set-up left.
+TEST_F(EnsureStateTest, AMigrationKeepsTheUsersListCounts) {
+  TerminalServer();
+  DeleteFileW((HostDriverFolder() + u"ZELTINFO.ini").c_str());
+  struct Case {
+    const char16_t* countKey;
+    const char16_t* before;
+    const char16_t* after;
+  } const cases[] = {
+      {u"FreeSizeCount", u"0", u"0"},
+      {u"StampCount", u"2", u"2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(HostToUtf8(c.countKey));
+    DeleteFileW(common_);
+    DeleteFileW(user_);
+    Put(user_, u"Other", u"1");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"us", c.countKey, c.before, user_));
+    EXPECT_EQ(InstallMigrateUserSettings(printer_, 3, nullptr, nullptr), TRUE);
+    EXPECT_EQ(IniValue(user_, u"us", c.countKey), c.after);
+  }
+}
+
 }  // namespace

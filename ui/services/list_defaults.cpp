@@ -77,10 +77,11 @@ void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* source, const 
 }
 
 // "<count key>" of the language section, then each numbered section's
-// "YstVersion" (when not empty) and item keys.
+// "YstVersion" (when not empty) and item keys. A source that names no count
+// has no list to give: the target keeps its own count and sections.
 void CopyNumberedSections(SettingsInstance* inst, const WCHAR* language, const WCHAR* countKey, const WCHAR* prefix,
                           const uint32_t* items, size_t itemCount, const WCHAR* source, const WCHAR* target) {
-  CopyKey(language, countKey, source, target, false);
+  CopyKey(language, countKey, source, target, true);
   const int count = static_cast<int>(IniReadInt(language, countKey, 0, source));
   for (int i = 0; i < count; ++i) {
     WCHAR section[kInstNameChars];

@@ -112,6 +112,49 @@ TEST_F(ListDefaultsTest, TheListsAreCopiedOnlyIntoANewTargetOrAnotherMajorVersio
   }
 }
 
+// A set-up copies the lists into a target without a version; a list count
+// the model-info INI does not name must not empty the target's own count.
+TEST_F(ListDefaultsTest, ACountTheSourceDoesNotNameIsKeptInTheTarget) {
+  struct Case {
+    const char* what;
+    const char16_t* countKey;
+    const char16_t* prefix;
+    const char16_t* source;  // the model-info INI's count; null: no key; u"-": no model-info INI
+    const char16_t* target;
+    const char16_t* expected;
+  } cases[] = {
+      {"free sizes, no count in the source", u"FreeSizeCount", u"FreeSize", nullptr, u"0", u"0"},
+      {"free sizes, an empty count in the source", u"FreeSizeCount", u"FreeSize", u"", u"3", u"3"},
+      {"free sizes, no model-info INI", u"FreeSizeCount", u"FreeSize", u"-", u"3", u"3"},
+      {"free sizes, the source's own count", u"FreeSizeCount", u"FreeSize", u"0", u"3", u"0"},
+      {"stamps, no count in the source", u"StampCount", u"Stamp", nullptr, u"1", u"1"},
+      {"stamps, no model-info INI", u"StampCount", u"Stamp", u"-", u"2", u"2"},
+      {"stamps, the source's own count", u"StampCount", u"Stamp", u"1", u"2", u"1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShipPackage();
+    DeleteFileW(SettingsIni().c_str());
+    const std::u16string source = c.source == nullptr ? u"" : c.source;
+    if (source == u"-") {
+      DeleteFileW(ModelInfoIni().c_str());
+    } else if (c.source == nullptr) {
+      Remove(ModelInfoIni(), u"us", c.countKey);
+    } else {
+      Put(ModelInfoIni(), u"us", c.countKey, c.source);
+    }
+    Put(SettingsIni(), u"us", c.countKey, c.target);
+    const std::u16string last = std::u16string(c.prefix) + u"0us";
+    Put(SettingsIni(), last, Key(Item::wdmFreeSizeWidth), u"777");
+    EXPECT_EQ(CopyLists(), TRUE);
+    EXPECT_EQ(Get(SettingsIni(), u"us", c.countKey), c.expected);
+    // The target's own first entry is rewritten only by a source that lists one.
+    if (std::u16string(c.expected) == c.target) {
+      EXPECT_EQ(Get(SettingsIni(), last, Key(Item::wdmFreeSizeWidth)), u"777");
+    }
+  }
+}
+
 TEST_F(ListDefaultsTest, EmptyItemKeysAreCopiedButAnEmptyVersionIsNot) {
   Put(ModelInfoIni(), u"FreeSize1us", Key(Item::wdmFreeSizeTray), u"");
   Put(ModelInfoIni(), u"FreeSize1us", u"YstVersion", u"");
