@@ -319,6 +319,7 @@ TEST_F(QualitySaveTest, OkOfTheSaveDialogStoresTheSetInTheChosenSlot) {
     HostUiScriptSet({HostUiStep::Check([&] { EXPECT_EQ(inst_.currentDialogId, 1033); }),
                      HostUiStep::Select(2457, c.slot),
                      HostUiStep::Check([] { SetDlgItemTextW(GetActiveWindow(), 2455, u""); }),
+                     HostUiStep::Capture((std::filesystem::temp_directory_path() / "zelt-quality-save.png").string()),
                      HostUiStep::Type(2455, u"Photo"), HostUiStep::Click(c.button)});
     EXPECT_EQ(Command(save_, BN_CLICKED), 1);
     EXPECT_TRUE(HostUiScriptErrors().empty());
