@@ -2,6 +2,8 @@
 // the driver's dialog table and one control per control row, made at
 // compile time from the same rows. The class and style of a control follow
 // from its kind; the layout is a plain grid in dialog units, in tab order.
+// A list whose rows are pictures spans several grid rows; the controls after
+// it start on the grid row below it.
 #include "dialogs.h"
 
 #include <array>
@@ -52,6 +54,29 @@ constexpr SHORT kCellHeight = 14;
 constexpr SHORT kColumnStep = 110;
 constexpr SHORT kRowStep = 18;
 constexpr SHORT kDropHeight = 60;  // a drop-down list's height, dropped
+
+// The lists taller than one cell, by dialog and control, in grid rows: the
+// slot list of the quality-set save dialog shows its picture rows.
+struct TallRow {
+  uint16_t dialog;
+  uint16_t id;
+  int rows;
+};
+constexpr TallRow kTallRows[] = {{1033, 2457, 6}};
+
+constexpr int GridRowsOf(const ControlRow& row) {
+  for (const TallRow& t : kTallRows) {
+    if (t.dialog == row.dialog && t.id == row.id) return t.rows;
+  }
+  return 1;
+}
+
+// The cell after a control at `cell`: a tall control covers its column for
+// its rows, and the next control starts the grid row below it.
+constexpr int NextCell(int cell, const ControlRow& row) {
+  const int rows = GridRowsOf(row);
+  return rows == 1 ? cell + 1 : (cell / kColumns + rows) * kColumns;
+}
 
 struct KindClass {
   const WCHAR* className;
@@ -110,9 +135,10 @@ constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
       className = u"SysListView32";
       style = kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED;
     }
-    items[i] = {row.id, style, 0, x, y, kCellWidth, dropDown ? kDropHeight : kCellHeight, 0, className,
-                k.text ? row.name : u""};
-    ++cell;
+    const int rows = GridRowsOf(row);
+    const auto height = static_cast<SHORT>(dropDown ? kDropHeight : kCellHeight + (rows - 1) * kRowStep);
+    items[i] = {row.id, style, 0, x, y, kCellWidth, height, 0, className, k.text ? row.name : u""};
+    cell = NextCell(cell, row);
   }
   return items;
 }
@@ -123,7 +149,9 @@ constexpr std::array<ZeltDialogResource, kDialogCount> MakeDialogs() {
   size_t first = 0;
   for (size_t d = 0; d < kDialogCount; ++d) {
     const DialogRow& row = kDialogRows[d];
-    const int rows = (row.controls + kColumns - 1) / kColumns;
+    int cells = 0;
+    for (size_t c = first; c < first + static_cast<size_t>(row.controls); ++c) cells = NextCell(cells, kControlRows[c]);
+    const int rows = (cells + kColumns - 1) / kColumns;
     dialogs[d] = {row.id,
                   kPopup,
                   0,

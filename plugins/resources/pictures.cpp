@@ -3,6 +3,7 @@
 // RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
 // page-layout and finishing pictures (6002, 6100, 6162, 6163, 6193, 6194,
 // 6206-6208), one page per sheet (6013, 6014), the preview page (6209), the
+// user quality sets (6137-6144, greyed 6152-6159), the
 // hand and pressed-hand cursors (8000, 8001) and the information icon
 // (7006). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
 // where they are transparent; a 4-bit picture's key is its bottom-left pixel.
@@ -19,8 +20,10 @@ namespace {
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 
 // The pictures of the table: the check marks, the information mark and the
-// printer (slots 0-5), then the page-layout and finishing pictures.
-constexpr int kPictures = 19;
+// printer (slots 0-5), then the page-layout and finishing pictures, then
+// the quality sets.
+constexpr int kQualitySets = 8;
+constexpr int kPictures = 19 + 2 * kQualitySets;
 std::vector<uint8_t> g_data[kPictures];
 ZeltBitmapResource g_bitmaps[kPictures];
 std::vector<DWORD> g_argb[3];
@@ -51,6 +54,20 @@ zeltres::PixelMap Printer() {
   box(84, 58, 88, 62, 'e');  // light
   box(12, 72, 96, 76, 'd');  // feet
   return zeltres::MapFromRows(rows, ".dgwlkpe");
+}
+
+// A 16 x 16 badge of quality set `set` (0-7): a framed face with set + 1
+// dots on a three-by-three grid (indexes: 0 key, 1 frame, 2 face, 3 dots).
+zeltres::PixelMap QualityBadge(int set) {
+  std::vector<std::string> rows(16, std::string(16, '.'));
+  for (int y = 1; y < 15; ++y)
+    for (int x = 1; x < 15; ++x) rows[y][x] = (x == 1 || y == 1 || x == 14 || y == 14) ? 'f' : 'w';
+  for (int d = 0; d <= set; ++d) {
+    const int left = 3 + (d % 3) * 4, top = 3 + (d / 3) * 4;
+    for (int y = top; y < top + 2; ++y)
+      for (int x = left; x < left + 2; ++x) rows[y][x] = 'm';
+  }
+  return zeltres::MapFromRows(rows, ".fwm");
 }
 
 void Build() {
@@ -106,6 +123,17 @@ void Build() {
         if (y > 14 && y < 186 && y % 9 == 0 && x > 14 && x < 135 - (y % 27 == 0 ? 30 : 0)) return 0xB0B4C0;
         return 0xFFFFFF;
       }));
+
+  // 6137-6144: the eight user quality sets, each dot colour its own;
+  // 6152-6159: the same badges greyed, for a disabled list.
+  const uint32_t dots[kQualitySets] = {0x2060A0, 0x20A040, 0xC06020, 0xA02080,
+                                       0x208C8C, 0x8C6C20, 0x6040C0, 0xC02040};
+  for (int i = 0; i < kQualitySets; ++i) {
+    std::vector<uint32_t> colours = {kKey, 0x404040, 0xFFFFFF, dots[i]};
+    colours.resize(16, 0);
+    Put(19 + i, static_cast<UINT>(6137 + i), zeltres::IndexedDib(QualityBadge(i), 4, colours));
+    Put(19 + kQualitySets + i, static_cast<UINT>(6152 + i), zeltres::IndexedDib(QualityBadge(i), 4, grey16));
+  }
 
   // Cursors: a hand, and the hand pressed (darker), 32 x 32 with the hot
   // spot at the finger tip.

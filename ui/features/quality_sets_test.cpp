@@ -8,6 +8,7 @@
 #include "platform/ui_script.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
@@ -25,9 +26,10 @@ class QualitySetTest : public FeatureTest {
   }
 
  protected:
+  virtual const char* Model() const { return "device_config.zmd"; }
   void SetUp() override {
     FeatureTest::SetUp();
-    ASSERT_TRUE(LoadModel("device_config.zmd"));  // the sets' keys come with a model
+    ASSERT_TRUE(LoadModel(Model()));  // the sets' keys come with a model
     for (int i = 0; i < 3; ++i) state_->undo[i] = undo_[static_cast<size_t>(i)].data();  // as an instance has
     page_ = OpenPage(1006);
     check_ = Child(page_, kControlQualityCheck, u"BUTTON", BS_AUTOCHECKBOX, 0, 20);
@@ -175,6 +177,51 @@ TEST_F(QualitySetTest, TheListAsItIsSeen) {
   g_qualityTest = nullptr;
 }
 
+// Each row shows its set's own picture in the box left of the name, the
+// greyed one while the list is disabled: the dots of set 1 are blue, of set
+// 2 green, and grey in both greyed pictures.
+TEST_F(QualitySetTest, EachRowShowsItsSetsPicture) {
+  struct Case {
+    const char* what;
+    bool enabled;
+    uint32_t row0, row1;  // a colour found in each row's box
+    uint32_t absent;      // a colour found in neither box
+  } const cases[] = {
+      {"enabled", true, 0x2060A0, 0x20A040, 0x8C8C8C},
+      {"disabled", false, 0x8C8C8C, 0x8C8C8C, 0x2060A0},
+  };
+  g_qualityTest = this;
+  g_pageProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QualityPageProc)));
+  SendMessageW(list_->hwnd, LB_SETITEMHEIGHT, 0, 20);
+  SendMessageW(list_->hwnd, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  ShowWindow(GetParent(page_->hwnd), SW_SHOW);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnableWindow(list_->hwnd, c.enabled ? TRUE : FALSE);
+    const std::string png =
+        (std::filesystem::temp_directory_path() / (std::string("zelt-quality-pictures-") + c.what + ".png")).string();
+    ASSERT_TRUE(HostUiCaptureWindow(list_->hwnd, png));
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
+    ASSERT_GE(h, 40);
+    auto boxHas = [&](int row, uint32_t colour) {
+      for (int y = row * 20; y < row * 20 + 20; ++y)
+        for (int x = 0; x < 30 && x < w; ++x)
+          if ((px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == colour) return true;
+      return false;
+    };
+    EXPECT_TRUE(boxHas(0, c.row0));
+    EXPECT_TRUE(boxHas(1, c.row1));
+    EXPECT_FALSE(boxHas(0, c.absent));
+    EXPECT_FALSE(boxHas(1, c.absent));
+  }
+  EnableWindow(list_->hwnd, TRUE);
+  SetWindowLongPtrW(page_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_pageProc));
+  g_qualityTest = nullptr;
+}
+
 TEST_F(QualitySetTest, ChoosingARowLoadsItsSetAndAppliesTheList) {
   struct Case {
     int row;
@@ -236,6 +283,55 @@ TEST_F(QualitySetTest, TheQualityCommandsFollowTheStoredSet) {
     WCHAR text[64] = {};
     IniReadString(section_.c_str(), u"QualityList1Name", u"", text, 64, ini_.c_str());
     EXPECT_EQ(std::u16string(text), c.setOneName);
+  }
+}
+
+// The save button's rule opens the real save dialog; the user picks a
+// slot, names the set and ends the dialog.
+class QualitySaveTest : public QualitySetTest {
+ protected:
+  const char* Model() const override { return "quality_save.zmd"; }
+};
+
+TEST_F(QualitySaveTest, OkOfTheSaveDialogStoresTheSetInTheChosenSlot) {
+  struct Case {
+    const char* what;
+    int slot;        // row chosen in the dialog's slot list
+    int button;
+    uint64_t stored;  // item 179 afterwards
+    int saved;        // the slot whose name is the typed one, or -1
+  } const cases[] = {
+      {"ok, the fourth slot", 3, IDOK, 35, 3},
+      {"ok, the last slot", 7, IDOK, 39, 7},
+      {"cancel", 5, IDCANCEL, 33, -1},
+  };
+  save_->node = InstFeatureByKeyword(&inst_, save_->keywordId);
+  ASSERT_NE(save_->node, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int s = 0; s < 8; ++s) {
+      IniWriteString(section_.c_str(), (u"QualityList" + std::u16string(1, static_cast<char16_t>(u'0' + s)) + u"Name").c_str(),
+                     u"Old", ini_.c_str());
+    }
+    ItemSetValue(&inst_, Item::zdmUserPrintMacro, 33);
+    SendMessageW(list_->hwnd, LB_SETCURSEL, 1, 0);
+    HostUiScriptReset();
+    HostUiScriptSet({HostUiStep::Check([&] { EXPECT_EQ(inst_.currentDialogId, 1033); }),
+                     HostUiStep::Select(2457, c.slot),
+                     HostUiStep::Check([] { SetDlgItemTextW(GetActiveWindow(), 2455, u""); }),
+                     HostUiStep::Capture((std::filesystem::temp_directory_path() / "zelt-quality-save.png").string()),
+                     HostUiStep::Type(2455, u"Photo"), HostUiStep::Click(c.button)});
+    EXPECT_EQ(Command(save_, BN_CLICKED), 1);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    EXPECT_EQ(state_->okPressed, c.button == IDOK ? 1 : 0);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUserPrintMacro), c.stored);
+    for (int s = 0; s < 8; ++s) {
+      SCOPED_TRACE(s);
+      WCHAR text[64] = {};
+      IniReadString(section_.c_str(), (u"QualityList" + std::u16string(1, static_cast<char16_t>(u'0' + s)) + u"Name").c_str(),
+                    u"", text, 64, ini_.c_str());
+      EXPECT_EQ(std::u16string(text), s == c.saved ? u"Photo" : u"Old");
+    }
   }
 }
 
