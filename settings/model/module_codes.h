@@ -153,3 +153,8 @@ constexpr uint16_t kUcfCommandLockDefaultLast = 11976;
 // Watermarks (row 1) and job settings (row 9).
 constexpr uint16_t kUcfCommandWatermarkSave = 327;
 constexpr uint16_t kUcfCommandSeparationCycle = 901;
+// Job and device pages (row 9): the versions asked of the device with the
+// wait window (the device page's version button), and the conflict check of
+// the control of the current page's last command.
+constexpr uint16_t kUcfCommandVersionQuery = 250;
+constexpr uint16_t kUcfCommandCheckLastConflict = 324;
