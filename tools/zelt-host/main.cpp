@@ -542,7 +542,12 @@ int main(int argc, char** argv) {
     const std::string action = argc == 4 ? argv[2] : "";
     const std::string argument = argc == 4 ? argv[3] : "";
     rc = HostWithSampleInstanceForChange(
-        [&](SettingsInstance* inst) { return HostRunPresetAction(inst, action, argument, stdout); });
+        [&](SettingsInstance* inst) {
+          if (!HostEnsureDefaultPackage(inst, ZELT_SOURCE_DIR "/testdata/packages")) {
+            std::fprintf(stderr, "zelt-host: the sample printer's default package cannot be placed\n");
+          }
+          return HostRunPresetAction(inst, action, argument, stdout);
+        });
   } else if (argc >= 3 && argc <= 6 && std::string(argv[1]) == "chapters") {
     // zelt-host chapters LIST [KIND] [--max N]: a page list parsed as the
     // chapter dialog does, with the sample printer's chapter maximum or N.

@@ -54,16 +54,25 @@ constexpr const char16_t* kMergeKeys[] = {
 
 }  // namespace
 
+int HostInstallDefaultPackage(SettingsInstance* inst, const std::string& packagesDir, int* lists, int* keys) {
+  if (inst == nullptr || !PlaceFiles(packagesDir)) return 0;
+  // Set-up's order: the lists of the model-info INI, the job-merge keys,
+  // then the default package.
+  const int listsDone = ListCopyDriverDefaults(inst->printer, 0, 0, inst, nullptr, nullptr);
+  const int keysDone = InstallCopyJobMergeKeys(inst, kJobMergeSetup, nullptr);
+  ApplyDriverDefaultPackage(0, 1, inst);
+  if (lists != nullptr) *lists = listsDone;
+  if (keys != nullptr) *keys = keysDone;
+  return 1;
+}
+
 int HostShowDefaultPackage(SettingsInstance* inst, const std::string& packagesDir, FILE* out) {
-  if (inst == nullptr || !PlaceFiles(packagesDir)) {
+  int lists = 0;
+  int keys = 0;
+  if (!HostInstallDefaultPackage(inst, packagesDir, &lists, &keys)) {
     std::fprintf(out, "default package: the files cannot be placed\n");
     return 1;
   }
-  // Set-up's order: the lists of the model-info INI, the job-merge keys,
-  // then the default package.
-  const int lists = ListCopyDriverDefaults(inst->printer, 0, 0, inst, nullptr, nullptr);
-  const int keys = InstallCopyJobMergeKeys(inst, kJobMergeSetup, nullptr);
-  ApplyDriverDefaultPackage(0, 1, inst);
   WCHAR package[MAX_PATH] = {};
   SettingsReadDefaultYst(package, inst);
   std::fprintf(out, "list defaults: %s\njob-merge keys: %s\npackage: %s\n", lists ? "copied" : "failed",

@@ -9,6 +9,11 @@
 
 struct SettingsInstance;
 
+// Copies every file of packagesDir (a host folder) into the driver folder
+// and runs the set-up's list defaults, job-merge keys and default package on
+// the instance; lists and keys (either may be null) get those steps'
+// answers. 1; 0 when the files cannot be placed.
+int HostInstallDefaultPackage(SettingsInstance* instance, const std::string& packagesDir, int* lists, int* keys);
 // Copies every file of packagesDir (a host folder) into the driver folder,
 // runs the set-up's list defaults, job-merge keys and default package on the
 // instance and prints the preset and quality lists, the free sizes, the

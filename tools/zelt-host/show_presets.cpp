@@ -12,6 +12,7 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/stamps_free_sizes.h"
+#include "tools/zelt-host/show_default_package.h"
 #include "ui/engine/page_binding.h"
 #include "ui/features/presets.h"
 #include "ui/services/default_package.h"
@@ -76,6 +77,13 @@ int SaveAs(SettingsInstance* instance, const std::string& name, FILE* out) {
 }
 
 }  // namespace
+
+int HostEnsureDefaultPackage(SettingsInstance* instance, const std::string& packagesDir) {
+  WCHAR package[MAX_PATH] = {};
+  if (SettingsReadDefaultYst(package, instance) && package[0] != 0) return 1;
+  if (!HostInstallDefaultPackage(instance, packagesDir, nullptr, nullptr)) return 0;
+  return SettingsReadDefaultYst(package, instance) && package[0] != 0 ? 1 : 0;
+}
 
 void HostPrintPresets(SettingsInstance* instance, FILE* out) {
   const uint32_t count = ListGetPresetCount(instance);

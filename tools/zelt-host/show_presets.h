@@ -8,6 +8,12 @@
 
 struct SettingsInstance;
 
+// The sample printer's default package, placed from packagesDir and set up
+// as set-up does when the printer's settings name none yet (entry 0 of the
+// preset list is then the package's defaults). A package already named is
+// kept, so the entries saved by earlier runs stay. 1 when a package is
+// named afterwards; 0 when none could be placed.
+int HostEnsureDefaultPackage(SettingsInstance* instance, const std::string& packagesDir);
 // The list as index, key, name, comment, path and "read-only" for an entry
 // whose file has "Readonly" = 1.
 void HostPrintPresets(SettingsInstance* instance, FILE* out);

@@ -92,6 +92,70 @@ TEST_F(HostPresets, EachActionPrintsTheListAfterIt) {
   }
 }
 
+// The job as the host program runs it: the sample printer's default package
+// set up first, then one action. Each run starts from what the runs before
+// it left.
+class HostPresetsWithPackage : public HostPresets {
+ protected:
+  static std::string Packages() {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "packages")
+        .string();
+  }
+  int RunJob(const std::string& packages, const std::string& action, const std::string& argument,
+             std::string* text) {
+    return HostWithSampleInstanceForChange([&](SettingsInstance* inst) {
+      FILE* out = std::tmpfile();
+      const int placed = HostEnsureDefaultPackage(inst, packages);
+      const int answer = HostRunPresetAction(inst, action, argument, out);
+      std::rewind(out);
+      char chunk[4096];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text->append(chunk, got);
+      std::fclose(out);
+      return placed != 0 ? answer : 100 + answer;
+    });
+  }
+};
+
+TEST_F(HostPresetsWithPackage, TheFourActionsWorkOnThePackagesList) {
+  const std::string standard = "0 PresetList0 \"Standard\" \"Everyday printing\" C:\\_zelt\\ZELTPRE1.ysr\n";
+  const std::string two = "\"Two copies\" \"Two of each page\" C:\\_zelt\\ZELTPRE2.ysr\n";
+  struct Case {
+    std::string action, argument;
+    int rc;
+    std::vector<std::string> shown;  // lines the output holds, in order
+  } const cases[] = {
+      {"", "", 0, {"presets: 2\n", standard, "1 PresetList1 " + two, "watermarks: "}},
+      {"save", "Mine", 0, {"saved as entry 2", "presets: 3\n", standard, "2 PresetList2 \"Mine\""}},
+      // A later run keeps the saved entry: the package is not set up again.
+      {"", "", 0, {"presets: 3\n", standard, "1 PresetList1 " + two, "2 PresetList2 \"Mine\""}},
+      {"up", "2", 0, {"presets: 3\n", standard, "1 PresetList1 \"Mine\"", "2 PresetList2 " + two}},
+      {"up", "1", 1, {"refused: up 1", standard, "1 PresetList1 \"Mine\""}},
+      {"down", "1", 0, {standard, "1 PresetList1 " + two, "2 PresetList2 \"Mine\""}},
+      {"down", "2", 1, {"refused: down 2", "2 PresetList2 \"Mine\""}},
+      {"delete", "0", 1, {"refused: delete 0", "presets: 3\n", standard}},
+      {"delete", "2", 0, {"presets: 2\n", standard, "1 PresetList1 " + two}},
+      {"save", "Two copies", 0, {"saved as entry 1", "presets: 2\n", standard, "1 PresetList1 \"Two copies\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action + " " + c.argument);
+    std::string text;
+    EXPECT_EQ(RunJob(Packages(), c.action, c.argument, &text), c.rc);
+    size_t at = 0;
+    for (const std::string& line : c.shown) {
+      const size_t found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+      at = found + line.size();
+    }
+  }
+}
+
+TEST_F(HostPresetsWithPackage, WithoutThePackageTheListStaysEmptyAndSaveIsRefused) {
+  std::string text;
+  EXPECT_EQ(RunJob("/nonexistent/packages", "save", "Mine", &text), 101);
+  EXPECT_NE(text.find("refused: the list has no defaults entry\npresets: 0\n"), std::string::npos) << text;
+}
+
 TEST_F(HostPresets, TheWatermarkListFollows) {
   std::string text;
   const int rc = HostWithSampleInstance([&](SettingsInstance* inst) {
