@@ -215,6 +215,10 @@ struct InstanceState {
   // 0xFFFF no text, else a string of the resource DLL. Set and cleared
   // around each use by the button kinds.
   uint16_t buttonCaptionId = 0;
+  // The real driver version (item 1250, 9 ANSI bytes) while a version page
+  // shows the model's stand-in version, and whether it is held there.
+  char driverVersionSave[9] = {};
+  uint8_t driverVersionSaved = 0;
 
   // ---- Graphics DLL: paper overrides A and B of the current job ----------
   JobPaperSave jobPaperA;

@@ -22,6 +22,7 @@
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/rule_apply.h"
 #include "ui/engine/tooltips.h"
+#include "ui/features/secret_text.h"
 #include "ui/services/job_glue.h"
 #include "ui/services/setting_checks.h"
 
@@ -52,29 +53,10 @@ constexpr uint32_t kCharsetPassword = 2;
 constexpr int kCharUserName = 1;
 constexpr int kCharPassword = 2;
 
-// A text item read into a bounded buffer that is wiped when it goes.
-class Secret {
+// A secret text item, by id.
+class Secret : public SecretText {
  public:
-  Secret(SettingsInstance* inst, uint32_t id, size_t limit) {
-    const SettingItem* item = ItemFind(inst, id);
-    if (item != nullptr && ItemLength(item) < kChars) ItemGetString(inst, item, text_);
-    if (limit < kChars) text_[limit] = 0;
-  }
-  ~Secret() { SecureZeroMemory(text_, sizeof text_); }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  bool empty() const { return text_[0] == 0; }
-  bool operator==(const Secret& other) const {
-    for (size_t i = 0; i < kChars; ++i) {
-      if (text_[i] != other.text_[i]) return false;
-      if (text_[i] == 0) return true;
-    }
-    return true;
-  }
-
- private:
-  static constexpr size_t kChars = 260;
-  WCHAR text_[kChars] = {};
+  Secret(SettingsInstance* inst, uint32_t id, size_t limit) : SecretText(inst, ItemFind(inst, id), limit) {}
 };
 
 void EmptyItem(SettingsInstance* inst, uint32_t id) {

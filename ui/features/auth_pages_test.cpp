@@ -67,9 +67,6 @@ class AuthPageTest : public FeatureTest {
     }
     CloseClipboard();
   }
-  int Send(DialogDescriptor* page, ControlDescriptor* control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return UcfSendControlMessage(&inst_, page, control, message, wParam, lParam);
-  }
   int Notify(DialogDescriptor* page, UINT code) {
     NMHDR header{};
     header.hwndFrom = GetParent(page->hwnd);
@@ -77,16 +74,6 @@ class AuthPageTest : public FeatureTest {
     return Send(page, nullptr, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
   }
   bool KeyFlag() { return (InstGetChangeFlags(&inst_) & kChangeNetworkKey) != 0; }
-  static std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> out;
-    for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
-    return out;
-  }
-  std::u16string String(uint16_t id) {
-    WCHAR text[kInstTextChars] = {};
-    ResLoadString(&inst_, id, text, kInstTextChars, 1);
-    return text;
-  }
 };
 
 TEST_F(AuthPageTest, KeystrokesPassOnlyWhatEachFieldAccepts) {

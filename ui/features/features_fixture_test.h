@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/commctrl.h"
+#include "platform/ui_script.h"
 #include "platform/user.h"
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
+#include "settings/model/instance_state.h"
+#include "settings/storage/resource_strings.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
 #include "ui/features/module_table.h"
@@ -99,6 +102,23 @@ class FeatureTest : public EngineTest {
     const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i) out.push_back(ListText(list, static_cast<int>(i)));
     return out;
+  }
+
+  // A control message (or, with no control, a page message) to the modules.
+  int Send(DialogDescriptor* page, ControlDescriptor* control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return UcfSendControlMessage(&inst_, page, control, message, wParam, lParam);
+  }
+  // The texts of the message boxes shown since the script was reset.
+  static std::vector<std::u16string> Boxes() {
+    std::vector<std::u16string> out;
+    for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
+    return out;
+  }
+  // A resource string as a box shows it.
+  std::u16string String(uint16_t id) {
+    WCHAR text[kInstTextChars] = {};
+    ResLoadString(&inst_, id, text, kInstTextChars, 1);
+    return text;
   }
 
   std::vector<UcfModule> uiRows_;

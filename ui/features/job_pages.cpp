@@ -7,6 +7,7 @@
 
 #include "settings/model/dialog_table.h"
 #include "ui/features/auth_pages.h"
+#include "ui/features/job_dialogs.h"
 #include "ui/features/job_pages.h"
 
 #include <string>
@@ -29,6 +30,7 @@
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
 #include "ui/engine/tray_labels.h"
+#include "ui/engine/page_messages.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/feature_modules.h"
@@ -93,7 +95,10 @@ size_t QuoteScanBytes(uint16_t id) {
 
 int PrintMethodPage(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                     WPARAM wParam, LPARAM lParam) {
-  if (control == nullptr) return 0;
+  // OK, Cancel and the refusal notice are the dialog's.
+  if (control == nullptr || message == kMsgValueRefused) {
+    return JobDialogHandler(inst, page, control, message, wParam, lParam);
+  }
   const uint16_t id = control->controlId;
   if (message == WM_CHAR) return wParam == u'"' && OneOf(id, kQuoteFreeEdits) ? 1 : 0;
   if (message == WM_PASTE) {
@@ -329,6 +334,11 @@ int JobPageHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDe
     case kPageTrayNames: return TrayNamePage(instance, page, control, message, wParam, lParam);
     case kPagePrintType: return DeviceSetupPage(instance, page, control, message, wParam, lParam);
     case kPagePrintMethod: return PrintMethodPage(instance, page, control, message, wParam, lParam);
+    case kJobDialogVersion:
+    case kJobDialogVersion2:
+    case kJobDialogUserCode:
+    case kJobDialogHiddenFunctions:
+    case kJobDialogDiskLimit: return JobDialogHandler(instance, page, control, message, wParam, lParam);
     default: return 0;
   }
 }
