@@ -1,6 +1,7 @@
 #include "tools/zelt-host/sheet_trace.h"
 
 #include <cstring>
+#include <sstream>
 #include <string_view>
 
 #include "platform/commctrl.h"
@@ -11,6 +12,7 @@
 #include "platform/user.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "plugins/vrkjc/vrkjc_store.h"
 
 namespace {
 
@@ -113,8 +115,22 @@ void SheetTrace::Start(HWND frame) {
   values_ = Values(inst_);
 }
 
-void SheetTrace::Look(const std::string& line) {
-  SettingsInstance* inst = Live();
+std::string SheetTrace::LineShown(const std::string& line) {
+  std::istringstream words(line);
+  std::string verb, id;
+  words >> verb >> id;
+  if (verb != "type") return line;
+  // What was typed may be a password: only its length is shown.
+  std::string rest;
+  std::getline(words, rest);
+  if (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  return "type " + id + " <typed, " + std::to_string(HostToUtf16(rest).size()) + " chars>";
+}
+
+void SheetTrace::Look(const std::string& line) { LookUnder("after `" + LineShown(line) + "`"); }
+
+void SheetTrace::LookUnder(const std::string& heading, bool closing) {
+  SettingsInstance* inst = closing ? inst_ : Live();
   if (inst == nullptr) return;
   const uint32_t flags = InstGetChangeFlags(inst);
   std::string changes;
@@ -130,7 +146,7 @@ void SheetTrace::Look(const std::string& line) {
                shown + "\n";
   }
   values_ = std::move(values);
-  if (!changes.empty()) lines_.push_back("  after `" + line + "`:\n" + changes);
+  if (!changes.empty()) lines_.push_back("  " + heading + ":\n" + changes);
 }
 
 void SheetTrace::Print(FILE* out) const {
@@ -166,4 +182,33 @@ void HostPrintJobPrinterData(HANDLE printer, FILE* out) {
     }
   }
   std::fprintf(out, "\n");
+}
+
+void HostPrintJobControlCalls(FILE* out) {
+  // Job items whose values are secrets: the job password (3), the stored
+  // password (8), the log-in password (10) and the network key (11).
+  const auto secret = [](uint32_t item) { return item == 3 || item == 8 || item == 10 || item == 11; };
+  const std::vector<std::string> calls = vrkjc::ReadLog();
+  const vrkjc::Store store = vrkjc::ReadStore();
+  // The stand-in keeps the last value of each item: it goes beside the
+  // last call that set it.
+  std::map<uint32_t, size_t> lastSet;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    std::istringstream words(calls[i]);
+    std::string verb;
+    uint32_t item = 0;
+    if (words >> verb >> item && verb == "SetItem") lastSet[item] = i;
+  }
+  std::fprintf(out, "job-control calls: %zu\n", calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    std::string shown = calls[i];
+    for (const auto& [item, at] : lastSet) {
+      auto value = store.find(item);
+      if (at != i || value == store.end() || value->second.type != 1) continue;
+      std::u16string text = vrkjc::ValueText(value->second);
+      shown += secret(item) ? ": <secret, " + std::to_string(text.size()) + " chars>" : ": \"" + HostToUtf8(text) + "\"";
+      std::fill(text.begin(), text.end(), u'\0');
+    }
+    std::fprintf(out, "  %s\n", shown.c_str());
+  }
 }

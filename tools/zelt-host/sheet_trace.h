@@ -3,7 +3,8 @@
 // items written since the line before (a password or key as
 // "<secret, N chars>", never its text), read from the instance behind the
 // sheet's pages; after the run, the message boxes shown, the job-control
-// stand-in's calls and the printer data the pages store.
+// stand-in's calls and the printer data the pages store. A script line
+// that typed is shown with the length of what it typed, never the text.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ class SheetTrace {
   // The changes since the last look, under the script line that made them
   // (nothing when there were none or the sheet is gone).
   void Look(const std::string& line);
+  // The same under a heading of its own. closing: the sheet's pages are
+  // gone but the driver has not yet been told to destroy it, so the
+  // instance is still its own.
+  void LookUnder(const std::string& heading, bool closing = false);
   void Print(FILE* out) const;
 
   // An item's value as printed: a number in decimal, a text in quotes, a
@@ -31,6 +36,8 @@ class SheetTrace {
   // "<secret, N chars>".
   static std::string ItemShown(SettingsInstance* inst, uint32_t id);
   static const char* ItemName(uint32_t id);
+  // A script line as printed: what a `type` line typed only by its length.
+  static std::string LineShown(const std::string& line);
 
  private:
   SettingsInstance* Live() const;
@@ -46,5 +53,8 @@ class SheetTrace {
 // The message boxes of the run, a line each: the text, the caption, the
 // icon and the answer.
 void HostPrintMessageBoxes(FILE* out);
+// The job-control stand-in's calls, a line each; the last call that set an
+// item shows the value it left (a password or key as "<secret, N chars>").
+void HostPrintJobControlCalls(FILE* out);
 // The values the job and hidden-function dialogs store as printer data.
 void HostPrintJobPrinterData(HANDLE printer, FILE* out);

@@ -71,7 +71,10 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
     info->pfnComPropSheet = LoggingCallback;
   }
   std::fprintf(g_run->out, "reason %s\n", ReasonName(info->Reason));
+  if (info->Reason == PROPSHEETUI_REASON_DESTROY) g_run->trace.LookUnder("when the sheet closed", true);
   const LONG answer = g_run->driver(info, lParam);
+  // The sheet's OK: what its pages' apply did, while they are still up.
+  if (info->Reason == PROPSHEETUI_REASON_SET_RESULT) g_run->trace.LookUnder("when the sheet set its result");
   if (info->Reason == PROPSHEETUI_REASON_GET_INFO_HEADER && lParam != 0) {
     const auto* header = reinterpret_cast<const PROPSHEETUI_INFO_HEADER*>(lParam);
     const std::u16string title =
@@ -229,9 +232,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   HostPrintFileSteps(out);
   run.trace.Print(out);
   HostPrintMessageBoxes(out);
-  const std::vector<std::string> calls = vrkjc::ReadLog();
-  std::fprintf(out, "job-control calls: %zu\n", calls.size());
-  for (const std::string& call : calls) std::fprintf(out, "  %s\n", call.c_str());
+  HostPrintJobControlCalls(out);
   HostPrintJobPrinterData(printer, out);
   HostUiScriptReset();
   ClosePrinter(printer);
