@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/text.h"
 #include "platform/user.h"
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
@@ -118,12 +119,10 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
   if (ControlDescriptor* ok = DialogFindControlById(inst, page, IDOK)) {
     if (CtrlApplyValue(inst, page, ok, 0, 0) != 0) return 1;
   }
-  bool asked = false;
-  int outcome = 1;
+  int outcome = 1;  // 1 confirmed or nothing to confirm, 0 cancelled, -1 different
   {
     const SecretText password(inst, FieldItem(inst, fields.password), kJobPasswordChars);
     if (!password.empty()) {
-      asked = true;
       CtrlSetText(inst, kEditPasswordAgain, u"");
       const int answer = DlgOpen(inst, kDlgOpenModal, kDialogPasswordAgain, page->hwnd);
       if (answer == IDCANCEL || answer < 0) {
@@ -135,7 +134,7 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
       CtrlSetText(inst, kEditPasswordAgain, u"");
     }
   }
-  if (asked && outcome != 1) {
+  if (outcome != 1) {
     if (outcome < 0) JobWarningBox(inst, page, kStringPasswordMismatch);
     EmptyAndFocus(inst, page, fields.password);
     return 1;
@@ -268,8 +267,12 @@ int HiddenFunctionsOk(SettingsInstance* inst, DialogDescriptor* page) {
   return 1;
 }
 
-bool StartsWith(const std::u16string& text, const char16_t* prefix) {
-  return text.compare(0, std::char_traits<char16_t>::length(prefix), prefix) == 0;
+constexpr const char16_t* kOs = u"<OS>";
+constexpr const char16_t* kOsDrive = u"<OSDRIVE>";
+
+bool StartsWith(const WCHAR* text, const char16_t* prefix) {
+  const size_t n = std::char_traits<char16_t>::length(prefix);
+  return StrLenW(text, n) == n && std::char_traits<char16_t>::compare(text, prefix, n) == 0;
 }
 
 }  // namespace
@@ -282,27 +285,28 @@ uint16_t JobMergeCheckName(SettingsInstance* inst, const WCHAR* name, WCHAR* pat
   }
   const WCHAR* ini = PathGetSettingsIni(inst);
   const WCHAR* section = IniGetPrinterSection(inst);
-  WCHAR value[MAX_PATH] = {};
-  IniReadString(section, u"DrvDefJobMergePath", u"<OS>\\Temp\\Ymp", value, MAX_PATH, ini);
-  const std::u16string folder = value;
-  IniReadString(section, u"DrvDefJobMergeFileExt", u"ymp", value, MAX_PATH, ini);
-  const std::u16string extension = value;
+  WCHAR folder[MAX_PATH] = {};
+  WCHAR extension[MAX_PATH] = {};
+  IniReadString(section, u"DrvDefJobMergePath", u"<OS>\\Temp\\Ymp", folder, MAX_PATH, ini);
+  IniReadString(section, u"DrvDefJobMergeFileExt", u"ymp", extension, MAX_PATH, ini);
   WCHAR windows[MAX_PATH] = {};
   if (GetWindowsDirectoryW(windows, MAX_PATH) >= MAX_PATH) windows[0] = 0;
-  std::u16string target;
-  if (StartsWith(folder, u"<OSDRIVE>")) {
-    target = std::u16string(windows).substr(0, 2) + folder.substr(9);
-  } else if (StartsWith(folder, u"<OS>")) {
-    target = windows + folder.substr(4);
-  } else {
-    target = folder;
+  // Built in a buffer one path long; any part that does not fit refuses the name.
+  WCHAR target[MAX_PATH] = {};
+  const WCHAR* rest = folder;
+  if (StartsWith(folder, kOsDrive)) {
+    if (windows[0] != 0 && windows[1] != 0) windows[2] = 0;
+    rest = folder + std::char_traits<char16_t>::length(kOsDrive);
+    StrCopyW(target, MAX_PATH, windows);
+  } else if (StartsWith(folder, kOs)) {
+    rest = folder + std::char_traits<char16_t>::length(kOs);
+    StrCopyW(target, MAX_PATH, windows);
   }
-  target += u"\\";
-  target += name;
-  target += u".";
-  target += extension;
-  if (target.size() >= MAX_PATH) return kStringMergeNameInvalid;
-  std::memcpy(path, target.c_str(), (target.size() + 1) * sizeof(WCHAR));
+  const bool fits = StrCatW(target, MAX_PATH, rest) != 0 && StrCatW(target, MAX_PATH, u"\\") != 0 &&
+                    StrCatW(target, MAX_PATH, name) != 0 && StrCatW(target, MAX_PATH, u".") != 0 &&
+                    StrCatW(target, MAX_PATH, extension) != 0;
+  if (!fits) return kStringMergeNameInvalid;
+  StrCopyW(path, MAX_PATH, target);
   return PathIsReadable(path) != 0 ? kStringMergeFileExists : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/features/job_dialogs.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ TEST_F(JobDialogTest, AJobMergeNameBecomesAFileInTheMergeFolder) {
       {nullptr, nullptr, u"n1", 0, u"C:\\OSDIR\\Temp\\Ymp\\n1.ymp"},
       {u"<OS>\\Spool", u"dat", u"n1", 0, u"C:\\OSDIR\\Spool\\n1.dat"},
       {u"D:\\Merge", nullptr, u"n1", 0, u"D:\\Merge\\n1.ymp"},
+      {u"<OSX>\\Y", nullptr, u"n1", 0, u"<OSX>\\Y\\n1.ymp"},
+      {u"<OSDRIVE>", nullptr, u"n1", 0, u"C:\\n1.ymp"},
       {u"<OSDRIVE>\\Jobs", nullptr, u"", 0, u""},
       {u"<OSDRIVE>\\Jobs", nullptr, u"a:b", 10051, u""},
       // A path that would not fit is refused as an unusable name.
@@ -414,16 +417,36 @@ TEST_F(JobDialogTest, OkOfTheHiddenFunctionsStoresOrDeletesTheirValues) {
   EXPECT_EQ(Press(page, IDOK), 0);
 }
 
+// The controls a row placed after the driver's rows saw painted.
+std::vector<uint16_t>* g_painted = nullptr;
+int PaintedControl(SettingsInstance*, DialogDescriptor*, ControlDescriptor* control, UINT message, WPARAM, LPARAM,
+                   void*) {
+  if (g_painted != nullptr && control != nullptr && message == WM_PAINT) g_painted->push_back(control->controlId);
+  return 0;
+}
+int NoCommand(SettingsInstance*, uint16_t, void*) { return 0; }
+int NoEvent(SettingsInstance*, uint32_t, void*, void*) { return 0; }
+
 TEST_F(JobDialogTest, TheHiddenFunctionsOpenTheDiskLimitAndStayOpenWhenItIsCancelled) {
+  std::vector<uint16_t> painted;
+  uiRows_.push_back({0, nullptr, &NoCommand, &PaintedControl, &NoEvent});
+  uiTable_ = {uiRows_.data(), static_cast<uint32_t>(uiRows_.size())};
+  state_->modules = &uiTable_;
+  g_painted = &painted;
   DialogDescriptor* page = OpenPage(1065);
+  // A window of the page with nothing to repaint: only a forced refresh redraws it.
+  ControlDescriptor* witness = Child(page, 2817, u"STATIC", 0, 200, 20);
   struct Case {
     int answer;
     int result;
     bool written;
-  } const cases[] = {{IDOK, 0, true}, {IDCANCEL, 1, false}};
+    bool refreshed;
+  } const cases[] = {{IDOK, 0, true, false}, {IDCANCEL, 1, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     HostUiScriptReset();
+    ValidateRect(witness->hwnd, nullptr);
+    painted.clear();
     DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"DiskLimit"));
     ItemSetValue(&inst_, Item::zdmHidden2Func5, 1);
     ItemSetValue(&inst_, Item::zdmDiskSpace, 300);
@@ -437,7 +460,9 @@ TEST_F(JobDialogTest, TheHiddenFunctionsOpenTheDiskLimitAndStayOpenWhenItIsCance
     EXPECT_TRUE(HostUiScriptErrors().empty()) << testing::PrintToString(HostUiScriptErrors());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(HasData(u"DiskLimit"), c.written);
+    EXPECT_EQ(std::find(painted.begin(), painted.end(), 2817) != painted.end(), c.refreshed);
   }
+  g_painted = nullptr;
 }
 
 TEST_F(JobDialogTest, TheOpenPrintMethodDialogStaysUpOnABadMergeNameUntilAGoodOne) {
