@@ -216,6 +216,20 @@ TEST_F(HostJobSheet, TheDiskLimitDialogWritesItsValue) {
   });
 }
 
+// The hidden functions (the advanced page's default button here) store the
+// first one as "YMFSave" and, with the disk limit on, open its dialog; a
+// cancelled disk limit keeps the hidden functions up.
+TEST_F(HostJobSheet, TheHiddenFunctionsStoreTheirValueAndOpenTheDiskLimit) {
+  const std::string open = "page 2\nclick 20945\nclick 1\n";
+  RunCases(true, {
+      {"both stored", open + "type 3110 7\nclick 1\n",
+       {"item 681 zdmDiskSpace := 7", "printer data: DiskLimit REG_DWORD 7; YMFSave REG_DWORD 1; YDFSave absent;"},
+       {}},
+      {"the disk limit cancelled", open + "type 3110 9\nclick 2\nclick 2\n",
+       {"printer data: DiskLimit REG_DWORD 7;"}, {"REG_DWORD 9", "script errors: 1"}},
+  });
+}
+
 // The log-in dialog (the advanced page's font-change button here) hands the
 // user name and the confirmed password to the job-control plug-in; without a
 // user name the name's job item is deleted.
