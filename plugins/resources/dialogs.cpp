@@ -148,3 +148,26 @@ const ZeltDialogResource* ZeltUiDialogs(DWORD* count) {
   *count = static_cast<DWORD>(kDialogs.size());
   return kDialogs.data();
 }
+
+namespace {
+
+// Menu 20001: the right-click menu of the main page's preset list. Its
+// popup's first item stands for the manager button 2002, the second for
+// the edit button 2003, so that each is greyed with its button.
+constexpr ZeltMenuItemResource kPresetListItems[] = {
+    {20003, 0, u"Preset manager...", 0, 0, nullptr},
+    {20002, 0, u"Edit preset...", 0, 0, nullptr},
+};
+constexpr ZeltMenuItemResource kPresetListBar[] = {
+    {0, 0, u"Preset", static_cast<UINT>(std::size(kPresetListItems)), 0, kPresetListItems},
+};
+constexpr ZeltMenuResource kMenus[] = {
+    {20001, static_cast<UINT>(std::size(kPresetListBar)), kPresetListBar},
+};
+
+}  // namespace
+
+const ZeltMenuResource* ZeltUiMenus(DWORD* count) {
+  *count = static_cast<DWORD>(std::size(kMenus));
+  return kMenus;
+}

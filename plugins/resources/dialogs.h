@@ -5,3 +5,5 @@
 #include "platform/resources.h"
 
 const ZeltDialogResource* ZeltUiDialogs(DWORD* count);
+// The menu templates of the same modules.
+const ZeltMenuResource* ZeltUiMenus(DWORD* count);

@@ -138,6 +138,7 @@ void Build() {
   g_table.cursorCount = 2;
   g_table.cursors = g_cursors;
   g_table.dialogs = ZeltUiDialogs(&g_table.dialogCount);
+  g_table.menus = ZeltUiMenus(&g_table.menuCount);
 }
 
 }  // namespace

@@ -126,6 +126,27 @@ ZeltDialogResource g_dialogs[] = {
      kEvery},
 };
 
+// Menu 400: a bar whose first entry is a popup with a command, a separator,
+// a greyed command and a sub-menu; the second entry a popup of one command.
+const ZeltMenuItemResource kMenuDeeper[] = {{431, 0, u"Deeper", 0, 0, nullptr}};
+const ZeltMenuItemResource kMenuEdit[] = {
+    {411, 0, u"First", 0, 0, nullptr},
+    {0, MF_SEPARATOR, nullptr, 0, 0, nullptr},
+    {412, MF_GRAYED, u"Greyed", 0, 0, nullptr},
+    {0, 0, u"More", 1, 0, kMenuDeeper},
+};
+const ZeltMenuItemResource kMenuView[] = {{421, 0, u"Only", 0, 0, nullptr}};
+const ZeltMenuItemResource kMenuBar[] = {
+    {0, 0, u"Edit", 4, 0, kMenuEdit},
+    {0, 0, u"View", 1, 0, kMenuView},
+};
+// 401: damaged, sub-menus nested deeper than any menu goes.
+ZeltMenuItemResource g_tooDeep[12];
+ZeltMenuResource g_menus[] = {
+    {400, 2, kMenuBar},
+    {401, 1, g_tooDeep},
+};
+
 ZeltResourceTable g_table{};
 
 }  // namespace
@@ -140,6 +161,11 @@ extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltG
     g_table.version = ZELT_RESOURCE_TABLE_VERSION;
     g_table.dialogCount = sizeof(g_dialogs) / sizeof(g_dialogs[0]);
     g_table.dialogs = g_dialogs;
+    for (size_t i = 0; i < 12; ++i)
+      g_tooDeep[i] = {static_cast<UINT>(500 + i), 0, u"Deep", i + 1 < 12 ? 1u : 0u, 0,
+                      i + 1 < 12 ? &g_tooDeep[i + 1] : nullptr};
+    g_table.menuCount = sizeof(g_menus) / sizeof(g_menus[0]);
+    g_table.menus = g_menus;
     return true;
   }();
   (void)built;

@@ -178,6 +178,9 @@ struct InstanceState {
   // Non-zero while the open custom-size dialog's changes stand; 0 after a
   // cancel (set by the user interface).
   uint32_t dialogResult = 0;
+  // The slot of the custom-size list being edited (0-9), from the list's
+  // first initialisation on.
+  int32_t freeSizeCurrentSlot = 0;
   // The chapter count before the last delete or clear.
   int32_t chapterPreviousCount = 0;
 

@@ -37,6 +37,7 @@
 #include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_driver_sheet.h"
 #include "tools/zelt-host/show_chapters.h"
+#include "tools/zelt-host/show_presets.h"
 #include "tools/zelt-host/show_summary.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_sheet.h"
@@ -526,6 +527,13 @@ int main(int argc, char** argv) {
       return HostShowSummary(inst, static_cast<uint16_t>(id), stdout);
     });
     if (rc == 2 && *end != 0) std::fprintf(stderr, "zelt-host: summary takes 2248, 2148 or 3086\n");
+  } else if ((argc == 2 || argc == 4) && std::string(argv[1]) == "presets") {
+    // zelt-host presets [save NAME | delete N | up N | down N]: the sample
+    // printer's preset list after one action of the presets row.
+    const std::string action = argc == 4 ? argv[2] : "";
+    const std::string argument = argc == 4 ? argv[3] : "";
+    rc = HostWithSampleInstanceForChange(
+        [&](SettingsInstance* inst) { return HostRunPresetAction(inst, action, argument, stdout); });
   } else if (argc >= 3 && argc <= 6 && std::string(argv[1]) == "chapters") {
     // zelt-host chapters LIST [KIND] [--max N]: a page list parsed as the
     // chapter dialog does, with the sample printer's chapter maximum or N.
@@ -608,7 +616,7 @@ int main(int argc, char** argv) {
                  " | dialog --sheet ID,ID,... [--script FILE] [--png DIR] | jobcodes"
                  " | uimerge FILE [MEMBERS] | convert MODE SIZE [DEVMODE-FILE] [--out FILE]"
                  " | setfile load|save FILE [FLAGS] | controls PAGE | shared-root | default-package | csr-fix FILE"
-                 " | package [--delete] FILE | batch FILE | summary ID | chapters LIST [KIND] [--max N] | cmm-check FILE"
+                 " | package [--delete] FILE | batch FILE | summary ID | presets [save NAME|delete N|up N|down N] | chapters LIST [KIND] [--max N] | cmm-check FILE"
                  " | sheet document|device [--script FILE] [--png DIR] [--model FILE] | install]\n");
     rc = 2;
   } else {

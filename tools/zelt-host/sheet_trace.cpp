@@ -37,7 +37,9 @@ std::string Hex(uint32_t bits) {
   return text;
 }
 
-const char* IconName(UINT type) {
+}  // namespace
+
+const char* HostMessageBoxIconName(UINT type) {
   switch (type & MB_ICONMASK) {
     case MB_ICONERROR: return "error";
     case MB_ICONQUESTION: return "question";
@@ -47,7 +49,7 @@ const char* IconName(UINT type) {
   }
 }
 
-const char* AnswerName(int answer) {
+const char* HostMessageBoxAnswerName(int answer) {
   switch (answer) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
@@ -57,7 +59,6 @@ const char* AnswerName(int answer) {
   }
 }
 
-}  // namespace
 
 const char* SheetTrace::ItemName(uint32_t id) {
   for (const NamedItem& n : kItemNames) {
@@ -153,15 +154,6 @@ void SheetTrace::Print(FILE* out) const {
   if (inst_ == nullptr) return;
   std::fprintf(out, "driver changes:%s\n", lines_.empty() ? " none" : "");
   for (const std::string& l : lines_) std::fprintf(out, "%s", l.c_str());
-}
-
-void HostPrintMessageBoxes(FILE* out) {
-  const std::vector<HostMessageBoxRecord> boxes = HostMessageBoxJournal();
-  std::fprintf(out, "message boxes: %zu\n", boxes.size());
-  for (const HostMessageBoxRecord& box : boxes) {
-    std::fprintf(out, "  \"%s\", caption \"%s\", icon %s, answered %s\n", HostToUtf8(box.text).c_str(),
-                 HostToUtf8(box.caption).c_str(), IconName(box.type), AnswerName(box.answer));
-  }
 }
 
 void HostPrintJobPrinterData(HANDLE printer, FILE* out) {

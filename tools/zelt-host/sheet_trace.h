@@ -50,9 +50,9 @@ class SheetTrace {
   std::vector<std::string> lines_;
 };
 
-// The message boxes of the run, a line each: the text, the caption, the
-// icon and the answer.
-void HostPrintMessageBoxes(FILE* out);
+// A message box's icon (MB_ICON* of its type) and its answer, as printed.
+const char* HostMessageBoxIconName(UINT type);
+const char* HostMessageBoxAnswerName(int answer);
 // The job-control stand-in's calls, a line each; the last call that set an
 // item shows the value it left (a password or key as "<secret, N chars>").
 void HostPrintJobControlCalls(FILE* out);

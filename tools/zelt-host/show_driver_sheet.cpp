@@ -1,6 +1,7 @@
 #include "tools/zelt-host/show_driver_sheet.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/commctrl.h"
@@ -13,6 +14,11 @@
 #include "platform/user.h"
 #include "platform/winddiui.h"
 #include "plugins/vrkjc/vrkjc_store.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/storage/stamps_free_sizes.h"
+#include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/sheet_trace.h"
 #include "tools/zelt-host/show_sheet.h"
 
@@ -129,6 +135,45 @@ std::string ListPage(HWND page, unsigned templateId) {
          "\n";
 }
 
+// The message boxes the script met, each on one line: its text with each
+// run of line breaks shown as " | ".
+void PrintMessageBoxes(FILE* out) {
+  const std::vector<HostMessageBoxRecord> boxes = HostMessageBoxJournal();
+  std::fprintf(out, "message boxes: %zu\n", boxes.size());
+  for (const HostMessageBoxRecord& box : boxes) {
+    std::string line;
+    bool inBreak = false;
+    for (char c : HostToUtf8(box.text)) {
+      const bool lineBreak = c == '\r' || c == '\n';
+      if (lineBreak && !inBreak) line += " | ";
+      if (!lineBreak) line += c;
+      inBreak = lineBreak;
+    }
+    while (line.size() >= 3 && line.compare(line.size() - 3, 3, " | ") == 0) line.resize(line.size() - 3);
+    std::fprintf(out, "  %s\n", line.c_str());
+    std::fprintf(out, "    caption \"%s\", icon %s, answered %s\n", HostToUtf8(box.caption).c_str(),
+                 HostMessageBoxIconName(box.type), HostMessageBoxAnswerName(box.answer));
+  }
+}
+
+// The sample printer's watermark list as the sheet left it: index, kind
+// (1 text, 2 image, 3 overlay) and name.
+void PrintWatermarks(FILE* out) {
+  HostWithSampleInstance([out](SettingsInstance* inst) {
+    const uint32_t count = ListGetStampCount(inst);
+    std::fprintf(out, "watermarks: %u\n", count);
+    for (uint32_t i = 0; i < count && i < 32; ++i) {
+      ListLoadStamp(inst, static_cast<int>(i));
+      const uint64_t kind = ItemGetCodeById(inst, Item::zdmWmKind);
+      SettingItem* item = ItemFind(inst, kind == 1 ? Item::wdmWmCharName : Item::wdmWmImageName);
+      WCHAR name[64] = {};
+      if (item != nullptr && ItemLength(item) < 64) ItemGetString(inst, item, name);
+      std::fprintf(out, "  %u kind %llu %s\n", i, static_cast<unsigned long long>(kind), HostToUtf8(name).c_str());
+    }
+    return 0;
+  });
+}
+
 }  // namespace
 
 int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
@@ -231,7 +276,8 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
   run.trace.Print(out);
-  HostPrintMessageBoxes(out);
+  PrintMessageBoxes(out);
+  if (!device) PrintWatermarks(out);
   HostPrintJobControlCalls(out);
   HostPrintJobPrinterData(printer, out);
   HostUiScriptReset();

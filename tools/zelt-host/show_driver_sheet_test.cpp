@@ -65,7 +65,17 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
       {"a script it cannot read", false, "press sideways\n", 1, {"sheet: script line 1"}, {"reason INIT"}},
       {"the landscape radio button clicked", false, "page 1\nclick 2027\n", 0, {"dmOrientation 2", "result: 1"},
        {"dmOrientation 1"}},
-      {"untouched", false, "", 0, {"dmOrientation 1"}, {"dmOrientation 2"}},
+      {"untouched", false, "", 0, {"dmOrientation 1", "message boxes: 0\nwatermarks: 0\n"}, {"dmOrientation 2"}},
+      // A text watermark made on the edit page, then an image watermark
+      // over a file that is not there, refused and cancelled.
+      {"watermarks", false,
+       "page 2\nclick 2091\ntype 2310 Confidential\nclick 1\nclick 2092\ntype 2339 Logo\n"
+       "type 2341 C:\\missing.bmp\nclick 1\nanswer ok\nclick 2\n",
+       0, {"message boxes: 1\n  The operation could not be completed. | C:\\missing.bmp\n",
+           "watermarks: 1\n  0 kind 1 Confidential\n", "script errors: 0"},
+       // No watermark row named Logo (the driver-changes listing shows the
+       // name typed into the editor, in quotes).
+       {" Logo\n"}},
   };
   for (const Case& c : cases) {
     int rc = -1;
@@ -90,7 +100,8 @@ void ExpectPageListing(const std::string& text, const std::vector<std::string>& 
 }
 
 // Each page is listed as the user first sees it: on the sample printer
-// nothing is hidden or disabled.
+// nothing is hidden, and only the watermark delete button is disabled (the
+// sample printer has no watermark to delete).
 TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
   int rc = -1;
   const std::string text = Run(false, "", root_.path() + "/pages", &rc);
@@ -98,7 +109,7 @@ TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
   ExpectPageListing(text, {"pages as shown:\n  page 1001: 42 controls\n    hidden: none\n    disabled: none\n"
                            "    information icons beside: none\n",
                            "  page 1002: 54 controls\n    hidden: none\n",
-                           "  page 1003: 45 controls\n    hidden: none\n    disabled: none\n"});
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2406\n"});
 }
 
 // With thick media as the model's default, in a process of its own: the
@@ -113,7 +124,7 @@ TEST_F(HostDriverSheet, ThickMediaByDefaultHidesAndDisablesWithAnIcon) {
   const std::string text = Run(false, "", root_.path() + "/pages", &rc);
   EXPECT_EQ(rc, 0) << text;
   ExpectPageListing(text, {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
-                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086\n"
+                           "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086 2406\n"
                            "    information icons beside: 2086\n"});
 }
 
@@ -163,8 +174,8 @@ class HostJobSheet : public HostDriverSheet {
 };
 
 constexpr const char* kBadNameBox =
-    "\"The file name cannot contain any of these characters: \\ / : ; , * ? \" < > |\", caption \"Zelt Sample "
-    "Printer\", icon warning, answered OK";
+    "The file name cannot contain any of these characters: \\ / : ; , * ? \" < > |\n"
+    "    caption \"Zelt Sample Printer\", icon warning, answered OK\n";
 
 // The basic page's print-type button opens the print-method dialog with job
 // merge chosen: a name with ':' is refused with a warning and the dialog
@@ -198,8 +209,8 @@ TEST_F(HostJobSheet, ANetworkKeyConfirmedOrMismatched) {
       {"mismatched", typed + "type 2999 Zq7y\nclick 1\nanswer ok\npress cancel\n",
        {"after `click 1`:\n    item 1116 wdmChkAuthenticationNetworkKey := <secret, 0 chars>\n",
         "after `answer ok`:\n    item 1114 wdmAuthenticationNetworkKey := <secret, 0 chars>\n",
-        "message boxes: 1\n  \"The network keys you entered do not match.\", caption \"Zelt Sample Printer\", "
-        "icon warning, answered OK\n"},
+        "message boxes: 1\n  The network keys you entered do not match.\n"
+        "    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
        {"Zq7x", "Zq7y", "after `answer ok`:\n    change flags cleared"}},
   });
 }

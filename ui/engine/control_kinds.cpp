@@ -15,7 +15,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
-#include "ui/engine/control_pending_ui10.h"
+#include "ui/engine/picture_draw.h"
 #include "ui/engine/control_proc.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/kind_buttons.h"

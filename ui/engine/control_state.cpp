@@ -150,8 +150,14 @@ int CtrlDisabledState(SettingsInstance* inst, DialogDescriptor* page, ControlDes
   UcfEnableQueryData query{reinterpret_cast<uint64_t>(control), reinterpret_cast<uint64_t>(page), 0};
   UcfSendEvent(inst, kEventEnableQuery, &query);
   int r;
-  if (query.answered != 0 || control->node == nullptr) {
-    r = control->state & kStateDisabledMask;
+  if (query.answered != 0) {
+    // The module's answer in bits 2-3, as a value like the rules' answer.
+    r = (control->state & kStateDisabledMask) >> 2;
+  } else if (control->node == nullptr) {
+    // No rule disables it. Its stored bits are only this engine's last
+    // answer (a hidden control is stored disabled): read back, a control
+    // hidden once would stay disabled.
+    r = 0;
   } else {
     r = CondIsOptionDisabled(control->node, 0, inst);
     if (r == 0 && IsListType(control->node)) r = CondIsOptionDisabled(control->node, control->controlId, inst);
@@ -173,7 +179,7 @@ int CondProgramReadsChangedItem(SettingsInstance* inst, const ConditionStep* pro
 
 int CtrlDisabledNeedsRefresh(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control) {
   if (control == nullptr) return 0;
-  if (CtrlDisabledState(inst, page, control) != (control->state & kStateDisabledMask)) return 1;
+  if (CtrlDisabledState(inst, page, control) != (control->state & kStateDisabledMask) >> 2) return 1;
   return RuleReadsChangedItem(inst, control->node, ImgRule::kDisabled, ImgOptionCondition::kDisabled);
 }
 

@@ -112,7 +112,7 @@ TEST_F(ControlStateTest, DisabledStateAsksTheModulesAndLeavesTheStoredStateAlone
   row.EventHandler = RewriteDisabledBits;
   UseModules({row});
   duplex->state = 0x5;
-  EXPECT_EQ(CtrlDisabledState(&inst_, page, duplex), 0x8);
+  EXPECT_EQ(CtrlDisabledState(&inst_, page, duplex), 2);
   EXPECT_EQ(duplex->state, 0x5);
 }
 

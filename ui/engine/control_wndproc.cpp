@@ -28,7 +28,10 @@
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "ui/engine/control_kinds.h"
-#include "ui/engine/control_pending_ui10.h"
+#include "ui/engine/kind_pictures.h"
+#include "ui/engine/kind_scroll.h"
+#include "ui/engine/picture_draw.h"
+#include "ui/services/static_tables.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/kind_edits.h"
 #include "ui/engine/page_externals.h"
@@ -369,9 +372,9 @@ LRESULT HoverTest(const Context& c, HWND window, UINT msg, WPARAM wParam, LPARAM
       control->tipStringId = 0;
       RECT area{};
       const PreviewHitArea* hit = nullptr;
-      if (ListUsable(instance, page, kPaperSourceList)) hit = HitTestPreviewArea(instance, &area, &p, PreviewTrayHitTable(instance));
+      if (ListUsable(instance, page, kPaperSourceList)) hit = HitTestPreviewArea(instance, &area, &p, PreviewTrayHitTable(0));
       if (hit == nullptr && ListUsable(instance, page, kOutputTrayList)) {
-        hit = HitTestPreviewArea(instance, &area, &p, PreviewOutputHitTable(instance));
+        hit = HitTestPreviewArea(instance, &area, &p, PreviewOutputHitTable(0));
       }
       if (hit != nullptr) {
         hot = true;
@@ -423,8 +426,8 @@ bool ReleaseClick(const Context& c, HWND window, UINT msg, WPARAM wParam, LPARAM
   if (!InRect(r, screen)) return false;
   if (control->kind == kKindPicture && (control->controlId == kPrinterPictureId || control->controlId == 0)) {
     const POINT p = PictureRelative(control, window, screen);
-    return CtrlPrinterPictureClick(instance, c.page, &p, PreviewTrayHitTable(instance),
-                                   PreviewOutputHitTable(instance)) >= 0;
+    return CtrlPrinterPictureClick(instance, c.page, &p, PreviewTrayHitTable(0),
+                                   PreviewOutputHitTable(0)) >= 0;
   }
   DialogDescriptor* targetPage = nullptr;
   ControlDescriptor* target = LinkedTarget(instance, c.page, control, &targetPage);

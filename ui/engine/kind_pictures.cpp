@@ -42,15 +42,6 @@ struct OptionPictureEvent {
   uint64_t option;
   uint64_t adjustment;
 };
-// Data of event 7: the picture's overlay pair, DC, rectangle and row.
-struct PreviewPictureEvent {
-  uint64_t control;
-  int64_t x;
-  int64_t y;
-  uint64_t dc;
-  uint64_t rect;
-  int64_t row;
-};
 // Data of event 29.
 struct PrinterPictureEvent {
   uint64_t control;

@@ -20,6 +20,18 @@ constexpr int kOverlayListBCount = 26;
 const uint16_t* OverlayPictureListA();
 const uint16_t* OverlayPictureListB();
 
+// Data of event 7, sent once a picture of a preview control was drawn: the
+// control, the picture's overlay pair (width and height), the target DC
+// (null: the control's own), the drawing area (RECT) and the picture row.
+struct PreviewPictureEvent {
+  uint64_t control;
+  int64_t x;
+  int64_t y;
+  uint64_t dc;
+  uint64_t rect;
+  int64_t row;
+};
+
 // Draws the control's option pictures into its own window (hdc null) or
 // into the given DC and rectangle.
 void DrawControlPictures(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, HDC hdc,

@@ -76,6 +76,16 @@ int Message(SettingsInstance* instance, HWND window, uint16_t textId, UINT butto
   return DlgMessageStyled(instance, window, textId, MB_ICONWARNING, buttons);
 }
 
+// The file check of an editor's OK failed: message 10043 with the path.
+void FileRefused(SettingsInstance* instance, HWND window, const WCHAR* path) {
+  MessageRequest request;
+  request.textId = 10043;
+  request.icon = MB_ICONWARNING;
+  request.buttons = MB_OK;
+  request.footer = path[0] != 0 ? path : nullptr;
+  DlgShowMessageRequest(instance, &request, window);
+}
+
 // Commands 11111 and 22222 (and a control flagged as saving): 0 always.
 INT_PTR SavePreset(SettingsInstance* instance, DialogDescriptor* page, HWND window, WORD id, bool fromControl) {
   InstanceState& st = *instance->state;
@@ -215,7 +225,7 @@ INT_PTR CloseButton(SettingsInstance* instance, DialogDescriptor* page, HWND win
         GetDlgItemTextW(window, 2341, path, kInstPathChars);
         HANDLE file = INVALID_HANDLE_VALUE;
         if (ResOpenBitmapFile(path, &file) == 0) {
-          Message(instance, window, 10043, MB_OK);
+          FileRefused(instance, window, path);
           st.okPressed = 0;
           return 0;
         }
@@ -229,7 +239,7 @@ INT_PTR CloseButton(SettingsInstance* instance, DialogDescriptor* page, HWND win
         const int n = static_cast<int>(GetDlgItemTextW(window, 2586, path, kInstPathChars));
         const bool named = n >= 4 && FileNameHasFilterExtension(page, path + n - 4) != 0;
         if (!named || PathIsReadable(path) == 0) {
-          Message(instance, window, 10043, MB_OK);
+          FileRefused(instance, window, path);
           st.okPressed = 0;
           return 0;
         }

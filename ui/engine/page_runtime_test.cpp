@@ -936,7 +936,10 @@ TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
     if (!c.closes) {
       WCHAR message[kInstTextChars] = {};
       ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
-      EXPECT_EQ(boxes[0].text, std::u16string(message));
+      // The message, then the path that was refused.
+      const std::u16string text = boxes[0].text;
+      EXPECT_EQ(text.substr(0, std::u16string(message).size()), std::u16string(message));
+      if (c.path[0] != 0) EXPECT_NE(text.find(c.path), std::u16string::npos);
     }
     DestroyWindow(window);
   }
@@ -975,7 +978,10 @@ TEST_F(PageRuntimeTest, TheOverlayDialogClosesWithOkOnlyOverAReadableOverlayFile
     if (!c.closes) {
       WCHAR message[kInstTextChars] = {};
       ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
-      EXPECT_EQ(boxes[0].text, std::u16string(message));
+      // The message, then the path that was refused.
+      const std::u16string text = boxes[0].text;
+      EXPECT_EQ(text.substr(0, std::u16string(message).size()), std::u16string(message));
+      if (c.path[0] != 0) EXPECT_NE(text.find(c.path), std::u16string::npos);
       EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     }
     DestroyWindow(window);

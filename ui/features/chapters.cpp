@@ -23,7 +23,10 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/condition_eval.h"
+#include "settings/model/model_image.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/kind_lists.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/tray_labels.h"
@@ -581,10 +584,109 @@ bool PaintLabel(const LabelRow (&rows)[N], SettingsInstance* inst, DialogDescrip
   return false;
 }
 
-// Dialogs 1030, 1031, 1043 and 4014: their tray labels.
+// "   " and the suffix string after an option's text.
+void AppendSuffix(SettingsInstance* inst, WCHAR* text, size_t size, uint16_t suffix) {
+  size_t n = 0;
+  while (n + 1 < size && text[n] != 0) ++n;
+  for (int i = 0; i < 3 && n + 1 < size; ++i) text[n++] = u' ';
+  text[n] = 0;
+  if (n + 1 < size) ResLoadString(inst, suffix, text + n, static_cast<int>(size - n), 0);
+}
+
+// The combo emptied and filled from its node's options that the rules do
+// not hide: the option's text, a suffix where suffixOf gives one (from the
+// option code and its stored value), the option code as row data. Then the
+// combo selects its item's value.
+template <typename SuffixOf>
+void FillTrayCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, SuffixOf suffixOf) {
+  SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
+  if (combo->node != nullptr) {
+    for (ImageRef option = ImageRef(combo->node).Ref(ImgFeature::kOptions); option;
+         option = option.Ref(ImgOption::kNext)) {
+      const uint16_t code = CtrlOptionValue(combo->node, option.address(), nullptr);
+      if (code == 0) break;
+      if (CondIsOptionHidden(combo->node, code, inst) != 0) continue;
+      const uint64_t value = ItemMapFromCode(inst, combo->item, code);
+      WCHAR text[kCellChars] = {};
+      ResLoadString(inst, code, text, kCellChars, 0);
+      if (const uint16_t suffix = suffixOf(code, value); suffix != 0) AppendSuffix(inst, text, kCellChars, suffix);
+      const LRESULT row = SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+      if (row >= 0) SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(row), code);
+    }
+  }
+  CtrlKindComboSelectValue(inst, page, combo);
+}
+
+bool BitOfTray(uint64_t mask, uint32_t trayCode) { return trayCode < 64 && ((mask >> trayCode) & 1u) != 0; }
+
+// Combo 2771: the device's default chapter trays 1-3 (as far as the chapter
+// tray maximum reaches) and the separator trays of each get suffix 912, 913
+// or 914.
+int ChapterTrayCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo) {
+  if (combo->hwnd == nullptr) return 1;
+  struct Default {
+    uint32_t tray;
+    uint32_t separators;
+    uint64_t reportedBit;
+    uint16_t suffix;
+  };
+  static constexpr Default kDefaults[] = {
+      {Item::zdmChapterDefTray1, Item::zdmTrayChapterSep1, 4, 912},
+      {Item::zdmChapterDefTray2, Item::zdmTrayChapterSep2, 8, 913},
+      {Item::zdmChapterDefTray3, Item::zdmTrayChapterSep3, 16, 914},
+  };
+  const uint64_t trayMax = ItemGetValue(inst, Item::wdmChapterTrayMax);
+  const uint64_t reported = ItemGetValue(inst, Item::zdmBidiFunc);
+  FillTrayCombo(inst, page, combo, [&](uint16_t code, uint64_t value) -> uint16_t {
+    for (uint64_t i = 0; i < std::size(kDefaults); ++i) {
+      const Default& d = kDefaults[i];
+      const uint64_t tray = trayMax > i ? ItemGetValue(inst, d.tray) : 0;
+      if ((value == tray && (reported & d.reportedBit) != 0) ||
+          BitOfTray(ItemGetValue(inst, d.separators), UcfChapterTrayCode(code))) {
+        return d.suffix;
+      }
+    }
+    return 0;
+  });
+  return 1;
+}
+
+}  // namespace
+
+int TrayComboWithDefault(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo,
+                         uint32_t defaultItem, uint32_t markBit, uint16_t suffix) {
+  if (inst == nullptr || combo == nullptr || combo->item == nullptr || combo->hwnd == nullptr) return 1;
+  const bool reported = (ItemGetValue(inst, Item::zdmBidiFunc) & markBit) != 0;
+  const uint64_t deviceDefault = ItemGetValue(inst, defaultItem);
+  FillTrayCombo(inst, page, combo, [&](uint16_t, uint64_t value) -> uint16_t {
+    return reported && value == deviceDefault ? suffix : 0;
+  });
+  return 1;
+}
+
+namespace {
+
+// Dialogs 1030, 1031, 1043 and 4014: the tray combos, each marking the
+// device's default tray of its kind, and the tray labels.
 int CoverTrayHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message) {
+  if (control == nullptr) return 0;
+  struct Combo {
+    uint16_t controlId;
+    uint32_t defaultItem;
+    uint32_t markBit;
+    uint16_t suffix;
+  };
+  static constexpr Combo kCombos[] = {{2440, Item::zdmCoverDefTray, 1, 916},
+                                      {2752, Item::zdmCoverDefTray, 1, 916},
+                                      {2443, Item::zdmMPDefTray, 2, 911},
+                                      {2846, Item::zdmReverseCoverDefTray, 64, 919}};
+  for (const Combo& c : kCombos) {
+    if (c.controlId != control->controlId) continue;
+    return message == WM_INITDIALOG ? TrayComboWithDefault(inst, page, control, c.defaultItem, c.markBit, c.suffix)
+                                    : 0;
+  }
   int result = 0;
-  if (control != nullptr && PaintLabel(kCoverLabels, inst, page, control, message, &result)) return result;
+  if (PaintLabel(kCoverLabels, inst, page, control, message, &result)) return result;
   return 0;
 }
 
@@ -602,6 +704,8 @@ int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
     case kControlChapterList:
     case kControlCoverChapterList:
       return ChapterListHandler(inst, page, control, message, wParam, lParam);
+    case kControlTrayCombo:
+      return message == WM_INITDIALOG ? ChapterTrayCombo(inst, page, control) : 0;
     case kControlChapterCheck:
       if (message == WM_COMMAND && page->dialogId == kPageCoverMark && control->hwnd != nullptr &&
           SendMessageW(control->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) {
@@ -618,6 +722,8 @@ int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
 int ChapterHandleControl(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                          WPARAM wParam, LPARAM lParam, void*) {
   if (page == nullptr) return 0;
+  // The engine offers a page's command to every control: each takes its own.
+  if (control != nullptr && message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
   if (page->dialogId == kPageCoverMark || page->dialogId == kDialogChapter) {
     return ChapterPageHandler(instance, page, control, message, wParam, lParam);
   }

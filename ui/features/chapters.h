@@ -69,6 +69,14 @@ void ChapterRevalidateTrays(SettingsInstance* instance);
 // Value of wdmChapterNum.
 uint32_t ChapterGetCount(SettingsInstance* instance);
 
+// A tray combo of the cover dialogs filled from its node's options; with
+// markBit set in the item of reported device defaults, the option whose
+// stored value is defaultItem's value gets "   " and the suffix string.
+// The combo then selects its value. 1 (also without an item: left as it is).
+struct ControlDescriptor;
+int TrayComboWithDefault(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* combo,
+                         uint32_t defaultItem, uint32_t markBit, uint16_t suffix);
+
 // Row r of chapter list 2800 or 2813 (page 1042: read-only colours): number,
 // page or range, kind, tray and print side, each column clipped to the row.
 struct DRAWITEMSTRUCT;

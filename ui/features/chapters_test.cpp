@@ -1,10 +1,12 @@
 #include "ui/features/chapters.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/modules.h"
 #include "platform/ui_script.h"
 #include "settings/devmode/chapter_module.h"
 #include "settings/devmode/misc_modules.h"
@@ -12,7 +14,9 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/page_proc.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -485,6 +489,13 @@ TEST_F(ChapterEventTest, SwitchingChaptersOnWarnsOfChaptersOnTheMainTray) {
     EXPECT_TRUE(HostUiScriptErrors().empty());
     HostUiScriptReset();
   }
+  // Another control's command, offered to the check box, warns of nothing.
+  SetList({Entry(2, 3)});
+  ItemSetValue(&inst_, Item::dmDefaultSource, 3);
+  SendMessageW(check->hwnd, BM_SETCHECK, BST_CHECKED, 0);
+  const size_t boxes = HostMessageBoxJournal().size();
+  EXPECT_EQ(UcfSendControlMessage(&inst_, page, check, WM_COMMAND, MAKEWPARAM(2727, BN_CLICKED), 0), 0);
+  EXPECT_EQ(HostMessageBoxJournal().size(), boxes);
 }
 
 }  // namespace
@@ -517,6 +528,246 @@ TEST_F(ChapterEventTest, TheTrayLabelsOfTheChapterAndCoverDialogsArePainted) {
     label->hwnd = nullptr;
   }
   EXPECT_GE(found, 6u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint16_t kKeywordChapterTray = 1519;  // KVD_IDC_CHAPTER_CHOICE_TRAY
+constexpr uint16_t kKeywordCoverTray = 1470;    // KVD_IDC_COVER_CHOICE_TRAY
+// Option codes of the fixture's trays (their texts "Tray 1" to "Tray 3").
+constexpr uint16_t kTray1 = 2, kTray2 = 3, kTray3 = 5;
+
+class ChapterTrayTest : public ChapterPageTest {
+ protected:
+  void SetUp() override {
+    ChapterPageTest::SetUp();
+    ASSERT_TRUE(LoadModel("chapter_trays.zmd"));
+  }
+  // The combo of the page with its window, bound to the fixture's feature
+  // and to item.
+  ControlDescriptor* Combo(uint16_t dialog, uint16_t id, uint16_t keyword, uint32_t item) {
+    DialogDescriptor* page = OpenPage(dialog);
+    if (page == nullptr) return nullptr;
+    ControlDescriptor* c = Child(page, id, u"COMBOBOX", CBS_DROPDOWNLIST);
+    if (c == nullptr) return nullptr;
+    c->node = ModelFindFeatureByKeyword(keyword, &inst_);
+    c->item = ItemFind(&inst_, item);
+    EXPECT_NE(c->node, nullptr);
+    return c;
+  }
+  static std::vector<std::u16string> Rows(HWND combo) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      std::u16string text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
+      SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+      text.resize(text.size() - 1);
+      out.push_back(text);
+    }
+    return out;
+  }
+  uint64_t StoredOf(uint32_t item, uint16_t code) { return ItemMapFromCode(&inst_, ItemFind(&inst_, item), code); }
+};
+
+TEST_F(ChapterTrayTest, CoverTrayCombosMarkTheDevicesDefaultTray) {
+  struct Case {
+    const char* what;
+    uint16_t dialog, combo;
+    uint32_t defaultItem;
+    uint64_t reported;  // item 722
+    uint16_t defaultTray;
+    bool duplex;
+    std::vector<std::u16string> rows;
+  } const cases[] = {
+      {"cover", 1030, 2440, Item::zdmCoverDefTray, 1, kTray2, false, {u"Tray 1", u"Tray 2   (default)", u"Tray 3"}},
+      {"back cover", 1043, 2752, Item::zdmCoverDefTray, 1, kTray3, false, {u"Tray 1", u"Tray 2", u"Tray 3   (default)"}},
+      {"not reported", 1030, 2440, Item::zdmCoverDefTray, 0x7E, kTray2, false, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      {"mark sheet", 1031, 2443, Item::zdmMPDefTray, 2, kTray1, false, {u"Tray 1   (default)", u"Tray 2", u"Tray 3"}},
+      {"mark sheet, cover bit", 1031, 2443, Item::zdmMPDefTray, 1, kTray1, false, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      {"reverse cover", 4014, 2846, Item::zdmReverseCoverDefTray, 64, kTray2, false,
+       {u"Tray 1", u"Tray 2   (default)", u"Tray 3"}},
+      // A tray the rules hide is left out, its mark with it.
+      {"hidden default", 1030, 2440, Item::zdmCoverDefTray, 1, kTray3, true, {u"Tray 1", u"Tray 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlDescriptor* combo = Combo(c.dialog, c.combo, kKeywordCoverTray, Item::zdmCoverInputTray);
+    ASSERT_NE(combo, nullptr);
+    SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left over"));
+    ItemSetValue(&inst_, Item::zdmBidiFunc, c.reported);
+    ItemSetValue(&inst_, c.defaultItem, StoredOf(Item::zdmCoverInputTray, c.defaultTray));
+    ItemSetValue(&inst_, Item::zdmFuncSelectDuplex, c.duplex ? 1 : 0);
+    ItemSetValue(&inst_, Item::zdmCoverInputTray, StoredOf(Item::zdmCoverInputTray, kTray2));
+    EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, c.dialog), combo, WM_INITDIALOG, 0, 0), 1);
+    EXPECT_EQ(Rows(combo->hwnd), c.rows);
+    // Row data are the option codes, and the combo shows the item's tray.
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, 0, 0), kTray1);
+    const LRESULT selected = SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, selected, 0), kTray2);
+    DestroyWindow(combo->hwnd);
+    combo->hwnd = nullptr;
+  }
+  // Without an item the combo is left as it is.
+  ControlDescriptor* combo = Combo(1030, 2440, kKeywordCoverTray, Item::zdmCoverInputTray);
+  ASSERT_NE(combo, nullptr);
+  combo->item = nullptr;
+  SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"left over"));
+  EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1030), combo, WM_INITDIALOG, 0, 0), 1);
+  EXPECT_EQ(Rows(combo->hwnd), (std::vector<std::u16string>{u"left over"}));
+}
+
+TEST_F(ChapterTrayTest, TheChapterTrayComboMarksTheDefaultAndSeparatorTrays) {
+  struct Case {
+    const char* what;
+    uint64_t trayMax;
+    uint64_t reported;
+    uint16_t default1, default2, default3;
+    uint64_t sep1, sep2, sep3;
+    std::vector<std::u16string> rows;
+  } const cases[] = {
+      {"three defaults", 3, 4 | 8 | 16, kTray1, kTray2, kTray3, 0, 0, 0,
+       {u"Tray 1   (chapter tray 1)", u"Tray 2   (chapter tray 2)", u"Tray 3   (chapter tray 3)"}},
+      // The chapter tray maximum limits which defaults count.
+      {"one tray allowed", 1, 4 | 8 | 16, kTray1, kTray2, kTray3, 0, 0, 0,
+       {u"Tray 1   (chapter tray 1)", u"Tray 2", u"Tray 3"}},
+      {"not reported", 3, 0, kTray1, kTray2, kTray3, 0, 0, 0, {u"Tray 1", u"Tray 2", u"Tray 3"}},
+      // Separator trays by the bit of their tray code (Tray 3: code 2).
+      {"separators", 0, 0, kTray1, kTray1, kTray1, 0, 1u << 2, 1u << 1,
+       {u"Tray 1", u"Tray 2   (chapter tray 3)", u"Tray 3   (chapter tray 2)"}},
+      // The first default that applies wins.
+      {"both", 3, 4, kTray3, kTray1, kTray1, 0, 0, 1u << 2, {u"Tray 1", u"Tray 2", u"Tray 3   (chapter tray 1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlDescriptor* combo = Combo(1044, 2771, kKeywordChapterTray, Item::wdmChapterTray);
+    ASSERT_NE(combo, nullptr);
+    ItemSetValue(&inst_, Item::wdmChapterTrayMax, c.trayMax);
+    ItemSetValue(&inst_, Item::zdmBidiFunc, c.reported);
+    ItemSetValue(&inst_, Item::zdmChapterDefTray1, StoredOf(Item::wdmChapterTray, c.default1));
+    ItemSetValue(&inst_, Item::zdmChapterDefTray2, StoredOf(Item::wdmChapterTray, c.default2));
+    ItemSetValue(&inst_, Item::zdmChapterDefTray3, StoredOf(Item::wdmChapterTray, c.default3));
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep1, c.sep1);
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep2, c.sep2);
+    ItemSetValue(&inst_, Item::zdmTrayChapterSep3, c.sep3);
+    ItemSetValue(&inst_, Item::wdmChapterTray, StoredOf(Item::wdmChapterTray, kTray3));
+    EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1044), combo, WM_INITDIALOG, 0, 0), 1);
+    EXPECT_EQ(Rows(combo->hwnd), c.rows);
+    const LRESULT selected = SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, selected, 0), kTray3);
+    DestroyWindow(combo->hwnd);
+    combo->hwnd = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The chapter dialog as it shows a list of three chapters: the resource
+// module's template run by the engine's page procedure. The picture goes to
+// $ZELT_PICTURE_DIR when set (to be looked at), else into the test's root.
+TEST_F(ChapterTrayTest, TheChapterListPicture) {
+  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  ChapterEntry first{};
+  first.page = 1;
+  first.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, kTray2));
+  first.print = 1;
+  ChapterEntry second{};
+  second.page = 5;
+  second.kind = 1;
+  ChapterEntry range{};
+  range.page = 10;
+  range.kind = kChapterKindRange;
+  range.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, kTray3));
+  range.print = 2;
+  const std::u16string text = u"10-20";
+  std::copy(text.begin(), text.end(), range.range);
+  inst_.currentDialogId = 1044;
+  HWND window =
+      CreateDialogParamW(module, MAKEINTRESOURCEW(1044), nullptr, PageDialogProc, reinterpret_cast<LPARAM>(&inst_));
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  ControlDescriptor* list = Control(1044, 2800);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->hwnd, nullptr);
+  // The page loaded the sample printer's chapter items, which hold none:
+  // the chapters as a device query and dialog 1044 would leave them, and
+  // the list initialised again.
+  ItemSetValue(&inst_, Item::wdmChapterMax, 16);
+  SetList({first, second, range});
+  EXPECT_EQ(UcfSendControlMessage(&inst_, DialogFindById(&inst_, 1044), list, WM_INITDIALOG, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCOUNT, 0, 0), 16);
+  const auto rowHeight = static_cast<int>(SendMessageW(list->hwnd, LB_GETITEMHEIGHT, 0, 0));
+  SetWindowPos(list->hwnd, HWND_TOP, 10, 40, 420, rowHeight * 6 + 4, SWP_SHOWWINDOW);
+  const char* dir = std::getenv("ZELT_PICTURE_DIR");
+  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/chapter-list.png";
+  EXPECT_TRUE(HostUiCaptureWindow(window, png));
+  DestroyWindow(window);
+  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
+    if (*brush != nullptr) DeleteObject(*brush);
+    *brush = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChapterTrayTest, EachRowShowsItsKindTrayAndPrintSide) {
+  DialogDescriptor* page = OpenPage(1044);
+  ControlDescriptor* list = Child(page, 2800, u"LISTBOX", LBS_OWNERDRAWFIXED);
+  ASSERT_NE(list, nullptr);
+  ControlDescriptor* combo = Control(1044, 2771);
+  ASSERT_NE(combo, nullptr);
+  combo->item = ItemFind(&inst_, Item::wdmChapterTray);
+  struct Case {
+    uint16_t page;
+    uint8_t kind;
+    uint16_t tray;  // option code
+    uint8_t print;
+    std::vector<std::u16string> cells;  // page, kind, tray and print columns
+  } const cases[] = {
+      {1, 0, kTray2, 1, {u"1", u"Insert sheet", u"Tray 2", u"Print one side"}},
+      {2, 0, kTray1, 0, {u"2", u"Insert sheet", u"Tray 1", u"Do not print"}},
+      {5, 1, kTray2, 1, {u"5", u"New page", u"", u""}},
+      {6, 2, kTray2, 2, {u"6", u"New sheet", u"", u""}},
+      {10, kChapterKindRange, kTray3, 2, {u"10-20", u"Page range", u"Tray 3", u"Print both sides"}},
+  };
+  HostDrawJournalEnable(true);
+  HDC dc = GetDC(list->hwnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    ChapterEntry e{};
+    e.page = c.page;
+    e.kind = c.kind;
+    e.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, c.tray));
+    e.print = c.print;
+    const std::u16string range = u"10-20";
+    if (c.kind == kChapterKindRange) std::copy(range.begin(), range.end(), e.range);
+    SetList({e});
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = 2800;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list->hwnd;
+    item.hDC = dc;
+    item.rcItem = {0, 0, 320, 16};
+    HostDrawJournalTake();
+    ASSERT_EQ(DrawChapterItem(&inst_, page, &item), 1);
+    std::vector<std::u16string> texts;
+    for (const HostDrawRecord& r : HostDrawJournalTake()) {
+      if (r.function == "ExtTextOutW") texts.push_back(r.text);
+    }
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(std::vector<std::u16string>(texts.begin() + 1, texts.end()), c.cells);
+  }
+  ReleaseDC(list->hwnd, dc);
+  HostDrawJournalEnable(false);
 }
 
 }  // namespace

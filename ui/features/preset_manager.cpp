@@ -3,6 +3,9 @@
 // instance, and the offset of the file name in it, one value for the whole
 // process.
 #include <atomic>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/user.h"
@@ -16,13 +19,18 @@
 #include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_files.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/dialog_services.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
+#include "ui/engine/tooltips.h"
 #include "ui/features/presets.h"
+#include "ui/features/summary.h"
+#include "ui/services/bidi_ui.h"
+#include "ui/services/default_package.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/ui_lists.h"
 
@@ -31,6 +39,22 @@ namespace {
 // Two sheets of one process share it: the import reads what the last file
 // dialog of either left.
 std::atomic<uint16_t> g_lastFileOffset{0};
+
+// The restore lists of the instances, pairs {item index, code}. Everything
+// runs on the sheet's thread. The map exists only while it holds a list: the
+// presets row forgets an instance's list when its modules end, which may be
+// while this DLL is unloaded, and nothing must be left behind then.
+using RestoreList = std::vector<std::pair<uint32_t, uint64_t>>;
+std::map<const SettingsInstance*, RestoreList>* g_restoreLists = nullptr;
+
+void ForgetRestoreList(const SettingsInstance* instance) {
+  if (g_restoreLists == nullptr) return;
+  g_restoreLists->erase(instance);
+  if (g_restoreLists->empty()) {
+    delete g_restoreLists;
+    g_restoreLists = nullptr;
+  }
+}
 
 constexpr uint16_t kSaveNameEdit = 2452;
 // The text of the save dialog's name edit 2452.
@@ -147,7 +171,57 @@ void ImportChosen(SettingsInstance* instance, DialogDescriptor* page, ControlDes
   }
 }
 
+// 2141: the device's answer may change the printer-side items and with them
+// which default presets suit; the list is rebuilt and its first duplicate
+// (or entry 0) made current.
+void RefreshFromDevice(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* list) {
+  HWND window = page->hwnd;
+  BidiQueryDeviceWithWait(instance, window);
+  CtrlSetTip(instance, nullptr, nullptr, 0, 0);
+  PresetKeepPrinterItems(instance);
+  InstallDefaultPresets(instance, 1);
+  int i = PresetSelectDuplicate(instance, window, -1);
+  if (i < 0) i = 0;
+  PageReinitPresetLists(instance);
+  Select(list, i);
+  FocusEdit(window, kPresetManagerName, true);
+  LoadAndApply(instance, page, list, i);
+  PageRefresh(instance, page, 1);
+}
+
 }  // namespace
+
+int PresetApplyRestoreList(SettingsInstance* instance) {
+  if (g_restoreLists == nullptr) return 0;
+  auto it = g_restoreLists->find(instance);
+  if (it == g_restoreLists->end()) return 0;
+  const RestoreList pairs = std::move(it->second);
+  ForgetRestoreList(instance);
+  int written = 0;
+  for (const auto& [index, code] : pairs) {
+    if (instance->items == nullptr || index >= instance->itemCount) continue;
+    ItemWriteCode(instance, &instance->items[index], code);
+    ++written;
+  }
+  PageReinitTrayChoices(instance);
+  PageReinitOutputChoices(instance);
+  PageReinitPaperChoices(instance);
+  return written;
+}
+
+void PresetDropRestoreList(SettingsInstance* instance) { ForgetRestoreList(instance); }
+
+int PresetKeepPrinterItems(SettingsInstance* instance) {
+  if (instance == nullptr) return 0;
+  if (g_restoreLists == nullptr) g_restoreLists = new std::map<const SettingsInstance*, RestoreList>();
+  RestoreList& saved = (*g_restoreLists)[instance];
+  saved.clear();
+  for (uint32_t n = 0; instance->items != nullptr && n < instance->itemCount; ++n) {
+    const SettingItem* item = &instance->items[n];
+    if (SetFileIsPrinterItem(item) != 0) saved.emplace_back(n, ItemGetCode(instance, item));
+  }
+  return static_cast<int>(saved.size());
+}
 
 WCHAR* DlgLastFilePath(SettingsInstance* instance) {
   static thread_local WCHAR none[kInstPathChars];
@@ -213,6 +287,10 @@ int PresetManagerCommand(SettingsInstance* instance, DialogDescriptor* page, Con
   HWND window = page->hwnd;
   ControlDescriptor* list = DialogFindControlById(instance, page, kPresetManagerList);
   if (control == nullptr) {
+    if (message == WM_INITDIALOG) {
+      PresetDropRestoreList(instance);
+      return 0;
+    }
     if (message != kMsgPresetDuplicate) return 0;
     const auto index = static_cast<int>(wParam);
     PresetMessage(instance, window, 10052, MB_OK);
@@ -222,6 +300,10 @@ int PresetManagerCommand(SettingsInstance* instance, DialogDescriptor* page, Con
     LoadAndApply(instance, page, list, index);
     PageRefresh(instance, page, 1);
     return 1;
+  }
+  if (control->controlId == kPresetManagerSummary) {
+    if (message == WM_PAINT) BuildSettingsSummary(instance, page, control);
+    return 0;
   }
   if (message != WM_COMMAND || LOWORD(wParam) != control->controlId || list == nullptr) return 0;
   switch (control->controlId) {
@@ -247,6 +329,9 @@ int PresetManagerCommand(SettingsInstance* instance, DialogDescriptor* page, Con
       PageRefresh(instance, page, 1);
       return 1;
     }
+    case kPresetManagerRefresh:
+      RefreshFromDevice(instance, page, list);
+      return 1;
     case kPresetManagerName:
     case kPresetManagerComment: {
       const int code = HIWORD(wParam);

@@ -3,6 +3,7 @@
 // and the list operations of the preset manager.
 #include "ui/features/presets.h"
 
+#include "platform/commctrl.h"
 #include "platform/text.h"
 #include "platform/user.h"
 #include "settings/devmode/chapter_module.h"
@@ -12,13 +13,18 @@
 #include "settings/model/dialog_table.h"
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
+#include "settings/model/model_image.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/resource_strings.h"
+#include "settings/storage/print_notice.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
 #include "settings/model/item_names.h"
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
+#include "ui/engine/dialog_launcher.h"
 #include "ui/engine/dialog_services.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
@@ -26,6 +32,7 @@
 #include "ui/services/ui_lists.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/features/module_table.h"
+#include "ui/engine/page_messages.h"
 
 namespace {
 
@@ -34,6 +41,7 @@ namespace {
 constexpr uint32_t kPresetScanLimit = 256;
 // The value of list 2139 of the manager: the selected entry's index.
 constexpr uint32_t kManagerListItem = 1545;
+constexpr uint32_t kEventModulesEnd = 2;
 constexpr uint32_t kEventEnableQuery = 3;
 constexpr uint16_t kStateDisabledBits = 0x0C;
 
@@ -225,7 +233,9 @@ constexpr uint16_t kMainPresetList = 2001;
 constexpr uint16_t kMainManagerButton = 2002;
 constexpr uint16_t kMainEditButton = 2003;
 constexpr uint16_t kMainDefaultButton = 2034;
-// Items of the list's right-click menu 20001.
+// The list's right-click menu 20001: its popup's item 0 (20003) posts the
+// manager button 2002, item 1 (20002) the edit button 2003.
+constexpr uint16_t kPresetListMenu = 20001;
 constexpr uint16_t kMenuEdit = 20002;
 constexpr uint16_t kMenuManage = 20003;
 
@@ -236,6 +246,173 @@ constexpr struct {
 } kNameEdits[] = {{1032, 2452}, {1002, 2388}, {1003, 2389}, {1004, 2390},
                   {1005, 2391}, {1042, 2733}, {4016, 2924}, {4030, 3113}};
 constexpr uint16_t kPageNameEdits[] = {2388, 2389, 2390, 2924, 3113, 2391, 2733};
+// The preset combos of pages 1002, 1003, 1004, 4016, 4030, 1005 and 1042.
+constexpr uint16_t kPresetCombos[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
+// The buttons that open the manager: 1002 ... 1042, and 2002 of page 1001.
+constexpr uint16_t kManagerButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
+constexpr uint16_t kMainEditAndFollowUp = 2004;
+constexpr uint16_t kMainUtilityButton = 3010;
+// The control whose rule follow-up 2004 asks for once the nested sheet is
+// gone (the default button of page 1003), carried in the change flags'
+// low 16 bits beside kChangeRuleFollowUp.
+constexpr uint16_t kEditDefaultButton = 2093;
+constexpr uint32_t kChangeRuleFollowUp = 0x20000000u;
+constexpr uint32_t kChangeControlIdBits = 0xFFFFu;
+constexpr uint16_t kPresetSheetStartPage = 1003;
+// Characters of an option's string, the first part of its "...Name" key.
+constexpr int kComboKeyChars = 32;
+
+bool IsOneOf(uint16_t id, const uint16_t* ids, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (ids[i] == id) return true;
+  }
+  return false;
+}
+template <size_t N>
+bool IsOneOf(uint16_t id, const uint16_t (&ids)[N]) {
+  return IsOneOf(id, ids, N);
+}
+
+// Loads entry n, gives item 37 its code and applies list 2001 (the first of
+// any page).
+void LoadCurrent(SettingsInstance* instance, DialogDescriptor* page, int n) {
+  ListLoadPresetUi(instance, n);
+  ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(n + kPresetCodeFirst));
+  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
+    CtrlApplyValue(instance, page, list, 0, 0);
+  }
+}
+
+// Message 272: the combo's rows are the names of the entries its options
+// stand for, as many as the list holds.
+int PresetComboInit(SettingsInstance* instance, ControlDescriptor* control) {
+  if (control->item == nullptr) return 1;
+  HWND combo = control->hwnd;
+  if (combo != nullptr) SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  Place place;
+  if (combo == nullptr || control->node == nullptr || !GetPlace(instance, place)) return 1;
+  const auto count = static_cast<LRESULT>(EntryCount(instance));
+  for (ImageRef option = ImageRef(control->node).Ref(ImgFeature::kOptions); option;
+       option = option.Ref(ImgOption::kNext)) {
+    if (SendMessageW(combo, CB_GETCOUNT, 0, 0) >= count) break;
+    const uint16_t value = CtrlOptionValue(control->node, option.address(), nullptr);
+    WCHAR key[kComboKeyChars + 8] = {};
+    ResLoadString(instance, value, key, kComboKeyChars + 1, 1);
+    StrCatW(key, kComboKeyChars + 8, u"Name");
+    WCHAR name[kPresetTextChars];
+    name[0] = 0;
+    IniReadString(place.section, key, u"", name, kPresetTextChars, place.ini);
+    const LRESULT row = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    if (row >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(value));
+  }
+  const auto row = static_cast<int64_t>(ItemGetCodeById(instance, Item::zdmPresetNo)) - kPresetCodeFirst;
+  if (row >= 0) SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  return 1;
+}
+
+// WM_COMMAND of a combo: the chosen row's entry becomes the current preset.
+int PresetComboCommand(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control) {
+  HWND combo = control->hwnd;
+  const LRESULT row = combo != nullptr ? SendMessageW(combo, CB_GETCURSEL, 0, 0) : -1;
+  if (row < 0 || row >= kPresetMaxEntries) return 1;
+  const auto data = static_cast<uint64_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  if (data == CtrlGetValue(instance, control)) return 1;
+  FreeSnapshots(instance);
+  ListLoadPresetUi(instance, static_cast<int>(row));
+  CtrlSetValue(instance, control, data);
+  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
+    CtrlApplyValue(instance, page, list, 0, 0);
+  }
+  PageReinitPresetLists(instance);
+  PageRefresh(instance, page, 1);
+  if (page->hwnd != nullptr) {
+    SendMessageW(GetParent(page->hwnd), PSM_CHANGED, reinterpret_cast<WPARAM>(page->hwnd), 0);
+  }
+  return 1;
+}
+
+// A button that opens the manager: the manager starts on the current entry;
+// afterwards the entry its list shows is current (entry 0 when that is gone).
+int ManagerButtonCommand(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control,
+                         WPARAM wParam, LPARAM lParam) {
+  const uint64_t c = ItemGetCodeById(instance, Item::zdmPresetNo);
+  ControlDescriptor* managerList = DialogFindControlById(instance, nullptr, kPresetManagerList);
+  if (managerList != nullptr) CtrlSetValue(instance, managerList, c);
+  ListLoadPresetUi(instance, static_cast<int>(static_cast<int64_t>(c)) - kPresetCodeFirst);
+  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
+    CtrlApplyValue(instance, page, list, 0, 0);
+  }
+  CtrlDispatchCommand(instance, page, control, wParam, lParam);
+  PresetApplyRestoreList(instance);
+  int i = 0;
+  if (managerList != nullptr) {
+    i = static_cast<int>(static_cast<int64_t>(CtrlGetValue(instance, managerList))) - kPresetCodeFirst;
+  }
+  // The manager may have deleted the entry its list shows.
+  if (i >= static_cast<int>(EntryCount(instance))) i = 0;
+  if (i < 0) i = kPresetCodeNone - kPresetCodeFirst;
+  LoadCurrent(instance, page, i);
+  PageReinitPresetLists(instance);
+  PageRefresh(instance, page, 1);
+  return 1;
+}
+
+// 2003 and 2004: the current entry in the nested preset-edit sheet.
+int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control) {
+  const auto oldCount = static_cast<int>(EntryCount(instance));
+  const auto code = static_cast<int>(ItemGetCodeById(instance, Item::zdmPresetNo));
+  const int cur = code - kPresetCodeFirst;
+  uint32_t flags = 0;
+  if (cur >= 0 && ListPresetIsWritableByIndex(instance, cur) != 0) {
+    flags = oldCount == kPresetMaxEntries ? kChangePresetOverwrite : kChangePresetNew | kChangePresetOverwrite;
+  } else {
+    flags = kChangePresetNew;
+  }
+  if (control->controlId == kMainEditAndFollowUp) flags |= kChangeRuleFollowUp | kEditDefaultButton;
+  InstSetChangeFlags(instance, flags);
+  if (code == kPresetCodeNone) {
+    if (ControlDescriptor* list = DialogFindControlById(instance, page, kMainPresetList); list != nullptr) {
+      PageApplyRuleResult(instance, page, list->node, list->commandCode);
+    }
+  }
+  DlgOpen(instance, kDlgOpenPresetSheet, kPresetSheetStartPage, page->hwnd);
+  if (instance->state->okPressed != 1) {
+    // A cancelled sheet brought every setting back; the watermark chosen
+    // before must still be one of the list.
+    const auto w = ItemGetCodeById(instance, Item::zdmWmID);
+    if (ItemGetValue(instance, Item::zdmFuncSelectWaterMark) != 0 && w < ListGetStampCount(instance)) {
+      const uint64_t kind = ItemGetValue(instance, Item::zdmWmKind);
+      if (kind >= 1 && kind <= 3) {
+        ListLoadStamp(instance, static_cast<int>(w));
+        ItemSetCodeById(instance, Item::zdmWmID, w);
+      } else {
+        ItemSetValue(instance, Item::zdmFuncSelectWaterMark, 0);
+        ItemSetCodeById(instance, Item::zdmWmID, 0);
+      }
+    }
+  }
+  const auto count = static_cast<int>(EntryCount(instance));
+  if (count == oldCount + 1) {
+    ListLoadPresetUi(instance, count - 1);
+    ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(count + kPresetCodeNone));
+    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
+      CtrlApplyValue(instance, page, list, 0, 0);
+    }
+  }
+  if (control->hwnd != nullptr) InvalidateRect(control->hwnd, nullptr, TRUE);
+  return 1;
+}
+
+// Any message of page 1001: the rule follow-up 2004 left in the change flags.
+void MainPageFollowUp(SettingsInstance* instance, DialogDescriptor* page) {
+  const uint32_t flags = InstGetChangeFlags(instance);
+  if ((flags & kChangeRuleFollowUp) == 0) return;
+  InstClearChangeFlags(instance, kChangeRuleFollowUp | kChangeControlIdBits);
+  const auto id = static_cast<uint16_t>(flags & kChangeControlIdBits);
+  if (ControlDescriptor* target = DialogFindControlById(instance, nullptr, id); target != nullptr) {
+    PageApplyRuleResult(instance, page, target->node, target->commandCode);
+  }
+}
 
 void PostCommand(HWND window, uint16_t id) {
   if (window != nullptr) PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -246,8 +423,29 @@ bool ControlEnabled(HWND page, uint16_t id) {
   return w != nullptr && IsWindowEnabled(w);
 }
 
-int MainListMessage(HWND window, UINT message, WPARAM wParam) {
-  if (message == WM_COMMAND) {
+// The right-click menu at the point of the click (client coordinates of
+// the list), with the page as owner; each item greyed with its button.
+void ShowListMenu(SettingsInstance* instance, HWND page, HWND list, LPARAM at) {
+  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  HMODULE resources = ResLoadLibrary(instance);
+  HMENU bar = resources != nullptr ? LoadMenuW(resources, MAKEINTRESOURCEW(kPresetListMenu)) : nullptr;
+  HMENU popup = bar != nullptr ? GetSubMenu(bar, 0) : nullptr;
+  if (popup != nullptr) {
+    if (!ControlEnabled(page, kMainManagerButton)) EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+    if (!ControlEnabled(page, kMainEditButton)) EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+    POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    ClientToScreen(list, &p);
+    TrackPopupMenu(popup, TPM_LEFTBUTTON, p.x, p.y, 0, page, nullptr);
+  }
+  if (bar != nullptr) DestroyMenu(bar);
+}
+
+int MainListMessage(SettingsInstance* instance, HWND window, ControlDescriptor* list, UINT message, WPARAM wParam,
+                    LPARAM lParam) {
+  if (message == WM_RBUTTONDOWN) {
+    if (list->hwnd != nullptr && IsWindowEnabled(list->hwnd)) ShowListMenu(instance, window, list->hwnd, lParam);
+  } else if (message == WM_COMMAND) {
     if (LOWORD(wParam) == kMenuEdit) PostCommand(window, kMainEditButton);
     if (LOWORD(wParam) == kMenuManage) PostCommand(window, kMainManagerButton);
   } else if (message == WM_LBUTTONDBLCLK && ControlEnabled(window, kMainEditButton)) {
@@ -273,10 +471,29 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
   }
   if (dialog == 1007) return PresetManagerCommand(instance, page, control, message, wParam, lParam);
   if (dialog == 1032) return control == nullptr ? PresetSaveDialogCommand(instance, page, message, wParam, lParam) : 0;
-  if (control == nullptr) return 0;
+  if (control == nullptr) {
+    if (dialog == 1001) MainPageFollowUp(instance, page);
+    return 0;
+  }
   const uint16_t id = control->controlId;
-  if (dialog == 1001 && id == kMainPresetList) return MainListMessage(page->hwnd, message, wParam);
+  if (dialog == 1001 && id == kMainPresetList) {
+    return MainListMessage(instance, page->hwnd, control, message, wParam, lParam);
+  }
+  if (IsOneOf(id, kPresetCombos)) {
+    if (message == WM_INITDIALOG) return PresetComboInit(instance, control);
+    return message == WM_COMMAND && LOWORD(wParam) == id ? PresetComboCommand(instance, page, control) : 0;
+  }
   if (message != WM_COMMAND || LOWORD(wParam) != id) return 0;
+  if (IsOneOf(id, kManagerButtons)) return ManagerButtonCommand(instance, page, control, wParam, lParam);
+  if (dialog == 1001 && (id == kMainEditButton || id == kMainEditAndFollowUp)) {
+    return EditButtonCommand(instance, page, control);
+  }
+  if (dialog == 1001 && id == kMainUtilityButton) {
+    if (UcfIsFeatureEnabled(instance, 1, 0) == 0) return 0;
+    BidiLoadNotificationCaps(instance, kNoticeCapsOnly);
+    CtrlDispatchCommand(instance, page, control, wParam, lParam);
+    return 1;
+  }
   if (dialog == 1001 && id == kMainDefaultButton) {
     ListLoadPresetUi(instance, 0);
     ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeFirst);
@@ -298,6 +515,10 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
 }
 
 int PresetHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void*) {
+  if (event == kEventModulesEnd) {
+    PresetDropRestoreList(instance);
+    return 0;
+  }
   if (event != kEventEnableQuery || data == nullptr) return 0;
   auto* query = static_cast<UcfEnableQueryData*>(data);
   auto* control = reinterpret_cast<ControlDescriptor*>(static_cast<uintptr_t>(query->control));

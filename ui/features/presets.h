@@ -96,3 +96,16 @@ void PresetSaveDialogInit(SettingsInstance* instance, DialogDescriptor* page);
 // answers 1 (the dialog stays) after a refusal.
 int PresetSaveDialogCommand(SettingsInstance* instance, DialogDescriptor* page, UINT message, WPARAM wParam,
                             LPARAM lParam);
+
+// ---- The restore list of the manager's refresh -------------------------------
+// Button 2141 keeps the code of every printer-side item before it asks the
+// device; the button that opened the manager writes them back afterwards.
+// Writes back and forgets the instance's list, then re-initialises the
+// tray, output and paper choices; the number of items written (0: none).
+int PresetApplyRestoreList(SettingsInstance* instance);
+// Replaces the instance's list by the codes of every printer-side item;
+// their number.
+int PresetKeepPrinterItems(SettingsInstance* instance);
+// Forgets the instance's list unused.
+void PresetDropRestoreList(SettingsInstance* instance);
+

@@ -3,6 +3,7 @@
 // rules of the manager's buttons.
 #include "ui/features/presets.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,9 +13,16 @@
 #include "settings/devmode/misc_modules.h"
 #include "platform/ui_script.h"
 #include "settings/model/item_store.h"
+#include "platform/modules.h"
+#include "settings/storage/model_cache.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/preset_list.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/resource_strings.h"
+#include "settings/storage/setting_files.h"
 #include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
+#include "ui/engine/page_binding.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -505,6 +513,79 @@ TEST_F(PresetDialogsTest, TheMainListsMenuCommandsPostTheButtons) {
   }
 }
 
+TEST_F(PresetDialogsTest, TheMainListsRightClickMenuGreysWithItsButtons) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, 2001, u"LISTBOX", LBS_NOTIFY, 0, 100);
+  ASSERT_NE(list, nullptr);
+  for (const char16_t* row : {u"PresetList0", u"PresetList1", u"PresetList2"}) {
+    SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  }
+  HWND manager = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 0, 200, 80, 20, page->hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(2002)), nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 100, 200, 80, 20, page->hwnd,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(2003)), nullptr, nullptr);
+  struct Case {
+    const char* what;
+    bool listOn, managerOn, editOn;
+    std::vector<HostUiStep> steps;
+    UINT state0, state1;  // of the popup's items as shown
+    int menuCommand;      // posted to the page (0: none)
+    int buttonPosted;     // what that command posts in turn
+  } cases[] = {
+      {"both on, edit picked", true, true, true, {HostUiStep::Pick(1)}, MF_ENABLED, MF_ENABLED, 20002, 2003},
+      {"both on, manager picked", true, true, true, {HostUiStep::Pick(0)}, MF_ENABLED, MF_ENABLED, 20003, 2002},
+      {"edit off: item 1 greyed", true, true, false, {HostUiStep::Pick(1), HostUiStep::Pick(0)}, MF_ENABLED,
+       MF_GRAYED, 20003, 2002},
+      {"manager off: item 0 greyed", true, false, true, {HostUiStep::Pick(0), HostUiStep::Pick(-1)}, MF_GRAYED,
+       MF_ENABLED, 0, 0},
+      {"cancelled", true, true, true, {HostUiStep::Pick(-1)}, MF_ENABLED, MF_ENABLED, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EnableWindow(list->hwnd, c.listOn);
+    EnableWindow(manager, c.managerOn);
+    EnableWindow(edit, c.editOn);
+    SendMessageW(list->hwnd, LB_SETCURSEL, 0, 0);
+    MSG msg{};
+    while (PeekMessageW(&msg, page->hwnd, 0, 0, PM_REMOVE)) {
+    }
+    HostUiScriptReset();
+    HostUiScriptSet(c.steps);
+    // The third row, as the subclassed list receives the click.
+    RECT row{};
+    SendMessageW(list->hwnd, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = POINTTOLPARAM(row.left + 5, row.top + 2);
+    EXPECT_EQ(PresetHandleControl(&inst_, page, list, WM_RBUTTONDOWN, 0, at, nullptr), 0) << c.what;
+    EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2) << c.what << ": the click selects the row";
+    EXPECT_EQ(HostUiScriptErrors().size(), c.steps.size() - 1) << c.what << ": only a greyed item is refused";
+    const std::vector<HostMenuRecord> menus = HostMenuJournal();
+    ASSERT_EQ(menus.size(), 1u) << c.what;
+    EXPECT_EQ(menus[0].owner, page->hwnd);
+    ASSERT_EQ(menus[0].items.size(), 2u);
+    EXPECT_EQ(menus[0].items[0].id, 20003u);
+    EXPECT_EQ(menus[0].items[1].id, 20002u);
+    EXPECT_EQ(menus[0].items[0].state, c.state0) << c.what;
+    EXPECT_EQ(menus[0].items[1].state, c.state1) << c.what;
+    POINT screen{row.left + 5, row.top + 2};
+    ClientToScreen(list->hwnd, &screen);
+    EXPECT_EQ(menus[0].at.x, screen.x);
+    EXPECT_EQ(menus[0].at.y, screen.y);
+    // The picked command reaches the list as the page hands it round.
+    const bool got = PeekMessageW(&msg, page->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    ASSERT_EQ(got, c.menuCommand != 0) << c.what;
+    if (!got) continue;
+    EXPECT_EQ(LOWORD(msg.wParam), c.menuCommand) << c.what;
+    PresetHandleControl(&inst_, page, list, WM_COMMAND, msg.wParam, 0, nullptr);
+    ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << c.what;
+    EXPECT_EQ(LOWORD(msg.wParam), c.buttonPosted) << c.what;
+  }
+  // A disabled list shows no menu.
+  HostUiScriptReset();
+  EnableWindow(list->hwnd, FALSE);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, list, WM_RBUTTONDOWN, 0, POINTTOLPARAM(5, 5), nullptr), 0);
+  EXPECT_TRUE(HostMenuJournal().empty());
+}
+
 TEST_F(PresetDialogsTest, ARefusedChangeFocusesThePagesNameEdit) {
   struct Case {
     uint16_t page, edit;
@@ -520,6 +601,364 @@ TEST_F(PresetDialogsTest, ARefusedChangeFocusesThePagesNameEdit) {
   }
   DialogDescriptor* other = OpenPage(1001);
   EXPECT_EQ(PresetHandleControl(&inst_, other, nullptr, 0x8007, 0, 0, nullptr), 0);
+}
+
+}  // namespace
+
+// The preset combos of the pages (the one of page 1005 in the fixture), the buttons that open the manager and the
+// edit buttons of the main page, over entries whose files load.
+namespace {
+
+class PresetPagesTest : public PresetDialogsTest {
+ protected:
+  void SetUp() override {
+    PresetDialogsTest::SetUp();
+    // The preset controls' model in place of the sample's cached image.
+    ModelCacheFreeAll();
+    ASSERT_TRUE(LoadModel("presets.zmd"));
+    // A sheet binds the tables at its first page: nodes, items and the
+    // value maps of items 37 and 1545.
+    PageBindControls(&inst_, nullptr);
+  }
+  // Entries whose setting files the loader accepts; each file's name key
+  // carries the entry's name.
+  void WriteLoadable(const std::vector<std::u16string>& names, int readOnly = -1) {
+    std::vector<Entry> entries;
+    const std::u16string section = IniGetPrinterSection(&inst_);
+    for (size_t n = 0; n < names.size(); ++n) {
+      const std::u16string file = u"C:\\presets\\l" + Number(static_cast<int>(n)) + u".yst";
+      const std::filesystem::path host = root_.Host(file);
+      std::filesystem::create_directories(host.parent_path());
+      std::ofstream(host) << "";
+      for (const auto& [key, value] : std::vector<std::pair<const char16_t*, std::u16string>>{
+               {u"YstVersion", u"322"}, {u"YstMachine", u"18"}, {u"YstLanguage", u"1"},
+               {u"wdmPresetName", names[n]}}) {
+        ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, value.c_str(), file.c_str()));
+      }
+      if (static_cast<int>(n) == readOnly) {
+        ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), u"Readonly", u"1", file.c_str()));
+      }
+      entries.push_back({file, names[n], u""});
+    }
+    WriteList(entries);
+  }
+  std::u16string CurrentName() {
+    WCHAR name[kPresetTextChars] = {};
+    ItemGetString(&inst_, ItemFind(&inst_, Item::wdmPresetName), name);
+    return name;
+  }
+  static std::vector<std::u16string> Names(int count) {
+    std::vector<std::u16string> names;
+    for (int n = 0; n < count; ++n) names.push_back(u"N" + Number(n));
+    return names;
+  }
+  static std::vector<std::u16string> ComboTexts(HWND combo) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      WCHAR text[kPresetTextChars] = {};
+      SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      out.emplace_back(text);
+    }
+    return out;
+  }
+  // A printer-side item whose code reads back as written.
+  SettingItem* PrinterItem() {
+    for (uint32_t n = 0; n < inst_.itemCount; ++n) {
+      SettingItem* item = &inst_.items[n];
+      if (SetFileIsPrinterItem(item) == 0) continue;
+      const uint64_t old = ItemGetCode(&inst_, item);
+      ItemWriteCode(&inst_, item, old + 1);
+      const bool readsBack = ItemGetCode(&inst_, item) == old + 1;
+      ItemWriteCode(&inst_, item, old);
+      if (readsBack) return item;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(PresetPagesTest, PresetCombosListTheEntriesNamesAndSelectTheCurrentOne) {
+  DialogDescriptor* page = OpenPage(1005);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* combo = Child(page, 2109, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 200);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_NE(combo->node, nullptr);
+  struct Case {
+    int count, code, selected;
+  } cases[] = {
+      {3, 120, 1},    // fewer entries than options: one row each
+      {16, 134, 15},  // a full list
+      {5, 118, -1},   // no preset current: no row selected
+      {1, 119, 0},
+  };
+  for (const Case& c : cases) {
+    WriteNames(Names(c.count));
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, static_cast<uint64_t>(c.code));
+    SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"stale"));
+    EXPECT_EQ(PresetHandleControl(&inst_, page, combo, WM_INITDIALOG, 0, 0, nullptr), 1) << c.count;
+    EXPECT_EQ(ComboTexts(combo->hwnd), Names(c.count)) << c.count;
+    for (int n = 0; n < c.count; ++n) {
+      EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETITEMDATA, static_cast<WPARAM>(n), 0), kPresetCodeFirst + n);
+    }
+    EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0), c.selected) << c.count;
+  }
+  // A combo without an item is left as it is, and still answered.
+  ControlDescriptor bare = *combo;
+  bare.item = nullptr;
+  EXPECT_EQ(PresetHandleControl(&inst_, page, &bare, WM_INITDIALOG, 0, 0, nullptr), 1);
+  EXPECT_EQ(SendMessageW(combo->hwnd, CB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(PresetPagesTest, ChoosingAComboRowMakesItsEntryCurrent) {
+  DialogDescriptor* page = OpenPage(1005);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* combo = Child(page, 2109, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 200);
+  ASSERT_NE(combo, nullptr);
+  WriteLoadable({u"D", u"A", u"B"});
+  ItemSetCodeById(&inst_, Item::zdmPresetNo, 119);
+  PresetHandleControl(&inst_, page, combo, WM_INITDIALOG, 0, 0, nullptr);
+  struct Case {
+    int row;
+    int codeAfter;
+    const char16_t* name;
+    int changed;  // PSM_CHANGED sent so far
+  } cases[] = {
+      {2, 121, u"B", 1},
+      {2, 121, u"B", 1},   // the current entry again: nothing happens
+      {1, 120, u"A", 2},
+      {-1, 120, u"A", 2},  // no row
+  };
+  for (const Case& c : cases) {
+    SendMessageW(combo->hwnd, CB_SETCURSEL, static_cast<WPARAM>(c.row), 0);
+    EXPECT_EQ(PresetHandleControl(&inst_, page, combo, WM_COMMAND, MAKEWPARAM(2109, CBN_SELCHANGE), 0, nullptr), 1);
+    EXPECT_EQ(static_cast<int>(ItemGetCodeById(&inst_, Item::zdmPresetNo)), c.codeAfter) << c.row;
+    EXPECT_EQ(CurrentName(), c.name) << c.row;
+    EXPECT_EQ(g_featureSheetChanged, c.changed) << c.row;
+  }
+  // Another control's command is not the combo's.
+  EXPECT_EQ(PresetHandleControl(&inst_, page, combo, WM_COMMAND, MAKEWPARAM(2114, BN_CLICKED), 0, nullptr), 0);
+}
+
+TEST_F(PresetPagesTest, AManagerButtonWritesThePrinterItemsBackAndMakesTheListsEntryCurrent) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  SettingItem* printerItem = PrinterItem();
+  ASSERT_NE(printerItem, nullptr);
+  // The button as its row gives it, without the rule that opens the manager:
+  // the manager leaves its list where the button put it.
+  ControlDescriptor button = *DialogFindControlById(&inst_, page, 2037);
+  button.node = nullptr;
+  struct Case {
+    const char* what;
+    int count, code;
+    bool kept;  // a refresh in the manager kept the printer items
+    int codeAfter;
+    const char16_t* name;
+  } cases[] = {
+      {"the current entry stays", 4, 121, true, 121, u"N2"},
+      {"no refresh: nothing written back", 4, 121, false, 121, u"N2"},
+      {"the entry is gone: entry 0", 2, 122, true, 119, u"N0"},
+      {"no preset current", 3, 118, true, 118, u""},
+  };
+  for (const Case& c : cases) {
+    WriteLoadable(Names(c.count));
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, static_cast<uint64_t>(c.code));
+    const uint64_t before = ItemGetCode(&inst_, printerItem);
+    if (c.kept) {
+      EXPECT_GT(PresetKeepPrinterItems(&inst_), 0) << c.what;
+    }
+    ItemWriteCode(&inst_, printerItem, before + 1);  // what the manager's loads left
+    EXPECT_EQ(PresetHandleControl(&inst_, page, &button, WM_COMMAND, MAKEWPARAM(2037, BN_CLICKED), 0, nullptr), 1);
+    EXPECT_EQ(ItemGetCode(&inst_, printerItem), c.kept ? before : before + 1) << c.what;
+    EXPECT_EQ(PresetApplyRestoreList(&inst_), 0) << c.what << ": the list is used once";
+    EXPECT_EQ(static_cast<int>(ItemGetCodeById(&inst_, Item::zdmPresetNo)), c.codeAfter) << c.what;
+    EXPECT_EQ(CurrentName(), c.name) << c.what;
+    ItemWriteCode(&inst_, printerItem, before);
+  }
+}
+
+TEST_F(PresetPagesTest, TheRestoreListIsDroppedWhenTheManagerOpensOrTheModulesEnd) {
+  DialogDescriptor* manager = OpenPage(1007);
+  ASSERT_NE(manager, nullptr);
+  const std::vector<std::function<void()>> drops = {
+      [&] { PresetHandleControl(&inst_, manager, nullptr, WM_INITDIALOG, 0, 0, nullptr); },
+      [&] { PresetHandleEvent(&inst_, 2, nullptr, nullptr); },
+  };
+  for (size_t i = 0; i < drops.size(); ++i) {
+    ASSERT_GT(PresetKeepPrinterItems(&inst_), 0);
+    drops[i]();
+    EXPECT_EQ(PresetApplyRestoreList(&inst_), 0) << i;
+  }
+}
+
+TEST_F(PresetPagesTest, TheEditButtonsArrangeTheSheetsSaveButtonsByTheEntry) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor edit = *DialogFindControlById(&inst_, page, 2003);
+  struct Case {
+    const char* what;
+    uint16_t button;
+    int count, code, readOnly;
+    bool saveNew, overwrite;  // the sheet's buttons
+  } cases[] = {
+      {"writable entry", 2003, 3, 120, -1, true, true},
+      {"writable entry of a full list", 2003, 16, 120, -1, false, true},
+      {"read-only entry", 2003, 3, 120, 1, true, false},
+      {"no preset current", 2003, 3, 118, -1, true, false},
+      {"2004 as 2003", 2004, 3, 120, -1, true, true},
+  };
+  for (const Case& c : cases) {
+    WriteLoadable(Names(c.count), c.readOnly);
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, static_cast<uint64_t>(c.code));
+    InstClearChangeFlags(&inst_, 0xFFFFFFFFu);
+    edit.controlId = c.button;
+    bool saveNew = false, overwrite = false;
+    HostUiScriptReset();
+    HostUiScriptSet({HostUiStep::Check([&] {
+                       HWND frame = GetActiveWindow();
+                       saveNew = GetDlgItem(frame, 11111) != nullptr;
+                       overwrite = GetDlgItem(frame, 22222) != nullptr;
+                     }),
+                     HostUiStep::Click(IDCANCEL)});
+    EXPECT_EQ(PresetHandleControl(&inst_, page, &edit, WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), 0, nullptr), 1);
+    EXPECT_TRUE(HostUiScriptErrors().empty()) << c.what;
+    EXPECT_EQ(saveNew, c.saveNew) << c.what;
+    EXPECT_EQ(overwrite, c.overwrite) << c.what;
+    const uint32_t flags = InstGetChangeFlags(&inst_);
+    EXPECT_EQ((flags & 0x20000000u) != 0, c.button == 2004) << c.what;
+    if (c.button == 2004) {
+      EXPECT_EQ(flags & 0xFFFFu, 2093u);
+      // The page's next message runs the follow-up once.
+      EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, WM_NULL, 0, 0, nullptr), 0);
+      EXPECT_EQ(InstGetChangeFlags(&inst_) & 0x2000FFFFu, 0u) << c.what;
+    }
+  }
+}
+
+TEST_F(PresetPagesTest, ACancelledSheetKeepsOnlyAWatermarkStillListed) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor edit = *DialogFindControlById(&inst_, page, 2003);
+  WriteLoadable(Names(3));
+  ListSetStampCount(&inst_, 5);
+  struct Case {
+    const char* what;
+    uint64_t on, kind, id;
+    uint64_t onAfter, idAfter;
+  } cases[] = {
+      {"a text watermark still listed", 1, 1, 2, 1, 2},
+      {"an overlay still listed", 1, 3, 4, 1, 4},
+      {"a kind that is no watermark", 1, 0, 2, 0, 0},
+      {"past the list: left alone", 1, 1, 6, 1, 6},
+      {"switched off: left alone", 0, 0, 2, 0, 2},
+  };
+  for (const Case& c : cases) {
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, 120);
+    ItemSetValue(&inst_, Item::zdmFuncSelectWaterMark, c.on);
+    ItemSetValue(&inst_, Item::zdmWmKind, c.kind);
+    ItemSetCodeById(&inst_, Item::zdmWmID, c.id);
+    HostUiScriptReset();
+    HostUiScriptSet({HostUiStep::Click(IDCANCEL)});
+    PresetHandleControl(&inst_, page, &edit, WM_COMMAND, MAKEWPARAM(2003, BN_CLICKED), 0, nullptr);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFuncSelectWaterMark), c.onAfter) << c.what;
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmID), c.idAfter) << c.what;
+  }
+}
+
+TEST_F(PresetPagesTest, AnEntryTheSheetAddedBecomesCurrent) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor edit = *DialogFindControlById(&inst_, page, 2003);
+  WriteLoadable(Names(3));
+  ItemSetCodeById(&inst_, Item::zdmPresetNo, 120);
+  // The sheet's save appends an entry as the save-as-new button does.
+  HostUiScriptSet({HostUiStep::Check([&] {
+                     const std::u16string file = u"C:\\presets\\l2.yst";
+                     ASSERT_EQ(UcfPresetListAdd(&inst_, file.c_str(), u"Added", u""), 1);
+                   }),
+                   HostUiStep::Click(IDCANCEL)});
+  PresetHandleControl(&inst_, page, &edit, WM_COMMAND, MAKEWPARAM(2003, BN_CLICKED), 0, nullptr);
+  EXPECT_EQ(Value(u"Count"), u"4");
+  EXPECT_EQ(static_cast<int>(ItemGetCodeById(&inst_, Item::zdmPresetNo)), 122);
+}
+
+TEST_F(PresetPagesTest, TheManagersSummaryIsPaintedIntoItsBox) {
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* summary = Child(page, kPresetManagerSummary, u"EDIT", ES_MULTILINE, 0, 200);
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, summary, WM_PAINT, 0, 0, nullptr), 0);
+  WCHAR text[64] = {};
+  GetWindowTextW(summary->hwnd, text, 64);
+  EXPECT_NE(text[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetPagesTest, RefreshKeepsThePrinterItemsAndSelectsTheFirstDuplicate) {
+  // The stand-in bidirectional library and the device it answers for.
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  ASSERT_TRUE(WritePrivateProfileStringW(IniGetDriverSection(&inst_), u"Models", u"ZELT Model A",
+                                         PathGetModelInfoIni(&inst_)));
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"Model", "ZELT Model A"}, {"Trays", "3,4"}, {"Memory", "8192"}, {"SystemVersion", "SYS 1.0"}}) {
+    ASSERT_TRUE(WritePrivateProfileStringA("Device", key, value, "C:\\zeltlink.ini"));
+  }
+  std::vector<uint64_t> codes;
+  for (uint32_t n = 0; n < inst_.itemCount; ++n) codes.push_back(ItemGetCode(&inst_, &inst_.items[n]));
+  DialogDescriptor* page = OpenPage(1007);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* list = Child(page, kPresetManagerList, u"LISTBOX", LBS_NOTIFY);
+  Child(page, kPresetManagerName, u"EDIT", 0, 130, 20);
+  WriteLoadable({u"D", u"A", u"A"});
+  for (int n = 0; n < 3; ++n) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n, 0).c_str()));
+  SendMessageW(list->hwnd, LB_SETCURSEL, 0, 0);
+  ControlDescriptor* refresh = DialogFindControlById(&inst_, page, kPresetManagerRefresh);
+  MSG msg{};
+  while (PeekMessageW(&msg, page->hwnd, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_EQ(PresetHandleControl(&inst_, page, refresh, WM_COMMAND, MAKEWPARAM(kPresetManagerRefresh, BN_CLICKED), 0,
+                                nullptr),
+            1);
+  for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) {
+    ADD_FAILURE() << std::string(r.text.begin(), r.text.end());
+  }
+  for (const std::string& e : HostUiScriptErrors()) ADD_FAILURE() << e;
+  EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetFocus(), GetDlgItem(page->hwnd, kPresetManagerName));
+  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 2u);
+  // The device's answer changed printer-side items. Whatever the manager
+  // loads afterwards (or its Cancel brings back), the button that opened it
+  // writes the answer back.
+  std::vector<std::pair<uint32_t, uint64_t>> answered;
+  for (uint32_t n = 0; n < inst_.itemCount; ++n) {
+    const uint64_t now = ItemGetCode(&inst_, &inst_.items[n]);
+    if (SetFileIsPrinterItem(&inst_.items[n]) != 0 && now != codes[n]) answered.emplace_back(n, now);
+  }
+  EXPECT_FALSE(answered.empty()) << "the device answered nothing";
+  for (const auto& [n, code] : answered) ItemWriteCode(&inst_, &inst_.items[n], codes[n]);
+  EXPECT_GT(PresetApplyRestoreList(&inst_), 0);
+  for (const auto& [n, code] : answered) EXPECT_EQ(ItemGetCode(&inst_, &inst_.items[n]), code) << inst_.items[n].id;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetPagesTest, TheUtilityButtonRereadsTheNotificationOffersFirst) {
+  DialogDescriptor* page = OpenPage(1001);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor button = *DialogFindControlById(&inst_, page, 3010);
+  button.node = nullptr;
+  // Offered before; the machine has no notification library now.
+  ItemSetValue(&inst_, Item::zdmSupportFunc2SelectJobComplete, 1);
+  ItemSetValue(&inst_, Item::zdmSupportFunc2SelectJobErr, 1);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, &button, WM_COMMAND, MAKEWPARAM(3010, BN_CLICKED), 0, nullptr), 1);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSupportFunc2SelectJobComplete), 0u);
+  EXPECT_EQ(ItemGetValue(&inst_, Item::zdmSupportFunc2SelectJobErr), 0u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Static tables of the printer-interface DLL.
+#include "ui/engine/control_wndproc.h"
 #include "ui/services/static_tables.h"
 
 #include "settings/model/item_names.h"
@@ -67,8 +68,8 @@ constexpr DeviceOptionRow kDeviceOptions[kDeviceOptionRows + 1] = {
     DeviceOptionRow{},
 };
 
-constexpr PreviewHitRow kTrayHitAreas[] = {{0, 0, 0, 0, 0}};
-constexpr PreviewHitRow kOutputHitAreas[] = {{0, 0, 0, 0, 0}};
+constexpr PreviewHitArea kTrayHitAreas[] = {{}};
+constexpr PreviewHitArea kOutputHitAreas[] = {{}};
 
 }  // namespace
 
@@ -96,5 +97,5 @@ BOOL FinisherHasCode(uint16_t code, uint8_t selector) {
 
 const DeviceOptionRow* ModelDeviceOptionTable(int) { return kDeviceOptions; }
 
-const PreviewHitRow* PreviewTrayHitTable(int) { return kTrayHitAreas; }
-const PreviewHitRow* PreviewOutputHitTable(int) { return kOutputHitAreas; }
+const PreviewHitArea* PreviewTrayHitTable(int) { return kTrayHitAreas; }
+const PreviewHitArea* PreviewOutputHitTable(int) { return kOutputHitAreas; }

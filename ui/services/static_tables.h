@@ -10,6 +10,8 @@
 
 #include "platform/types.h"
 
+struct PreviewHitArea;
+
 struct SettingsInstance;
 
 // ---- N-up choices -----------------------------------------------------------
@@ -85,19 +87,9 @@ const DeviceOptionRow* ModelDeviceOptionTable(int modelIndex);
 
 // ---- Picture hit areas -----------------------------------------------------------
 
-// A rectangle of a printer picture and the value a point inside it selects;
-// a row whose value is 0 ends the table.
-struct PreviewHitRow {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-  int32_t value;
-};
-static_assert(sizeof(PreviewHitRow) == 20);
-
 // The paper-source areas of the printer picture and the output-tray areas
-// of the output picture; the model index is not used. Neither picture has
-// areas yet: both tables hold only their end row.
-const PreviewHitRow* PreviewTrayHitTable(int modelIndex);
-const PreviewHitRow* PreviewOutputHitTable(int modelIndex);
+// of the output picture (rows as the picture's hit test reads them); the
+// model index is not used. Neither picture has areas yet: both tables hold
+// only their end row.
+const PreviewHitArea* PreviewTrayHitTable(int modelIndex);
+const PreviewHitArea* PreviewOutputHitTable(int modelIndex);

@@ -1,3 +1,4 @@
+#include "ui/engine/control_wndproc.h"
 #include "ui/services/static_tables.h"
 
 #include <set>
@@ -106,8 +107,8 @@ TEST_F(StaticTablesTest, DeviceOptionRows) {
 }
 
 TEST(StaticTables, PictureHitTablesHoldOnlyTheirEndRow) {
-  EXPECT_EQ(PreviewTrayHitTable(0)[0].value, 0);
-  EXPECT_EQ(PreviewOutputHitTable(3)[0].value, 0);
+  EXPECT_EQ(PreviewTrayHitTable(0)[0].result, 0);
+  EXPECT_EQ(PreviewOutputHitTable(3)[0].result, 0);
 }
 
 }  // namespace

@@ -79,12 +79,34 @@ static_assert(sizeof(ZeltDialogResource) == 48);
 static_assert(offsetof(ZeltDialogResource, caption) == 24);
 static_assert(offsetof(ZeltDialogResource, items) == 40);
 
+// One item of a menu template: a command (id, text), a separator
+// (MF_SEPARATOR) or, with `items`, a sub-menu of itemCount items (MF_POPUP
+// is implied). `flags` may hold MF_GRAYED, MF_DISABLED and MF_CHECKED.
+struct ZeltMenuItemResource {
+  UINT id;
+  UINT flags;
+  const WCHAR* text;
+  UINT itemCount;
+  UINT reserved;
+  const ZeltMenuItemResource* items;
+};
+static_assert(sizeof(ZeltMenuItemResource) == 32);
+
+// A menu template: its top-level items (the bar of a menu, whose sub-menus
+// are the popups TrackPopupMenu shows).
+struct ZeltMenuResource {
+  UINT id;
+  UINT itemCount;
+  const ZeltMenuItemResource* items;
+};
+static_assert(sizeof(ZeltMenuResource) == 16);
+
 constexpr DWORD ZELT_RESOURCE_TABLE_VERSION = 1;
 
 // `size` is sizeof(ZeltResourceTable) as the module was built: readers use
 // only the fields it covers, so a module built before bitmaps, icons and
 // cursors were added (24 bytes, strings only) stays readable, and further
-// resources can be added at the end.
+// resources can be added at the end (menus after the dialogs).
 struct ZeltResourceTable {
   DWORD size;
   DWORD version;
@@ -101,14 +123,18 @@ struct ZeltResourceTable {
   DWORD dialogCount;
   DWORD reserved3;
   const ZeltDialogResource* dialogs;
+  DWORD menuCount;
+  DWORD reserved4;
+  const ZeltMenuResource* menus;
 };
-static_assert(sizeof(ZeltResourceTable) == 80);
+static_assert(sizeof(ZeltResourceTable) == 96);
 static_assert(offsetof(ZeltResourceTable, strings) == 16);
 static_assert(offsetof(ZeltResourceTable, bitmapCount) == 24);
 static_assert(offsetof(ZeltResourceTable, bitmaps) == 32);
 static_assert(offsetof(ZeltResourceTable, icons) == 40);
 static_assert(offsetof(ZeltResourceTable, cursors) == 56);
 static_assert(offsetof(ZeltResourceTable, dialogs) == 72);
+static_assert(offsetof(ZeltResourceTable, menus) == 88);
 
 // The table of strings only, as the first modules were built.
 constexpr DWORD ZELT_RESOURCE_TABLE_STRINGS_SIZE = 24;

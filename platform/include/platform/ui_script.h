@@ -27,6 +27,7 @@ enum class HostUiStepKind {
   Check,        // a test's callback runs
   Capture,      // paints what is pending and writes the window's picture as PNG
   Position,     // a scroll bar, spin or track bar moved a line or a page up or down (`text`), or to `index`
+  Pick,         // the item at `index` of the popup menu that is up is chosen; -1 cancels the menu
 };
 
 // One step. A step names its control by id within the window the user
@@ -71,6 +72,8 @@ struct HostUiStep {
   // (right on a horizontal bar, up on a spin).
   static HostUiStep Position(int id, std::u16string direction);
   static HostUiStep PositionAt(int id, int position);
+  // The menu item at position (0 = first) of the popup that is up; -1 cancels.
+  static HostUiStep Pick(int position);
 };
 
 // The script of this process: replaces the steps and clears the errors.
@@ -86,7 +89,7 @@ ZELT_PLATFORM_API void HostUiScriptReset();
 // Reads a script a step a line: `click ID [X Y]`, `type ID TEXT`,
 // `select ID N|"text"`, `key ID up|down|left|right|enter|esc|space|tab`,
 // `scroll ID up|down|pageup|pagedown|N`,
-// `wait MS`, `answer ok|cancel|yes|no`, `png PATH`. Blank lines and lines
+// `wait MS`, `answer ok|cancel|yes|no`, `pick N|cancel`, `png PATH`. Blank lines and lines
 // starting with '#' are skipped. False with a message naming the line.
 ZELT_PLATFORM_API bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);
 
@@ -108,6 +111,23 @@ struct HostMessageBoxRecord {
 };
 ZELT_PLATFORM_API std::vector<HostMessageBoxRecord> HostMessageBoxJournal();
 ZELT_PLATFORM_API std::vector<UINT> HostBeepJournal();
+
+// The journal of popup menus tracked, in order: the owner, the point, the
+// items as shown (MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP in state)
+// and the id picked (0: cancelled).
+struct HostMenuItemRecord {
+  UINT id = 0;
+  UINT state = 0;
+  std::u16string text;
+};
+struct HostMenuRecord {
+  HWND owner = nullptr;
+  POINT at{};
+  UINT flags = 0;
+  std::vector<HostMenuItemRecord> items;
+  UINT picked = 0;
+};
+ZELT_PLATFORM_API std::vector<HostMenuRecord> HostMenuJournal();
 
 // A top-level window of the machine that the driver may look for with
 // FindWindowW, e.g. the "Shell_TrayWnd" taskbar with its rectangle. It is

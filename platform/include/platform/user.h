@@ -837,7 +837,39 @@ ZELT_PLATFORM_API HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 // the scripted user and journalled (ui_script.h). MessageBeep is journalled.
 ZELT_PLATFORM_API int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 ZELT_PLATFORM_API BOOL MessageBeep(UINT uType);
+
+// Popup menus from the menu templates of a module's resource table
+// (platform/resources.h). LoadMenuW answers null with
+// ERROR_RESOURCE_NAME_NOT_FOUND for a missing template; a call on a handle
+// that is no menu (or was destroyed) fails with ERROR_INVALID_MENU_HANDLE.
+// EnableMenuItem answers the item's previous MF_GRAYED | MF_DISABLED bits,
+// or -1 when there is no such item. TrackPopupMenu is modal: the scripted
+// user picks an item by position or cancels (ui_script.h); a picked item's
+// id is posted to the owner as WM_COMMAND, or returned with TPM_RETURNCMD.
+// Destroying a menu destroys its sub-menus.
+ZELT_PLATFORM_API HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+ZELT_PLATFORM_API HMENU GetSubMenu(HMENU hMenu, int nPos);
+ZELT_PLATFORM_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+ZELT_PLATFORM_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                                      const RECT* prcRect);
+ZELT_PLATFORM_API BOOL DestroyMenu(HMENU hMenu);
 }
+
+// Menu item flags (templates, EnableMenuItem).
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+// TrackPopupMenu.
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
+constexpr UINT TPM_NONOTIFY = 0x0080;
+constexpr UINT TPM_RETURNCMD = 0x0100;
+constexpr DWORD ERROR_POPUP_ALREADY_ACTIVE = 1446;
 
 constexpr UINT GA_PARENT = 1;
 constexpr UINT GA_ROOT = 2;

@@ -1,6 +1,6 @@
 // The scripted user: its steps, run one at a time whenever a modal loop
 // has nothing to dispatch, what happens when they run out, the script text
-// of the host program, and the journals of boxes and beeps.
+// of the host program, and the journals of boxes, beeps and menus.
 #include <cstdlib>
 #include <deque>
 #include <sstream>
@@ -17,6 +17,7 @@ struct Script {
   std::vector<std::string> errors;
   std::vector<HostMessageBoxRecord> boxes;
   std::vector<UINT> beeps;
+  std::vector<HostMenuRecord> menus;
   bool waiting = false;
   DWORD waitLeft = 0;
 };
@@ -29,7 +30,7 @@ std::string Describe(const HostUiStep& s) {
   if (!s.line.empty()) return "'" + s.line + "'";
   static const char* const kNames[] = {"Click", "DoubleClick", "RightClick", "Press", "Release", "Move", "Type",
                                        "Key",   "Select",      "Scroll",     "Wait",  "Answer",  "Check", "Capture",
-                                       "Position"};
+                                       "Position", "Pick"};
   return std::string(kNames[static_cast<int>(s.kind)]) + " " + std::to_string(s.id);
 }
 
@@ -277,9 +278,26 @@ void RunAnswer(const HostUiStep& s) {
   scope->End();
 }
 
+void RunPick(const HostUiStep& s) {
+  HostModalScope* scope = HostInnermostModalScope();
+  if (!scope || scope->kind() != HostModalKind::Menu) return Fail(s, "no menu is up");
+  if (s.index < 0) {
+    scope->End();
+    return;
+  }
+  UINT id = 0;
+  std::string why;
+  // A user's click on an item that cannot be chosen leaves the menu up.
+  if (!MenuItemPickable(scope->menu, s.index, &id, &why)) return Fail(s, why);
+  scope->answer = static_cast<int>(id);
+  scope->picked = true;
+  scope->End();
+}
+
 void Run(const HostUiStep& s) {
   switch (s.kind) {
     case HostUiStepKind::Answer: return RunAnswer(s);
+    case HostUiStepKind::Pick: return RunPick(s);
     case HostUiStepKind::Check:
       if (s.check) s.check();
       return;
@@ -410,6 +428,10 @@ void ScriptLoopRanOut(HostModalScope* scope) {
       ScriptError("the script ran out while a message box waited: it got " + std::to_string(scope->answer));
       scope->End();
       return;
+    case HostModalKind::Menu:
+      ScriptError("the script ran out while a menu was up: it was cancelled");
+      scope->End();
+      return;
     case HostModalKind::Tracking: {
       ScriptError("the script ran out while a button was held: it was released");
       POINT p{};
@@ -430,6 +452,15 @@ void JournalBoxAnswer(size_t entry, int answer) {
 }
 
 void JournalBeep(UINT type) { Sc().beeps.push_back(type); }
+
+size_t JournalMenu(const HostMenuRecord& record) {
+  Sc().menus.push_back(record);
+  return Sc().menus.size() - 1;
+}
+
+void JournalMenuPick(size_t entry, UINT id) {
+  if (entry < Sc().menus.size()) Sc().menus[entry].picked = id;
+}
 
 }  // namespace zelt_user
 
@@ -537,6 +568,12 @@ HostUiStep HostUiStep::Answer(int answer) {
   s.answer = answer;
   return s;
 }
+HostUiStep HostUiStep::Pick(int position) {
+  HostUiStep s;
+  s.kind = HostUiStepKind::Pick;
+  s.index = position < 0 ? -1 : position;
+  return s;
+}
 HostUiStep HostUiStep::Check(std::function<void()> check) {
   HostUiStep s;
   s.kind = HostUiStepKind::Check;
@@ -572,11 +609,13 @@ void HostUiScriptReset() {
   sc.errors.clear();
   sc.boxes.clear();
   sc.beeps.clear();
+  sc.menus.clear();
   sc.waiting = false;
 }
 
 std::vector<HostMessageBoxRecord> HostMessageBoxJournal() { return Sc().boxes; }
 std::vector<UINT> HostBeepJournal() { return Sc().beeps; }
+std::vector<HostMenuRecord> HostMenuJournal() { return Sc().menus; }
 
 bool HostUiRun() {
   EnsureStarted();
@@ -704,6 +743,15 @@ bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, 
         if (arg == name) a = code;
       if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort or ignore");
       step = HostUiStep::Answer(a);
+    } else if (verb == "pick") {
+      words >> arg;
+      long position = 0;
+      if (arg == "cancel")
+        step = HostUiStep::Pick(-1);
+      else if (ParseInt(arg, 0, 255, &position))
+        step = HostUiStep::Pick(static_cast<int>(position));
+      else
+        return fail("pick takes an item position (0-255) or cancel");
     } else if (verb == "png") {
       std::string rest;
       std::getline(words, rest);

@@ -23,6 +23,7 @@ enum class HostModalKind {
   Dialog,      // DialogBoxParamW: ended with IDCANCEL
   MessageBox,  // MessageBoxW: answered with its cancel or first button
   Tracking,    // a control tracking a held button: gets the button's release
+  Menu,        // TrackPopupMenu: cancelled
 };
 
 // One modal loop, innermost last. While a Tracking scope is innermost,
@@ -49,6 +50,9 @@ class HostModalScope {
   // The answer of a message box (set by an Answer step or the runner).
   int answer = 0;
   UINT boxType = 0;
+  // The popup a Menu loop shows, and whether `answer` holds a picked id.
+  HMENU menu = nullptr;
+  bool picked = false;
   HostModalScope* outer = nullptr;
 
  private:

@@ -176,6 +176,13 @@ int BoxEscapeAnswer(UINT type);
 size_t JournalBox(const HostMessageBoxRecord& record);
 void JournalBoxAnswer(size_t entry, int answer);
 void JournalBeep(UINT type);
+size_t JournalMenu(const HostMenuRecord& record);
+void JournalMenuPick(size_t entry, UINT id);
+
+// Menus (menus.cpp): the id of the item at `position` of a popup that a
+// user can pick, or false with the reason (no such item, greyed, disabled,
+// a separator or a sub-menu).
+bool MenuItemPickable(HMENU menu, int position, UINT* id, std::string* why);
 
 // The internal message getter of the modal loops: like GetMessageW, but
 // runs script steps for `scope` (null: a caller's own loop).

@@ -1,0 +1,123 @@
+// The host program's presets job: the list printed after each action.
+#include "tools/zelt-host/show_presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
+#include "settings/storage/stamps_free_sizes.h"
+#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/sample_instance.h"
+
+namespace {
+
+class HostPresets : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    const std::filesystem::path models =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
+    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+  }
+  // The job's answer and what it printed; list holds the entries' names
+  // written before the action.
+  int Run(const std::vector<std::u16string>& names, const std::string& action, const std::string& argument,
+          std::string* text) {
+    return HostWithSampleInstance([&](SettingsInstance* inst) {
+      const std::u16string ini = PathGetSettingsIni(inst);
+      const std::u16string section = IniGetPrinterSectionCached(inst);
+      for (size_t n = 0; n < names.size(); ++n) {
+        const std::u16string key = u"PresetList" + HostToUtf16(std::to_string(n));
+        const std::u16string path = u"C:\\p" + HostToUtf16(std::to_string(n)) + u".yst";
+        WritePrivateProfileStringW(section.c_str(), key.c_str(), path.c_str(), ini.c_str());
+        WritePrivateProfileStringW(section.c_str(), (key + u"Name").c_str(), names[n].c_str(), ini.c_str());
+      }
+      WritePrivateProfileStringW(section.c_str(), u"Count", HostToUtf16(std::to_string(names.size())).c_str(),
+                                 ini.c_str());
+      FILE* out = std::tmpfile();
+      const int answer = HostRunPresetAction(inst, action, argument, out);
+      std::rewind(out);
+      char chunk[4096];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text->append(chunk, got);
+      std::fclose(out);
+      return answer;
+    });
+  }
+};
+
+TEST_F(HostPresets, EachActionPrintsTheListAfterIt) {
+  struct Case {
+    std::string action, argument;
+    int rc;
+    std::vector<std::string> shown;  // lines the output holds, in order
+  } const cases[] = {
+      {"", "", 0, {"presets: 3\n", "0 PresetList0 \"D\"", "1 PresetList1 \"A\"", "2 PresetList2 \"B\""}},
+      {"up", "2", 0, {"1 PresetList1 \"B\"", "2 PresetList2 \"A\""}},
+      {"up", "1", 1, {"refused: up 1", "1 PresetList1 \"A\""}},
+      {"down", "2", 1, {"refused: down 2"}},
+      {"delete", "1", 0, {"presets: 2\n", "1 PresetList1 \"B\""}},
+      {"delete", "0", 1, {"refused: delete 0", "presets: 3\n"}},
+      {"save", "New", 0, {"saved as entry 3", "presets: 4\n", "3 PresetList3 \"New\""}},
+      // An entry's name: the overwrite question is answered Yes.
+      {"save", "A", 0, {"message: ", "saved as entry 1", "presets: 3\n", "1 PresetList1 \"A\""}},
+      {"save", "", 2, {}},
+      {"delete", "x", 2, {}},
+      {"rename", "1", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action + " " + c.argument);
+    std::string text;
+    EXPECT_EQ(Run({u"D", u"A", u"B"}, c.action, c.argument, &text), c.rc);
+    size_t at = 0;
+    for (const std::string& line : c.shown) {
+      const size_t found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+      at = found + line.size();
+    }
+  }
+}
+
+TEST_F(HostPresets, TheWatermarkListFollows) {
+  std::string text;
+  const int rc = HostWithSampleInstance([&](SettingsInstance* inst) {
+    const struct {
+      uint64_t kind;
+      const char16_t* text;
+      const char16_t* image;
+    } stamps[] = {{1, u"Draft", u""}, {2, u"", u"logo.bmp"}};
+    for (int n = 0; n < 2; ++n) {
+      ItemSetValue(inst, Item::zdmWmKind, stamps[n].kind);
+      ItemSetString(inst, ItemFind(inst, Item::wdmWmCharName), stamps[n].text);
+      ItemSetString(inst, ItemFind(inst, Item::wdmWmImageName), stamps[n].image);
+      ListSaveStamp(inst, n);
+    }
+    ListSetStampCount(inst, 2);
+    FILE* out = std::tmpfile();
+    HostPrintWatermarks(inst, out);
+    std::rewind(out);
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, got);
+    std::fclose(out);
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(text, "watermarks: 2\n0 kind 1 text \"Draft\" image \"\"\n1 kind 2 text \"\" image \"logo.bmp\"\n");
+}
+
+}  // namespace
