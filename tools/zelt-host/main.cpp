@@ -259,6 +259,11 @@ int DriverSheetCommand(int argc, char** argv) {
     std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
     return 1;
   }
+  // The job-control stand-in records what the authentication pages hand it.
+  if (!HostInstallModule(BuiltModulesDir() + "/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL")) {
+    std::fprintf(stderr, "zelt-host: the job-control stand-in is not built in %s\n", BuiltModulesDir().c_str());
+    return 1;
+  }
   // The sample printer's own model is back however the sheet ends.
   ModelSwap swap(model);
   if (!swap.ok()) {

@@ -13,11 +13,13 @@
 #include "platform/ui_script.h"
 #include "platform/user.h"
 #include "platform/winddiui.h"
+#include "plugins/vrkjc/vrkjc_store.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/sheet_trace.h"
 #include "tools/zelt-host/show_sheet.h"
 
 namespace {
@@ -31,6 +33,7 @@ struct Run {
   int pages = 0;
   std::vector<unsigned> templates;  // of the pages added, in order
   std::vector<std::string> listing;  // each page as it was first shown
+  SheetTrace trace;                  // what the script's lines made the driver do
 };
 Run* g_run = nullptr;
 
@@ -74,7 +77,10 @@ LONG SheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam) {
     info->pfnComPropSheet = LoggingCallback;
   }
   std::fprintf(g_run->out, "reason %s\n", ReasonName(info->Reason));
+  if (info->Reason == PROPSHEETUI_REASON_DESTROY) g_run->trace.LookUnder("when the sheet closed", true);
   const LONG answer = g_run->driver(info, lParam);
+  // The sheet's OK: what its pages' apply did, while they are still up.
+  if (info->Reason == PROPSHEETUI_REASON_SET_RESULT) g_run->trace.LookUnder("when the sheet set its result");
   if (info->Reason == PROPSHEETUI_REASON_GET_INFO_HEADER && lParam != 0) {
     const auto* header = reinterpret_cast<const PROPSHEETUI_INFO_HEADER*>(lParam);
     const std::u16string title =
@@ -145,6 +151,8 @@ void PrintMessageBoxes(FILE* out) {
     }
     while (line.size() >= 3 && line.compare(line.size() - 3, 3, " | ") == 0) line.resize(line.size() - 3);
     std::fprintf(out, "  %s\n", line.c_str());
+    std::fprintf(out, "    caption \"%s\", icon %s, answered %s\n", HostToUtf8(box.caption).c_str(),
+                 HostMessageBoxIconName(box.type), HostMessageBoxAnswerName(box.answer));
   }
 }
 
@@ -169,9 +177,10 @@ void PrintWatermarks(FILE* out) {
 }  // namespace
 
 int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
-  std::vector<HostUiStep> steps;
+  std::vector<HostUiStep> parsed;
+  std::vector<std::pair<size_t, std::string>> lineEnds;
   std::string error;
-  if (!HostParseSheetScript(scriptText, &steps, &error)) {
+  if (!HostParseSheetScript(scriptText, &parsed, &error, &lineEnds)) {
     std::fprintf(out, "sheet: script %s\n", error.c_str());
     return 1;
   }
@@ -197,12 +206,12 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
     std::filesystem::create_directories(pngDir, ec);
   }
   // Each page the sheet got shown in turn, listed and, with pngDir, its
-  // picture saved, before the script runs; then the first page again. The
+  // picture saved, before the script runs; then the first page again, and
+  // what the driver holds then is where its changes are counted from. The
   // script's leading answers go first: they answer the boxes a fresh
-  // printer shows before its sheet comes up.
-  auto firstStep = steps.begin();
-  while (firstStep != steps.end() && firstStep->kind == HostUiStepKind::Answer) ++firstStep;
-  steps.insert(firstStep, HostUiStep::Check([pngDir] {
+  // printer shows before its sheet comes up. After each script line the
+  // driver's changes are looked at.
+  const HostUiStep listing = HostUiStep::Check([pngDir] {
     HWND frame = GetActiveWindow();
     if (frame == nullptr || g_run == nullptr) return;
     for (int i = 0; i < g_run->pages; ++i) {
@@ -216,7 +225,23 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
       g_run->listing.push_back(page != nullptr ? ListPage(page, id) : "page " + std::to_string(id) + ": not shown\n");
     }
     SendMessageW(frame, PSM_SETCURSEL, 0, 0);
-  }));
+    for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+    g_run->trace.Start(frame);
+  });
+  size_t leading = 0;
+  while (leading < parsed.size() && parsed[leading].kind == HostUiStepKind::Answer) ++leading;
+  std::vector<HostUiStep> steps;
+  size_t nextEnd = 0;
+  for (size_t i = 0; i <= parsed.size(); ++i) {
+    if (i == leading) steps.push_back(listing);
+    for (; nextEnd < lineEnds.size() && lineEnds[nextEnd].first == i; ++nextEnd) {
+      const std::string line = lineEnds[nextEnd].second;
+      if (i > leading) steps.push_back(HostUiStep::Check([line] {
+        if (g_run != nullptr) g_run->trace.Look(line);
+      }));
+    }
+    if (i < parsed.size()) steps.push_back(parsed[i]);
+  }
   std::vector<BYTE> output(kDevmodeBytes, 0);
   DOCUMENTPROPERTYHEADER doc{};
   doc.cbSize = sizeof doc;
@@ -235,6 +260,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   HostSetTickCount(GetTickCount());
   HostUiScriptReset();
   HostComPropSheetReset();
+  vrkjc::ClearLog();
   steps.push_back(HostSheetPressButton(PSBTN_OK));
   HostUiScriptSet(std::move(steps));
   ULONG_PTR result = 0;
@@ -249,10 +275,11 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
-  if (!device) {
-    PrintMessageBoxes(out);
-    PrintWatermarks(out);
-  }
+  run.trace.Print(out);
+  PrintMessageBoxes(out);
+  if (!device) PrintWatermarks(out);
+  HostPrintJobControlCalls(out);
+  HostPrintJobPrinterData(printer, out);
   HostUiScriptReset();
   ClosePrinter(printer);
   FreeLibrary(dll);

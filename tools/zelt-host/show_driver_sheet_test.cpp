@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/host.h"
@@ -72,7 +73,9 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        "type 2341 C:\\missing.bmp\nclick 1\nanswer ok\nclick 2\n",
        0, {"message boxes: 1\n  The operation could not be completed. | C:\\missing.bmp\n",
            "watermarks: 1\n  0 kind 1 Confidential\n", "script errors: 0"},
-       {"Logo"}},
+       // No watermark row named Logo (the driver-changes listing shows the
+       // name typed into the editor, in quotes).
+       {" Logo\n"}},
   };
   for (const Case& c : cases) {
     int rc = -1;
@@ -123,6 +126,134 @@ TEST_F(HostDriverSheet, ThickMediaByDefaultHidesAndDisablesWithAnIcon) {
   ExpectPageListing(text, {"  page 1002: 54 controls\n    hidden: 2027\n    disabled: none\n",
                            "  page 1003: 45 controls\n    hidden: none\n    disabled: 2086 2406\n"
                            "    information icons beside: 2086\n"});
+}
+
+// The job and authentication dialogs under the model that reaches them
+// (testdata/models/job_auth.zmd), with the job-control stand-in installed:
+// the report tells the boxes, the change flags, the items written and the
+// stand-in's calls, and never a password or key.
+class HostJobSheet : public HostDriverSheet {
+ protected:
+  void SetUp() override {
+    HostDriverSheet::SetUp();
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
+    const std::string models =
+        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models").string();
+    swap_ = std::make_unique<ModelSwap>(models + "/job_auth.zmd");
+    ASSERT_TRUE(swap_->ok());
+  }
+  void TearDown() override {
+    swap_.reset();
+    HostDriverSheet::TearDown();
+  }
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;  // each must be in the report, in this order
+    std::vector<std::string> absent;
+  };
+  void RunCases(bool device, const std::vector<Case>& cases) {
+    int rc = -1;
+    // The fresh printer's first device sheet tells that its default presets
+    // are set up; that notice answered once, the cases see the sheet alone.
+    if (device) ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const std::string text = Run(device, c.script, "", &rc);
+      EXPECT_EQ(rc, 0) << text;
+      size_t at = 0;
+      for (const std::string& line : c.lines) {
+        const size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+        if (found != std::string::npos) at = found + line.size();
+      }
+      for (const std::string& line : c.absent) EXPECT_EQ(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+  }
+  std::unique_ptr<ModelSwap> swap_;
+};
+
+constexpr const char* kBadNameBox =
+    "The file name cannot contain any of these characters: \\ / : ; , * ? \" < > |\n"
+    "    caption \"Zelt Sample Printer\", icon warning, answered OK\n";
+
+// The basic page's print-type button opens the print-method dialog with job
+// merge chosen: a name with ':' is refused with a warning and the dialog
+// stays up, a good one is taken and the sheet's OK keeps it.
+TEST_F(HostJobSheet, AJobMergeNameInThePrintMethodDialog) {
+  const std::string open = "page 1\nselect 2041 1\nclick 20434\n";
+  RunCases(false, {
+      {"refused for ':'", open + "type 2243 a:b\nclick 1\nanswer ok\nclick 2\n",
+       {"after `select 2041 1`:", "item 209 zdmPrnMethod := 5", "after `type 2243 <typed, 3 chars>`:",
+        "item 205 zdmMergeFileName := \"a:b\"", "after `click 2`:", "item 205 zdmMergeFileName := \"\"",
+        "message boxes: 1\n  " + std::string(kBadNameBox)},
+       {"script errors: 1"}},
+      {"a good name", open + "type 2243 week12\nclick 1\n",
+       {"result: 1", "item 205 zdmMergeFileName := \"week12\"", "message boxes: 0\n"},
+       {"cannot contain"}},
+  });
+}
+
+// The advanced page's network key, confirmed in the key dialog when the
+// sheet's OK applies it: the same key clears the page's change flag as the
+// sheet closes; another key shows the mismatch warning, empties the key and
+// keeps the flag (the sheet's Cancel clears it).
+TEST_F(HostJobSheet, ANetworkKeyConfirmedOrMismatched) {
+  const std::string typed = "page 2\ntype 2988 Zq7x\npress ok\n";
+  RunCases(true, {
+      {"confirmed", typed + "type 2999 Zq7x\nclick 1\n",
+       {"result: 1", "after `type 2988 <typed, 4 chars>`:\n    change flags set 0x400000\n"
+        "    item 1114 wdmAuthenticationNetworkKey := <secret, 4 chars>\n",
+        "when the sheet closed:\n    change flags cleared 0x400000\n", "message boxes: 0\n"},
+       {"Zq7x", "do not match"}},
+      {"mismatched", typed + "type 2999 Zq7y\nclick 1\nanswer ok\npress cancel\n",
+       {"after `click 1`:\n    item 1116 wdmChkAuthenticationNetworkKey := <secret, 0 chars>\n",
+        "after `answer ok`:\n    item 1114 wdmAuthenticationNetworkKey := <secret, 0 chars>\n",
+        "message boxes: 1\n  The network keys you entered do not match.\n"
+        "    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
+       {"Zq7x", "Zq7y", "after `answer ok`:\n    change flags cleared"}},
+  });
+}
+
+// The disk-limit dialog (the advanced page's print-post button here) stores
+// its value as the printer's "DiskLimit" REG_DWORD when it closes with OK.
+TEST_F(HostJobSheet, TheDiskLimitDialogWritesItsValue) {
+  const std::string open = "page 2\nclick 20944\n";
+  RunCases(true, {
+      {"typed", open + "type 3110 12\nclick 1\n",
+       {"item 681 zdmDiskSpace := 12", "printer data: DiskLimit REG_DWORD 12;"}, {}},
+      {"cancelled", open + "type 3110 34\nclick 2\n", {"printer data: DiskLimit REG_DWORD 12;"}, {"REG_DWORD 34"}},
+      {"the default", open + "click 1\n", {"printer data: DiskLimit REG_DWORD 0;"}, {}},
+  });
+}
+
+// The hidden functions (the advanced page's default button here) store the
+// first one as "YMFSave" and, with the disk limit on, open its dialog; a
+// cancelled disk limit keeps the hidden functions up.
+TEST_F(HostJobSheet, TheHiddenFunctionsStoreTheirValueAndOpenTheDiskLimit) {
+  const std::string open = "page 2\nclick 20945\nclick 1\n";
+  RunCases(true, {
+      {"both stored", open + "type 3110 7\nclick 1\n",
+       {"item 681 zdmDiskSpace := 7", "printer data: DiskLimit REG_DWORD 7; YMFSave REG_DWORD 1; YDFSave absent;"},
+       {}},
+      {"the disk limit cancelled", open + "type 3110 9\nclick 2\nclick 2\n",
+       {"printer data: DiskLimit REG_DWORD 7;"}, {"REG_DWORD 9", "script errors: 1"}},
+  });
+}
+
+// The log-in dialog (the advanced page's font-change button here) hands the
+// user name and the confirmed password to the job-control plug-in; without a
+// user name the name's job item is deleted.
+TEST_F(HostJobSheet, TheLogInHandsNameAndPasswordToTheJobControlPlugIn) {
+  const std::string open = "page 2\nclick 20943\n";
+  RunCases(true, {
+      {"both", open + "type 3003 alice\ntype 3006 Pw9z\nclick 1\ntype 2996 Pw9z\nclick 1\n",
+       {"item 1112 wdmAuthenticationUserName := \"alice\"", "item 1113 wdmAuthenticationPassword := <secret, 4 chars>",
+        "  SetItem 9 1 258: \"alice\"\n  SetItem 10 1 386: <secret, 4 chars>\n"},
+       {"Pw9z"}},
+      {"no user name", open + "type 3006 Pw9z\nclick 1\ntype 2996 Pw9z\nclick 1\n",
+       {"  DeleteItem 9\n  SetItem 10 1 386: <secret, 4 chars>\n"}, {"Pw9z", "SetItem 9 "}},
+  });
 }
 
 // The install job: a fresh printer initialised and asked for its default

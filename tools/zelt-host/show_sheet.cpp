@@ -211,12 +211,14 @@ void HostPrintFileSteps(FILE* out) {
   }
 }
 
-bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error) {
+bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error,
+                          std::vector<std::pair<size_t, std::string>>* lineEnds) {
   g_fileSteps.clear();
   std::istringstream lines(text);
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t before = steps->size();
     std::istringstream words(line);
     std::string verb;
     std::string arg;
@@ -255,6 +257,7 @@ bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* step
       }
       steps->insert(steps->end(), parsed.begin(), parsed.end());
     }
+    if (lineEnds != nullptr && steps->size() != before) lineEnds->emplace_back(steps->size(), line);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct HostUiStep;
@@ -28,8 +29,10 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
 // is up and presses its OK, Save, Load or Delete button) and `hover ID X Y`
 // (the mouse comes to rest at X, Y of control ID; a `wait 1000` after it
 // lets a tooltip show). False with the line's error. Forgets the file
-// steps of an earlier script.
-bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);
+// steps of an earlier script. With lineEnds, each line that made steps
+// adds the number of steps after it and its text.
+bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error,
+                          std::vector<std::pair<size_t, std::string>>* lineEnds = nullptr);
 
 // What the script's `file` steps did, a line each: the dialog's title, the
 // name typed, the button pressed and, for a full path, whether the file is
