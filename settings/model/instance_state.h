@@ -204,6 +204,9 @@ struct InstanceState {
   uint32_t sheetPdmOutSize = 0;
   // 1 once the sheet's settings were applied (read by the cancel path).
   uint32_t sheetApplied = 0;
+  // 1 while a device-sheet save stored the items without an unconfirmed
+  // network key, until the advanced page's apply confirms or refuses it.
+  uint32_t sheetKeyHeld = 0;
   // Which sheet: value 2 a device property sheet, else a document sheet.
   uint32_t sheetKind = 0;
 

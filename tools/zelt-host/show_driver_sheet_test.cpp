@@ -215,6 +215,42 @@ TEST_F(HostJobSheet, ANetworkKeyConfirmedOrMismatched) {
   });
 }
 
+// What a device sheet stores of the network key, seen by the next sheet: a
+// character typed there after the stored key gives its length plus one. The
+// cases run in turn in one host root; a key typed joins the stored one. The
+// first page's apply saves before the advanced page's apply asks for the key
+// again: a refused key must not be in that save (the key confirmed before
+// stays), a confirmed one is stored.
+TEST_F(HostJobSheet, OnlyAConfirmedNetworkKeyIsStored) {
+  struct KeyCase {
+    const char* what;
+    std::string script;
+    size_t storedChars;
+  };
+  const std::vector<KeyCase> cases = {
+      {"match", "page 2\ntype 2988 Zq7x\npress ok\ntype 2999 Zq7x\nclick 1\n", 4},
+      {"mismatch then cancel", "page 2\ntype 2988 Zq7x\npress ok\ntype 2999 Zq7xZq7y\nclick 1\nanswer ok\npress cancel\n",
+       4},
+      {"mismatch then a good key",
+       "page 2\ntype 2988 Wk3p\npress ok\ntype 2999 Wk3q\nclick 1\nanswer ok\n"
+       "type 2988 Hn5tR7\npress ok\ntype 2999 Hn5tR7\nclick 1\n",
+       6},
+  };
+  int rc = -1;
+  ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Run(true, c.script, "", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    const std::string next = Run(true, "page 2\ntype 2988 a\npress cancel\n", "", &rc);
+    EXPECT_EQ(rc, 0) << next;
+    const std::string line = "after `type 2988 <typed, 1 chars>`:\n    change flags set 0x400000\n"
+                             "    item 1114 wdmAuthenticationNetworkKey := <secret, " +
+                             std::to_string(c.storedChars + 1) + " chars>\n";
+    EXPECT_NE(next.find(line), std::string::npos) << line << "\n" << text << "\n" << next;
+  }
+}
+
 // The disk-limit dialog (the advanced page's print-post button here) stores
 // its value as the printer's "DiskLimit" REG_DWORD when it closes with OK.
 TEST_F(HostJobSheet, TheDiskLimitDialogWritesItsValue) {

@@ -140,10 +140,12 @@ int AdvancedApply(SettingsInstance* inst, DialogDescriptor* page) {
                                 kKeyChars, kAuthDialogNetworkKey);
     if (outcome == 1) {
       InstClearChangeFlags(inst, kChangeNetworkKey);
+      SheetSaveConfirmedKey(inst);
       return 0;
     }
     if (outcome < 0) JobWarningBox(inst, page, kStringKeyMismatch);
     EmptyField(inst, page, Item::wdmAuthenticationNetworkKey, kEditNetworkKey);
+    SheetDropHeldKey(inst);
     DialogDescriptor* current = CurrentPage(inst, page);
     if (current == page) Focus(page, kEditNetworkKey);
     PageRefresh(inst, current != nullptr ? current : page, 1);
@@ -151,6 +153,7 @@ int AdvancedApply(SettingsInstance* inst, DialogDescriptor* page) {
     return 1;
   }
   InstClearChangeFlags(inst, kChangeNetworkKey);
+  SheetSaveConfirmedKey(inst);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/types.h"
+#include "ui/services/sheet_apply.h"
 
 struct SettingsInstance;
 struct DialogDescriptor;
@@ -19,8 +20,6 @@ constexpr uint16_t kAuthDialogPassword = 4020;
 constexpr uint16_t kAuthDialogNetworkKey = 4021;
 constexpr uint16_t kAuthDialogLogin = 4022;
 
-// The change flag of the network key: touched and not yet confirmed.
-constexpr uint32_t kChangeNetworkKey = 0x400000;
 
 // 1 for the four pages this file serves.
 bool AuthPageOwns(uint16_t dialogId);

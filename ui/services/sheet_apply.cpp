@@ -2,7 +2,9 @@
 #include "ui/services/sheet_apply.h"
 
 #include <cstring>
+#include <vector>
 
+#include "platform/kernel.h"
 #include "platform/spooler.h"
 #include "platform/user.h"
 #include "settings/devmode/field_sync.h"
@@ -64,22 +66,64 @@ void ClearNetworkKeyField(SettingsInstance* inst) {
   if (page->hwnd != nullptr) SetDlgItemTextW(page->hwnd, kNetworkKeyControlId, u"");
 }
 
+bool KeyUnconfirmed(const SettingsInstance* inst) { return (InstGetChangeFlags(inst) & kChangeNetworkKey) != 0; }
+
+// A copy of the typed network key while it is held out of a save, wiped
+// when it goes out of scope; Restore puts it back in the instance.
+class HeldKey {
+ public:
+  explicit HeldKey(SettingsInstance* inst) : inst_(inst), key_(ItemFind(inst, Item::wdmAuthenticationNetworkKey)) {
+    if (key_ == nullptr) return;
+    text_.assign(ItemLength(key_) + 1u, 0);
+    ItemGetString(inst_, key_, text_.data());
+  }
+  ~HeldKey() { SecureZeroMemory(text_.data(), text_.size() * sizeof(WCHAR)); }
+  HeldKey(const HeldKey&) = delete;
+  HeldKey& operator=(const HeldKey&) = delete;
+
+  void Empty() {
+    if (key_ != nullptr) ItemSetString(inst_, key_, u"");
+  }
+  void Restore() {
+    if (key_ != nullptr) ItemSetString(inst_, key_, text_.data());
+  }
+
+ private:
+  SettingsInstance* inst_;
+  SettingItem* key_;
+  std::vector<WCHAR> text_;
+};
+
+// The printer items saved with the network key item empty; the typed key is
+// put back for the advanced page to compare.
+int SavePrinterWithoutKey(SettingsInstance* inst) {
+  HeldKey held(inst);
+  held.Empty();
+  const int result = SheetSavePrinter(inst);
+  held.Restore();
+  return result;
+}
+
 int SaveDeviceSheet(SettingsInstance* inst) {
-  const uint16_t present = ItemAuthFieldsPresent(inst, kAuthNetworkKeyField);
+  const bool holdKey = KeyUnconfirmed(inst);
   PluginJobOpen(inst);
-  if ((present & kAuthNetworkKeyField) == 0) {
-    if (SettingItem* key = ItemFind(inst, Item::wdmAuthenticationNetworkKey)) ItemSetString(inst, key, u"");
-    PluginJobSendItems(inst, kJobMaskNetworkKey);
-    ClearNetworkKeyField(inst);
-  } else {
-    PluginJobSendItems(inst, kJobMaskNetworkKey);
+  if (!holdKey) {
+    const uint16_t present = ItemAuthFieldsPresent(inst, kAuthNetworkKeyField);
+    if ((present & kAuthNetworkKeyField) == 0) {
+      if (SettingItem* key = ItemFind(inst, Item::wdmAuthenticationNetworkKey)) ItemSetString(inst, key, u"");
+      PluginJobSendItems(inst, kJobMaskNetworkKey);
+      ClearNetworkKeyField(inst);
+    } else {
+      PluginJobSendItems(inst, kJobMaskNetworkKey);
+    }
   }
   if (ItemGetValue(inst, Item::zdmPrnFuncAuthenticationMode) == 0) {
     ItemSetValue(inst, Item::zdmPrnFuncAuthenticationSecureMode, 0);
   }
   PluginJobClose(inst);
   InstallDefaultPresetsOnce(inst, 1);
-  return SheetSavePrinter(inst);
+  inst->state->sheetKeyHeld = holdKey ? 1 : 0;
+  return holdKey ? SavePrinterWithoutKey(inst) : SheetSavePrinter(inst);
 }
 
 int SaveDocumentSheet(SettingsInstance* inst) {
@@ -137,16 +181,32 @@ int SheetSaveForApply(SettingsInstance* instance) {
   return IsDeviceSheet(instance) ? SaveDeviceSheet(instance) : SaveDocumentSheet(instance);
 }
 
+int SheetSaveConfirmedKey(SettingsInstance* instance) {
+  if (!Ready(instance) || instance->state->sheetKeyHeld == 0 || KeyUnconfirmed(instance)) return 0;
+  instance->state->sheetKeyHeld = 0;
+  SaveDeviceSheet(instance);
+  return 1;
+}
+
+void SheetDropHeldKey(SettingsInstance* instance) {
+  if (Ready(instance)) instance->state->sheetKeyHeld = 0;
+}
+
 int SheetApply(SettingsInstance* instance) {
   if (!Ready(instance)) return 1;
   InstanceState* state = instance->state;
   const uint64_t presentUi = ItemGetValue(instance, Item::zdmPresentUIMode);
   state->sheetApplied = 1;
+  // A key not yet confirmed did not go to the plug-in: the fetch below
+  // would bring back the plug-in's old key in its place.
+  const bool keyUnconfirmed = IsDeviceSheet(instance) && KeyUnconfirmed(instance);
+  HeldKey typed(instance);
   const int result = SheetSaveForApply(instance);
   InstFreeSnapshotPointers(instance);
   InstCommitSnapshot(instance);
   // The output devmode's write emptied the job codes; the plug-in has them.
   PluginJobFetchOnce(instance, kJobMaskAll);
+  if (keyUnconfirmed) typed.Restore();
   ItemSetValue(instance, Item::zdmPresentUIMode, presentUi);
   if (state->pfnComPropSheet != nullptr) {
     if (IsDeviceSheet(instance)) {

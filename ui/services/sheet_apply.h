@@ -17,6 +17,8 @@ constexpr uint32_t kJobMaskNetworkKey = 0x2000;
 // The network-key edit field of the advanced page.
 constexpr uint16_t kAdvancedPageId = 4019;
 constexpr uint16_t kNetworkKeyControlId = 2988;
+// The change flag of the network key: touched and not yet confirmed.
+constexpr uint32_t kChangeNetworkKey = 0x400000;
 // pfnComPropSheet's set-result function.
 constexpr unsigned kComPropSetResult = 9;
 
@@ -24,8 +26,17 @@ constexpr unsigned kComPropSetResult = 9;
 // renewed, the job codes fetched back and the result reported to the
 // sheet's callback. The result of the save (1).
 int SheetApply(SettingsInstance* instance);
-// The per-sheet save of SheetApply: 1.
+// The per-sheet save of SheetApply: 1. While the network key is not
+// confirmed (kChangeNetworkKey set) the device sheet's save holds it back:
+// neither the plug-in nor the stored items get it, the instance keeps it.
 int SheetSaveForApply(SettingsInstance* instance);
+// After the advanced page's apply accepted the network key: the device
+// sheet's save again when an earlier save of this apply held the key back
+// (1), else nothing (0).
+int SheetSaveConfirmedKey(SettingsInstance* instance);
+// After the advanced page's apply refused the network key: forgets a
+// held-back save (what was stored then has no key).
+void SheetDropHeldKey(SettingsInstance* instance);
 // The document sheet's OK: SheetSaveDocumentAs mode 3.
 int SheetSaveDocument(SettingsInstance* instance);
 // The public fields synced with the mode, the output devmode written and
