@@ -223,15 +223,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   {
     HostModalScope scope(HostModalKind::Menu, owner);
     scope.menu = menu;
-    MSG m;
-    while (!scope.ended()) {
-      if (!GetMessageFor(&m, nullptr, 0, 0, &scope)) {
-        if (!scope.ended()) PostQuitMessage(static_cast<int>(m.wParam));  // a real WM_QUIT goes on outwards
-        break;
-      }
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    HostRunModalLoop(&scope);
     if (scope.picked) picked = static_cast<UINT>(scope.answer);
   }
   t_tracking = false;

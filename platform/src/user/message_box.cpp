@@ -52,15 +52,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   {
     HostModalScope scope(HostModalKind::MessageBox, nullptr);
     scope.boxType = type;
-    MSG m;
-    while (!scope.ended()) {
-      if (!GetMessageFor(&m, nullptr, 0, 0, &scope)) {
-        if (!scope.ended()) PostQuitMessage(static_cast<int>(m.wParam));  // a real WM_QUIT goes on outwards
-        break;
-      }
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    HostRunModalLoop(&scope);
     answer = scope.answer ? scope.answer : BoxEscapeAnswer(type);
   }
   if (disable && IsWindow(root)) EnableWindow(root, TRUE);

@@ -160,6 +160,18 @@ void PumpPending() {
   }
 }
 
+void HostRunModalLoop(HostModalScope* scope) {
+  MSG m;
+  while (!scope->ended()) {
+    if (!GetMessageFor(&m, nullptr, 0, 0, scope)) {
+      if (!scope->ended()) PostQuitMessage(static_cast<int>(m.wParam));  // a real WM_QUIT goes on outwards
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
 }  // namespace zelt_user
 
 using namespace zelt_user;

@@ -187,6 +187,9 @@ bool MenuItemPickable(HMENU menu, int position, UINT* id, std::string* why);
 // The internal message getter of the modal loops: like GetMessageW, but
 // runs script steps for `scope` (null: a caller's own loop).
 BOOL GetMessageFor(LPMSG msg, HWND filter, UINT min, UINT max, HostModalScope* scope);
+// Pumps messages until the scope ends; a WM_QUIT that does not end it is
+// posted again for the loop outside.
+void HostRunModalLoop(HostModalScope* scope);
 // Dispatches everything queued for this thread without waiting.
 void PumpPending();
 
