@@ -2,7 +2,8 @@
 // of the sample printer: the low-level copies first, then the incoming merge
 // with its conversion and upgrade, then the validators over the result. A
 // devmode the merge accepted must leave a buffer that converts and whose
-// private part is this driver's.
+// private part is this driver's: of this model and size, and of the model's
+// data version unless it came in at a newer one, which the merge keeps.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(out.data(), inst->buffer, out.size());
     if (DevmodeConvertCopy(inst->buffer, kDriverDevmodeSize, out.data(), out.size()) < 0)
       fuzz::Broken("a merged devmode does not convert");
-    if (!DevmodeIsPrivateValid(inst->buffer)) fuzz::Broken("a merged devmode has no valid private part");
+    if (!DevmodeIsPrivateUsable(inst->buffer)) fuzz::Broken("a merged devmode has no usable private part");
+    if (!DevmodeIsPrivateValid(inst->buffer) && DevmodeCompareDataVersion(inst->buffer) != 0)
+      fuzz::Broken("a merged devmode kept an older data version");
     DEVMODEW dm;
     std::memcpy(&dm, inst->buffer, sizeof dm);
     DevmodeIsValidOrientation(dm.dmOrientation, inst);

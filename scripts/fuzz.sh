@@ -5,11 +5,14 @@
 # inputs (fuzz/regressions/<target>) and the corpus kept in
 # build/fuzz/corpus/<target>. Any sanitizer report, crash, leak or time-out
 # fails the run; the input that caused it is left in build/fuzz/artifacts/.
+# FUZZ_SEED fixes the fuzzers' random seed (CI passes one so that its short
+# run repeats the same mutations); unset or 0, every run draws its own.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 seconds=${1:-20}
+seed=${FUZZ_SEED:-0}
 shift || true
 all=(model_text model_cache condition_program devmode devmode_ui setting_file ini printer_data host_stores bidi pjl_text
      bitmap_file)
@@ -34,7 +37,7 @@ for t in "${targets[@]}"; do
   dirs=("$corpus" "$build/seeds/$t")
   [ -d "fuzz/regressions/$t" ] && dirs+=("fuzz/regressions/$t")
   echo "== fuzz_$t for ${seconds}s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
        -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$build/fuzz_$t.log"

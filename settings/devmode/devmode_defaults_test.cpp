@@ -234,10 +234,11 @@ TEST_F(DevmodeDefaultsTest, DataVersionDecidesThePrivatePart) {
     int32_t version;
     int32_t after;
     bool keptMark;
-  } const cases[] = {{321, 322, true}, {322, 322, true}, {401, 401, true}, {250, 322, false}};
+  } const cases[] = {{321, 322, true}, {322, 322, true}, {401, 401, true}, {250, 322, false},
+                      {0x420000, 0x420000, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    const int32_t own = 322;  // a kept 401 became the instance's own
+    const int32_t own = 322;  // a kept newer version became the instance's own
     std::memcpy(inst_->buffer + kDevmodePublicSize + kPrivDataVersion, &own, 4);
     std::vector<uint8_t> incoming(inst_->buffer, inst_->buffer + kDriverDevmodeSize);
     std::memcpy(incoming.data() + kDevmodePublicSize + kPrivDataVersion, &c.version, 4);
