@@ -30,7 +30,6 @@ struct MenuItem {
 
 struct Menu {
   std::vector<MenuItem> items;
-  HMENU parent = nullptr;
 };
 
 struct Menus {
@@ -55,11 +54,10 @@ Menu* Lookup(HMENU h) {
 
 // Under the lock: a menu of the template's items; null when the template is
 // damaged (too deep, too many items).
-HMENU Build(const ZeltMenuItemResource* items, UINT count, HMENU parent, int depth) {
+HMENU Build(const ZeltMenuItemResource* items, UINT count, int depth) {
   if (depth > kMaxDepth || count > kMaxItems || (count > 0 && items == nullptr)) return nullptr;
   const HMENU h = reinterpret_cast<HMENU>(M().next);
   M().next += 4;
-  M().live[h].parent = parent;
   std::vector<MenuItem> built;
   for (UINT i = 0; i < count; ++i) {
     const ZeltMenuItemResource& r = items[i];
@@ -68,7 +66,7 @@ HMENU Build(const ZeltMenuItemResource* items, UINT count, HMENU parent, int dep
     item.state = r.flags & kStateBits;
     if (r.text != nullptr) item.text.assign(r.text, StrLenW(r.text, kMaxText));
     if (r.items != nullptr) {
-      item.sub = Build(r.items, r.itemCount, h, depth + 1);
+      item.sub = Build(r.items, r.itemCount, depth + 1);
       if (item.sub == nullptr) return nullptr;
       item.state |= MF_POPUP;
     }
@@ -163,7 +161,7 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   if (tmpl == nullptr) return nullptr;
   std::lock_guard<std::mutex> g(M().lock);
   const HMENU top = reinterpret_cast<HMENU>(M().next);
-  HMENU h = Build(tmpl->items, tmpl->itemCount, nullptr, 0);
+  HMENU h = Build(tmpl->items, tmpl->itemCount, 0);
   if (h == nullptr) {
     // What was made of a damaged template goes again.
     for (auto it = M().live.lower_bound(top); it != M().live.end();) it = M().live.erase(it);
