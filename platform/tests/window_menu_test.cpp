@@ -27,6 +27,7 @@ TEST_F(MenuTest, LoadMissingOrDamagedTemplatesFail) {
       {nullptr, 399, ERROR_RESOURCE_DATA_NOT_FOUND},  // no such module
       {module_, 399, ERROR_RESOURCE_NAME_NOT_FOUND},
       {module_, 401, ERROR_RESOURCE_DATA_NOT_FOUND},  // nested too deep
+      {module_, 402, ERROR_RESOURCE_DATA_NOT_FOUND},  // shared sub-menus: too many items in all
   };
   for (const Case& c : cases) {
     SetLastError(0);
@@ -37,6 +38,13 @@ TEST_F(MenuTest, LoadMissingOrDamagedTemplatesFail) {
   SetLastError(0);
   EXPECT_EQ(LoadMenuW(module_, u"Named"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  // Shared sub-menus within the bound still make a menu, each its own.
+  HMENU wide = Load(403);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_NE(GetSubMenu(wide, 0), GetSubMenu(wide, 15));
+  EXPECT_EQ(EnableMenuItem(GetSubMenu(wide, 15), 815, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+  EXPECT_EQ(EnableMenuItem(GetSubMenu(wide, 0), 815, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+  EXPECT_TRUE(DestroyMenu(wide));
 }
 
 TEST_F(MenuTest, SubMenusAndItemStates) {

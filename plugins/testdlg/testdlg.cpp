@@ -142,9 +142,16 @@ const ZeltMenuItemResource kMenuBar[] = {
 };
 // 401: damaged, sub-menus nested deeper than any menu goes.
 ZeltMenuItemResource g_tooDeep[12];
+// Levels of 16 items whose every item opens the level below, all sharing
+// that level's one array: 402 (three levels, 4368 items) makes more items
+// than any menu holds, 403 (two levels, 272 items) is a wide menu still.
+constexpr UINT kWide = 16;
+ZeltMenuItemResource g_wide[3][kWide];
 ZeltMenuResource g_menus[] = {
     {400, 2, kMenuBar},
     {401, 1, g_tooDeep},
+    {402, kWide, g_wide[0]},
+    {403, kWide, g_wide[1]},
 };
 
 ZeltResourceTable g_table{};
@@ -164,6 +171,10 @@ extern "C" __attribute__((visibility("default"))) const ZeltResourceTable* ZeltG
     for (size_t i = 0; i < 12; ++i)
       g_tooDeep[i] = {static_cast<UINT>(500 + i), 0, u"Deep", i + 1 < 12 ? 1u : 0u, 0,
                       i + 1 < 12 ? &g_tooDeep[i + 1] : nullptr};
+    for (UINT level = 0; level < 3; ++level)
+      for (UINT i = 0; i < kWide; ++i)
+        g_wide[level][i] = {600 + 100 * level + i, 0, u"Wide", level < 2 ? kWide : 0u, 0,
+                            level < 2 ? g_wide[level + 1] : nullptr};
     g_table.menuCount = sizeof(g_menus) / sizeof(g_menus[0]);
     g_table.menus = g_menus;
     return true;

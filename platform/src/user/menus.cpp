@@ -15,9 +15,12 @@
 namespace zelt_user {
 namespace {
 
-// A template deeper or longer than this is damaged data, not a menu.
+// A template deeper or longer than this is damaged data, not a menu. The
+// items of a whole template are bounded too: sub-menus may share their item
+// arrays, so depth and length alone still let a template make 256^8 menus.
 constexpr int kMaxDepth = 8;
 constexpr UINT kMaxItems = 256;
+constexpr UINT kMaxTemplateItems = 1024;
 constexpr size_t kMaxText = 256;
 constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR;
 
@@ -53,9 +56,11 @@ Menu* Lookup(HMENU h) {
 }
 
 // Under the lock: a menu of the template's items; null when the template is
-// damaged (too deep, too many items).
-HMENU Build(const ZeltMenuItemResource* items, UINT count, int depth) {
-  if (depth > kMaxDepth || count > kMaxItems || (count > 0 && items == nullptr)) return nullptr;
+// damaged (too deep, too many items). `left` counts down the items the
+// whole template may still make.
+HMENU Build(const ZeltMenuItemResource* items, UINT count, int depth, UINT* left) {
+  if (depth > kMaxDepth || count > kMaxItems || count > *left || (count > 0 && items == nullptr)) return nullptr;
+  *left -= count;
   const HMENU h = reinterpret_cast<HMENU>(M().next);
   M().next += 4;
   std::vector<MenuItem> built;
@@ -66,7 +71,7 @@ HMENU Build(const ZeltMenuItemResource* items, UINT count, int depth) {
     item.state = r.flags & kStateBits;
     if (r.text != nullptr) item.text.assign(r.text, StrLenW(r.text, kMaxText));
     if (r.items != nullptr) {
-      item.sub = Build(r.items, r.itemCount, depth + 1);
+      item.sub = Build(r.items, r.itemCount, depth + 1, left);
       if (item.sub == nullptr) return nullptr;
       item.state |= MF_POPUP;
     }
@@ -161,7 +166,8 @@ HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   if (tmpl == nullptr) return nullptr;
   std::lock_guard<std::mutex> g(M().lock);
   const HMENU top = reinterpret_cast<HMENU>(M().next);
-  HMENU h = Build(tmpl->items, tmpl->itemCount, 0);
+  UINT left = kMaxTemplateItems;
+  HMENU h = Build(tmpl->items, tmpl->itemCount, 0, &left);
   if (h == nullptr) {
     // What was made of a damaged template goes again.
     for (auto it = M().live.lower_bound(top); it != M().live.end();) it = M().live.erase(it);
