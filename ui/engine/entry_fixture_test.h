@@ -20,13 +20,11 @@ class EntryBodyTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     ASSERT_TRUE(LoadModel("sample.zmd"));
     UiInstallLibraryHooks();
     SetData(u"ZELTPrinterName", Text(kHostSamplePrinterName), REG_SZ);
   }
   void TearDown() override {
-    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     MemFailAllocation(0);
     InstCachePurge(1);

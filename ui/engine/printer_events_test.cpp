@@ -42,11 +42,6 @@ class PrinterEventsTest : public EntryBodyTest {
   void SetUp() override {
     EntryBodyTest::SetUp();
     HostResetSpoolerJournal();
-    for (const char* name : {"cleanup_connection", "update_model_database", "apply_install_ini", "list_defaults"}) {
-      HostSetFact(std::string("standin.") + name, "0");
-      HostSetFact(std::string("standin.") + name + "_last", "");
-      HostSetFact(std::string("standin.") + name + "_answer", "");
-    }
   }
   void TearDown() override {
     // Whatever the entry did, it left no set-up flag and no revert behind.
@@ -77,10 +72,6 @@ class PrinterEventsTest : public EntryBodyTest {
       WritePrivateProfileStringW(section, key, nullptr, ini);
     if (type[0] == 0) return "";
     return HostToUtf8(type) + (first[0] != 0 ? " 2" : " 0");
-  }
-  static long Count(const char* name) { return HostGetFactInt(std::string("standin.") + name, 0); }
-  static void Answer(const char* name, const char* value) {
-    HostSetFact(std::string("standin.") + name + "_answer", value);
   }
   // The printer's section of the batch-install INI with a user code to
   // take over, or no batch-install INI at all.

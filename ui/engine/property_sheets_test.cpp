@@ -70,7 +70,6 @@ class PropertySheetsTest : public EntryBodyTest {
     dev_.hPrinter = printer_;
     dev_.pszPrinterName = const_cast<LPWSTR>(kHostSamplePrinterName);
     HostResetSpoolerJournal();
-    for (const char* fact : {"standin.bidi_exflag_done", "standin.bidi_default_trays"}) HostSetFact(fact, "0");
     // The presets were refreshed before: no sheet asks about them.
     PresetsDue(false);
   }
