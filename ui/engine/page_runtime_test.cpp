@@ -119,6 +119,19 @@ class PageRuntimeTest : public EngineTest {
     EngineTest::TearDown();
   }
 
+  // The box of an editor's refused file: message 10043, then the path that
+  // was refused; the message alone when no path was typed.
+  void ExpectFileRefused(const std::u16string& text, const char16_t* path) {
+    WCHAR message[kInstTextChars] = {};
+    ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
+    if (path[0] == 0) {
+      EXPECT_EQ(text, std::u16string(message));
+      return;
+    }
+    EXPECT_EQ(text.substr(0, std::u16string(message).size()), std::u16string(message));
+    EXPECT_NE(text.find(path), std::u16string::npos);
+  }
+
   // The page that holds the control of the keyword, opened as the sheet
   // would open it and laid out.
   DialogDescriptor* OpenPageOf(const char* keyword, ControlDescriptor** control) {
@@ -934,12 +947,7 @@ TEST_F(PageRuntimeTest, TheStampDialogClosesWithOkOnlyOverABitmapFile) {
     const auto boxes = HostMessageBoxJournal();
     ASSERT_EQ(boxes.size(), c.closes ? 0u : 1u);
     if (!c.closes) {
-      WCHAR message[kInstTextChars] = {};
-      ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
-      // The message, then the path that was refused.
-      const std::u16string text = boxes[0].text;
-      EXPECT_EQ(text.substr(0, std::u16string(message).size()), std::u16string(message));
-      if (c.path[0] != 0) EXPECT_NE(text.find(c.path), std::u16string::npos);
+      ExpectFileRefused(boxes[0].text, c.path);
     }
     DestroyWindow(window);
   }
@@ -976,12 +984,7 @@ TEST_F(PageRuntimeTest, TheOverlayDialogClosesWithOkOnlyOverAReadableOverlayFile
     const auto boxes = HostMessageBoxJournal();
     ASSERT_EQ(boxes.size(), c.closes ? 0u : 1u);
     if (!c.closes) {
-      WCHAR message[kInstTextChars] = {};
-      ResLoadString(&inst_, 10043, message, kInstTextChars, 0);
-      // The message, then the path that was refused.
-      const std::u16string text = boxes[0].text;
-      EXPECT_EQ(text.substr(0, std::u16string(message).size()), std::u16string(message));
-      if (c.path[0] != 0) EXPECT_NE(text.find(c.path), std::u16string::npos);
+      ExpectFileRefused(boxes[0].text, c.path);
       EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     }
     DestroyWindow(window);
