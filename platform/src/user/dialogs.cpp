@@ -17,23 +17,8 @@ constexpr size_t kMaxClassName = 256;
 
 // The template `name` of a module, or null (ERROR_RESOURCE_NAME_NOT_FOUND).
 const ZeltDialogResource* FindTemplate(HINSTANCE module, LPCWSTR name) {
-  bool known = false;
-  const ZeltResourceTable* t = HostModuleResources(module, &known);
-  if (!known) {
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
-  if (!IS_INTRESOURCE(name) || !t ||
-      !ZeltResourceTableCovers(t, offsetof(ZeltResourceTable, dialogs) + sizeof(void*)) || !t->dialogs ||
-      t->dialogCount > 0x10000) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  const UINT id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-  for (DWORD i = 0; i < t->dialogCount; ++i)
-    if (t->dialogs[i].id == id) return &t->dialogs[i];
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return HostFindResourceById(module, name, &ZeltResourceTable::dialogs, &ZeltResourceTable::dialogCount,
+                              offsetof(ZeltResourceTable, dialogs) + sizeof(void*));
 }
 
 std::u16string Bounded(const WCHAR* s, size_t max) {

@@ -110,24 +110,8 @@ MenuItem* FindItem(Menu* menu, UINT which, bool byPosition, int depth = 0) {
 }
 
 const ZeltMenuResource* FindTemplate(HINSTANCE module, LPCWSTR name) {
-  bool known = false;
-  const ZeltResourceTable* t = HostModuleResources(module, &known);
-  if (!known) {
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
-  if (!IS_INTRESOURCE(name) || t == nullptr ||
-      !ZeltResourceTableCovers(t, offsetof(ZeltResourceTable, menus) + sizeof(void*)) || t->menus == nullptr ||
-      t->menuCount > 0x10000) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  const auto id = static_cast<UINT>(reinterpret_cast<uintptr_t>(name));
-  for (DWORD i = 0; i < t->menuCount; ++i) {
-    if (t->menus[i].id == id) return &t->menus[i];
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  return HostFindResourceById(module, name, &ZeltResourceTable::menus, &ZeltResourceTable::menuCount,
+                              offsetof(ZeltResourceTable, menus) + sizeof(void*));
 }
 
 thread_local bool t_tracking = false;
