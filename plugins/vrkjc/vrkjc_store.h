@@ -29,6 +29,13 @@ inline std::string StorePath() { return Folder() + "/items.txt"; }
 inline std::string LogPath() { return Folder() + "/calls.txt"; }
 inline void MakeFolder() { ::mkdir(Folder().c_str(), 0700); }
 
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 inline Store ReadStore() {
   Store store;
   std::ifstream in(StorePath());
@@ -40,10 +47,15 @@ inline Store ReadStore() {
     std::string hex;
     if (!(fields >> item >> value.type)) continue;
     fields >> hex;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-      value.bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    // A line whose bytes are not pairs of hex digits is damaged: it is left out.
+    if (hex.size() % 2 != 0) continue;
+    bool damaged = false;
+    for (size_t i = 0; i < hex.size() && !damaged; i += 2) {
+      const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+      damaged = high < 0 || low < 0;
+      value.bytes.push_back(static_cast<uint8_t>(high * 16 + low));
     }
-    store[item] = std::move(value);
+    if (!damaged) store[item] = std::move(value);
   }
   return store;
 }

@@ -1,5 +1,6 @@
 #include "ui/services/job_glue.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,26 @@ TEST_F(JobGlueTest, DocumentStartCallChain) {
     EXPECT_EQ(TakeCalls(), c.log);
     EXPECT_FALSE(DllLoaded());
   }
+}
+
+// The stand-in's item file is read back line by line; a damaged line is
+// left out instead of stopping the plug-in.
+TEST_F(JobGlueTest, DamagedLinesOfThePluginsItemFileAreLeftOut) {
+  vrkjc::MakeFolder();
+  {
+    std::ofstream out(vrkjc::StorePath(), std::ios::trunc);
+    out << "1 1 4100\n"   // kept
+        << "2 1 zz00\n"   // not hex
+        << "3 1 410\n"    // half a byte
+        << "4 1 4G00\n"   // a bad second digit
+        << "five 1 41\n"  // no item number
+        << "6 2\n";       // no bytes at all: an empty value
+  }
+  const vrkjc::Store store = vrkjc::ReadStore();
+  ASSERT_EQ(store.size(), 2u);
+  EXPECT_EQ(store.at(1).bytes, (std::vector<uint8_t>{0x41, 0x00}));
+  EXPECT_EQ(store.at(6).type, 2u);
+  EXPECT_TRUE(store.at(6).bytes.empty());
 }
 
 }  // namespace
