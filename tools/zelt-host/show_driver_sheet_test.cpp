@@ -76,6 +76,9 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        // No watermark row named Logo (the driver-changes listing shows the
        // name typed into the editor, in quotes).
        {" Logo\n"}},
+      // A step that fails names its line: what it typed only by its length.
+      {"typing where no control is", false, "type 9999 Zq7x\n", 2,
+       {"script errors: 1\n  step 'type 9999 <typed, 4 chars>': no such control in the window\n"}, {"Zq7x"}},
   };
   for (const Case& c : cases) {
     int rc = -1;
