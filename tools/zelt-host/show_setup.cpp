@@ -1,5 +1,6 @@
 #include "tools/zelt-host/show_setup.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -210,6 +211,12 @@ BOOL RunThroughExport(int kind, HMODULE dll, std::u16string name, FILE* out) {
 }
 
 }  // namespace
+
+int HostParseSetupKind(const char* text) {
+  char* end = nullptr;
+  const long kind = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && kind >= 0 && kind <= SetupKind::kFirstUse ? static_cast<int>(kind) : -1;
+}
 
 int HostShowSetup(int kind, const std::u16string& dllPath, FILE* out) {
   if (kind < 0 || kind > SetupKind::kFirstUse) {

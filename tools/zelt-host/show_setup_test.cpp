@@ -90,4 +90,17 @@ TEST_F(HostSetup, AKindOutsideTheTableOrAMissingDllIsRefused) {
   EXPECT_EQ(rc, 1);
 }
 
+// The command line's kind: a number beyond int is no kind, not the kind
+// it wraps to.
+TEST(HostSetupKindWord, OnlyADecimalZeroToSevenIsAKind) {
+  const struct {
+    const char* word;
+    int kind;
+  } cases[] = {
+      {"0", 0}, {"2", 2}, {"7", 7}, {"8", -1}, {"-1", -1}, {"", -1}, {"1x", -1}, {"x", -1},
+      {"4294967297", -1}, {"99999999999999999999", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostParseSetupKind(c.word), c.kind) << c.word;
+}
+
 }  // namespace
