@@ -4,29 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "platform/modules.h"
-#include "platform/spooler.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
-#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
 #include "tools/zelt-host/sample_instance.h"
 
 namespace {
 
-class HostSheetTrace : public SamplePrinterTest {
- protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const std::filesystem::path models =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
-    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
-  }
-};
+class HostSheetTrace : public HostSampleModelTest {};
 
 // Every password and key item, whatever the case of its name, is shown by
 // its length; other texts in quotes.
