@@ -142,7 +142,9 @@ class HostJobSheet : public HostDriverSheet {
     int rc = -1;
     // The fresh printer's first device sheet tells that its default presets
     // are set up; that notice answered once, the cases see the sheet alone.
-    if (device) ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+    if (device) {
+      ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const std::string text = Run(device, c.script, "", &rc);
