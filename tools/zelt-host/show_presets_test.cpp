@@ -115,6 +115,8 @@ TEST_F(HostPresetsWithPackage, TheFourActionsWorkOnThePackagesList) {
       {"delete", "0", 1, {"refused: delete 0", "presets: 3\n", standard}},
       {"delete", "2", 0, {"presets: 2\n", standard, "1 PresetList1 " + two}},
       {"save", "Two copies", 0, {"saved as entry 1", "presets: 2\n", standard, "1 PresetList1 \"Two copies\""}},
+      // The defaults entry's name: refused, and the entry keeps its file.
+      {"save", "Standard", 1, {"presets: 2\n", standard, "1 PresetList1 \"Two copies\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action + " " + c.argument);
