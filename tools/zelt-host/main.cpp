@@ -497,10 +497,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", BuildDir().c_str());
       rc = 1;
     } else {
-      char* end = nullptr;
-      const long kind = std::strtol(argv[2], &end, 10);
-      rc = HostShowSetup(end != argv[2] && *end == 0 ? static_cast<int>(kind) : -1,
-                         HostDriverFolder() + u"ZELTUI.DLL", stdout);
+      rc = HostShowSetup(HostParseSetupKind(argv[2]), HostDriverFolder() + u"ZELTUI.DLL", stdout);
     }
   } else if (argc >= 3 && std::string(argv[1]) == "sheet") {
     // zelt-host sheet document|device [--script FILE] [--png DIR] [--model FILE]: the

@@ -1,8 +1,8 @@
 #include "tools/zelt-host/sheet_trace.h"
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
-#include <string_view>
 
 #include "platform/commctrl.h"
 #include "platform/host.h"
@@ -26,9 +26,12 @@ constexpr NamedItem kItemNames[] = {
 #undef ZELT_ITEM_NAME
 };
 
+// A password or key, by its name in any case: the items named after a
+// dialog control are in capitals (IDC_PASSWORD_INPUT_EDIT_PASSWORD).
 bool IsSecret(const char* name) {
-  const std::string_view n(name);
-  return n.find("Password") != std::string_view::npos || n.find("NetworkKey") != std::string_view::npos;
+  std::string n(name);
+  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return n.find("password") != std::string::npos || n.find("networkkey") != std::string::npos;
 }
 
 std::string Hex(uint32_t bits) {

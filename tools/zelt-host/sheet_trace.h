@@ -32,7 +32,7 @@ class SheetTrace {
   void Print(FILE* out) const;
 
   // An item's value as printed: a number in decimal, a text in quotes, a
-  // secret (its name holds "Password" or "NetworkKey") as
+  // secret (its name holds "Password" or "NetworkKey", in any case) as
   // "<secret, N chars>".
   static std::string ItemShown(SettingsInstance* inst, uint32_t id);
   static const char* ItemName(uint32_t id);

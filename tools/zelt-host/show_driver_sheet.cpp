@@ -184,6 +184,9 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
     std::fprintf(out, "sheet: script %s\n", error.c_str());
     return 1;
   }
+  // A step names its line in the script errors: what a `type` line typed
+  // appears there only by its length, as in the trace.
+  for (HostUiStep& step : parsed) step.line = SheetTrace::LineShown(step.line);
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
     std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());

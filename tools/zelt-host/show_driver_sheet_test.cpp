@@ -12,34 +12,21 @@
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
-#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
 #include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_install.h"
 
 namespace {
 
-class HostDriverSheet : public SamplePrinterTest {
+class HostDriverSheet : public HostSampleModelTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const std::filesystem::path models =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
-    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    HostSampleModelTest::SetUp();
     ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
   }
   std::string Run(bool device, const std::string& script, const std::string& png, int* rc) {
-    FILE* out = std::tmpfile();
-    *rc = HostShowDriverSheet(device, script, png, out);
-    std::string text;
-    std::rewind(out);
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
-    std::fclose(out);
-    return text;
+    return HostJobOutput([&](FILE* out) { return HostShowDriverSheet(device, script, png, out); }, rc);
   }
 };
 
@@ -76,6 +63,9 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        // No watermark row named Logo (the driver-changes listing shows the
        // name typed into the editor, in quotes).
        {" Logo\n"}},
+      // A step that fails names its line: what it typed only by its length.
+      {"typing where no control is", false, "type 9999 Zq7x\n", 2,
+       {"script errors: 1\n  step 'type 9999 <typed, 4 chars>': no such control in the window\n"}, {"Zq7x"}},
   };
   for (const Case& c : cases) {
     int rc = -1;
@@ -116,9 +106,7 @@ TEST_F(HostDriverSheet, EachPageListsItsHiddenAndDisabledControlsAndIcons) {
 // landscape button of the basic page is hidden and duplex on the edit page
 // is disabled, with an information icon beside it.
 TEST_F(HostDriverSheet, ThickMediaByDefaultHidesAndDisablesWithAnIcon) {
-  const std::string models =
-      (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models").string();
-  ModelSwap swap(models + "/sheet_states.zmd");
+  ModelSwap swap((HostTestDataDir() / "models" / "sheet_states.zmd").string());
   ASSERT_TRUE(swap.ok());
   int rc = -1;
   const std::string text = Run(false, "", root_.path() + "/pages", &rc);
@@ -137,9 +125,7 @@ class HostJobSheet : public HostDriverSheet {
   void SetUp() override {
     HostDriverSheet::SetUp();
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
-    const std::string models =
-        (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models").string();
-    swap_ = std::make_unique<ModelSwap>(models + "/job_auth.zmd");
+    swap_ = std::make_unique<ModelSwap>((HostTestDataDir() / "models" / "job_auth.zmd").string());
     ASSERT_TRUE(swap_->ok());
   }
   void TearDown() override {
@@ -156,7 +142,9 @@ class HostJobSheet : public HostDriverSheet {
     int rc = -1;
     // The fresh printer's first device sheet tells that its default presets
     // are set up; that notice answered once, the cases see the sheet alone.
-    if (device) ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+    if (device) {
+      ASSERT_EQ((Run(true, "answer ok\n", "", &rc), rc), 0);
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       const std::string text = Run(device, c.script, "", &rc);
@@ -295,14 +283,9 @@ TEST_F(HostJobSheet, TheLogInHandsNameAndPasswordToTheJobControlPlugIn) {
 // The install job: a fresh printer initialised and asked for its default
 // devmode, first with no room.
 TEST_F(HostDriverSheet, InstallJob) {
-  FILE* out = std::tmpfile();
-  EXPECT_EQ(HostShowInstall(out), 0);
-  std::string text;
-  std::rewind(out);
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
-  std::fclose(out);
+  int rc = -1;
+  const std::string text = HostJobOutput([](FILE* out) { return HostShowInstall(out); }, &rc);
+  EXPECT_EQ(rc, 0);
   for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122), size 1236",
                            "CDM_DRIVER_DEFAULT, size 1236: TRUE", "install marks:"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;

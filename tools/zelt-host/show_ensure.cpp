@@ -11,31 +11,11 @@
 #include "platform/spooler.h"
 #include "settings/storage/env.h"
 #include "settings/storage/paths.h"
+#include "tools/zelt-host/ini_listing.h"
 #include "ui/engine/entry_preamble.h"
 #include "ui/services/driver_paths.h"
 
 namespace {
-
-using Sections = std::map<std::string, std::map<std::string, std::string>>;
-
-// Every section of an INI file with its keys; empty for a missing file.
-Sections ReadIni(const std::u16string& file) {
-  Sections out;
-  if (file.empty() || GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return out;
-  std::vector<WCHAR> names(32768), lines(61440);
-  const DWORD n = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), file.c_str());
-  for (const WCHAR* name = names.data(); name < names.data() + n && *name != 0; name += std::u16string(name).size() + 1) {
-    auto& keys = out[HostToUtf8(name)];
-    const DWORD m = GetPrivateProfileSectionW(name, lines.data(), static_cast<DWORD>(lines.size()), file.c_str());
-    for (const WCHAR* line = lines.data(); line < lines.data() + m && *line != 0;
-         line += std::u16string(line).size() + 1) {
-      const std::string text = HostToUtf8(line);
-      const size_t eq = text.find('=');
-      keys[text.substr(0, eq)] = eq == std::string::npos ? "" : text.substr(eq + 1);
-    }
-  }
-  return out;
-}
 
 std::set<std::string> FilesOf(const std::u16string& folder) {
   std::set<std::string> out;
@@ -55,8 +35,8 @@ std::string Quoted(const std::map<std::string, std::string>& keys, const std::st
 }
 
 // The changes between two readings of one INI file.
-void PrintChanges(const char* title, const std::u16string& file, const Sections& before, const Sections& after,
-                  FILE* out) {
+void PrintChanges(const char* title, const std::u16string& file, const HostIniSections& before,
+                  const HostIniSections& after, FILE* out) {
   std::fprintf(out, "%s: %s\n", title, file.empty() ? "(none)" : HostToUtf8(file).c_str());
   bool any = false;
   static const std::map<std::string, std::string> kNone;
@@ -130,7 +110,7 @@ int HostEnsureCommand(const HostEnsureOptions& options, FILE* out) {
   WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {};
   PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer, nullptr);
   PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer, nullptr);
-  const Sections commonBefore = ReadIni(common), userBefore = ReadIni(user);
+  const HostIniSections commonBefore = HostReadIniSections(common), userBefore = HostReadIniSections(user);
   const std::set<std::string> filesBefore = FilesOf(FolderOf(user));
 
   std::fprintf(out, "printer: %s (%s), terminal server: %s, %s\n", HostToUtf8(name).c_str(),
@@ -141,8 +121,8 @@ int HostEnsureCommand(const HostEnsureOptions& options, FILE* out) {
     EntryPreamble pre(printer, options.capability ? EntryKind::Capability : EntryKind::Plain);
     answer = pre.CatchUpAnswer();
   }
-  PrintChanges("common settings INI", common, commonBefore, ReadIni(common), out);
-  PrintChanges("per-user settings INI", user, userBefore, ReadIni(user), out);
+  PrintChanges("common settings INI", common, commonBefore, HostReadIniSections(common), out);
+  PrintChanges("per-user settings INI", user, userBefore, HostReadIniSections(user), out);
   bool copied = false;
   for (const std::string& file : FilesOf(FolderOf(user))) {
     if (filesBefore.count(file) != 0 || !common[0] || FolderOf(user) == FolderOf(common)) continue;

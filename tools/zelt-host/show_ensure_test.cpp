@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/profile.h"
 #include "platform/spooler.h"
-#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
 #include "ui/services/driver_paths.h"
 
 namespace {
@@ -17,14 +16,7 @@ namespace {
 class HostEnsureJob : public SamplePrinterTest {
  protected:
   std::string Run(const HostEnsureOptions& options, int* rc) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    *rc = HostEnsureCommand(options, out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    return HostJobOutput([&](FILE* out) { return HostEnsureCommand(options, out); }, rc);
   }
 };
 

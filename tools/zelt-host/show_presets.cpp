@@ -61,16 +61,19 @@ int SaveAs(SettingsInstance* instance, const std::string& name, FILE* out) {
   HostUiScriptReset();
   if (refused != 0) return 1;
   const auto code = static_cast<int>(ItemGetCodeById(instance, Item::zdmPresetNo));
-  int index = code - kPresetCodeFirst;
-  if (index < 0) {
+  // The entry of that name, or below 0 for a new one.
+  const int named = code - kPresetCodeFirst;
+  int index = named;
+  if (named < 0) {
     WCHAR path[kPresetTextChars] = {};
     ListNewUserFileName(instance, path);
     if (path[0] == 0 || UcfPresetListAdd(instance, path, wide.c_str(), u"") == 0) return 1;
     index = static_cast<int>(ListGetPresetCount(instance)) - 1;
-  } else {
-    ListAssignUserFile(instance, index);
   }
+  // Entry 0, the defaults, is never stored over: refused before its file
+  // is touched.
   if (index < 1 || index >= kPresetMaxEntries) return 1;
+  if (named >= 0) ListAssignUserFile(instance, index);
   ListSavePreset(instance, index);
   std::fprintf(out, "saved as entry %d\n", index);
   return 0;

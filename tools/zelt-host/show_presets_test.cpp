@@ -18,21 +18,13 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/stamps_free_sizes.h"
-#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
 #include "tools/zelt-host/sample_instance.h"
 
 namespace {
 
-class HostPresets : public SamplePrinterTest {
+class HostPresets : public HostSampleModelTest {
  protected:
-  void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const std::filesystem::path models =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
-    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
-  }
   // The job's answer and what it printed; list holds the entries' names
   // written before the action.
   int Run(const std::vector<std::u16string>& names, const std::string& action, const std::string& argument,
@@ -48,13 +40,8 @@ class HostPresets : public SamplePrinterTest {
       }
       WritePrivateProfileStringW(section.c_str(), u"Count", HostToUtf16(std::to_string(names.size())).c_str(),
                                  ini.c_str());
-      FILE* out = std::tmpfile();
-      const int answer = HostRunPresetAction(inst, action, argument, out);
-      std::rewind(out);
-      char chunk[4096];
-      size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text->append(chunk, got);
-      std::fclose(out);
+      int answer = -1;
+      text->append(HostJobOutput([&](FILE* out) { return HostRunPresetAction(inst, action, argument, out); }, &answer));
       return answer;
     });
   }
@@ -97,21 +84,13 @@ TEST_F(HostPresets, EachActionPrintsTheListAfterIt) {
 // it left.
 class HostPresetsWithPackage : public HostPresets {
  protected:
-  static std::string Packages() {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "packages")
-        .string();
-  }
+  static std::string Packages() { return (HostTestDataDir() / "packages").string(); }
   int RunJob(const std::string& packages, const std::string& action, const std::string& argument,
              std::string* text) {
     return HostWithSampleInstanceForChange([&](SettingsInstance* inst) {
-      FILE* out = std::tmpfile();
       const int placed = HostEnsureDefaultPackage(inst, packages);
-      const int answer = HostRunPresetAction(inst, action, argument, out);
-      std::rewind(out);
-      char chunk[4096];
-      size_t got;
-      while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text->append(chunk, got);
-      std::fclose(out);
+      int answer = -1;
+      text->append(HostJobOutput([&](FILE* out) { return HostRunPresetAction(inst, action, argument, out); }, &answer));
       return placed != 0 ? answer : 100 + answer;
     });
   }
@@ -136,6 +115,8 @@ TEST_F(HostPresetsWithPackage, TheFourActionsWorkOnThePackagesList) {
       {"delete", "0", 1, {"refused: delete 0", "presets: 3\n", standard}},
       {"delete", "2", 0, {"presets: 2\n", standard, "1 PresetList1 " + two}},
       {"save", "Two copies", 0, {"saved as entry 1", "presets: 2\n", standard, "1 PresetList1 \"Two copies\""}},
+      // The defaults entry's name: refused, and the entry keeps its file.
+      {"save", "Standard", 1, {"presets: 2\n", standard, "1 PresetList1 \"Two copies\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action + " " + c.argument);
@@ -171,13 +152,10 @@ TEST_F(HostPresets, TheWatermarkListFollows) {
       ListSaveStamp(inst, n);
     }
     ListSetStampCount(inst, 2);
-    FILE* out = std::tmpfile();
-    HostPrintWatermarks(inst, out);
-    std::rewind(out);
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, got);
-    std::fclose(out);
+    text.append(HostJobOutput([&](FILE* out) {
+      HostPrintWatermarks(inst, out);
+      return 0;
+    }));
     return 0;
   });
   EXPECT_EQ(rc, 0);

@@ -1,5 +1,6 @@
 #include "tools/zelt-host/show_setup.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "settings/instance/instance_create.h"
 #include "settings/storage/env.h"
 #include "settings/storage/paths.h"
+#include "tools/zelt-host/ini_listing.h"
 #include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/printer_setup.h"
@@ -25,7 +27,6 @@ using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
 using ConvertFn = BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
 
 constexpr size_t kShownBytes = 16;
-constexpr DWORD kSectionChars = 65536;
 
 // Everything the set-up may touch, one group after the other; each entry is
 // a name and its value as text.
@@ -86,29 +87,9 @@ void ReadRegistry(HKEY root, const std::u16string& path, const std::string& show
   for (const std::u16string& sub : subkeys) ReadRegistry(root, path + u"\\" + sub, shown, out);
 }
 
-// Splits a double-terminated list of texts.
-std::vector<std::u16string> Texts(const WCHAR* list, DWORD chars) {
-  std::vector<std::u16string> out;
-  for (DWORD at = 0; at < chars && list[at] != 0;) {
-    std::u16string text(list + at);
-    at += static_cast<DWORD>(text.size()) + 1;
-    out.push_back(std::move(text));
-  }
-  return out;
-}
-
-void ReadIni(const std::string& shown, const WCHAR* file, std::map<std::string, std::string>& out) {
-  if (file == nullptr || file[0] == 0) return;
-  std::vector<WCHAR> names(kSectionChars), keys(kSectionChars);
-  const DWORD n = GetPrivateProfileSectionNamesW(names.data(), kSectionChars, file);
-  for (const std::u16string& section : Texts(names.data(), n)) {
-    const DWORD k = GetPrivateProfileSectionW(section.c_str(), keys.data(), kSectionChars, file);
-    for (const std::u16string& line : Texts(keys.data(), k)) {
-      const size_t eq = line.find(u'=');
-      const std::u16string key = eq == std::u16string::npos ? line : line.substr(0, eq);
-      const std::u16string value = eq == std::u16string::npos ? u"" : line.substr(eq + 1);
-      out[shown + " [" + HostToUtf8(section) + "] " + HostToUtf8(key)] = "\"" + HostToUtf8(value) + "\"";
-    }
+void ReadIni(const std::string& shown, const std::u16string& file, std::map<std::string, std::string>& out) {
+  for (const auto& [section, keys] : HostReadIniSections(file)) {
+    for (const auto& [key, value] : keys) out[shown + " [" + section + "] " + key] = "\"" + value + "\"";
   }
 }
 
@@ -147,10 +128,10 @@ Snapshot Take(HANDLE printer) {
   PathGetModelInfoIniForPrinter(printer, model, MAX_PATH);
   BatchInstallIni(batch, MAX_PATH);
   ReadIni("settings", settings, s.ini);
-  ReadIni("bidi", InFolder(folder, u"zeltbidi.ini").c_str(), s.ini);
+  ReadIni("bidi", InFolder(folder, u"zeltbidi.ini"), s.ini);
   ReadIni("model-info", model, s.ini);
   ReadIni("batch", batch, s.ini);
-  ReadIni("defaults", InFolder(folder, u"zeltdefs.ini").c_str(), s.ini);
+  ReadIni("defaults", InFolder(folder, u"zeltdefs.ini"), s.ini);
   if (folder[0] != 0) ReadFiles(folder, HostToUtf8(folder), s.files);
   return s;
 }
@@ -210,6 +191,12 @@ BOOL RunThroughExport(int kind, HMODULE dll, std::u16string name, FILE* out) {
 }
 
 }  // namespace
+
+int HostParseSetupKind(const char* text) {
+  char* end = nullptr;
+  const long kind = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && kind >= 0 && kind <= SetupKind::kFirstUse ? static_cast<int>(kind) : -1;
+}
 
 int HostShowSetup(int kind, const std::u16string& dllPath, FILE* out) {
   if (kind < 0 || kind > SetupKind::kFirstUse) {

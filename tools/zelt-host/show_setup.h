@@ -18,3 +18,5 @@
 // root. 0; 1 when the DLL, an export or the printer is missing; 2 for a
 // kind outside 0 to 7.
 int HostShowSetup(int kind, const std::u16string& dllPath, FILE* out);
+// The kind a command-line word names: a decimal 0 to 7, else -1.
+int HostParseSetupKind(const char* text);

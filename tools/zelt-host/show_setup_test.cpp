@@ -12,35 +12,22 @@
 #include "platform/spooler.h"
 #include "settings/storage/shared_lock.h"
 #include "tools/zelt-host/show_caps.h"
-#include "testsupport/sample_printer.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
 
 namespace {
 
-class HostSetup : public SamplePrinterTest {
+class HostSetup : public HostSampleModelTest {
  protected:
   void SetUp() override {
-    SamplePrinterTest::SetUp();
-    const std::filesystem::path models =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
-    std::filesystem::copy_file(models / "sample.zmd", root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    HostSampleModelTest::SetUp();
     LockInitialize();
   }
   void TearDown() override {
     LockTerminate();
-    SamplePrinterTest::TearDown();
+    HostSampleModelTest::TearDown();
   }
   std::string Show(int kind, int* rc) {
-    FILE* out = std::tmpfile();
-    *rc = HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", out);
-    std::string text;
-    std::rewind(out);
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
-    std::fclose(out);
-    return text;
+    return HostJobOutput([&](FILE* out) { return HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", out); }, rc);
   }
   static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 };
@@ -88,6 +75,19 @@ TEST_F(HostSetup, AKindOutsideTheTableOrAMissingDllIsRefused) {
   EXPECT_EQ(rc, 2);
   EXPECT_TRUE(Has(Show(1, &rc), "cannot load ZELTUI.DLL"));
   EXPECT_EQ(rc, 1);
+}
+
+// The command line's kind: a number beyond int is no kind, not the kind
+// it wraps to.
+TEST(HostSetupKindWord, OnlyADecimalZeroToSevenIsAKind) {
+  const struct {
+    const char* word;
+    int kind;
+  } cases[] = {
+      {"0", 0}, {"2", 2}, {"7", 7}, {"8", -1}, {"-1", -1}, {"", -1}, {"1x", -1}, {"x", -1},
+      {"4294967297", -1}, {"99999999999999999999", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostParseSetupKind(c.word), c.kind) << c.word;
 }
 
 }  // namespace
