@@ -50,8 +50,6 @@ constexpr uint16_t kStringMergeNameInvalid = 10051;
 constexpr size_t kJobPasswordChars = 8;
 constexpr size_t kFieldChars = 260;
 
-// The change flag of a job password: edited and not yet entered again.
-constexpr uint32_t kChangeJobPassword = 0x8000000;
 constexpr uint32_t kDiskLimitUnset = 0xFFFFFFFFu;
 
 // The fields of the print method (item 209): its name texts and its password.
