@@ -114,10 +114,10 @@ class FeatureTest : public EngineTest {
     for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
     return out;
   }
-  // A resource string as a box shows it.
-  std::u16string String(uint16_t id) {
+  // A resource string as a box shows it (decorate 0: as a label shows it).
+  std::u16string String(uint16_t id, int decorate = 1) {
     WCHAR text[kInstTextChars] = {};
-    ResLoadString(&inst_, id, text, kInstTextChars, 1);
+    ResLoadString(&inst_, id, text, kInstTextChars, decorate);
     return text;
   }
 
