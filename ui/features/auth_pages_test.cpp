@@ -31,17 +31,13 @@ class AuthPageTest : public FeatureTest {
     ASSERT_TRUE(LoadModel("sample.zmd"));
     // A sheet binds the tables at its first page; later pages keep the flags.
     PageBindControls(&inst_, nullptr);
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     vrkjc::ClearLog();
     HostUiScriptReset();
   }
   void TearDown() override {
     PluginJobClose(&inst_);
     HostUiScriptReset();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
   }
   void InstallPlugin() {

@@ -11,6 +11,8 @@
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
@@ -46,6 +48,13 @@ class FeatureTest : public EngineTest {
     g_featureTest = this;
   }
   void TearDown() override {
+    if (undoGiven_) {
+      for (uint8_t*& copy : state_->undo) {
+        MemFree(copy);
+        copy = nullptr;
+      }
+      undoGiven_ = false;
+    }
     for (DialogDescriptor* page : pages_) {
       if (page->hwnd != nullptr) DestroyWindow(page->hwnd);
       page->hwnd = nullptr;
@@ -55,6 +64,11 @@ class FeatureTest : public EngineTest {
     g_featureTest = nullptr;
     state_->modules = &table_;
     EngineTest::TearDown();
+  }
+  // Undo copies as a sheet's instance has them; TearDown frees them.
+  void GiveUndoCopies() {
+    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    undoGiven_ = true;
   }
   // A window standing for the page, in a sheet window of its own.
   DialogDescriptor* OpenPage(uint16_t dialogId) {
@@ -126,6 +140,7 @@ class FeatureTest : public EngineTest {
   UcfModuleTable uiTable_{};
   std::vector<DialogDescriptor*> pages_;
   std::vector<HWND> sheets_;
+  bool undoGiven_ = false;
 
  public:
   // A notification of a control goes to the modules, as the page procedure sends it.

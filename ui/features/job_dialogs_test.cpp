@@ -32,17 +32,13 @@ class JobDialogTest : public FeatureTest {
     FeatureTest::SetUp();
     ASSERT_TRUE(LoadModel("sample.zmd"));
     PageBindControls(&inst_, nullptr);
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     HostUiScriptReset();
     ASSERT_TRUE(HostSetFact("dir.windows", "C:\\OSDIR"));
   }
   void TearDown() override {
     HostUiScriptReset();
     HostFaultClear();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
   }
   std::u16string Field(uint16_t controlId) {

@@ -70,17 +70,13 @@ class JobPageTest : public FeatureTest {
     state_->modules = &uiTable_;
     heard_.waitTitle = IniGetPrinterSection(&inst_);
     g_heard = &heard_;
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     vrkjc::ClearLog();
     HostUiScriptReset();
   }
   void TearDown() override {
     g_heard = nullptr;
     HostUiScriptReset();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
     EnvResetProcessAnswersForTest();
   }
