@@ -326,12 +326,19 @@ TEST_F(AuthPageTest, UserIdAndJobTextPastesOfThePrintPages) {
       {printType, 2241, "AB12cd", 0},
       {printType, 2241, "AB-12", 1},
       {printType, 2241, "ABCDEFGH-", 0},       // only the first 8 bytes are examined
+      {printType, 2241, "ABCDEFG-", 1},        // the eighth byte is examined
       {printType, 2241, "AB\x82\xA0", 1},       // a lead byte within them
       {method, 2245, "plain", 1},            // a password field
       {method, 2423, "say \"hi\"", 1},
+      // Each text is scanned up to its limit (16, 65 or 17 bytes) and no further.
+      {method, 2423, std::string(15, 'a') + "\"", 1},
       {method, 2423, std::string(16, 'a') + "\"", 0},  // past the 16 scanned bytes
       {method, 2243, std::string(64, 'a') + "\"", 1},
+      {method, 2243, std::string(65, 'a') + "\"", 0},
+      {method, 3107, std::string(16, 'a') + "\"", 1},
       {method, 3107, std::string(17, 'a') + "\"", 0},
+      {method, 2532, std::string(16, 'a') + "\"", 1},
+      {method, 3059, std::string(17, 'a') + "\"", 0},
       // A lead byte steps over its trail byte, which may be a quote's value.
       {method, 2532, "a\x82\"b", 0},
       // A lead byte in the last scanned place ends the scan.
