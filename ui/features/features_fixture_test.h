@@ -11,6 +11,7 @@
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
@@ -127,6 +128,16 @@ class FeatureTest : public EngineTest {
     std::vector<std::u16string> out;
     for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
     return out;
+  }
+  // A text setting's value, and a new value for it.
+  std::u16string ItemText(uint32_t id) {
+    const SettingItem* item = ItemFind(&inst_, id);
+    std::vector<WCHAR> out(item != nullptr ? ItemLength(item) + 1 : 1);
+    ItemGetString(&inst_, item, out.data());
+    return out.data();
+  }
+  void SetItemText(uint32_t id, const std::u16string& text) {
+    ItemSetString(&inst_, ItemFind(&inst_, id), text.c_str());
   }
   // A resource string as a box shows it (decorate 0: as a label shows it).
   std::u16string String(uint16_t id, int decorate = 1) {

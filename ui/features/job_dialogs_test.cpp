@@ -49,14 +49,6 @@ class JobDialogTest : public FeatureTest {
   void SetField(uint16_t controlId, const std::u16string& text) {
     ASSERT_NE(CtrlSetText(&inst_, controlId, text.c_str()), nullptr) << controlId;
   }
-  std::u16string ItemText(uint32_t id) {
-    std::vector<WCHAR> out(1024);
-    ItemGetString(&inst_, ItemFind(&inst_, id), out.data());
-    return out.data();
-  }
-  void SetItemText(uint32_t id, const std::u16string& text) {
-    ItemSetString(&inst_, ItemFind(&inst_, id), text.c_str());
-  }
   void SetIni(const char16_t* key, const char16_t* value) {
     IniWriteString(IniGetPrinterSection(&inst_), key, value, PathGetSettingsIni(&inst_));
   }
