@@ -72,11 +72,6 @@ void EmptyField(SettingsInstance* inst, DialogDescriptor* page, uint32_t id, uin
   EmptyItem(inst, id);
 }
 
-void Focus(DialogDescriptor* page, uint16_t id) {
-  if (page == nullptr || page->hwnd == nullptr) return;
-  if (HWND child = GetDlgItem(page->hwnd, id)) SetFocus(child);
-}
-
 void SetResult(DialogDescriptor* page, LONG_PTR result) {
   if (page != nullptr && page->hwnd != nullptr) SetWindowLongPtrW(page->hwnd, DWLP_MSGRESULT, result);
 }
@@ -147,7 +142,7 @@ int AdvancedApply(SettingsInstance* inst, DialogDescriptor* page) {
     EmptyField(inst, page, Item::wdmAuthenticationNetworkKey, kEditNetworkKey);
     SheetDropHeldKey(inst);
     DialogDescriptor* current = CurrentPage(inst, page);
-    if (current == page) Focus(page, kEditNetworkKey);
+    if (current == page) JobFocus(page, kEditNetworkKey);
     PageRefresh(inst, current != nullptr ? current : page, 1);
     SetResult(page, PSNRET_INVALID_NOCHANGEPAGE);
     return 1;
@@ -215,7 +210,7 @@ int LoginOk(SettingsInstance* inst, DialogDescriptor* page) {
     if (outcome != 1) {
       if (outcome < 0) JobWarningBox(inst, page, kStringPasswordMismatch);
       EmptyField(inst, page, Item::wdmAuthenticationPassword, kEditPassword);
-      Focus(page, kEditPassword);
+      JobFocus(page, kEditPassword);
       return 1;
     }
   }
@@ -244,8 +239,8 @@ int LoginPage(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor*
   if (control == nullptr) {
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) return LoginOk(inst, page);
     if (message == kMsgValueRefused) {
-      if (wParam == kRefusalUserName) Focus(page, kEditUserName);
-      if (wParam == kRefusalPassword) Focus(page, kEditPassword);
+      if (wParam == kRefusalUserName) JobFocus(page, kEditUserName);
+      if (wParam == kRefusalPassword) JobFocus(page, kEditPassword);
       return 1;
     }
     return 0;
@@ -314,4 +309,9 @@ bool JobClipboardText(size_t limit, std::string* out) {
   }
   CloseClipboard();
   return found;
+}
+
+void JobFocus(DialogDescriptor* page, uint16_t controlId) {
+  if (page == nullptr || page->hwnd == nullptr) return;
+  if (HWND child = GetDlgItem(page->hwnd, controlId)) SetFocus(child);
 }

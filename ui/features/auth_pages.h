@@ -34,3 +34,6 @@ int JobWarningBox(SettingsInstance* instance, DialogDescriptor* page, uint16_t s
 // At most limit bytes of the clipboard's CF_TEXT (fewer when the block is
 // smaller), without the terminator; false when the clipboard holds no text.
 bool JobClipboardText(size_t limit, std::string* out);
+// The focus to the page's window of that control id, when the page is shown
+// and has one.
+void JobFocus(DialogDescriptor* page, uint16_t controlId);

@@ -31,28 +31,18 @@ class AuthPageTest : public FeatureTest {
     ASSERT_TRUE(LoadModel("sample.zmd"));
     // A sheet binds the tables at its first page; later pages keep the flags.
     PageBindControls(&inst_, nullptr);
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     vrkjc::ClearLog();
     HostUiScriptReset();
   }
   void TearDown() override {
     PluginJobClose(&inst_);
     HostUiScriptReset();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
   }
   void InstallPlugin() {
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
   }
-  std::u16string Text(uint32_t id) {
-    std::vector<WCHAR> out(1024);
-    ItemGetString(&inst_, ItemFind(&inst_, id), out.data());
-    return out.data();
-  }
-  void SetText(uint32_t id, const std::u16string& text) { ItemSetString(&inst_, ItemFind(&inst_, id), text.c_str()); }
   // Puts raw ANSI bytes (with their terminator) on the clipboard, or
   // empties it.
   static void Clip(const std::string* bytes) {
@@ -173,8 +163,8 @@ TEST_F(AuthPageTest, ApplyingTheAdvancedPageConfirmsATouchedKey) {
     HostUiScriptReset();
     ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, c.mode);
     ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationSecureMode, c.secure);
-    SetText(Item::wdmAuthenticationNetworkKey, c.key);
-    SetText(Item::wdmChkAuthenticationNetworkKey, u"stale");
+    SetItemText(Item::wdmAuthenticationNetworkKey, c.key);
+    SetItemText(Item::wdmChkAuthenticationNetworkKey, u"stale");
     InstClearChangeFlags(&inst_, kChangeNetworkKey);
     if (c.touched) Send(page, key, WM_SETFOCUS);
     int asked = 0;
@@ -183,8 +173,8 @@ TEST_F(AuthPageTest, ApplyingTheAdvancedPageConfirmsATouchedKey) {
       steps.push_back(HostUiStep::Check([&] {
         ++asked;
         EXPECT_EQ(inst_.currentDialogId, 4021);
-        EXPECT_EQ(Text(Item::wdmChkAuthenticationNetworkKey), u"");
-        SetText(Item::wdmChkAuthenticationNetworkKey, c.again);
+        EXPECT_EQ(ItemText(Item::wdmChkAuthenticationNetworkKey), u"");
+        SetItemText(Item::wdmChkAuthenticationNetworkKey, c.again);
       }));
       steps.push_back(HostUiStep::Click(c.answer));
     }
@@ -204,9 +194,9 @@ TEST_F(AuthPageTest, ApplyingTheAdvancedPageConfirmsATouchedKey) {
       EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     }
     EXPECT_EQ(KeyFlag(), c.flagAfter);
-    EXPECT_EQ(Text(Item::wdmAuthenticationNetworkKey), c.keyAfter);
+    EXPECT_EQ(ItemText(Item::wdmAuthenticationNetworkKey), c.keyAfter);
     // The second copy of the key never outlives the comparison.
-    if (c.answer != 0) EXPECT_EQ(Text(Item::wdmChkAuthenticationNetworkKey), u"");
+    if (c.answer != 0) EXPECT_EQ(ItemText(Item::wdmChkAuthenticationNetworkKey), u"");
   }
 }
 
@@ -262,9 +252,9 @@ TEST_F(AuthPageTest, OkOfTheLoginConfirmsThePasswordAndHandsBothToThePlugin) {
     HostUiScriptReset();
     vrkjc::ClearLog();
     ItemSetValue(&inst_, Item::zdmPrnFuncAuthenticationMode, c.mode);
-    SetText(Item::wdmAuthenticationUserName, c.user);
-    SetText(Item::wdmAuthenticationPassword, c.password);
-    SetText(Item::wdmChkAuthenticationPassword, u"stale");
+    SetItemText(Item::wdmAuthenticationUserName, c.user);
+    SetItemText(Item::wdmAuthenticationPassword, c.password);
+    SetItemText(Item::wdmChkAuthenticationPassword, u"stale");
     ItemSetValue(&inst_, Item::zdmAuthUserNameCharSet, 0xEE);
     ItemSetValue(&inst_, Item::zdmAuthPasswordCharSet, 0xEE);
     int asked = 0;
@@ -273,8 +263,8 @@ TEST_F(AuthPageTest, OkOfTheLoginConfirmsThePasswordAndHandsBothToThePlugin) {
       steps.push_back(HostUiStep::Check([&] {
         ++asked;
         EXPECT_EQ(inst_.currentDialogId, 4020);
-        EXPECT_EQ(Text(Item::wdmChkAuthenticationPassword), u"");
-        SetText(Item::wdmChkAuthenticationPassword, c.again);
+        EXPECT_EQ(ItemText(Item::wdmChkAuthenticationPassword), u"");
+        SetItemText(Item::wdmChkAuthenticationPassword, c.again);
       }));
       steps.push_back(HostUiStep::Click(c.answer));
     }
@@ -284,9 +274,9 @@ TEST_F(AuthPageTest, OkOfTheLoginConfirmsThePasswordAndHandsBothToThePlugin) {
     EXPECT_TRUE(HostUiScriptErrors().empty()) << testing::PrintToString(HostUiScriptErrors());
     EXPECT_EQ(asked, c.answer != 0 ? 1 : 0);
     EXPECT_EQ(Boxes(), c.boxShown ? std::vector<std::u16string>{String(12013)} : std::vector<std::u16string>{});
-    EXPECT_EQ(Text(Item::wdmAuthenticationUserName), c.userAfter);
-    EXPECT_EQ(Text(Item::wdmAuthenticationPassword), c.passwordAfter);
-    if (c.answer != 0) EXPECT_EQ(Text(Item::wdmChkAuthenticationPassword), u"");
+    EXPECT_EQ(ItemText(Item::wdmAuthenticationUserName), c.userAfter);
+    EXPECT_EQ(ItemText(Item::wdmAuthenticationPassword), c.passwordAfter);
+    if (c.answer != 0) EXPECT_EQ(ItemText(Item::wdmChkAuthenticationPassword), u"");
     Log items;
     for (const std::string& line : vrkjc::ReadLog()) {
       if (line.rfind("SetItem", 0) == 0 || line.rfind("DeleteItem", 0) == 0) items.push_back(line);
@@ -330,12 +320,19 @@ TEST_F(AuthPageTest, UserIdAndJobTextPastesOfThePrintPages) {
       {printType, 2241, "AB12cd", 0},
       {printType, 2241, "AB-12", 1},
       {printType, 2241, "ABCDEFGH-", 0},       // only the first 8 bytes are examined
+      {printType, 2241, "ABCDEFG-", 1},        // the eighth byte is examined
       {printType, 2241, "AB\x82\xA0", 1},       // a lead byte within them
       {method, 2245, "plain", 1},            // a password field
       {method, 2423, "say \"hi\"", 1},
+      // Each text is scanned up to its limit (16, 65 or 17 bytes) and no further.
+      {method, 2423, std::string(15, 'a') + "\"", 1},
       {method, 2423, std::string(16, 'a') + "\"", 0},  // past the 16 scanned bytes
       {method, 2243, std::string(64, 'a') + "\"", 1},
+      {method, 2243, std::string(65, 'a') + "\"", 0},
+      {method, 3107, std::string(16, 'a') + "\"", 1},
       {method, 3107, std::string(17, 'a') + "\"", 0},
+      {method, 2532, std::string(16, 'a') + "\"", 1},
+      {method, 3059, std::string(17, 'a') + "\"", 0},
       // A lead byte steps over its trail byte, which may be a quote's value.
       {method, 2532, "a\x82\"b", 0},
       // A lead byte in the last scanned place ends the scan.

@@ -11,6 +11,9 @@
 #include "platform/user_controls.h"
 #include "settings/devmode/feature_modules.h"
 #include "settings/model/instance_state.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
@@ -46,6 +49,13 @@ class FeatureTest : public EngineTest {
     g_featureTest = this;
   }
   void TearDown() override {
+    if (undoGiven_) {
+      for (uint8_t*& copy : state_->undo) {
+        MemFree(copy);
+        copy = nullptr;
+      }
+      undoGiven_ = false;
+    }
     for (DialogDescriptor* page : pages_) {
       if (page->hwnd != nullptr) DestroyWindow(page->hwnd);
       page->hwnd = nullptr;
@@ -55,6 +65,11 @@ class FeatureTest : public EngineTest {
     g_featureTest = nullptr;
     state_->modules = &table_;
     EngineTest::TearDown();
+  }
+  // Undo copies as a sheet's instance has them; TearDown frees them.
+  void GiveUndoCopies() {
+    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    undoGiven_ = true;
   }
   // A window standing for the page, in a sheet window of its own.
   DialogDescriptor* OpenPage(uint16_t dialogId) {
@@ -114,10 +129,20 @@ class FeatureTest : public EngineTest {
     for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
     return out;
   }
-  // A resource string as a box shows it.
-  std::u16string String(uint16_t id) {
+  // A text setting's value, and a new value for it.
+  std::u16string ItemText(uint32_t id) {
+    const SettingItem* item = ItemFind(&inst_, id);
+    std::vector<WCHAR> out(item != nullptr ? ItemLength(item) + 1 : 1);
+    ItemGetString(&inst_, item, out.data());
+    return out.data();
+  }
+  void SetItemText(uint32_t id, const std::u16string& text) {
+    ItemSetString(&inst_, ItemFind(&inst_, id), text.c_str());
+  }
+  // A resource string as a box shows it (decorate 0: as a label shows it).
+  std::u16string String(uint16_t id, int decorate = 1) {
     WCHAR text[kInstTextChars] = {};
-    ResLoadString(&inst_, id, text, kInstTextChars, 1);
+    ResLoadString(&inst_, id, text, kInstTextChars, decorate);
     return text;
   }
 
@@ -126,6 +151,7 @@ class FeatureTest : public EngineTest {
   UcfModuleTable uiTable_{};
   std::vector<DialogDescriptor*> pages_;
   std::vector<HWND> sheets_;
+  bool undoGiven_ = false;
 
  public:
   // A notification of a control goes to the modules, as the page procedure sends it.

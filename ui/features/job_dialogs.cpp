@@ -50,8 +50,6 @@ constexpr uint16_t kStringMergeNameInvalid = 10051;
 constexpr size_t kJobPasswordChars = 8;
 constexpr size_t kFieldChars = 260;
 
-// The change flag of a job password: edited and not yet entered again.
-constexpr uint32_t kChangeJobPassword = 0x8000000;
 constexpr uint32_t kDiskLimitUnset = 0xFFFFFFFFu;
 
 // The fields of the print method (item 209): its name texts and its password.
@@ -91,11 +89,6 @@ void ReadField(SettingsInstance* inst, uint16_t controlId, WCHAR* out) {
   if (item != nullptr && ItemLength(item) < kFieldChars) CtrlGetText(inst, controlId, out);
 }
 
-void Focus(DialogDescriptor* page, uint16_t id) {
-  if (page->hwnd == nullptr) return;
-  if (HWND child = GetDlgItem(page->hwnd, id)) SetFocus(child);
-}
-
 // Empties the field's setting and the edit that shows it on the page.
 void EmptyField(SettingsInstance* inst, DialogDescriptor* page, uint16_t controlId) {
   CtrlSetText(inst, controlId, u"");
@@ -107,7 +100,7 @@ void EmptyField(SettingsInstance* inst, DialogDescriptor* page, uint16_t control
 
 void EmptyAndFocus(SettingsInstance* inst, DialogDescriptor* page, uint16_t controlId) {
   EmptyField(inst, page, controlId);
-  Focus(page, controlId);
+  JobFocus(page, controlId);
 }
 
 // ---- Print method (1019) ----------------------------------------------------
@@ -152,7 +145,7 @@ int PrintMethodOk(SettingsInstance* inst, DialogDescriptor* page) {
     WCHAR path[MAX_PATH];
     if (const uint16_t error = JobMergeCheckName(inst, text, path); error != 0) {
       JobWarningBox(inst, page, error);
-      Focus(page, kEditMergeName);
+      JobFocus(page, kEditMergeName);
       return 1;
     }
   }
@@ -169,7 +162,7 @@ int PrintMethodRefused(SettingsInstance* inst, DialogDescriptor* page, WPARAM ke
   const uint16_t messageId = row != nullptr ? row->stringId : 0;
   for (uint16_t id : kUserIdMessages) {
     if (id == messageId) {
-      Focus(page, kEditUserId);
+      JobFocus(page, kEditUserId);
       return 1;
     }
   }
@@ -248,7 +241,7 @@ int DiskLimitPage(SettingsInstance* inst, DialogDescriptor* page, ControlDescrip
   if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return 0;
   const auto limit = static_cast<uint32_t>(ItemGetValue(inst, Item::zdmDiskSpace));
   if (limit == kDiskLimitUnset) {
-    Focus(page, kEditDiskLimit);
+    JobFocus(page, kEditDiskLimit);
     return 1;
   }
   // A value that could not be stored keeps the dialog open.

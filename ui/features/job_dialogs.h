@@ -18,6 +18,10 @@ constexpr uint16_t kJobDialogUserCode = 1027;
 constexpr uint16_t kJobDialogHiddenFunctions = 1065;
 constexpr uint16_t kJobDialogDiskLimit = 4029;
 
+// The change flag of a job password of page 1019: edited and not yet entered
+// again.
+constexpr uint32_t kChangeJobPassword = 0x8000000;
+
 // 1 swallows a paste or refuses an OK (the dialog stays open), 0 lets the
 // engine go on. Of page 1019 only the page's own messages and the refusal
 // notice come here.

@@ -32,17 +32,13 @@ class JobDialogTest : public FeatureTest {
     FeatureTest::SetUp();
     ASSERT_TRUE(LoadModel("sample.zmd"));
     PageBindControls(&inst_, nullptr);
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     HostUiScriptReset();
     ASSERT_TRUE(HostSetFact("dir.windows", "C:\\OSDIR"));
   }
   void TearDown() override {
     HostUiScriptReset();
     HostFaultClear();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
   }
   std::u16string Field(uint16_t controlId) {
@@ -52,14 +48,6 @@ class JobDialogTest : public FeatureTest {
   }
   void SetField(uint16_t controlId, const std::u16string& text) {
     ASSERT_NE(CtrlSetText(&inst_, controlId, text.c_str()), nullptr) << controlId;
-  }
-  std::u16string ItemText(uint32_t id) {
-    std::vector<WCHAR> out(1024);
-    ItemGetString(&inst_, ItemFind(&inst_, id), out.data());
-    return out.data();
-  }
-  void SetItemText(uint32_t id, const std::u16string& text) {
-    ItemSetString(&inst_, ItemFind(&inst_, id), text.c_str());
   }
   void SetIni(const char16_t* key, const char16_t* value) {
     IniWriteString(IniGetPrinterSection(&inst_), key, value, PathGetSettingsIni(&inst_));

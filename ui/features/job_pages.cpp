@@ -41,13 +41,11 @@
 namespace {
 
 constexpr uint16_t kPagePrintType = 1010;
-constexpr uint16_t kPagePrintMethod = 1019;
 constexpr uint16_t kEditUserId = 2241;
 constexpr uint16_t kEditJobName = 2243;
 constexpr uint16_t kEditOwner = 2423;
 constexpr uint16_t kQuoteFreeEdits[] = {2423, 2532, 2243, 3058, 3059, 3107};
 constexpr uint16_t kPasswordEdits[] = {2245, 2533, 3060, 3108};
-constexpr uint32_t kChangeJobPassword = 0x8000000;
 constexpr size_t kUserIdPasteBytes = 8;
 
 template <size_t N>
@@ -125,7 +123,6 @@ constexpr uint16_t kPagePreset = 1001;
 constexpr uint16_t kPageBasic = 1002;
 constexpr uint16_t kPageFinish = 1004;
 constexpr uint16_t kPageTrayNames = 1015;
-constexpr uint16_t kPageHiddenFunctions = 1065;
 
 // Combos of the preset and basic pages whose choice takes effect at once:
 // source tray, paper size, the two print sizes and the scale type.
@@ -313,7 +310,7 @@ void OpenHiddenFunctions(SettingsInstance* inst, const HiddenGestureData* data) 
   if (ItemGetValue(inst, Item::zdmCallSrc) != 1) return;
   const auto* page = reinterpret_cast<const DialogDescriptor*>(static_cast<uintptr_t>(data->page));
   HWND window = page != nullptr ? page->hwnd : nullptr;
-  DlgOpen(inst, kDlgOpenModal, kPageHiddenFunctions, window);
+  DlgOpen(inst, kDlgOpenModal, kJobDialogHiddenFunctions, window);
   if (inst->state->okPressed != 1 || window == nullptr) return;
   HWND sheet = GetParent(window);
   if (sheet == nullptr) return;
@@ -333,7 +330,7 @@ int JobPageHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDe
     case kPageFinish: return FinishPage(instance, page, control, message, wParam, lParam);
     case kPageTrayNames: return TrayNamePage(instance, page, control, message, wParam, lParam);
     case kPagePrintType: return DeviceSetupPage(instance, page, control, message, wParam, lParam);
-    case kPagePrintMethod: return PrintMethodPage(instance, page, control, message, wParam, lParam);
+    case kJobDialogPrintMethod: return PrintMethodPage(instance, page, control, message, wParam, lParam);
     case kJobDialogVersion:
     case kJobDialogVersion2:
     case kJobDialogUserCode:

@@ -70,17 +70,13 @@ class JobPageTest : public FeatureTest {
     state_->modules = &uiTable_;
     heard_.waitTitle = IniGetPrinterSection(&inst_);
     g_heard = &heard_;
-    for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+    GiveUndoCopies();
     vrkjc::ClearLog();
     HostUiScriptReset();
   }
   void TearDown() override {
     g_heard = nullptr;
     HostUiScriptReset();
-    for (uint8_t*& copy : state_->undo) {
-      MemFree(copy);
-      copy = nullptr;
-    }
     FeatureTest::TearDown();
     EnvResetProcessAnswersForTest();
   }
@@ -113,22 +109,9 @@ class JobPageTest : public FeatureTest {
     const char* p = reinterpret_cast<const char*>(ItemGetValue(&inst_, id));
     return p != nullptr ? std::string(p, strnlen(p, ItemLength(ItemFind(&inst_, id)))) : std::string();
   }
-  int Send(DialogDescriptor* page, ControlDescriptor* control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    return UcfSendControlMessage(&inst_, page, control, message, wParam, lParam);
-  }
   int Command(DialogDescriptor* page, ControlDescriptor* control, WORD code) {
     return Send(page, control, WM_COMMAND, MAKEWPARAM(control->controlId, code),
                 reinterpret_cast<LPARAM>(control->hwnd));
-  }
-  static std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> out;
-    for (const HostMessageBoxRecord& r : HostMessageBoxJournal()) out.push_back(r.text);
-    return out;
-  }
-  std::u16string String(uint16_t id, int decorate = 1) {
-    WCHAR text[kInstTextChars] = {};
-    ResLoadString(&inst_, id, text, kInstTextChars, decorate);
-    return text;
   }
   static std::vector<std::string> PluginCalls() {
     std::vector<std::string> out;
