@@ -329,7 +329,7 @@ BOOL InstallSyncRenamedPrinter(SettingsInstance* inst) {
   ApplyDriverDefaultPackage(16, -1, inst);
   InstallRepairLists(inst);
   WriteInstallDefaults(section, inst);
-  if (InstallStampTime(printer, 1, 2, cached, inst->state->driverInfo)) {
+  if (InstallStampTime(printer, 1, StampMode::kCommonFirst, cached, inst->state->driverInfo)) {
     PRINTER_INFO_2W* info = cached != nullptr ? nullptr : PrnGetPrinterInfo(printer, 2);
     PrnWritePrinterName(printer, cached != nullptr ? cached : info);
     PrnWriteDriverName(printer, cached != nullptr ? cached : info);
