@@ -322,9 +322,10 @@ BOOL InstallSyncRenamedPrinter(SettingsInstance* inst) {
     WCHAR bidi[MAX_PATH] = {};
     PathBuildSettingsFile(bidi, MAX_PATH, u"zeltbidi.ini", inst);
     std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kBidiSectionChars]());
-    if (bidi[0] != 0 && text != nullptr &&
-        GetPrivateProfileSectionW(old.get(), text.get(), kBidiSectionChars, bidi) > 0)
-      WritePrivateProfileSectionW(section, text.get(), bidi);
+    // A section the buffer cannot hold whole is not copied cut short.
+    const DWORD chars =
+        bidi[0] != 0 && text != nullptr ? GetPrivateProfileSectionW(old.get(), text.get(), kBidiSectionChars, bidi) : 0;
+    if (chars > 0 && chars < kBidiSectionChars - 2) WritePrivateProfileSectionW(section, text.get(), bidi);
   }
   ApplyDriverDefaultPackage(16, -1, inst);
   InstallRepairLists(inst);

@@ -93,6 +93,37 @@ TEST_F(PrinterSetupTest, ARenamedPrinterCarriesItsBidiSectionOverOnce) {
   EXPECT_FALSE(InstallSyncRenamedPrinter(office_inst_));
 }
 
+// The old name's bidi section goes over whole, or not at all when it does
+// not fit the 30720-character copy buffer: a cut copy would end in a
+// truncated value.
+TEST_F(PrinterSetupTest, TheBidiSectionGoesOverWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    size_t valueChars;  // of the section's second key
+    bool copied;
+  } const cases[] = {
+      {"a short section", 10, true},
+      {"a section that fills most of the buffer", 30000, true},
+      {"a section longer than the buffer", 31000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetOfficeText(u"ZELTPrinterName", u"Office");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office ,2,", nullptr, nullptr, bidi_));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"BidiFlag", u"7", bidi_));
+    const std::u16string value(c.valueChars, u'v');
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"Trays", value.c_str(), bidi_));
+    EXPECT_TRUE(InstallSyncRenamedPrinter(office_inst_));
+    EXPECT_EQ(OfficeText(u"ZELTPrinterName"), kOffice);
+    EXPECT_EQ(Bidi(u"Office ,2,"), c.copied ? u"7" : u"<absent>");
+    std::vector<WCHAR> copy(c.valueChars + 2);
+    GetPrivateProfileStringW(u"Office ,2,", u"Trays", u"", copy.data(), static_cast<DWORD>(copy.size()), bidi_);
+    const std::u16string copied(copy.data());
+    EXPECT_EQ(copied.size(), c.copied ? value.size() : 0u);
+    EXPECT_TRUE(copied.empty() || copied == value) << "a cut copy";
+  }
+}
+
 TEST_F(PrinterSetupTest, AMissingStoredNameCountsAsRenamedWithoutABidiSection) {
   ASSERT_EQ(OfficeText(u"ZELTPrinterName"), u"<absent>");
   ASSERT_TRUE(WritePrivateProfileStringW(u"", u"BidiFlag", u"9", bidi_));
