@@ -252,8 +252,10 @@ void CopyListToUser(HANDLE printer, const Places& p, const WCHAR* countKey, cons
 }  // namespace
 
 int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  // One record for the paths and the instance.
+  PrinterInfoHold record(printer, info);
   Places p;
-  if (!GetPlaces(printer, info, &p)) return 1;
+  if (!GetPlaces(printer, record.get(), &p)) return 1;
   // Held to the end, the instance's work included, and released on every path.
   SharedLockHold hold(nullptr);
   const std::u16string defaultYst = Read(p.common, p.section, u"DefaultYst");
@@ -265,7 +267,6 @@ int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, cons
 
   const uint16_t flags = LockHeldByThisThread() ? kPackageInstanceFlags
                                                 : static_cast<uint16_t>(kPackageInstanceFlags & ~kInstFlagHoldsMutex);
-  PrinterInfoHold record(printer, info);
   SettingsInstance* inst = InstCreateWithFlags(printer, printer, nullptr, flags, kInstKindInterface, record.get(), driver);
   if (inst == nullptr) return 0;
   WCHAR package[MAX_PATH] = {};
