@@ -19,7 +19,6 @@
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
 #include "ui/services/setup_watch_test.h"
-#include "ui/services/setup_watch_test.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "ui/services/printer_setup.h"
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +23,6 @@
 #include "settings/model/item_store.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/model_cache.h"
 #include "settings/storage/shared_lock.h"
 #include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
@@ -360,11 +358,7 @@ TEST_F(SetupSequenceTest, WithoutItsInstanceNothingIsSetUp) {
   };
   for (const Case& c : cases) {
     Forget();
-    if (c.noModel) {
-      inst_.image = nullptr;
-      std::filesystem::remove(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"));
-      ModelCacheFreeAll();
-    }
+    if (c.noModel) RemoveModel();
     SetupWatch watch;
     MemFailAllocation(c.failAt);
     EXPECT_FALSE(InstallSetupPrinter(printer_, nullptr, SetupKind::kDefault, info, driver)) << c.what;
