@@ -163,8 +163,11 @@ BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
           WCHAR key[kKeyChars];
           ListKey(key, list.fileKey, i, nullptr);
           const std::u16string entry = Read(p.user, p.section, key);
-          if (!SameFolder(FolderOf(entry), old)) continue;
-          const std::u16string moved = userFolder + u"\\" + PathGetFileName(entry.c_str());
+          // Only a plain file name of the LocalLow folder: its INI can be
+          // written by low-integrity processes.
+          const std::u16string name = PathGetFileName(entry.c_str());
+          if (!SameFolder(FolderOf(entry), old) || !IsPlainFileName(name)) continue;
+          const std::u16string moved = userFolder + u"\\" + name;
           IniWriteString(p.section, key, moved.c_str(), p.user);
           for (const WCHAR* section : list.sections) CopySection(section, entry.c_str(), moved.c_str(), buffer);
         }
