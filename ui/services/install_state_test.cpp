@@ -184,11 +184,6 @@ class EnsureStateTest : public InstallStateTest {
     EnvResetProcessAnswersForTest();
     InstallStateTest::TearDown();
   }
-  void TerminalServer() {
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
-    HostSetFact("zeltts.answer", "1");
-    EnvResetProcessAnswersForTest();
-  }
   std::string Bytes(const std::u16string& file) {
     std::ifstream in(root_.Host(file), std::ios::binary);
     std::stringstream text;

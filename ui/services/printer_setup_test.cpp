@@ -556,10 +556,7 @@ TEST_F(SetupSequenceTest, TheInstallTimeIsStampedOnTerminalServers) {
   for (const Case& c : cases) {
     DeleteFileW(ini_);
     DeleteFileW(user);
-    if (c.terminalServer) {
-      ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
-      HostSetFact("zeltts.answer", "1");
-    }
+    if (c.terminalServer) TerminalServer();
     EnvResetProcessAnswersForTest();
     EXPECT_TRUE(InstallStampTime(printer_, c.type, c.mode, nullptr, nullptr)) << c.what;
     EXPECT_EQ(IniValue(c.file, section_, u"DrvInstTime"), c.time) << c.what;
