@@ -80,7 +80,6 @@ constexpr int kPrinterClass = 2;
 // Job codes of the items a new connection hands to the plug-in empty:
 // owner, user id, document name, job password and the stored password.
 constexpr uint32_t kConnectionResetMask = 158;
-constexpr DWORD kDriverKeyTextBytes = 2050;
 constexpr WCHAR kPackInstallDone[] = u"PackInstallDone";
 constexpr WCHAR kDrvInstVersion[] = u"DrvInstVersion";
 
@@ -108,7 +107,7 @@ void RemoveDefaultRootIfMoved(SettingsInstance* inst, int kind, bool fromMigrati
     WCHAR folder[MAX_PATH] = {};
     moved = PrnResolveFolderValueWithInfo(inst->printer, u"_ZELTDirectoryClient", folder, MAX_PATH, info) == 1;
   } else if (kind == SetupKind::kDefault) {
-    moved = PrnReadDriverKey(u"_ZELTDirectory", inst->state->text, kDriverKeyTextBytes) != 0;
+    moved = PrnReadDriverKey(u"_ZELTDirectory", inst->state->text, sizeof inst->state->text) != 0;
   }
   if (moved) PathRemoveSharedRoot();
 }
