@@ -231,7 +231,7 @@ bool CopyListedFiles(HANDLE printer, const WCHAR* common, const WCHAR* section, 
     const std::u16string name = FileNameWithExtension(listed, ext);
     WCHAR source[MAX_PATH] = {};
     lstrcpynW(source, listed, MAX_PATH);
-    const size_t folder = std::u16string(listed).size() - std::u16string(PathGetFileName(listed)).size();
+    const size_t folder = static_cast<size_t>(PathGetFileName(listed) - listed);
     if (folder + name.size() >= MAX_PATH) continue;
     source[folder] = 0;
     StrCatW(source, MAX_PATH, name.c_str());
