@@ -281,7 +281,7 @@ BOOL PrnHasClientName(HANDLE printer) {
   WCHAR name[kClientNameBytes / sizeof(WCHAR)] = {};
   DWORD type = 0, needed = 0;
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"ClientName"), &type, reinterpret_cast<LPBYTE>(name),
-                      kClientNameBytes - sizeof(WCHAR), &needed) != ERROR_SUCCESS)
+                      kClientNameBytes, &needed) != ERROR_SUCCESS)
     return FALSE;
   return name[0] != 0 ? TRUE : FALSE;
 }

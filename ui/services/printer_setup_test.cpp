@@ -131,6 +131,26 @@ TEST_F(PrinterSetupTest, AMissingStoredNameCountsAsRenamedWithoutABidiSection) {
   EXPECT_EQ(OfficeText(u"DriverName"), kHostSampleDriverName);
 }
 
+// "ClientName" is read into 520 bytes: a name that fills them, terminator
+// included, is a client name; a longer one cannot be read.
+TEST_F(PrinterSetupTest, TheClientNameIsReadIntoItsFullBuffer) {
+  struct Case {
+    const char* what;
+    size_t chars;  // npos: no value
+    BOOL has;
+  } const cases[] = {
+      {"no value", std::u16string::npos, FALSE}, {"empty", 0, FALSE},        {"a machine name", 4, TRUE},
+      {"259 characters", 259, TRUE},             {"260 characters", 260, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostDeletePrinterData(kOffice, u"PrinterDriverData", u"ClientName");
+    if (c.chars != std::u16string::npos) SetOfficeText(u"ClientName", std::u16string(c.chars, u'W'));
+    EXPECT_EQ(PrnHasClientName(office_), c.has);
+    EXPECT_EQ(InstHasClientName(office_inst_), c.has);
+  }
+}
+
 TEST_F(PrinterSetupTest, ClientCopiesAndConnectionsAreNeverSynced) {
   SetOfficeText(u"ZELTPrinterName", u"Office");
   SetOfficeText(u"ClientName", u"WS01");
