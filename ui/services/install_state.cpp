@@ -51,10 +51,10 @@ constexpr WCHAR kYstVersion[] = u"YstVersion";
 constexpr WCHAR kDrvInstVersion[] = u"DrvInstVersion";
 constexpr uint32_t kVersionMissing = 0xFFFF;
 constexpr uint16_t kUpgradeFlags = 0x300;
-constexpr int kSetupKindConnection = 2;
 // Results of DevmodeCompareVersions.
 constexpr int kSameOrNewer = 0;
 constexpr int kOlderMinor = 1;
+constexpr int kOlderMajor = 2;
 
 // The printer's section, from the record when there is one.
 void PrinterSection(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* section) {
@@ -153,7 +153,7 @@ BOOL InstallUpgradeClientCopy(HANDLE printer, const WCHAR* file, const WCHAR* se
     IniReadString(name, kDrvInstVersion, u"", installed, MAX_PATH, ini);
     if (StrEqualIW(installed, versionText)) return TRUE;
   } else if (comparison != kOlderMinor) {
-    if (!InstallSetupPrinter(printer, nullptr, kSetupKindConnection, info, driver)) return FALSE;
+    if (!InstallSetupPrinter(printer, nullptr, SetupKind::kConnection, info, driver)) return FALSE;
   }
 
   UpgradeInstance inst(printer, info, driver);
@@ -187,12 +187,7 @@ BOOL InstallConnectionClientUpgrade(HANDLE printer, const PRINTER_INFO_2W* info,
 namespace {
 
 constexpr uint16_t kMigrateFlags = 0x300;
-constexpr int kSetupKindMigration = 6;
-constexpr int kSetupKindCheck = 7;
 constexpr int kInstallTypeNew = 1;
-constexpr int kStampCommon = 0;
-constexpr int kStampPerUser = 1;
-constexpr int kOlderMajor = 2;
 constexpr DWORD kEnsureConnectionStep = 1;
 
 // Creation flags of an instance made outside the settings mutex or inside
@@ -236,7 +231,7 @@ bool CopyListedFiles(HANDLE printer, const WCHAR* common, const WCHAR* section, 
     const std::u16string name = FileNameWithExtension(listed, ext);
     WCHAR source[MAX_PATH] = {};
     lstrcpynW(source, listed, MAX_PATH);
-    const size_t folder = std::u16string(listed).size() - std::u16string(PathGetFileName(listed)).size();
+    const size_t folder = static_cast<size_t>(PathGetFileName(listed) - listed);
     if (folder + name.size() >= MAX_PATH) continue;
     source[folder] = 0;
     StrCatW(source, MAX_PATH, name.c_str());
@@ -320,9 +315,9 @@ BOOL EnsureConnection(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_
   }
   {
     SetupFlag flag;
-    InstallSetupPrinter(printer, nullptr, kSetupKindCheck, info, driver);
+    InstallSetupPrinter(printer, nullptr, SetupKind::kFirstUse, info, driver);
   }
-  InstallStampTime(printer, kInstallTypeNew, kStampCommon, info, driver);
+  InstallStampTime(printer, kInstallTypeNew, StampMode::kCommon, info, driver);
   {
     SharedLockHold hold(nullptr);
     IniWriteString(section, kDrvInstVersion, versionText, common);
@@ -418,14 +413,14 @@ BOOL InstallMigrateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W*
     ListCopyDriverDefaults(printer, 0, 1, inst.get(), info, driver);
     if (LockIsAnyActive(inst.get()) && LockIsDefault(inst.get())) DevmodeBuildAdminDefaults(inst.get());
   } else if (comparison == kOlderMajor) {
-    if (!InstallSetupPrinter(printer, nullptr, kSetupKindMigration, info, driver)) return FALSE;
+    if (!InstallSetupPrinter(printer, nullptr, SetupKind::kMigration, info, driver)) return FALSE;
     InstallListsFromModelIni(printer, 0, 0, inst.get(), 1, info, driver);
   } else {
     InstallApplyInstallIni(inst.get(), kInstallIniUpgrade);
     ListCopyDriverDefaults(printer, 0, 1, inst.get(), info, driver);
   }
   InstallWriteJobMergeDefaults(printer);
-  if (!InstallStampTime(printer, kInstallTypeNew, kStampPerUser, info, driver)) return FALSE;
+  if (!InstallStampTime(printer, kInstallTypeNew, StampMode::kPerUser, info, driver)) return FALSE;
   PathSecureSharedRoot(inst.get());
   return TRUE;
 }

@@ -19,7 +19,6 @@
 #include "ui/services/library_hooks.h"
 #include "ui/services/services_fixture_test.h"
 #include "ui/services/setup_watch_test.h"
-#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -184,11 +183,6 @@ class EnsureStateTest : public InstallStateTest {
     for (const char* fact : {"os.major", "zeltts.answer"}) HostSetFact(fact, "");
     EnvResetProcessAnswersForTest();
     InstallStateTest::TearDown();
-  }
-  void TerminalServer() {
-    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
-    HostSetFact("zeltts.answer", "1");
-    EnvResetProcessAnswersForTest();
   }
   std::string Bytes(const std::u16string& file) {
     std::ifstream in(root_.Host(file), std::ios::binary);

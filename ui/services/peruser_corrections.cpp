@@ -163,8 +163,11 @@ BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
           WCHAR key[kKeyChars];
           ListKey(key, list.fileKey, i, nullptr);
           const std::u16string entry = Read(p.user, p.section, key);
-          if (!SameFolder(FolderOf(entry), old)) continue;
-          const std::u16string moved = userFolder + u"\\" + PathGetFileName(entry.c_str());
+          // Only a plain file name of the LocalLow folder: its INI can be
+          // written by low-integrity processes.
+          const std::u16string name = PathGetFileName(entry.c_str());
+          if (!SameFolder(FolderOf(entry), old) || !IsPlainFileName(name)) continue;
+          const std::u16string moved = userFolder + u"\\" + name;
           IniWriteString(p.section, key, moved.c_str(), p.user);
           for (const WCHAR* section : list.sections) CopySection(section, entry.c_str(), moved.c_str(), buffer);
         }
@@ -252,8 +255,10 @@ void CopyListToUser(HANDLE printer, const Places& p, const WCHAR* countKey, cons
 }  // namespace
 
 int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  // One record for the paths and the instance.
+  PrinterInfoHold record(printer, info);
   Places p;
-  if (!GetPlaces(printer, info, &p)) return 1;
+  if (!GetPlaces(printer, record.get(), &p)) return 1;
   // Held to the end, the instance's work included, and released on every path.
   SharedLockHold hold(nullptr);
   const std::u16string defaultYst = Read(p.common, p.section, u"DefaultYst");
@@ -265,7 +270,6 @@ int InstallCopyPackageSettings(HANDLE printer, const PRINTER_INFO_2W* info, cons
 
   const uint16_t flags = LockHeldByThisThread() ? kPackageInstanceFlags
                                                 : static_cast<uint16_t>(kPackageInstanceFlags & ~kInstFlagHoldsMutex);
-  PrinterInfoHold record(printer, info);
   SettingsInstance* inst = InstCreateWithFlags(printer, printer, nullptr, flags, kInstKindInterface, record.get(), driver);
   if (inst == nullptr) return 0;
   WCHAR package[MAX_PATH] = {};

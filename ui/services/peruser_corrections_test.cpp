@@ -152,6 +152,45 @@ TEST_F(LocalLowTest, EachPartRunsOnceByItsOwnMarker) {
   }
 }
 
+// A preset or quality entry of the LocalLow INI moves into the user's
+// folder only under a plain file name: the LocalLow folder can be written
+// by low-integrity processes, and a name with a parent step would reach
+// files outside the user's folder.
+TEST_F(LocalLowTest, OnlyPlainListedFileNamesMoveIntoTheUsersFolder) {
+  const std::u16string parent = old_.substr(0, old_.rfind(u'\\'));
+  const std::u16string userParent = userFolder_.substr(0, userFolder_.rfind(u'\\'));
+  struct Case {
+    const char* what;
+    const char16_t* countKey;
+    const char16_t* key;
+    const char16_t* name;  // after the LocalLow folder's backslash
+    const char16_t* source;  // the file the entry names, below the LocalLow folder's parent
+    const char16_t* target;  // where a move would put it, below the user folder's parent
+    bool moved;
+  } const cases[] = {
+      {"a plain preset", u"Count", u"PresetList0", u"low.ysr", u"_zelt\\low.ysr", nullptr, true},
+      {"a preset with a parent step", u"Count", u"PresetList0", u"../esc.ysr", u"esc.ysr", u"esc.ysr", false},
+      {"a quality set with a parent step", u"QualityCount", u"QualityList0", u"../escq.ysr", u"escq.ysr", u"escq.ysr",
+       false},
+      {"a preset with a drive", u"Count", u"PresetList0", u"C:esc.ysr", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW(user_.c_str());
+    DeleteFileW(oldIni_.c_str());
+    const std::u16string entry = old_ + u"\\" + c.name;
+    Put(oldIni_, printerSection_, c.countKey, u"1");
+    Put(oldIni_, printerSection_, c.key, entry);
+    if (c.source != nullptr) Put(parent + u"\\" + c.source, printerSection_, u"dmCopies", u"4");
+    EXPECT_EQ(InstallCorrectLocalLow(printer_, nullptr), TRUE);
+    EXPECT_EQ(U(printerSection_, c.key), c.moved ? userFolder_ + u"\\" + c.name : entry);
+    if (c.target != nullptr) {
+      EXPECT_FALSE(PathFileExists((userParent + u"\\" + c.target).c_str())) << "a file outside the user's folder";
+    }
+    EXPECT_EQ(U(printerSection_, u"LocalLowCorrectDone"), u"1");
+  }
+}
+
 TEST_F(LocalLowTest, OnlyPlainShippedFileNamesAreCopied) {
   const std::u16string list = userFolder_ + u"\\default.ysb";
   Put(user_, printerSection_, u"DefaultYst", list);

@@ -6,36 +6,23 @@
 #include "platform/spooler.h"
 #include "settings/storage/env.h"
 
-class PrinterInfoHold {
+template <class Info, Info* (*Fetch)(HANDLE, DWORD), DWORD kLevel>
+class InfoHold {
  public:
-  PrinterInfoHold(HANDLE printer, const PRINTER_INFO_2W* info) : info_(info) {
-    if (info_ == nullptr && printer != nullptr) info_ = owned_ = PrnGetPrinterInfo(printer, 2);
+  InfoHold(HANDLE printer, const Info* given) : info_(given) {
+    if (info_ == nullptr && printer != nullptr) info_ = owned_ = Fetch(printer, kLevel);
   }
-  ~PrinterInfoHold() {
+  ~InfoHold() {
     if (owned_ != nullptr) GlobalFree(owned_);
   }
-  PrinterInfoHold(const PrinterInfoHold&) = delete;
-  PrinterInfoHold& operator=(const PrinterInfoHold&) = delete;
-  const PRINTER_INFO_2W* get() const { return info_; }
+  InfoHold(const InfoHold&) = delete;
+  InfoHold& operator=(const InfoHold&) = delete;
+  const Info* get() const { return info_; }
 
  private:
-  const PRINTER_INFO_2W* info_;
-  PRINTER_INFO_2W* owned_ = nullptr;
+  const Info* info_;
+  Info* owned_ = nullptr;
 };
 
-class DriverInfoHold {
- public:
-  DriverInfoHold(HANDLE printer, const DRIVER_INFO_3W* driver) : driver_(driver) {
-    if (driver_ == nullptr && printer != nullptr) driver_ = owned_ = PrnGetDriverInfo(printer, 3);
-  }
-  ~DriverInfoHold() {
-    if (owned_ != nullptr) GlobalFree(owned_);
-  }
-  DriverInfoHold(const DriverInfoHold&) = delete;
-  DriverInfoHold& operator=(const DriverInfoHold&) = delete;
-  const DRIVER_INFO_3W* get() const { return driver_; }
-
- private:
-  const DRIVER_INFO_3W* driver_;
-  DRIVER_INFO_3W* owned_ = nullptr;
-};
+using PrinterInfoHold = InfoHold<PRINTER_INFO_2W, PrnGetPrinterInfo, 2>;
+using DriverInfoHold = InfoHold<DRIVER_INFO_3W, PrnGetDriverInfo, 3>;

@@ -80,7 +80,6 @@ constexpr int kPrinterClass = 2;
 // Job codes of the items a new connection hands to the plug-in empty:
 // owner, user id, document name, job password and the stored password.
 constexpr uint32_t kConnectionResetMask = 158;
-constexpr DWORD kDriverKeyTextBytes = 2050;
 constexpr WCHAR kPackInstallDone[] = u"PackInstallDone";
 constexpr WCHAR kDrvInstVersion[] = u"DrvInstVersion";
 
@@ -108,7 +107,7 @@ void RemoveDefaultRootIfMoved(SettingsInstance* inst, int kind, bool fromMigrati
     WCHAR folder[MAX_PATH] = {};
     moved = PrnResolveFolderValueWithInfo(inst->printer, u"_ZELTDirectoryClient", folder, MAX_PATH, info) == 1;
   } else if (kind == SetupKind::kDefault) {
-    moved = PrnReadDriverKey(u"_ZELTDirectory", inst->state->text, kDriverKeyTextBytes) != 0;
+    moved = PrnReadDriverKey(u"_ZELTDirectory", inst->state->text, sizeof inst->state->text) != 0;
   }
   if (moved) PathRemoveSharedRoot();
 }
@@ -282,7 +281,7 @@ BOOL PrnHasClientName(HANDLE printer) {
   WCHAR name[kClientNameBytes / sizeof(WCHAR)] = {};
   DWORD type = 0, needed = 0;
   if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"ClientName"), &type, reinterpret_cast<LPBYTE>(name),
-                      kClientNameBytes - sizeof(WCHAR), &needed) != ERROR_SUCCESS)
+                      kClientNameBytes, &needed) != ERROR_SUCCESS)
     return FALSE;
   return name[0] != 0 ? TRUE : FALSE;
 }
@@ -322,14 +321,15 @@ BOOL InstallSyncRenamedPrinter(SettingsInstance* inst) {
     WCHAR bidi[MAX_PATH] = {};
     PathBuildSettingsFile(bidi, MAX_PATH, u"zeltbidi.ini", inst);
     std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kBidiSectionChars]());
-    if (bidi[0] != 0 && text != nullptr &&
-        GetPrivateProfileSectionW(old.get(), text.get(), kBidiSectionChars, bidi) > 0)
-      WritePrivateProfileSectionW(section, text.get(), bidi);
+    // A section the buffer cannot hold whole is not copied cut short.
+    const DWORD chars =
+        bidi[0] != 0 && text != nullptr ? GetPrivateProfileSectionW(old.get(), text.get(), kBidiSectionChars, bidi) : 0;
+    if (chars > 0 && chars < kBidiSectionChars - 2) WritePrivateProfileSectionW(section, text.get(), bidi);
   }
   ApplyDriverDefaultPackage(16, -1, inst);
   InstallRepairLists(inst);
   WriteInstallDefaults(section, inst);
-  if (InstallStampTime(printer, 1, 2, cached, inst->state->driverInfo)) {
+  if (InstallStampTime(printer, 1, StampMode::kCommonFirst, cached, inst->state->driverInfo)) {
     PRINTER_INFO_2W* info = cached != nullptr ? nullptr : PrnGetPrinterInfo(printer, 2);
     PrnWritePrinterName(printer, cached != nullptr ? cached : info);
     PrnWriteDriverName(printer, cached != nullptr ? cached : info);

@@ -1,7 +1,6 @@
 #include "ui/services/printer_setup.h"
 
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +23,6 @@
 #include "settings/model/item_store.h"
 #include "settings/storage/env.h"
 #include "settings/storage/ini_files.h"
-#include "settings/storage/model_cache.h"
 #include "settings/storage/shared_lock.h"
 #include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
@@ -93,6 +91,37 @@ TEST_F(PrinterSetupTest, ARenamedPrinterCarriesItsBidiSectionOverOnce) {
   EXPECT_FALSE(InstallSyncRenamedPrinter(office_inst_));
 }
 
+// The old name's bidi section goes over whole, or not at all when it does
+// not fit the 30720-character copy buffer: a cut copy would end in a
+// truncated value.
+TEST_F(PrinterSetupTest, TheBidiSectionGoesOverWholeOrNotAtAll) {
+  struct Case {
+    const char* what;
+    size_t valueChars;  // of the section's second key
+    bool copied;
+  } const cases[] = {
+      {"a short section", 10, true},
+      {"a section that fills most of the buffer", 30000, true},
+      {"a section longer than the buffer", 31000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetOfficeText(u"ZELTPrinterName", u"Office");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office ,2,", nullptr, nullptr, bidi_));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"BidiFlag", u"7", bidi_));
+    const std::u16string value(c.valueChars, u'v');
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Office", u"Trays", value.c_str(), bidi_));
+    EXPECT_TRUE(InstallSyncRenamedPrinter(office_inst_));
+    EXPECT_EQ(OfficeText(u"ZELTPrinterName"), kOffice);
+    EXPECT_EQ(Bidi(u"Office ,2,"), c.copied ? u"7" : u"<absent>");
+    std::vector<WCHAR> copy(c.valueChars + 2);
+    GetPrivateProfileStringW(u"Office ,2,", u"Trays", u"", copy.data(), static_cast<DWORD>(copy.size()), bidi_);
+    const std::u16string copied(copy.data());
+    EXPECT_EQ(copied.size(), c.copied ? value.size() : 0u);
+    EXPECT_TRUE(copied.empty() || copied == value) << "a cut copy";
+  }
+}
+
 TEST_F(PrinterSetupTest, AMissingStoredNameCountsAsRenamedWithoutABidiSection) {
   ASSERT_EQ(OfficeText(u"ZELTPrinterName"), u"<absent>");
   ASSERT_TRUE(WritePrivateProfileStringW(u"", u"BidiFlag", u"9", bidi_));
@@ -100,6 +129,26 @@ TEST_F(PrinterSetupTest, AMissingStoredNameCountsAsRenamedWithoutABidiSection) {
   EXPECT_EQ(Bidi(u"Office ,2,"), u"<absent>");
   EXPECT_EQ(OfficeText(u"ZELTPrinterName"), kOffice);
   EXPECT_EQ(OfficeText(u"DriverName"), kHostSampleDriverName);
+}
+
+// "ClientName" is read into 520 bytes: a name that fills them, terminator
+// included, is a client name; a longer one cannot be read.
+TEST_F(PrinterSetupTest, TheClientNameIsReadIntoItsFullBuffer) {
+  struct Case {
+    const char* what;
+    size_t chars;  // npos: no value
+    BOOL has;
+  } const cases[] = {
+      {"no value", std::u16string::npos, FALSE}, {"empty", 0, FALSE},        {"a machine name", 4, TRUE},
+      {"259 characters", 259, TRUE},             {"260 characters", 260, FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostDeletePrinterData(kOffice, u"PrinterDriverData", u"ClientName");
+    if (c.chars != std::u16string::npos) SetOfficeText(u"ClientName", std::u16string(c.chars, u'W'));
+    EXPECT_EQ(PrnHasClientName(office_), c.has);
+    EXPECT_EQ(InstHasClientName(office_inst_), c.has);
+  }
 }
 
 TEST_F(PrinterSetupTest, ClientCopiesAndConnectionsAreNeverSynced) {
@@ -329,11 +378,7 @@ TEST_F(SetupSequenceTest, WithoutItsInstanceNothingIsSetUp) {
   };
   for (const Case& c : cases) {
     Forget();
-    if (c.noModel) {
-      inst_.image = nullptr;
-      std::filesystem::remove(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"));
-      ModelCacheFreeAll();
-    }
+    if (c.noModel) RemoveModel();
     SetupWatch watch;
     MemFailAllocation(c.failAt);
     EXPECT_FALSE(InstallSetupPrinter(printer_, nullptr, SetupKind::kDefault, info, driver)) << c.what;
@@ -531,10 +576,7 @@ TEST_F(SetupSequenceTest, TheInstallTimeIsStampedOnTerminalServers) {
   for (const Case& c : cases) {
     DeleteFileW(ini_);
     DeleteFileW(user);
-    if (c.terminalServer) {
-      ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
-      HostSetFact("zeltts.answer", "1");
-    }
+    if (c.terminalServer) TerminalServer();
     EnvResetProcessAnswersForTest();
     EXPECT_TRUE(InstallStampTime(printer_, c.type, c.mode, nullptr, nullptr)) << c.what;
     EXPECT_EQ(IniValue(c.file, section_, u"DrvInstTime"), c.time) << c.what;

@@ -18,6 +18,7 @@
 #include "settings/model/item_names.h"
 #include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
+#include "settings/storage/env.h"
 #include "settings/storage/prn_store_fixture_test.h"
 #include "settings/storage/resource_strings.h"
 #include "settings/storage/shared_lock.h"
@@ -66,6 +67,13 @@ class ServicesTest : public PrnStoreTest {
     inst_.image = nullptr;
     std::filesystem::remove(root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"));
     ModelCacheFreeAll();
+  }
+  // Makes the machine a terminal server: the terminal-services module in the
+  // driver folder answers yes, and the process forgets its cached answers.
+  void TerminalServer() {
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll"));
+    HostSetFact("zeltts.answer", "1");
+    EnvResetProcessAnswersForTest();
   }
   // The resource DLL keeps the language it was loaded with.
   void Language(uint32_t id) {

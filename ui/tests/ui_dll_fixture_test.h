@@ -24,7 +24,6 @@ class UiDllTest : public SamplePrinterTest {
  protected:
   void SetUp() override {
     SamplePrinterTest::SetUp();
-    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
     const std::filesystem::path models =
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "testdata" / "models";
     const std::filesystem::path data = root_.Host(HostDriverFolder() + u"ZELTC770.ZDF");
@@ -36,7 +35,7 @@ class UiDllTest : public SamplePrinterTest {
     }
     ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/ui/libzeltui.so", HostDriverFolder(), u"ZELTUI.DLL"));
     SetText(u"ZELTPrinterName", kHostSamplePrinterName);
-    ResetStandIns();
+    HostComPropSheetReset();
     module_ = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
     ASSERT_NE(module_, nullptr);
     Resolve(docProps_, "DrvDocumentProperties");
@@ -47,7 +46,6 @@ class UiDllTest : public SamplePrinterTest {
     ASSERT_TRUE(Open(PRINTER_ALL_ACCESS, &printer_));
   }
   void TearDown() override {
-    ::unsetenv("ZELT_STANDIN_RECORD");
     HostFaultClear();
     HostResumeTickCount();
     if (printer_ != nullptr) ClosePrinter(printer_);
@@ -72,13 +70,6 @@ class UiDllTest : public SamplePrinterTest {
   void SetData(const char16_t* value, std::vector<BYTE> bytes, DWORD type = REG_BINARY) {
     ASSERT_TRUE(HostSetPrinterData(kHostSamplePrinterName, u"PrinterDriverData", value, type, bytes));
   }
-  static void ResetStandIns() {
-    for (const char* fact : {"standin.sheet_calls", "standin.convert_calls"}) HostSetFact(fact, "0");
-    for (const char* fact : {"standin.sheet_kind", "standin.sheet_mode", "standin.sheet_flags", "standin.sheet_result",
-                             "standin.convert_result"})
-      HostSetFact(fact, "");
-  }
-  static long Fact(const char* name) { return HostGetFactInt(name, -12345); }
 
   // A driver devmode as the DLL makes it (DM_OUT_BUFFER without a sheet is
   // the stand-in merge here, so start from the public part only).

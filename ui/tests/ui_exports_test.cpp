@@ -67,8 +67,8 @@ TEST_F(UiDllTest, DocumentPropertiesSizeQueriesTouchNoSpooler) {
     HostFaultClear();
   }
   EXPECT_EQ(advProps_(nullptr, printer_, nullptr, nullptr, nullptr), kDriverDevmodeSize);
-  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
-  EXPECT_EQ(Fact("standin.convert_calls"), 0);
+  EXPECT_TRUE(HostComPropSheetJournal().empty()) << "no sheet";
+  EXPECT_EQ(out, std::vector<BYTE>(kDriverDevmodeSize, 0)) << "no devmode written";
   EXPECT_FALSE(install_probe::Ran(printer_)) << "no catch-up";
 }
 
@@ -103,7 +103,6 @@ TEST_F(UiDllTest, DocumentPropertiesAnswerBySheetResult) {
     EXPECT_EQ(dm->dmSize + dm->dmDriverExtra == kDriverDevmodeSize, c.written) << c.what;
   }
   HostUiScriptReset();
-  EXPECT_EQ(Fact("standin.convert_calls"), 0);
 }
 
 // Without DM_PROMPT the document devmode merge answers: the settings, with
@@ -144,7 +143,7 @@ TEST_F(UiDllTest, WithoutTheSheetServiceTheSheetsFail) {
   EXPECT_EQ(docProps_(nullptr, printer_, nullptr, dm, nullptr, DM_COPY | DM_PROMPT), -1);
   EXPECT_EQ(advProps_(nullptr, printer_, nullptr, dm, nullptr), 0);
   EXPECT_EQ(printerProps_(nullptr, printer_), FALSE);
-  EXPECT_EQ(Fact("standin.sheet_calls"), 0);
+  EXPECT_TRUE(HostComPropSheetJournal().empty()) << "no sheet";
 }
 
 // The device sheet opens with DPS_NOPERMISSION when the handle may not
