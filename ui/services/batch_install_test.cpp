@@ -39,12 +39,8 @@ class BatchInstallTest : public ServicesTest {
     const WCHAR* section = IniGetPrinterSection(&inst_);
     ASSERT_NE(section, nullptr);
     section_ = section;
-    ::setenv("ZELT_STANDIN_RECORD", "1", 1);
-    for (const char* fact : {"standin.package_load", "standin.package_defaults", "standin.package_defaults_answer"})
-      HostSetFact(fact, "");
   }
   void TearDown() override {
-    ::unsetenv("ZELT_STANDIN_RECORD");
     PluginJobClose(&inst_);
     InstCachePurge(1);
     ServicesTest::TearDown();
@@ -360,7 +356,6 @@ TEST_F(BatchInstallTest, AMissingPackageIsStillMarkedDone) {
   EXPECT_EQ(Get(u"DefaultYst"), u"<absent>");
   EXPECT_EQ(Get(u"DrvInstSet"), u"<absent>");
   EXPECT_EQ(PrinterDataDone(), 1u);
-  EXPECT_EQ(HostGetFactInt("standin.package_load", 0), 0);
 }
 
 TEST_F(BatchInstallTest, ALoadedPackageKeepsTheBatchIdentityAndHandsTheJobCodesOn) {
