@@ -159,7 +159,13 @@ TEST_F(CustomSizeTest, UnitChangeOnlyForTheCustomPaperTypedInInches) {
       {"default stays", 256, 1, 1, 0, kLengthDefault, 350, kLengthDefault, 350},
       // Above the edit's maximum (14173 dots): stored as that maximum.
       {"above the maximum", 256, 1, 0, 1, 20000, 0, 20000, 1181},
+      {"far above the maximum", 256, 1, 0, 1, 202912700, 0, 202912700, 1181},
+      {"the largest length", 256, 1, 0, 1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 1181},
       {"back above the maximum", 256, 1, 1, 0, 4200, 1500, 14172, 1500},
+      // Past the inch values whose 0.1 mm fit in 32 bits: still above the
+      // maximum, not a wrapped small length.
+      {"back far above the maximum", 256, 1, 1, 0, 4200, 16909321, 14172, 16909321},
+      {"back from the largest inch value", 256, 1, 1, 0, 4200, 0xFFFFFFFFu, 14172, 0xFFFFFFFFu},
       {"below the minimum", 256, 1, 0, 1, 600, 0, 600, 197},
   };
   for (const Case& c : cases) {
