@@ -1,6 +1,5 @@
 #include "ui/features/custom_sizes.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/stamps_free_sizes.h"
-#include "ui/engine/page_proc.h"
 #include "ui/services/ui_lists.h"
 #include "ui/features/features_fixture_test.h"
 
@@ -525,13 +523,8 @@ namespace {
 // the engine's page procedure. The picture goes to $ZELT_PICTURE_DIR when
 // set (to be looked at), else into the test's root.
 TEST_F(CustomSizeTest, TheSlotListPagePicture) {
-  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
-  ASSERT_NE(module, nullptr);
-  inst_.currentDialogId = kDialogFreeSizeList;
-  HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(kDialogFreeSizeList), nullptr, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&inst_));
+  HWND window = OpenTemplatePage(kDialogFreeSizeList);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
   ControlDescriptor* list = Control(kDialogFreeSizeList, kControlFreeSizeSlots);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->hwnd, nullptr);
@@ -552,14 +545,7 @@ TEST_F(CustomSizeTest, TheSlotListPagePicture) {
                reinterpret_cast<LPARAM>(list->hwnd));
   EXPECT_EQ(FreeSizeCurrentSlot(&inst_), 4);
   SendMessageW(list->hwnd, LB_SETTOPINDEX, 0, 0);
-  const char* dir = std::getenv("ZELT_PICTURE_DIR");
-  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/custom-size-slots.png";
-  EXPECT_TRUE(HostUiCaptureWindow(window, png));
-  DestroyWindow(window);
-  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
-    if (*brush != nullptr) DeleteObject(*brush);
-    *brush = nullptr;
-  }
+  SavePicture(window, "custom-size-slots.png");
 }
 
 }  // namespace
