@@ -452,6 +452,8 @@ TEST_F(CmmPageTest, TheBrowseButtonAsksForAProfileAndTheClearRequestEmptiesTheFi
     reference->kindFlags = 0x400;
     EXPECT_EQ(UcfSendControlMessage(&inst_, page, browse, WM_COMMAND, MAKEWPARAM(browse->controlId, BN_CLICKED), 0), 1);
     EXPECT_EQ(reference->kindFlags, 0x400);
+    // The name edit's change, offered to the button as to every control, is not its click.
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, browse, WM_COMMAND, MAKEWPARAM(2823, EN_CHANGE), 0), 0);
 
     ItemSetString(&inst_, ItemFind(&inst_, 915), u"Photo");
     ItemSetString(&inst_, ItemFind(&inst_, 953), u"C:\\photo.ycm");
