@@ -1,7 +1,6 @@
 #include "ui/features/chapters.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "ui/engine/control_state.h"
-#include "ui/engine/page_proc.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -671,8 +669,6 @@ namespace {
 // module's template run by the engine's page procedure. The picture goes to
 // $ZELT_PICTURE_DIR when set (to be looked at), else into the test's root.
 TEST_F(ChapterTrayTest, TheChapterListPicture) {
-  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
-  ASSERT_NE(module, nullptr);
   ChapterEntry first{};
   first.page = 1;
   first.tray = static_cast<int16_t>(StoredOf(Item::wdmChapterTray, kTray2));
@@ -687,11 +683,8 @@ TEST_F(ChapterTrayTest, TheChapterListPicture) {
   range.print = 2;
   const std::u16string text = u"10-20";
   std::copy(text.begin(), text.end(), range.range);
-  inst_.currentDialogId = 1044;
-  HWND window =
-      CreateDialogParamW(module, MAKEINTRESOURCEW(1044), nullptr, PageDialogProc, reinterpret_cast<LPARAM>(&inst_));
+  HWND window = OpenTemplatePage(1044);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
   ControlDescriptor* list = Control(1044, 2800);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->hwnd, nullptr);
@@ -704,14 +697,7 @@ TEST_F(ChapterTrayTest, TheChapterListPicture) {
   EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCOUNT, 0, 0), 16);
   const auto rowHeight = static_cast<int>(SendMessageW(list->hwnd, LB_GETITEMHEIGHT, 0, 0));
   SetWindowPos(list->hwnd, HWND_TOP, 10, 40, 420, rowHeight * 6 + 4, SWP_SHOWWINDOW);
-  const char* dir = std::getenv("ZELT_PICTURE_DIR");
-  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/chapter-list.png";
-  EXPECT_TRUE(HostUiCaptureWindow(window, png));
-  DestroyWindow(window);
-  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
-    if (*brush != nullptr) DeleteObject(*brush);
-    *brush = nullptr;
-  }
+  SavePicture(window, "chapter-list.png");
 }
 
 }  // namespace

@@ -455,6 +455,8 @@ int CmmHandleCommand(SettingsInstance* inst, uint16_t command, void* state) {
 int CmmHandleControl(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                      WPARAM wParam, LPARAM lParam, void*) {
   if (inst == nullptr || page == nullptr) return 0;
+  // The engine offers a page's command to every control: each takes its own.
+  if (control != nullptr && message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
   if (message == kMsgRefusedChange) {
     const int focus = page->dialogId == kDialogUserPqc ? kControlSetName
                       : page->dialogId == kDialogSaveUser ? kControlSaveName

@@ -202,7 +202,7 @@ TEST_F(CmmPageTest, RebindingPutsEachOpenControlOnTheObjectsItem) {
   ASSERT_EQ(rows, 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    for (int i = 0; i < inst_.itemCount; ++i) inst_.items[i].stateBits &= ~uint64_t{kItemStateWriteMask};
+    for (uint32_t i = 0; i < inst_.itemCount; ++i) inst_.items[i].stateBits &= ~uint64_t{kItemStateWriteMask};
     EXPECT_EQ(CmmHandleCommand(&inst_, c.code, nullptr), 1);
     for (int r = 0; r < rows; ++r) {
       const CmmBindingRow& row = table[r];
@@ -311,8 +311,12 @@ TEST_F(CmmPageTest, AddingPastTheMaximumIsRefusedAndTheLastEntryStaysSelected) {
     EXPECT_EQ(CmmHandleCommand(&inst_, c.code, nullptr), 1);
     EXPECT_EQ(UcfCmmCount(&inst_), c.countAfter);
     ASSERT_EQ(HostMessageBoxJournal().size(), boxes + (c.box ? 1 : 0));
-    if (c.box) EXPECT_NE(HostMessageBoxJournal().back().text, u"");
-    if (c.code == 123) EXPECT_EQ(ItemReadCurrent(&inst_, combo->item), 200u + c.countAfter - 1);
+    if (c.box) {
+      EXPECT_NE(HostMessageBoxJournal().back().text, u"");
+    }
+    if (c.code == 123) {
+      EXPECT_EQ(ItemReadCurrent(&inst_, combo->item), 200u + c.countAfter - 1);
+    }
     EXPECT_TRUE(HostUiScriptErrors().empty());
     HostUiScriptReset();
   }
@@ -452,6 +456,8 @@ TEST_F(CmmPageTest, TheBrowseButtonAsksForAProfileAndTheClearRequestEmptiesTheFi
     reference->kindFlags = 0x400;
     EXPECT_EQ(UcfSendControlMessage(&inst_, page, browse, WM_COMMAND, MAKEWPARAM(browse->controlId, BN_CLICKED), 0), 1);
     EXPECT_EQ(reference->kindFlags, 0x400);
+    // The name edit's change, offered to the button as to every control, is not its click.
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page, browse, WM_COMMAND, MAKEWPARAM(2823, EN_CHANGE), 0), 0);
 
     ItemSetString(&inst_, ItemFind(&inst_, 915), u"Photo");
     ItemSetString(&inst_, ItemFind(&inst_, 953), u"C:\\photo.ycm");
@@ -626,7 +632,9 @@ TEST_F(ProfileHookTest, TheTypedNameIsCheckedWhereTheFolderListPoints) {
     EXPECT_EQ(Ok(c.typed), c.answer);
     EXPECT_EQ(state_->okPressed, c.answer == FALSE ? 1 : 0);
     ASSERT_EQ(HostMessageBoxJournal().size(), boxes + (c.box ? 1 : 0));
-    if (c.box) EXPECT_NE(HostMessageBoxJournal().back().text, u"");
+    if (c.box) {
+      EXPECT_NE(HostMessageBoxJournal().back().text, u"");
+    }
     EXPECT_TRUE(HostUiScriptErrors().empty());
     HostUiScriptReset();
   }

@@ -220,6 +220,11 @@ bool InputLimits(SettingsInstance* inst, int length, int32_t* min, int32_t* max)
   return c != nullptr && FreeSizeControlLimits(inst, page, c, min, max) != 0;
 }
 
+// The largest 0.1 mm (x 100 / 254) and 0.01-inch (x 254 / 100) values whose
+// conversion to the other unit does not wrap in 32 bits.
+constexpr uint32_t kMmConvertibleMax = UINT32_MAX / 100u;
+constexpr uint32_t kInchConvertibleMax = UINT32_MAX / 254u;
+
 // Dots of the custom paper size into its exact inch item.
 void DotsToInchItem(SettingsInstance* inst, uint32_t dotsId, uint32_t inchId, int length) {
   const auto dots = static_cast<int32_t>(Value32(inst, dotsId));
@@ -227,8 +232,10 @@ void DotsToInchItem(SettingsInstance* inst, uint32_t dotsId, uint32_t inchId, in
     ItemSetValue(inst, inchId, static_cast<uint32_t>(ItemDotsToUnits(inst, 0, dots)));
     return;
   }
-  // Through 0.1 mm, as the metric display showed it.
-  uint32_t inch = UnitMmToInch(UnitFromDots(kUnitMetric, static_cast<uint32_t>(dots), kUnitDotsDpi));
+  // Through 0.1 mm, as the metric display showed it; a length past the
+  // largest 0.1 mm whose 0.01 inch fit in 32 bits converts as that one.
+  const uint32_t mm = UnitFromDots(kUnitMetric, static_cast<uint32_t>(dots), kUnitDotsDpi);
+  uint32_t inch = UnitMmToInch(std::min(mm, kMmConvertibleMax));
   int32_t min = 0;
   int32_t max = 0;
   if (InputLimits(inst, length, &min, &max)) {
@@ -242,8 +249,10 @@ void DotsToInchItem(SettingsInstance* inst, uint32_t dotsId, uint32_t inchId, in
 void InchItemToDots(SettingsInstance* inst, uint32_t inchId, uint32_t dotsId, int length) {
   const auto dots = static_cast<int32_t>(Value32(inst, dotsId));
   if (FreeSizeIsDefaultValue(inst, dots, length)) return;
-  const uint32_t mm = UnitInchToMmCeil(Value32(inst, inchId));
-  int32_t value = ItemUnitsToDots(inst, 0, static_cast<int32_t>(std::min<uint32_t>(mm, INT32_MAX)));
+  // An inch value past the largest whose 0.1 mm fit in 32 bits converts as
+  // that largest one, not as a wrapped short length.
+  const uint32_t mm = UnitInchToMmCeil(std::min(Value32(inst, inchId), kInchConvertibleMax));
+  int32_t value = ItemUnitsToDots(inst, 0, static_cast<int32_t>(mm));
   int32_t min = 0;
   int32_t max = 0;
   if (InputLimits(inst, length, &min, &max)) {

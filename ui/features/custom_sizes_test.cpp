@@ -1,6 +1,5 @@
 #include "ui/features/custom_sizes.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "settings/model/settings_instance.h"
 #include "settings/model/units.h"
 #include "settings/storage/stamps_free_sizes.h"
-#include "ui/engine/page_proc.h"
 #include "ui/services/ui_lists.h"
 #include "ui/features/features_fixture_test.h"
 
@@ -159,7 +157,13 @@ TEST_F(CustomSizeTest, UnitChangeOnlyForTheCustomPaperTypedInInches) {
       {"default stays", 256, 1, 1, 0, kLengthDefault, 350, kLengthDefault, 350},
       // Above the edit's maximum (14173 dots): stored as that maximum.
       {"above the maximum", 256, 1, 0, 1, 20000, 0, 20000, 1181},
+      {"far above the maximum", 256, 1, 0, 1, 202912700, 0, 202912700, 1181},
+      {"the largest length", 256, 1, 0, 1, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 1181},
       {"back above the maximum", 256, 1, 1, 0, 4200, 1500, 14172, 1500},
+      // Past the inch values whose 0.1 mm fit in 32 bits: still above the
+      // maximum, not a wrapped small length.
+      {"back far above the maximum", 256, 1, 1, 0, 4200, 16909321, 14172, 16909321},
+      {"back from the largest inch value", 256, 1, 1, 0, 4200, 0xFFFFFFFFu, 14172, 0xFFFFFFFFu},
       {"below the minimum", 256, 1, 0, 1, 600, 0, 600, 197},
   };
   for (const Case& c : cases) {
@@ -519,13 +523,8 @@ namespace {
 // the engine's page procedure. The picture goes to $ZELT_PICTURE_DIR when
 // set (to be looked at), else into the test's root.
 TEST_F(CustomSizeTest, TheSlotListPagePicture) {
-  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
-  ASSERT_NE(module, nullptr);
-  inst_.currentDialogId = kDialogFreeSizeList;
-  HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(kDialogFreeSizeList), nullptr, PageDialogProc,
-                                   reinterpret_cast<LPARAM>(&inst_));
+  HWND window = OpenTemplatePage(kDialogFreeSizeList);
   ASSERT_NE(window, nullptr);
-  ShowWindow(window, SW_SHOW);
   ControlDescriptor* list = Control(kDialogFreeSizeList, kControlFreeSizeSlots);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list->hwnd, nullptr);
@@ -546,14 +545,7 @@ TEST_F(CustomSizeTest, TheSlotListPagePicture) {
                reinterpret_cast<LPARAM>(list->hwnd));
   EXPECT_EQ(FreeSizeCurrentSlot(&inst_), 4);
   SendMessageW(list->hwnd, LB_SETTOPINDEX, 0, 0);
-  const char* dir = std::getenv("ZELT_PICTURE_DIR");
-  const std::string png = (dir != nullptr ? std::string(dir) : root_.path()) + "/custom-size-slots.png";
-  EXPECT_TRUE(HostUiCaptureWindow(window, png));
-  DestroyWindow(window);
-  for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
-    if (*brush != nullptr) DeleteObject(*brush);
-    *brush = nullptr;
-  }
+  SavePicture(window, "custom-size-slots.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of the library's, and a page window with real child controls.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "settings/storage/resource_strings.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/engine_fixture_test.h"
+#include "ui/engine/page_proc.h"
 #include "ui/features/module_table.h"
 
 // The sheet around a page: counts PSM_CHANGED.
@@ -144,6 +146,31 @@ class FeatureTest : public EngineTest {
     WCHAR text[kInstTextChars] = {};
     ResLoadString(&inst_, id, text, kInstTextChars, decorate);
     return text;
+  }
+
+  // The dialog as the sheet shows it: the resource module's template run by
+  // the engine's page procedure, shown; null when it cannot be made.
+  HWND OpenTemplatePage(uint16_t dialogId) {
+    HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+    EXPECT_NE(module, nullptr);
+    if (module == nullptr) return nullptr;
+    inst_.currentDialogId = dialogId;
+    HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(dialogId), nullptr, PageDialogProc,
+                                     reinterpret_cast<LPARAM>(&inst_));
+    if (window != nullptr) ShowWindow(window, SW_SHOW);
+    return window;
+  }
+  // The window's picture as name in $ZELT_PICTURE_DIR when set (to be
+  // looked at), else in the test's root; then the window is destroyed and
+  // the brushes its drawing made are released.
+  void SavePicture(HWND window, const std::string& name) {
+    const char* dir = std::getenv("ZELT_PICTURE_DIR");
+    EXPECT_TRUE(HostUiCaptureWindow(window, (dir != nullptr ? std::string(dir) : root_.path()) + "/" + name));
+    DestroyWindow(window);
+    for (HBRUSH__** brush : {&state_->faceBrush, &state_->whiteBrush}) {
+      if (*brush != nullptr) DeleteObject(*brush);
+      *brush = nullptr;
+    }
   }
 
   std::vector<UcfModule> uiRows_;

@@ -238,6 +238,35 @@ TEST_F(QualitySetTest, ChoosingARowLoadsItsSetAndAppliesTheList) {
   }
 }
 
+// The page procedure offers a command to every control of the page: each
+// of the three takes only its own.
+TEST_F(QualitySetTest, ACommandOfAnotherControlIsLeftAlone) {
+  struct Case {
+    const char* what;
+    ControlDescriptor* target;
+    WORD code;
+  } const cases[] = {
+      {"check", check_, BN_CLICKED},
+      {"list", list_, LBN_SELCHANGE},
+      {"save button", save_, BN_CLICKED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetString(&inst_, Name(), u"Current");
+    ItemSetValue(&inst_, Item::zdmUseUserMacro, 0);
+    ItemSetValue(&inst_, Item::zdmUserPrintMacro, 32);
+    SendMessageW(check_->hwnd, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(list_->hwnd, LB_SETCURSEL, 1, 0);
+    HostUiScriptReset();
+    // A radio of the page (2126) was clicked, or a combo's choice changed.
+    EXPECT_EQ(UcfSendControlMessage(&inst_, page_, c.target, WM_COMMAND, MAKEWPARAM(2126, c.code), 0), 0);
+    EXPECT_EQ(NameText(), u"Current");
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUseUserMacro), 0u);
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUserPrintMacro), 32u);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+  }
+}
+
 TEST_F(QualitySetTest, TheSaveButtonStoresNothingUnlessItsDialogEndedWithOk) {
   IniWriteString(section_.c_str(), u"QualityList1Name", u"Draft", ini_.c_str());
   ItemSetValue(&inst_, Item::zdmUserPrintMacro, 32);
