@@ -273,14 +273,18 @@ bool IsOneOf(uint16_t id, const uint16_t (&ids)[N]) {
   return IsOneOf(id, ids, N);
 }
 
-// Loads entry n, gives item 37 its code and applies list 2001 (the first of
-// any page).
-void LoadCurrent(SettingsInstance* instance, DialogDescriptor* page, int n) {
-  ListLoadPresetUi(instance, n);
-  ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(n + kPresetCodeFirst));
+// Applies list 2001 (the first of any page) to the settings.
+void ApplyMainList(SettingsInstance* instance, DialogDescriptor* page) {
   if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
     CtrlApplyValue(instance, page, list, 0, 0);
   }
+}
+
+// Loads entry n, gives item 37 its code and applies list 2001.
+void LoadCurrent(SettingsInstance* instance, DialogDescriptor* page, int n) {
+  ListLoadPresetUi(instance, n);
+  ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(n + kPresetCodeFirst));
+  ApplyMainList(instance, page);
 }
 
 // Message 272: the combo's rows are the names of the entries its options
@@ -320,9 +324,7 @@ int PresetComboCommand(SettingsInstance* instance, DialogDescriptor* page, Contr
   FreeSnapshots(instance);
   ListLoadPresetUi(instance, static_cast<int>(row));
   CtrlSetValue(instance, control, data);
-  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-    CtrlApplyValue(instance, page, list, 0, 0);
-  }
+  ApplyMainList(instance, page);
   PageReinitPresetLists(instance);
   PageRefresh(instance, page, 1);
   if (page->hwnd != nullptr) {
@@ -339,9 +341,7 @@ int ManagerButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Con
   ControlDescriptor* managerList = DialogFindControlById(instance, nullptr, kPresetManagerList);
   if (managerList != nullptr) CtrlSetValue(instance, managerList, c);
   ListLoadPresetUi(instance, static_cast<int>(static_cast<int64_t>(c)) - kPresetCodeFirst);
-  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-    CtrlApplyValue(instance, page, list, 0, 0);
-  }
+  ApplyMainList(instance, page);
   CtrlDispatchCommand(instance, page, control, wParam, lParam);
   PresetApplyRestoreList(instance);
   int i = 0;
@@ -392,13 +392,7 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
     }
   }
   const auto count = static_cast<int>(EntryCount(instance));
-  if (count == oldCount + 1) {
-    ListLoadPresetUi(instance, count - 1);
-    ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(count + kPresetCodeNone));
-    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-      CtrlApplyValue(instance, page, list, 0, 0);
-    }
-  }
+  if (count == oldCount + 1) LoadCurrent(instance, page, count - 1);
   if (control->hwnd != nullptr) InvalidateRect(control->hwnd, nullptr, TRUE);
   return 1;
 }
@@ -495,11 +489,7 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
     return 1;
   }
   if (dialog == 1001 && id == kMainDefaultButton) {
-    ListLoadPresetUi(instance, 0);
-    ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeFirst);
-    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-      CtrlApplyValue(instance, page, list, 0, 0);
-    }
+    LoadCurrent(instance, page, 0);
     PageReinitPresetLists(instance);
     PageRefresh(instance, page, 1);
     return 0;
