@@ -96,28 +96,6 @@ void Fold(HWND dialog, uint16_t id, const RECT& marker) {
   if (HWND w = Child(dialog, id); w != nullptr) SetWindowPos(w, nullptr, marker.left, marker.top, 1, 1, kPlace);
 }
 
-// The face combos of 1024 and 4017: filled on 272, selected on a command.
-int FaceCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, UINT message, WPARAM wParam,
-              uint32_t faceItem) {
-  if (message == WM_INITDIALOG) {
-    if (combo->hwnd != nullptr) SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
-    FillFontCombo(inst, page, combo, faceItem);
-    CtrlUpdate(inst, page, combo);
-    return 1;
-  }
-  if (message != WM_COMMAND) return 0;
-  if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, combo, faceItem);
-  return 1;
-}
-
-int DefaultButton(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* button, UINT message,
-                  WPARAM wParam, LPARAM lParam, uint32_t faceItem, uint16_t comboId) {
-  if (message != WM_COMMAND) return 0;
-  CtrlDispatchCommand(inst, page, button, wParam, lParam);
-  FontComboResetDefault(inst, page, button, faceItem, comboId);
-  return 1;
-}
-
 }  // namespace
 
 void FillFontCombo(SettingsInstance* inst, DialogDescriptor*, ControlDescriptor* combo, uint32_t faceItem) {
@@ -169,6 +147,27 @@ void FontComboResetDefault(SettingsInstance* inst, DialogDescriptor* page, Contr
   TakeRow(inst, combo, row >= 0 ? row : 0, faceItem);
 }
 
+int FontComboHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, UINT message,
+                     WPARAM wParam, uint32_t faceItem) {
+  if (message == WM_INITDIALOG) {
+    if (combo->hwnd != nullptr) SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
+    FillFontCombo(inst, page, combo, faceItem);
+    CtrlUpdate(inst, page, combo);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, combo, faceItem);
+  return 1;
+}
+
+int FontDefaultButtonHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* button,
+                             UINT message, WPARAM wParam, LPARAM lParam, uint32_t faceItem, uint16_t comboId) {
+  if (message != WM_COMMAND) return 0;
+  CtrlDispatchCommand(inst, page, button, wParam, lParam);
+  FontComboResetDefault(inst, page, button, faceItem, comboId);
+  return 1;
+}
+
 int RectScreenToClient(HWND window, RECT* rect) {
   if (rect == nullptr) return 1;
   POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
@@ -210,9 +209,10 @@ void HeaderFooterRelayout(DialogDescriptor* page) {
 int HeaderFooterFontHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   const uint16_t id = control->controlId;
-  if (id == kHeaderFooterFont) return FaceCombo(inst, page, control, message, wParam, Item::zdmHFFontName);
+  if (id == kHeaderFooterFont) return FontComboHandler(inst, page, control, message, wParam, Item::zdmHFFontName);
   if (id == kHeaderFooterDefault) {
-    return DefaultButton(inst, page, control, message, wParam, lParam, Item::zdmHFFontName, kHeaderFooterFont);
+    return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::zdmHFFontName,
+                                    kHeaderFooterFont);
   }
   if (std::find(std::begin(kMarginEdits), std::end(kMarginEdits), id) == std::end(kMarginEdits)) return 0;
   if (message != WM_COMMAND || (HIWORD(wParam) != EN_KILLFOCUS && HIWORD(wParam) != EN_CHANGE)) return 0;
@@ -224,9 +224,10 @@ int HeaderFooterFontHandler(SettingsInstance* inst, DialogDescriptor* page, Cont
 int CopyGuardFontHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
   const uint16_t id = control->controlId;
-  if (id == kCopyGuardFont) return FaceCombo(inst, page, control, message, wParam, Item::zdmCopyProtectFontName);
+  if (id == kCopyGuardFont) return FontComboHandler(inst, page, control, message, wParam, Item::zdmCopyProtectFontName);
   if (id == kCopyGuardDefault) {
-    return DefaultButton(inst, page, control, message, wParam, lParam, Item::zdmCopyProtectFontName, kCopyGuardFont);
+    return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::zdmCopyProtectFontName,
+                                    kCopyGuardFont);
   }
   return 0;
 }

@@ -336,21 +336,10 @@ int WatermarkPageHandler(SettingsInstance* inst, DialogDescriptor* page, Control
     case kWatermarkNewOverlay: return command ? NewEntry(inst, page, &kKinds[2]) : 0;
     case kWatermarkEdit: return command ? EditEntry(inst, page) : 0;
     case kWatermarkDelete: return command ? DeleteEntry(inst, page) : 0;
-    case kTextWatermarkFont:
-      if (message == WM_INITDIALOG) {
-        if (control->hwnd != nullptr) SendMessageW(control->hwnd, CB_RESETCONTENT, 0, 0);
-        FillFontCombo(inst, page, control, Item::wdmWmFontName);
-        CtrlUpdate(inst, page, control);
-        return 1;
-      }
-      if (!command) return 0;
-      if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, control, Item::wdmWmFontName);
-      return 1;
+    case kTextWatermarkFont: return FontComboHandler(inst, page, control, message, wParam, Item::wdmWmFontName);
     case kTextWatermarkDefault:
-      if (!command) return 0;
-      CtrlDispatchCommand(inst, page, control, wParam, lParam);
-      FontComboResetDefault(inst, page, control, Item::wdmWmFontName, kTextWatermarkFont);
-      return 1;
+      return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::wdmWmFontName,
+                                      kTextWatermarkFont);
     default: return 0;
   }
 }
