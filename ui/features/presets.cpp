@@ -3,6 +3,9 @@
 // and the list operations of the preset manager.
 #include "ui/features/presets.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/commctrl.h"
 #include "platform/text.h"
 #include "platform/user.h"
@@ -262,15 +265,9 @@ constexpr uint16_t kPresetSheetStartPage = 1003;
 // Characters of an option's string, the first part of its "...Name" key.
 constexpr int kComboKeyChars = 32;
 
-bool IsOneOf(uint16_t id, const uint16_t* ids, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (ids[i] == id) return true;
-  }
-  return false;
-}
 template <size_t N>
 bool IsOneOf(uint16_t id, const uint16_t (&ids)[N]) {
-  return IsOneOf(id, ids, N);
+  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
 // Applies list 2001 (the first of any page) to the settings.
