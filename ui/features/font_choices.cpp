@@ -3,6 +3,7 @@
 // one-time re-layout of the header and footer dialog.
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "platform/desktop_fonts.h"
 #include "platform/display.h"
@@ -35,14 +36,6 @@ constexpr uint16_t kFoldedMore[] = {3198, 3209};
 // The buttons that move up to the marker.
 constexpr uint16_t kRaisedButtons[] = {IDOK, IDCANCEL, 9, kHeaderFooterDefault};
 
-bool Same(const WCHAR* a, const WCHAR* b) {
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 // The text of a combo row into text (kFaceChars); false for no such row or
 // a row too long.
 bool RowText(HWND combo, LRESULT row, WCHAR* text) {
@@ -56,7 +49,7 @@ bool RowText(HWND combo, LRESULT row, WCHAR* text) {
 LRESULT FindFace(HWND combo, const WCHAR* face, WCHAR* scratch) {
   const LRESULT rows = SendMessageW(combo, CB_GETCOUNT, 0, 0);
   for (LRESULT row = 0; row < rows; ++row) {
-    if (RowText(combo, row, scratch) && Same(scratch, face)) return row;
+    if (RowText(combo, row, scratch) && std::u16string_view(scratch) == face) return row;
   }
   return -1;
 }
