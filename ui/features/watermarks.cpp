@@ -92,6 +92,12 @@ void Select(const ControlDescriptor* list, int row) {
 
 int ListValue(SettingsInstance* inst) { return static_cast<int>(ItemGetCodeById(inst, Item::zdmWmID)); }
 void SetListValue(SettingsInstance* inst, int row) { ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(row)); }
+// Loads entry row; the list's value is row even when the entry could not
+// be read.
+void LoadEntry(SettingsInstance* inst, int row) {
+  ListLoadStamp(inst, row);
+  SetListValue(inst, row);
+}
 
 void Renumber(const ControlDescriptor* list) {
   const int rows = Rows(list);
@@ -118,8 +124,7 @@ int FillList(SettingsInstance* inst, ControlDescriptor* list) {
     UndoPoint undo(inst);
     WCHAR* name = inst->state->textBuffer;
     for (int i = 0; i < count && i < kWatermarkMaxEntries; ++i) {
-      ListLoadStamp(inst, i);
-      SetListValue(inst, i);
+      LoadEntry(inst, i);
       const Kind* kind = KindOf(ItemGetCodeById(inst, Item::zdmWmKind));
       if (kind != nullptr) {
         EntryName(inst, kind, name);
@@ -221,8 +226,7 @@ int DeleteEntry(SettingsInstance* inst, DialogDescriptor* page) {
   Renumber(list);
   int i = ListValue(inst);
   if (i < 0 || i >= Rows(list)) i = 0;
-  ListLoadStamp(inst, i);
-  SetListValue(inst, i);
+  LoadEntry(inst, i);
   Select(list, i);
   InvalidateRect(list->hwnd, nullptr, TRUE);
   ItemSetCodeById(inst, Item::zdmFuncSelectWaterMark, 0);
@@ -240,11 +244,7 @@ int CheckBox(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* 
   if (checked == (on != 0)) return 0;
   if (checked) {
     if (ControlDescriptor* list = ListOf(inst, page); list != nullptr) {
-      const int s = Selection(list);
-      if (s >= 0) {
-        ListLoadStamp(inst, s);
-        SetListValue(inst, s);
-      }
+      if (const int s = Selection(list); s >= 0) LoadEntry(inst, s);
     }
   }
   CtrlDispatchCommand(inst, page, box, wParam, lParam);
@@ -254,11 +254,7 @@ int CheckBox(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* 
 int ListCommand(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* list, WPARAM wParam,
                 LPARAM lParam) {
   if (HIWORD(wParam) != CBN_SELCHANGE || list->hwnd == nullptr) return 0;
-  const int s = Selection(list);
-  if (s >= 0) {
-    ListLoadStamp(inst, s);
-    SetListValue(inst, s);
-  }
+  if (const int s = Selection(list); s >= 0) LoadEntry(inst, s);
   CtrlDispatchCommand(inst, page, list, wParam, lParam);
   return 1;
 }
