@@ -110,8 +110,8 @@ void EntryName(SettingsInstance* inst, const Kind* kind, WCHAR* name) {
   if (kind == nullptr || CtrlGetText(inst, kind->nameEdit, name) == nullptr) name[0] = 0;
 }
 
-void SetDisabled(ControlDescriptor* control, bool disabled) {
-  control->state = static_cast<uint16_t>((control->state & ~kDisabledBits) | (disabled ? kDisabled : 0u));
+void Disable(ControlDescriptor* control) {
+  control->state = static_cast<uint16_t>((control->state & ~kDisabledBits) | kDisabled);
 }
 
 // 2089 on 272: one row per stored entry, named as its kind names it, read
@@ -302,7 +302,7 @@ int EnableQuery(SettingsInstance* inst, UcfEnableQueryData* query) {
   if (list == nullptr) return 1;
   const bool disabled = remove ? Selection(list) < kWatermarkFixedEntries : Rows(list) >= kWatermarkMaxEntries;
   if (disabled) {
-    SetDisabled(control, true);
+    Disable(control);
     query->answered = 1;
   }
   return 1;
