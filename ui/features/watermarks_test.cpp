@@ -139,11 +139,6 @@ class WatermarkTest : public FeatureTest {
     ResLoadString(&inst_, id, text, kInstTextChars, 0);
     return text;
   }
-  std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> texts;
-    for (const auto& box : HostMessageBoxJournal()) texts.push_back(box.text);
-    return texts;
-  }
 
   DialogDescriptor* page_ = nullptr;
   ControlDescriptor* list_ = nullptr;
