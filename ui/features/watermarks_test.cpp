@@ -163,6 +163,15 @@ TEST_F(WatermarkTest, TheListNamesEachEntryByItsKindAndLeavesTheSettingsAsTheyWe
   EXPECT_EQ(Rows().size(), 5u);
 }
 
+TEST_F(WatermarkTest, ADamagedStampCountListsNoMoreRowsThanTheListHolds) {
+  Store(Seven());
+  ListSetStampCount(&inst_, 5000);
+  Fill();
+  EXPECT_EQ(Rows().size(), static_cast<size_t>(kWatermarkMaxEntries));
+  EXPECT_EQ(Rows().front(), u"mark0");
+  EXPECT_EQ(ListGetStampCount(&inst_), 5000u);
+}
+
 TEST_F(WatermarkTest, TheButtonsAreGreyedForAFixedEntryAndAFullList) {
   // Otherwise the row stops the query unanswered: the rules decide.
   struct Case {
