@@ -17,6 +17,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_image.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
@@ -44,8 +45,6 @@ namespace {
 constexpr uint32_t kPresetScanLimit = 256;
 // The value of list 2139 of the manager: the selected entry's index.
 constexpr uint32_t kManagerListItem = 1545;
-constexpr uint32_t kEventModulesEnd = 2;
-constexpr uint32_t kEventEnableQuery = 3;
 constexpr uint16_t kStateDisabledBits = 0x0C;
 
 struct Place {
@@ -502,11 +501,11 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
 }
 
 int PresetHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void*) {
-  if (event == kEventModulesEnd) {
+  if (event == kUcfEventEnd) {
     PresetDropRestoreList(instance);
     return 0;
   }
-  if (event != kEventEnableQuery || data == nullptr) return 0;
+  if (event != kUcfEventEnableQuery || data == nullptr) return 0;
   auto* query = static_cast<UcfEnableQueryData*>(data);
   auto* control = reinterpret_cast<ControlDescriptor*>(static_cast<uintptr_t>(query->control));
   auto* page = reinterpret_cast<DialogDescriptor*>(static_cast<uintptr_t>(query->page));
