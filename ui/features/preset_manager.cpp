@@ -23,6 +23,7 @@
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/dialog_services.h"
+#include "ui/engine/page_messages.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
@@ -58,7 +59,6 @@ void ReadPresetName(SettingsInstance* instance, WCHAR (&name)[kPresetTextChars])
     ItemGetString(instance, item, name);
   }
 }
-constexpr uint32_t kChangeSaveRequest = 0x10000000;
 
 int RowCount(SettingsInstance* instance, ControlDescriptor* list) {
   if (list != nullptr && list->hwnd != nullptr) {
@@ -365,9 +365,9 @@ void PresetSaveDialogInit(SettingsInstance* instance, DialogDescriptor* page) {
 int PresetSaveDialogCommand(SettingsInstance* instance, DialogDescriptor* page, UINT message, WPARAM wParam,
                             LPARAM) {
   if (instance == nullptr || page == nullptr) return 0;
-  if ((InstGetChangeFlags(instance) & kChangeSaveRequest) != 0) {
+  if ((InstGetChangeFlags(instance) & kChangePresetSaving) != 0) {
     ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeNone);
-    InstClearChangeFlags(instance, kChangeSaveRequest);
+    InstClearChangeFlags(instance, kChangePresetSaving);
   }
   if (message == WM_INITDIALOG) {
     PresetSaveDialogInit(instance, page);

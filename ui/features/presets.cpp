@@ -230,7 +230,6 @@ int PresetCheckNameNotEmpty(SettingsInstance* instance, DialogDescriptor* page, 
 
 namespace {
 
-constexpr UINT kMsgRefusedChange = 0x8007;
 constexpr uint16_t kMainPresetList = 2001;
 constexpr uint16_t kMainManagerButton = 2002;
 constexpr uint16_t kMainEditButton = 2003;
@@ -450,7 +449,7 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
                         WPARAM wParam, LPARAM lParam, void*) {
   if (instance == nullptr || page == nullptr) return 0;
   const uint16_t dialog = page->dialogId;
-  if (message == kMsgRefusedChange) {
+  if (message == kMsgValueRefused) {
     for (const auto& e : kNameEdits) {
       if (e.page != dialog) continue;
       HWND edit = page->hwnd != nullptr ? GetDlgItem(page->hwnd, e.edit) : nullptr;
