@@ -36,6 +36,7 @@
 #include "ui/services/ui_lists.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/features/module_table.h"
+#include "ui/features/watermarks.h"
 #include "ui/engine/page_messages.h"
 
 namespace {
@@ -253,11 +254,9 @@ constexpr uint16_t kPresetCombos[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
 constexpr uint16_t kManagerButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
 constexpr uint16_t kMainEditAndFollowUp = 2004;
 constexpr uint16_t kMainUtilityButton = 3010;
-// The control whose rule follow-up 2004 asks for once the nested sheet is
-// gone (the default button of page 1003), carried in the change flags'
-// low 16 bits beside kChangeRuleFollowUp.
-constexpr uint16_t kEditDefaultButton = 2093;
-constexpr uint32_t kChangeRuleFollowUp = 0x20000000u;
+// 2004 asks for the rule follow-up of page 1003's default button once the
+// nested sheet is gone: kChangeEditorFollowUp with the control id in the
+// change flags' low 16 bits.
 constexpr uint32_t kChangeControlIdBits = 0xFFFFu;
 constexpr uint16_t kPresetSheetStartPage = 1003;
 // Characters of an option's string, the first part of its "...Name" key.
@@ -363,7 +362,7 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
   } else {
     flags = kChangePresetNew;
   }
-  if (control->controlId == kMainEditAndFollowUp) flags |= kChangeRuleFollowUp | kEditDefaultButton;
+  if (control->controlId == kMainEditAndFollowUp) flags |= kChangeEditorFollowUp | kWatermarkDefault;
   InstSetChangeFlags(instance, flags);
   if (code == kPresetCodeNone) {
     if (ControlDescriptor* list = DialogFindControlById(instance, page, kMainPresetList); list != nullptr) {
@@ -395,8 +394,8 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
 // Any message of page 1001: the rule follow-up 2004 left in the change flags.
 void MainPageFollowUp(SettingsInstance* instance, DialogDescriptor* page) {
   const uint32_t flags = InstGetChangeFlags(instance);
-  if ((flags & kChangeRuleFollowUp) == 0) return;
-  InstClearChangeFlags(instance, kChangeRuleFollowUp | kChangeControlIdBits);
+  if ((flags & kChangeEditorFollowUp) == 0) return;
+  InstClearChangeFlags(instance, kChangeEditorFollowUp | kChangeControlIdBits);
   const auto id = static_cast<uint16_t>(flags & kChangeControlIdBits);
   if (ControlDescriptor* target = DialogFindControlById(instance, nullptr, id); target != nullptr) {
     PageApplyRuleResult(instance, page, target->node, target->commandCode);
