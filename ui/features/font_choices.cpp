@@ -3,6 +3,7 @@
 // one-time re-layout of the header and footer dialog.
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "platform/desktop_fonts.h"
 #include "platform/display.h"
@@ -35,14 +36,6 @@ constexpr uint16_t kFoldedMore[] = {3198, 3209};
 // The buttons that move up to the marker.
 constexpr uint16_t kRaisedButtons[] = {IDOK, IDCANCEL, 9, kHeaderFooterDefault};
 
-bool Same(const WCHAR* a, const WCHAR* b) {
-  while (*a != 0 && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 // The text of a combo row into text (kFaceChars); false for no such row or
 // a row too long.
 bool RowText(HWND combo, LRESULT row, WCHAR* text) {
@@ -56,7 +49,7 @@ bool RowText(HWND combo, LRESULT row, WCHAR* text) {
 LRESULT FindFace(HWND combo, const WCHAR* face, WCHAR* scratch) {
   const LRESULT rows = SendMessageW(combo, CB_GETCOUNT, 0, 0);
   for (LRESULT row = 0; row < rows; ++row) {
-    if (RowText(combo, row, scratch) && Same(scratch, face)) return row;
+    if (RowText(combo, row, scratch) && std::u16string_view(scratch) == face) return row;
   }
   return -1;
 }
@@ -94,28 +87,6 @@ constexpr UINT kPlace = SWP_NOZORDER | SWP_NOACTIVATE;
 
 void Fold(HWND dialog, uint16_t id, const RECT& marker) {
   if (HWND w = Child(dialog, id); w != nullptr) SetWindowPos(w, nullptr, marker.left, marker.top, 1, 1, kPlace);
-}
-
-// The face combos of 1024 and 4017: filled on 272, selected on a command.
-int FaceCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, UINT message, WPARAM wParam,
-              uint32_t faceItem) {
-  if (message == WM_INITDIALOG) {
-    if (combo->hwnd != nullptr) SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
-    FillFontCombo(inst, page, combo, faceItem);
-    CtrlUpdate(inst, page, combo);
-    return 1;
-  }
-  if (message != WM_COMMAND) return 0;
-  if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, combo, faceItem);
-  return 1;
-}
-
-int DefaultButton(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* button, UINT message,
-                  WPARAM wParam, LPARAM lParam, uint32_t faceItem, uint16_t comboId) {
-  if (message != WM_COMMAND) return 0;
-  CtrlDispatchCommand(inst, page, button, wParam, lParam);
-  FontComboResetDefault(inst, page, button, faceItem, comboId);
-  return 1;
 }
 
 }  // namespace
@@ -169,6 +140,27 @@ void FontComboResetDefault(SettingsInstance* inst, DialogDescriptor* page, Contr
   TakeRow(inst, combo, row >= 0 ? row : 0, faceItem);
 }
 
+int FontComboHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, UINT message,
+                     WPARAM wParam, uint32_t faceItem) {
+  if (message == WM_INITDIALOG) {
+    if (combo->hwnd != nullptr) SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
+    FillFontCombo(inst, page, combo, faceItem);
+    CtrlUpdate(inst, page, combo);
+    return 1;
+  }
+  if (message != WM_COMMAND) return 0;
+  if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, combo, faceItem);
+  return 1;
+}
+
+int FontDefaultButtonHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* button,
+                             UINT message, WPARAM wParam, LPARAM lParam, uint32_t faceItem, uint16_t comboId) {
+  if (message != WM_COMMAND) return 0;
+  CtrlDispatchCommand(inst, page, button, wParam, lParam);
+  FontComboResetDefault(inst, page, button, faceItem, comboId);
+  return 1;
+}
+
 int RectScreenToClient(HWND window, RECT* rect) {
   if (rect == nullptr) return 1;
   POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
@@ -210,9 +202,10 @@ void HeaderFooterRelayout(DialogDescriptor* page) {
 int HeaderFooterFontHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                             WPARAM wParam, LPARAM lParam) {
   const uint16_t id = control->controlId;
-  if (id == kHeaderFooterFont) return FaceCombo(inst, page, control, message, wParam, Item::zdmHFFontName);
+  if (id == kHeaderFooterFont) return FontComboHandler(inst, page, control, message, wParam, Item::zdmHFFontName);
   if (id == kHeaderFooterDefault) {
-    return DefaultButton(inst, page, control, message, wParam, lParam, Item::zdmHFFontName, kHeaderFooterFont);
+    return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::zdmHFFontName,
+                                    kHeaderFooterFont);
   }
   if (std::find(std::begin(kMarginEdits), std::end(kMarginEdits), id) == std::end(kMarginEdits)) return 0;
   if (message != WM_COMMAND || (HIWORD(wParam) != EN_KILLFOCUS && HIWORD(wParam) != EN_CHANGE)) return 0;
@@ -224,9 +217,10 @@ int HeaderFooterFontHandler(SettingsInstance* inst, DialogDescriptor* page, Cont
 int CopyGuardFontHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
   const uint16_t id = control->controlId;
-  if (id == kCopyGuardFont) return FaceCombo(inst, page, control, message, wParam, Item::zdmCopyProtectFontName);
+  if (id == kCopyGuardFont) return FontComboHandler(inst, page, control, message, wParam, Item::zdmCopyProtectFontName);
   if (id == kCopyGuardDefault) {
-    return DefaultButton(inst, page, control, message, wParam, lParam, Item::zdmCopyProtectFontName, kCopyGuardFont);
+    return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::zdmCopyProtectFontName,
+                                    kCopyGuardFont);
   }
   return 0;
 }

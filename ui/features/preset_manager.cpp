@@ -23,6 +23,7 @@
 #include "ui/engine/control_kinds.h"
 #include "ui/engine/control_state.h"
 #include "ui/engine/dialog_services.h"
+#include "ui/engine/page_messages.h"
 #include "ui/engine/page_refresh.h"
 #include "ui/engine/page_reinit.h"
 #include "ui/engine/rule_apply.h"
@@ -47,15 +48,6 @@ std::atomic<uint16_t> g_lastFileOffset{0};
 using RestoreList = std::vector<std::pair<uint32_t, uint64_t>>;
 std::map<const SettingsInstance*, RestoreList>* g_restoreLists = nullptr;
 
-void ForgetRestoreList(const SettingsInstance* instance) {
-  if (g_restoreLists == nullptr) return;
-  g_restoreLists->erase(instance);
-  if (g_restoreLists->empty()) {
-    delete g_restoreLists;
-    g_restoreLists = nullptr;
-  }
-}
-
 constexpr uint16_t kSaveNameEdit = 2452;
 // The text of the save dialog's name edit 2452.
 constexpr uint32_t kSaveNameItem = 1551;
@@ -67,7 +59,6 @@ void ReadPresetName(SettingsInstance* instance, WCHAR (&name)[kPresetTextChars])
     ItemGetString(instance, item, name);
   }
 }
-constexpr uint32_t kChangeSaveRequest = 0x10000000;
 
 int RowCount(SettingsInstance* instance, ControlDescriptor* list) {
   if (list != nullptr && list->hwnd != nullptr) {
@@ -196,7 +187,7 @@ int PresetApplyRestoreList(SettingsInstance* instance) {
   auto it = g_restoreLists->find(instance);
   if (it == g_restoreLists->end()) return 0;
   const RestoreList pairs = std::move(it->second);
-  ForgetRestoreList(instance);
+  PresetDropRestoreList(instance);
   int written = 0;
   for (const auto& [index, code] : pairs) {
     if (instance->items == nullptr || index >= instance->itemCount) continue;
@@ -209,7 +200,14 @@ int PresetApplyRestoreList(SettingsInstance* instance) {
   return written;
 }
 
-void PresetDropRestoreList(SettingsInstance* instance) { ForgetRestoreList(instance); }
+void PresetDropRestoreList(SettingsInstance* instance) {
+  if (g_restoreLists == nullptr) return;
+  g_restoreLists->erase(instance);
+  if (g_restoreLists->empty()) {
+    delete g_restoreLists;
+    g_restoreLists = nullptr;
+  }
+}
 
 int PresetKeepPrinterItems(SettingsInstance* instance) {
   if (instance == nullptr) return 0;
@@ -367,9 +365,9 @@ void PresetSaveDialogInit(SettingsInstance* instance, DialogDescriptor* page) {
 int PresetSaveDialogCommand(SettingsInstance* instance, DialogDescriptor* page, UINT message, WPARAM wParam,
                             LPARAM) {
   if (instance == nullptr || page == nullptr) return 0;
-  if ((InstGetChangeFlags(instance) & kChangeSaveRequest) != 0) {
+  if ((InstGetChangeFlags(instance) & kChangePresetSaving) != 0) {
     ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeNone);
-    InstClearChangeFlags(instance, kChangeSaveRequest);
+    InstClearChangeFlags(instance, kChangePresetSaving);
   }
   if (message == WM_INITDIALOG) {
     PresetSaveDialogInit(instance, page);

@@ -3,6 +3,9 @@
 // and the list operations of the preset manager.
 #include "ui/features/presets.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/commctrl.h"
 #include "platform/text.h"
 #include "platform/user.h"
@@ -14,6 +17,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_store.h"
 #include "settings/model/model_image.h"
+#include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/ini_files.h"
 #include "settings/storage/paths.h"
@@ -32,6 +36,7 @@
 #include "ui/services/ui_lists.h"
 #include "ui/engine/message_boxes.h"
 #include "ui/features/module_table.h"
+#include "ui/features/watermarks.h"
 #include "ui/engine/page_messages.h"
 
 namespace {
@@ -41,8 +46,6 @@ namespace {
 constexpr uint32_t kPresetScanLimit = 256;
 // The value of list 2139 of the manager: the selected entry's index.
 constexpr uint32_t kManagerListItem = 1545;
-constexpr uint32_t kEventModulesEnd = 2;
-constexpr uint32_t kEventEnableQuery = 3;
 constexpr uint16_t kStateDisabledBits = 0x0C;
 
 struct Place {
@@ -228,7 +231,6 @@ int PresetCheckNameNotEmpty(SettingsInstance* instance, DialogDescriptor* page, 
 
 namespace {
 
-constexpr UINT kMsgRefusedChange = 0x8007;
 constexpr uint16_t kMainPresetList = 2001;
 constexpr uint16_t kMainManagerButton = 2002;
 constexpr uint16_t kMainEditButton = 2003;
@@ -252,35 +254,31 @@ constexpr uint16_t kPresetCombos[] = {2036, 2078, 2095, 2921, 3112, 2109, 2713};
 constexpr uint16_t kManagerButtons[] = {2002, 2037, 2079, 2096, 2922, 3114, 2114, 2714};
 constexpr uint16_t kMainEditAndFollowUp = 2004;
 constexpr uint16_t kMainUtilityButton = 3010;
-// The control whose rule follow-up 2004 asks for once the nested sheet is
-// gone (the default button of page 1003), carried in the change flags'
-// low 16 bits beside kChangeRuleFollowUp.
-constexpr uint16_t kEditDefaultButton = 2093;
-constexpr uint32_t kChangeRuleFollowUp = 0x20000000u;
+// 2004 asks for the rule follow-up of page 1003's default button once the
+// nested sheet is gone: kChangeEditorFollowUp with the control id in the
+// change flags' low 16 bits.
 constexpr uint32_t kChangeControlIdBits = 0xFFFFu;
 constexpr uint16_t kPresetSheetStartPage = 1003;
 // Characters of an option's string, the first part of its "...Name" key.
 constexpr int kComboKeyChars = 32;
 
-bool IsOneOf(uint16_t id, const uint16_t* ids, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (ids[i] == id) return true;
-  }
-  return false;
-}
 template <size_t N>
 bool IsOneOf(uint16_t id, const uint16_t (&ids)[N]) {
-  return IsOneOf(id, ids, N);
+  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
-// Loads entry n, gives item 37 its code and applies list 2001 (the first of
-// any page).
-void LoadCurrent(SettingsInstance* instance, DialogDescriptor* page, int n) {
-  ListLoadPresetUi(instance, n);
-  ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(n + kPresetCodeFirst));
+// Applies list 2001 (the first of any page) to the settings.
+void ApplyMainList(SettingsInstance* instance, DialogDescriptor* page) {
   if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
     CtrlApplyValue(instance, page, list, 0, 0);
   }
+}
+
+// Loads entry n, gives item 37 its code and applies list 2001.
+void LoadCurrent(SettingsInstance* instance, DialogDescriptor* page, int n) {
+  ListLoadPresetUi(instance, n);
+  ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(n + kPresetCodeFirst));
+  ApplyMainList(instance, page);
 }
 
 // Message 272: the combo's rows are the names of the entries its options
@@ -320,9 +318,7 @@ int PresetComboCommand(SettingsInstance* instance, DialogDescriptor* page, Contr
   FreeSnapshots(instance);
   ListLoadPresetUi(instance, static_cast<int>(row));
   CtrlSetValue(instance, control, data);
-  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-    CtrlApplyValue(instance, page, list, 0, 0);
-  }
+  ApplyMainList(instance, page);
   PageReinitPresetLists(instance);
   PageRefresh(instance, page, 1);
   if (page->hwnd != nullptr) {
@@ -339,9 +335,7 @@ int ManagerButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Con
   ControlDescriptor* managerList = DialogFindControlById(instance, nullptr, kPresetManagerList);
   if (managerList != nullptr) CtrlSetValue(instance, managerList, c);
   ListLoadPresetUi(instance, static_cast<int>(static_cast<int64_t>(c)) - kPresetCodeFirst);
-  if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-    CtrlApplyValue(instance, page, list, 0, 0);
-  }
+  ApplyMainList(instance, page);
   CtrlDispatchCommand(instance, page, control, wParam, lParam);
   PresetApplyRestoreList(instance);
   int i = 0;
@@ -368,7 +362,7 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
   } else {
     flags = kChangePresetNew;
   }
-  if (control->controlId == kMainEditAndFollowUp) flags |= kChangeRuleFollowUp | kEditDefaultButton;
+  if (control->controlId == kMainEditAndFollowUp) flags |= kChangeEditorFollowUp | kWatermarkDefault;
   InstSetChangeFlags(instance, flags);
   if (code == kPresetCodeNone) {
     if (ControlDescriptor* list = DialogFindControlById(instance, page, kMainPresetList); list != nullptr) {
@@ -392,13 +386,7 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
     }
   }
   const auto count = static_cast<int>(EntryCount(instance));
-  if (count == oldCount + 1) {
-    ListLoadPresetUi(instance, count - 1);
-    ItemSetCodeById(instance, Item::zdmPresetNo, static_cast<uint64_t>(count + kPresetCodeNone));
-    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-      CtrlApplyValue(instance, page, list, 0, 0);
-    }
-  }
+  if (count == oldCount + 1) LoadCurrent(instance, page, count - 1);
   if (control->hwnd != nullptr) InvalidateRect(control->hwnd, nullptr, TRUE);
   return 1;
 }
@@ -406,8 +394,8 @@ int EditButtonCommand(SettingsInstance* instance, DialogDescriptor* page, Contro
 // Any message of page 1001: the rule follow-up 2004 left in the change flags.
 void MainPageFollowUp(SettingsInstance* instance, DialogDescriptor* page) {
   const uint32_t flags = InstGetChangeFlags(instance);
-  if ((flags & kChangeRuleFollowUp) == 0) return;
-  InstClearChangeFlags(instance, kChangeRuleFollowUp | kChangeControlIdBits);
+  if ((flags & kChangeEditorFollowUp) == 0) return;
+  InstClearChangeFlags(instance, kChangeEditorFollowUp | kChangeControlIdBits);
   const auto id = static_cast<uint16_t>(flags & kChangeControlIdBits);
   if (ControlDescriptor* target = DialogFindControlById(instance, nullptr, id); target != nullptr) {
     PageApplyRuleResult(instance, page, target->node, target->commandCode);
@@ -460,7 +448,7 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
                         WPARAM wParam, LPARAM lParam, void*) {
   if (instance == nullptr || page == nullptr) return 0;
   const uint16_t dialog = page->dialogId;
-  if (message == kMsgRefusedChange) {
+  if (message == kMsgValueRefused) {
     for (const auto& e : kNameEdits) {
       if (e.page != dialog) continue;
       HWND edit = page->hwnd != nullptr ? GetDlgItem(page->hwnd, e.edit) : nullptr;
@@ -495,11 +483,7 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
     return 1;
   }
   if (dialog == 1001 && id == kMainDefaultButton) {
-    ListLoadPresetUi(instance, 0);
-    ItemSetCodeById(instance, Item::zdmPresetNo, kPresetCodeFirst);
-    if (ControlDescriptor* list = DialogFindControlById(instance, nullptr, kMainPresetList); list != nullptr) {
-      CtrlApplyValue(instance, page, list, 0, 0);
-    }
+    LoadCurrent(instance, page, 0);
     PageReinitPresetLists(instance);
     PageRefresh(instance, page, 1);
     return 0;
@@ -515,11 +499,11 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
 }
 
 int PresetHandleEvent(SettingsInstance* instance, uint32_t event, void* data, void*) {
-  if (event == kEventModulesEnd) {
+  if (event == kUcfEventEnd) {
     PresetDropRestoreList(instance);
     return 0;
   }
-  if (event != kEventEnableQuery || data == nullptr) return 0;
+  if (event != kUcfEventEnableQuery || data == nullptr) return 0;
   auto* query = static_cast<UcfEnableQueryData*>(data);
   auto* control = reinterpret_cast<ControlDescriptor*>(static_cast<uintptr_t>(query->control));
   auto* page = reinterpret_cast<DialogDescriptor*>(static_cast<uintptr_t>(query->page));

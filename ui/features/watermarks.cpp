@@ -92,6 +92,12 @@ void Select(const ControlDescriptor* list, int row) {
 
 int ListValue(SettingsInstance* inst) { return static_cast<int>(ItemGetCodeById(inst, Item::zdmWmID)); }
 void SetListValue(SettingsInstance* inst, int row) { ItemSetCodeById(inst, Item::zdmWmID, static_cast<uint64_t>(row)); }
+// Loads entry row; the list's value is row even when the entry could not
+// be read.
+void LoadEntry(SettingsInstance* inst, int row) {
+  ListLoadStamp(inst, row);
+  SetListValue(inst, row);
+}
 
 void Renumber(const ControlDescriptor* list) {
   const int rows = Rows(list);
@@ -104,8 +110,8 @@ void EntryName(SettingsInstance* inst, const Kind* kind, WCHAR* name) {
   if (kind == nullptr || CtrlGetText(inst, kind->nameEdit, name) == nullptr) name[0] = 0;
 }
 
-void SetDisabled(ControlDescriptor* control, bool disabled) {
-  control->state = static_cast<uint16_t>((control->state & ~kDisabledBits) | (disabled ? kDisabled : 0u));
+void Disable(ControlDescriptor* control) {
+  control->state = static_cast<uint16_t>((control->state & ~kDisabledBits) | kDisabled);
 }
 
 // 2089 on 272: one row per stored entry, named as its kind names it, read
@@ -118,8 +124,7 @@ int FillList(SettingsInstance* inst, ControlDescriptor* list) {
     UndoPoint undo(inst);
     WCHAR* name = inst->state->textBuffer;
     for (int i = 0; i < count && i < kWatermarkMaxEntries; ++i) {
-      ListLoadStamp(inst, i);
-      SetListValue(inst, i);
+      LoadEntry(inst, i);
       const Kind* kind = KindOf(ItemGetCodeById(inst, Item::zdmWmKind));
       if (kind != nullptr) {
         EntryName(inst, kind, name);
@@ -221,8 +226,7 @@ int DeleteEntry(SettingsInstance* inst, DialogDescriptor* page) {
   Renumber(list);
   int i = ListValue(inst);
   if (i < 0 || i >= Rows(list)) i = 0;
-  ListLoadStamp(inst, i);
-  SetListValue(inst, i);
+  LoadEntry(inst, i);
   Select(list, i);
   InvalidateRect(list->hwnd, nullptr, TRUE);
   ItemSetCodeById(inst, Item::zdmFuncSelectWaterMark, 0);
@@ -240,11 +244,7 @@ int CheckBox(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* 
   if (checked == (on != 0)) return 0;
   if (checked) {
     if (ControlDescriptor* list = ListOf(inst, page); list != nullptr) {
-      const int s = Selection(list);
-      if (s >= 0) {
-        ListLoadStamp(inst, s);
-        SetListValue(inst, s);
-      }
+      if (const int s = Selection(list); s >= 0) LoadEntry(inst, s);
     }
   }
   CtrlDispatchCommand(inst, page, box, wParam, lParam);
@@ -254,11 +254,7 @@ int CheckBox(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* 
 int ListCommand(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* list, WPARAM wParam,
                 LPARAM lParam) {
   if (HIWORD(wParam) != CBN_SELCHANGE || list->hwnd == nullptr) return 0;
-  const int s = Selection(list);
-  if (s >= 0) {
-    ListLoadStamp(inst, s);
-    SetListValue(inst, s);
-  }
+  if (const int s = Selection(list); s >= 0) LoadEntry(inst, s);
   CtrlDispatchCommand(inst, page, list, wParam, lParam);
   return 1;
 }
@@ -306,7 +302,7 @@ int EnableQuery(SettingsInstance* inst, UcfEnableQueryData* query) {
   if (list == nullptr) return 1;
   const bool disabled = remove ? Selection(list) < kWatermarkFixedEntries : Rows(list) >= kWatermarkMaxEntries;
   if (disabled) {
-    SetDisabled(control, true);
+    Disable(control);
     query->answered = 1;
   }
   return 1;
@@ -336,21 +332,10 @@ int WatermarkPageHandler(SettingsInstance* inst, DialogDescriptor* page, Control
     case kWatermarkNewOverlay: return command ? NewEntry(inst, page, &kKinds[2]) : 0;
     case kWatermarkEdit: return command ? EditEntry(inst, page) : 0;
     case kWatermarkDelete: return command ? DeleteEntry(inst, page) : 0;
-    case kTextWatermarkFont:
-      if (message == WM_INITDIALOG) {
-        if (control->hwnd != nullptr) SendMessageW(control->hwnd, CB_RESETCONTENT, 0, 0);
-        FillFontCombo(inst, page, control, Item::wdmWmFontName);
-        CtrlUpdate(inst, page, control);
-        return 1;
-      }
-      if (!command) return 0;
-      if (HIWORD(wParam) == CBN_SELCHANGE) FontComboSelect(inst, page, control, Item::wdmWmFontName);
-      return 1;
+    case kTextWatermarkFont: return FontComboHandler(inst, page, control, message, wParam, Item::wdmWmFontName);
     case kTextWatermarkDefault:
-      if (!command) return 0;
-      CtrlDispatchCommand(inst, page, control, wParam, lParam);
-      FontComboResetDefault(inst, page, control, Item::wdmWmFontName, kTextWatermarkFont);
-      return 1;
+      return FontDefaultButtonHandler(inst, page, control, message, wParam, lParam, Item::wdmWmFontName,
+                                      kTextWatermarkFont);
     default: return 0;
   }
 }

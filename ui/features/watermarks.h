@@ -74,6 +74,15 @@ void FontComboSelect(SettingsInstance* instance, DialogDescriptor* page, Control
 // 4017 is the current face of their own face item.
 void FontComboResetDefault(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* control,
                            uint32_t faceItem, uint16_t comboId);
+// A face combo of the row's dialogs with faceItem: message 272 empties and
+// fills it (FillFontCombo) and updates the control, 1; WM_COMMAND takes the
+// selected row on CBN_SELCHANGE (FontComboSelect), 1; other messages 0.
+int FontComboHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* combo, UINT message,
+                     WPARAM wParam, uint32_t faceItem);
+// The default button beside combo comboId, WM_COMMAND: the button's own
+// command, then FontComboResetDefault with faceItem; 1. Other messages 0.
+int FontDefaultButtonHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDescriptor* button,
+                             UINT message, WPARAM wParam, LPARAM lParam, uint32_t faceItem, uint16_t comboId);
 // Both corners from screen to window's client coordinates; 1.
 int RectScreenToClient(HWND window, RECT* rect);
 

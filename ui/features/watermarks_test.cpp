@@ -139,11 +139,6 @@ class WatermarkTest : public FeatureTest {
     ResLoadString(&inst_, id, text, kInstTextChars, 0);
     return text;
   }
-  std::vector<std::u16string> Boxes() {
-    std::vector<std::u16string> texts;
-    for (const auto& box : HostMessageBoxJournal()) texts.push_back(box.text);
-    return texts;
-  }
 
   DialogDescriptor* page_ = nullptr;
   ControlDescriptor* list_ = nullptr;
@@ -166,6 +161,15 @@ TEST_F(WatermarkTest, TheListNamesEachEntryByItsKindAndLeavesTheSettingsAsTheyWe
   Store({{1, u"Other"}});
   ASSERT_EQ(UcfSendControlMessage(&inst_, page_, list_, WM_INITDIALOG, 0, 0), 1);
   EXPECT_EQ(Rows().size(), 5u);
+}
+
+TEST_F(WatermarkTest, ADamagedStampCountListsNoMoreRowsThanTheListHolds) {
+  Store(Seven());
+  ListSetStampCount(&inst_, 5000);
+  Fill();
+  EXPECT_EQ(Rows().size(), static_cast<size_t>(kWatermarkMaxEntries));
+  EXPECT_EQ(Rows().front(), u"mark0");
+  EXPECT_EQ(ListGetStampCount(&inst_), 5000u);
 }
 
 TEST_F(WatermarkTest, TheButtonsAreGreyedForAFixedEntryAndAFullList) {
