@@ -7,7 +7,7 @@
 
 constexpr UINT kMsgShowConflict = 0x8001;     // wParam control id, lParam the alert: show its box now
 constexpr UINT kMsgRepeatStep = 0x8002;       // auto-repeat step of a button
-constexpr UINT kMsgSelectPreset = 0x8004;     // wParam the preset entry to select again
+constexpr UINT kMsgSelectPreset = 0x8004;     // to the preset manager: wParam the entry of a duplicate name
 constexpr UINT kMsgReinitChoices = 0x8005;    // choice list re-initialisation
 constexpr UINT kMsgLayoutPage = 0x8006;       // lay out and show a new page's children
 constexpr UINT kMsgValueRefused = 0x8007;     // to the modules: wParam the rule's message keyword (0: preset save)

@@ -289,7 +289,7 @@ int PresetManagerCommand(SettingsInstance* instance, DialogDescriptor* page, Con
       PresetDropRestoreList(instance);
       return 0;
     }
-    if (message != kMsgPresetDuplicate) return 0;
+    if (message != kMsgSelectPreset) return 0;
     const auto index = static_cast<int>(wParam);
     PresetMessage(instance, window, 10052, MB_OK);
     FocusEdit(window, kPresetManagerName, false);

@@ -137,7 +137,7 @@ int PresetFindDuplicateName(SettingsInstance* instance, HWND dialog, int index) 
 
 int PresetSelectDuplicate(SettingsInstance* instance, HWND dialog, int index) {
   const int found = PresetFindDuplicateName(instance, dialog, index);
-  if (found >= 0 && dialog != nullptr) PostMessageW(dialog, kMsgPresetDuplicate, static_cast<WPARAM>(found), 0);
+  if (found >= 0 && dialog != nullptr) PostMessageW(dialog, kMsgSelectPreset, static_cast<WPARAM>(found), 0);
   return found;
 }
 

@@ -18,8 +18,6 @@ constexpr int kPresetMaxEntries = 16;
 // Item 37's option codes: 118 for none, 119 + index for entries 0-15.
 constexpr int kPresetCodeNone = 118;
 constexpr int kPresetCodeFirst = 119;
-// Posted to the manager with the index of a duplicate name as wParam.
-constexpr UINT kMsgPresetDuplicate = 32772;
 // Text buffers of names, comments and paths read from the list.
 constexpr int kPresetTextChars = 1025;
 

@@ -23,6 +23,7 @@
 #include "settings/storage/setting_lists.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/page_binding.h"
+#include "ui/engine/page_messages.h"
 #include "ui/features/features_fixture_test.h"
 
 namespace {
@@ -149,12 +150,12 @@ TEST_F(PresetsTest, SelectDuplicatePostsTheIndexToTheDialog) {
   }
   WriteNames({u"A", u"B", u"C"});
   EXPECT_EQ(PresetSelectDuplicate(&inst_, page->hwnd, -1), -1);
-  EXPECT_FALSE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageW(&msg, page->hwnd, kMsgSelectPreset, kMsgSelectPreset, PM_REMOVE));
   WriteNames({u"A", u"B", u"A"});
   EXPECT_EQ(PresetSelectDuplicate(&inst_, page->hwnd, -1), 2);
-  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgSelectPreset, kMsgSelectPreset, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 2u);
-  EXPECT_FALSE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE)) << "once";
+  EXPECT_FALSE(PeekMessageW(&msg, page->hwnd, kMsgSelectPreset, kMsgSelectPreset, PM_REMOVE)) << "once";
 }
 
 TEST_F(PresetsTest, RemovingAnEntryRotatesItOutAndKeepsItsFile) {
@@ -426,11 +427,11 @@ TEST_F(PresetDialogsTest, TheDuplicateMessageSelectsTheEntry) {
   Child(page, kPresetManagerName, u"EDIT", 0, 130, 20);
   WriteFiles({u"D", u"A", u"A"});
   for (int n = 0; n < 3; ++n) SendMessageW(list->hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Key(n, 0).c_str()));
-  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgPresetDuplicate, 2, 0, nullptr), 1);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgSelectPreset, 2, 0, nullptr), 1);
   EXPECT_EQ(Shown({10052}), std::vector<int>{10052});
   EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
   HostUiScriptReset();
-  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgPresetDuplicate, 40, 0, nullptr), 1);
+  EXPECT_EQ(PresetHandleControl(&inst_, page, nullptr, kMsgSelectPreset, 40, 0, nullptr), 1);
   EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2) << "an index past the list selects nothing else";
 }
 
@@ -928,7 +929,7 @@ TEST_F(PresetPagesTest, RefreshKeepsThePrinterItemsAndSelectsTheFirstDuplicate) 
   for (const std::string& e : HostUiScriptErrors()) ADD_FAILURE() << e;
   EXPECT_EQ(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(GetFocus(), GetDlgItem(page->hwnd, kPresetManagerName));
-  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgPresetDuplicate, kMsgPresetDuplicate, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageW(&msg, page->hwnd, kMsgSelectPreset, kMsgSelectPreset, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 2u);
   // The device's answer changed printer-side items. Whatever the manager
   // loads afterwards (or its Cancel brings back), the button that opened it
