@@ -3,8 +3,8 @@
 # build (Debug with AddressSanitizer and UndefinedBehaviorSanitizer) and in
 # the optimized build (the release optimisation, no sanitizers), because a
 # result must not depend on the build. ZELT_TEST_BUILDS picks the builds
-# ("test opt" by default); ZELT_OPT_TESTS, a ctest -R pattern, narrows the
-# optimized run.
+# ("test opt" by default); ZELT_OPT_TARGETS (build targets) and
+# ZELT_OPT_TESTS (a ctest -R pattern) narrow the optimized run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -13,7 +13,12 @@ builds=${ZELT_TEST_BUILDS:-test opt}
 for preset in $builds; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" = opt ] && [ -n "${ZELT_OPT_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build --preset "$preset" -j "$jobs" --target $ZELT_OPT_TARGETS
+  else
+    cmake --build --preset "$preset" -j "$jobs"
+  fi
   echo "== $preset suite"
   if [ "$preset" = opt ] && [ -n "${ZELT_OPT_TESTS:-}" ]; then
     ctest --preset "$preset" -j "$jobs" -R "$ZELT_OPT_TESTS"
