@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything in the sanitizer test build and runs every test.
+# Builds everything and runs every test twice over: in the sanitizer test
+# build (Debug with AddressSanitizer and UndefinedBehaviorSanitizer) and in
+# the optimized build (the release optimisation, no sanitizers), because a
+# result must not depend on the build. ZELT_TEST_BUILDS picks the builds
+# ("test opt" by default); ZELT_OPT_TARGETS (build targets) and
+# ZELT_OPT_TESTS (a ctest -R pattern) narrow the optimized run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$jobs"
-ctest --preset test -j "$jobs"
+builds=${ZELT_TEST_BUILDS:-test opt}
+for preset in $builds; do
+  echo "== $preset build"
+  cmake --preset "$preset" >/dev/null
+  if [ "$preset" = opt ] && [ -n "${ZELT_OPT_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build --preset "$preset" -j "$jobs" --target $ZELT_OPT_TARGETS
+  else
+    cmake --build --preset "$preset" -j "$jobs"
+  fi
+  echo "== $preset suite"
+  if [ "$preset" = opt ] && [ -n "${ZELT_OPT_TESTS:-}" ]; then
+    ctest --preset "$preset" -j "$jobs" -R "$ZELT_OPT_TESTS"
+  else
+    ctest --preset "$preset" -j "$jobs"
+  fi
+done
