@@ -85,6 +85,23 @@ TEST_F(HostDriverSheet, PicturesOfEachPage) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
 }
 
+// A fresh printer's device sheet first shows the first-use presets message:
+// a run without a script gives it its default button, says so, and saves
+// every page.
+TEST_F(HostDriverSheet, AFreshDeviceSheetWithoutAScriptTakesTheDefaultButton) {
+  const std::string dir = root_.path() + "/pages";
+  int rc = -1;
+  const std::string text = Run(true, "", dir, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("message boxes: 1 (no script: a box before the sheet got its default button)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("answered OK"), std::string::npos) << text;
+  EXPECT_NE(text.find("script errors: 0"), std::string::npos) << text;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
 void ExpectPageListing(const std::string& text, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
