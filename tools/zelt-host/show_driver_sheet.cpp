@@ -137,9 +137,10 @@ std::string ListPage(HWND page, unsigned templateId) {
 
 // The message boxes the script met, each on one line: its text with each
 // run of line breaks shown as " | ".
-void PrintMessageBoxes(FILE* out) {
+void PrintMessageBoxes(FILE* out, bool unscripted) {
   const std::vector<HostMessageBoxRecord> boxes = HostMessageBoxJournal();
-  std::fprintf(out, "message boxes: %zu\n", boxes.size());
+  std::fprintf(out, "message boxes: %zu%s\n", boxes.size(),
+               unscripted && !boxes.empty() ? " (no script: a box before the sheet got its default button)" : "");
   for (const HostMessageBoxRecord& box : boxes) {
     std::string line;
     bool inBreak = false;
@@ -187,6 +188,10 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   // A step names its line in the script errors: what a `type` line typed
   // appears there only by its length, as in the trace.
   for (HostUiStep& step : parsed) step.line = SheetTrace::LineShown(step.line);
+  // With no script the user presses Enter on a box a fresh printer shows
+  // before its sheet (the first-use presets message): its default button.
+  const bool unscripted = parsed.empty();
+  if (unscripted) parsed.push_back(HostUiStep::Answer(kHostUiAnswerDefaultIfUp));
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
     std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
@@ -279,7 +284,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
   run.trace.Print(out);
-  PrintMessageBoxes(out);
+  PrintMessageBoxes(out, unscripted);
   if (!device) PrintWatermarks(out);
   HostPrintJobControlCalls(out);
   HostPrintJobPrinterData(printer, out);

@@ -16,6 +16,8 @@
 #include "tools/zelt-host/model_swap.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_install.h"
+#include "tools/zelt-host/show_presets.h"
+#include "tools/zelt-host/sample_instance.h"
 
 namespace {
 
@@ -83,6 +85,62 @@ TEST_F(HostDriverSheet, PicturesOfEachPage) {
   EXPECT_EQ(rc, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
+// A fresh printer's device sheet first shows the first-use presets message:
+// a run without a script gives it its default button, says so, and saves
+// every page.
+TEST_F(HostDriverSheet, AFreshDeviceSheetWithoutAScriptTakesTheDefaultButton) {
+  const std::string dir = root_.path() + "/pages";
+  int rc = -1;
+  const std::string text = Run(true, "", dir, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("message boxes: 1 (no script: a box before the sheet got its default button)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("answered OK"), std::string::npos) << text;
+  EXPECT_NE(text.find("script errors: 0"), std::string::npos) << text;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
+// On the full sample printer, once the presets job has set up the default
+// package, the main page's list holds its presets and a preset chosen there
+// stays chosen; the stored selection is never negative.
+TEST_F(HostDriverSheet, APresetChosenInTheMainListStaysChosen) {
+  ModelSwap swap((HostTestDataDir() / "models" / "full_sample.zmd").string());
+  ASSERT_TRUE(swap.ok());
+  const std::string listed = HostJobOutput([](FILE* out) {
+    return HostWithSampleInstanceForChange([out](SettingsInstance* inst) {
+      if (!HostEnsureDefaultPackage(inst, (HostTestDataDir() / "packages").string())) return 1;
+      return HostRunPresetAction(inst, "", "", out);
+    });
+  });
+  ASSERT_NE(listed.find("1 PresetList1 \"Two copies\""), std::string::npos) << listed;
+  int rc = -1;
+  struct Case {
+    const char* what;
+    const char* script;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"the second preset", "page 0\nkey 2001 down\n",
+       {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""}},
+      {"down and back up", "page 0\nkey 2001 down\nkey 2001 up\n",
+       {"after `key 2001 up`:", "item 37 zdmPresetNo := 0\n", "item 925 wdmPresetName := \"Standard\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Run(false, c.script, "", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = text.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(text.find("zdmPresetNo := -"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zdmPresetNo := 118"), std::string::npos) << text;
+  }
 }
 
 void ExpectPageListing(const std::string& text, const std::vector<std::string>& lines) {

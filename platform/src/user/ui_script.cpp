@@ -267,8 +267,15 @@ void RunSelect(HWND h, const HostUiStep& s) {
 
 void RunAnswer(const HostUiStep& s) {
   HostModalScope* scope = HostInnermostModalScope();
-  if (!scope || scope->kind() != HostModalKind::MessageBox) return Fail(s, "no message box is up");
+  const bool boxUp = scope != nullptr && scope->kind() == HostModalKind::MessageBox;
+  if (s.answer == kHostUiAnswerDefaultIfUp && !boxUp) return;
+  if (!boxUp) return Fail(s, "no message box is up");
   std::vector<int> buttons = BoxButtons(scope->boxType);
+  if (s.answer == kHostUiAnswerDefault || s.answer == kHostUiAnswerDefaultIfUp) {
+    scope->answer = BoxDefaultAnswer(scope->boxType);
+    scope->End();
+    return;
+  }
   if (std::find(buttons.begin(), buttons.end(), s.answer) == buttons.end()) {
     Fail(s, "the message box has no such button");
     scope->answer = BoxEscapeAnswer(scope->boxType);
@@ -741,7 +748,8 @@ bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, 
       int a = 0;
       for (auto& [name, code] : kAnswers)
         if (arg == name) a = code;
-      if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort or ignore");
+      if (arg == "default") a = kHostUiAnswerDefault;
+      if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort, ignore or default");
       step = HostUiStep::Answer(a);
     } else if (verb == "pick") {
       words >> arg;
