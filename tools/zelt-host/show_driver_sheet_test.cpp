@@ -241,7 +241,8 @@ TEST_F(HostJobSheet, OnlyAConfirmedNetworkKeyIsStored) {
     // Clicked into and typed at the end, after the stored key.
     const std::string next = Run(true, "page 2\nclick 2988\nkey 2988 end\ntype 2988 a\npress cancel\n", "", &rc);
     EXPECT_EQ(rc, 0) << next;
-    const std::string line = "after `type 2988 <typed, 1 chars>`:\n    change flags set 0x400000\n"
+    // The click gave the edit the focus (the change flag is set there).
+    const std::string line = "after `type 2988 <typed, 1 chars>`:\n"
                              "    item 1114 wdmAuthenticationNetworkKey := <secret, " +
                              std::to_string(c.storedChars + 1) + " chars>\n";
     EXPECT_NE(next.find(line), std::string::npos) << line << "\n" << text << "\n" << next;
