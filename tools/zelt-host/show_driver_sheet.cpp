@@ -1,5 +1,7 @@
 #include "tools/zelt-host/show_driver_sheet.h"
 
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -177,7 +179,8 @@ void PrintWatermarks(FILE* out) {
 
 }  // namespace
 
-int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
+int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out,
+                        std::vector<uint8_t>* outputDevmode) {
   std::vector<HostUiStep> parsed;
   std::vector<std::pair<size_t, std::string>> lineEnds;
   std::string error;
@@ -279,6 +282,15 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   std::fprintf(out, "service answer: %d\n", static_cast<int>(answer));
   std::fprintf(out, "result: %lld\n", static_cast<long long>(static_cast<LONG>(result)));
   if (!device) PrintOutput(reinterpret_cast<const DEVMODEW*>(output.data()), out);
+  if (outputDevmode != nullptr) {
+    outputDevmode->clear();
+    DEVMODEW head{};
+    std::memcpy(&head, output.data(), sizeof head);
+    const size_t written = static_cast<size_t>(head.dmSize) + head.dmDriverExtra;
+    if (!device && head.dmSize != 0 && written <= output.size()) {
+      outputDevmode->assign(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+  }
   const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());

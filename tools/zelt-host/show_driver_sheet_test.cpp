@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/host_job_fixture_test.h"
 #include "tools/zelt-host/model_swap.h"
+#include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_install.h"
 #include "tools/zelt-host/show_presets.h"
@@ -65,6 +67,12 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        // No watermark row named Logo (the driver-changes listing shows the
        // name typed into the editor, in quotes).
        {" Logo\n"}},
+      // The copies of the basic page: typing after tabbing in replaces the
+      // shown 1; the arrow keys step the value through the spin.
+      {"copies typed", false, "page 1\ntype 20463 3\n", 0, {"dmCopies 3,", "result: 1"}, {"dmCopies 31,"}},
+      {"copies stepped up", false, "page 1\nkey 20463 up\nkey 20463 up\n", 0, {"dmCopies 3,"}, {}},
+      {"copies stepped up and down", false, "page 1\nkey 20463 up\nkey 20463 up\nkey 20463 down\n", 0,
+       {"dmCopies 2,"}, {}},
       // A step that fails names its line: what it typed only by its length.
       {"typing where no control is", false, "type 9999 Zq7x\n", 2,
        {"script errors: 1\n  step 'type 9999 <typed, 4 chars>': no such control in the window\n"}, {"Zq7x"}},
@@ -288,9 +296,11 @@ TEST_F(HostJobSheet, OnlyAConfirmedNetworkKeyIsStored) {
     SCOPED_TRACE(c.what);
     const std::string text = Run(true, c.script, "", &rc);
     EXPECT_EQ(rc, 0) << text;
-    const std::string next = Run(true, "page 2\ntype 2988 a\npress cancel\n", "", &rc);
+    // Clicked into and typed at the end, after the stored key.
+    const std::string next = Run(true, "page 2\nclick 2988\nkey 2988 end\ntype 2988 a\npress cancel\n", "", &rc);
     EXPECT_EQ(rc, 0) << next;
-    const std::string line = "after `type 2988 <typed, 1 chars>`:\n    change flags set 0x400000\n"
+    // The click gave the edit the focus (the change flag is set there).
+    const std::string line = "after `type 2988 <typed, 1 chars>`:\n"
                              "    item 1114 wdmAuthenticationNetworkKey := <secret, " +
                              std::to_string(c.storedChars + 1) + " chars>\n";
     EXPECT_NE(next.find(line), std::string::npos) << line << "\n" << text << "\n" << next;
@@ -340,6 +350,47 @@ TEST_F(HostJobSheet, TheLogInHandsNameAndPasswordToTheJobControlPlugIn) {
 
 // The install job: a fresh printer initialised and asked for its default
 // devmode, first with no room.
+// The document sheet's choices reach the printed job: duplex ticked on the
+// edit page and two copies typed on the basic page give an output devmode
+// that says so, and the job printed with that devmode through the graphics
+// DLL says duplex in its header. The sample printer's command table offers
+// no sort values, so the printer cannot collate and the output devmode
+// carries no collation.
+TEST_F(HostDriverSheet, DuplexAndCopiesChosenOnTheSheetReachThePrintedJob) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  struct Case {
+    const char* what;
+    std::string script;
+    short duplex;
+    short copies;
+    std::string pjl;
+  } const cases[] = {
+      {"duplex and two copies", "page 2\nclick 2086\npage 1\ntype 20463 2\n", 2, 2, "@PJL SET DUPLEX=ON<0D0A>"},
+      {"untouched", "", 1, 1, "@PJL SET DUPLEX=OFF<0D0A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> devmode;
+    int rc = -1;
+    const std::string sheet =
+        HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, c.script, "", out, &devmode); }, &rc);
+    ASSERT_EQ(rc, 0) << sheet;
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW)) << sheet;
+    DEVMODEW dm{};
+    std::memcpy(&dm, devmode.data(), sizeof dm);
+    EXPECT_EQ(dm.dmDuplex, c.duplex) << sheet;
+    EXPECT_EQ(dm.dmCopies, c.copies) << sheet;
+    EXPECT_EQ(dm.dmFields & DM_COLLATE, 0u);
+    EXPECT_EQ(dm.dmCollate, 0);
+    HostPrintOptions options;
+    options.pages = 1;
+    options.devmode = devmode;
+    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    EXPECT_EQ(rc, 0) << job;
+    EXPECT_NE(job.find(c.pjl), std::string::npos) << job;
+  }
+}
+
 TEST_F(HostDriverSheet, InstallJob) {
   int rc = -1;
   const std::string text = HostJobOutput([](FILE* out) { return HostShowInstall(out); }, &rc);

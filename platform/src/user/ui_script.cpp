@@ -357,7 +357,13 @@ void Run(const HostUiStep& s) {
       Mouse(WM_MOUSEWHEEL, ScreenPoint(h, s), s.modifiers, static_cast<WPARAM>(static_cast<SHORT>(s.count * 120)));
       return;
     case HostUiStepKind::Type:
-      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
+      // Typing into a control that does not have the focus is what a user
+      // does after tabbing into it: the dialog manager selects an edit's
+      // whole text then, so the typed text replaces it.
+      if ((s.id || s.window) && GetFocus() != h) {
+        SetFocus(h);
+        if (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(h, EM_SETSEL, 0, -1);
+      }
       for (char16_t c : s.text) Key(WM_CHAR, c, s.modifiers);
       return;
     case HostUiStepKind::Key:
