@@ -44,7 +44,11 @@ void CheckConverted(BOOL answer, const std::vector<uint8_t>& out, WORD size, WOR
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> in = fuzz::ClaimedDevmode(data, size);
   if (in.empty()) return 0;
-  fuzz::FreshHost({.driverDlls = true});
+  // The host root is put back every 64 inputs: the printer stays set up
+  // from one input to the next, as the spooler's printer does, and a set-up
+  // per input would cost a hundred times the input.
+  static int inputs = 0;
+  if (inputs++ % 64 == 0) fuzz::FreshHost({.driverDlls = true});
   HMODULE ui = fuzz::KeptModule(HostDriverFolder() + u"ZELTUI.DLL");
   auto convert = fuzz::Export<ConvertFn>(ui, "DrvConvertDevMode");
   auto caps = fuzz::Export<CapsFn>(ui, "DrvDeviceCapabilities");
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckConverted(answer, out, outSize, outExtra);
   }
 
-  HANDLE printer = fuzz::OpenSample();
+  HANDLE printer = fuzz::KeptPrinter();
   // The document properties merge the input into the printer's settings.
   {
     std::vector<uint8_t> out(defaults.size() + 64, 0);
@@ -94,6 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> output(size_t{count} * kEntryBytes, 0);
     caps(printer, Name(), cap, output.data(), Dm(in));
   }
-  fuzz::CloseAll();
   return 0;
 }
