@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +238,65 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
     const std::string stamp = TakeStamp();
     if (c.kindFive) {
       EXPECT_EQ(stamp, "3 0") << c.what;
+    }
+  }
+}
+
+// The spooler converts whatever devmode it holds: one without a private
+// part, or with one shorter than this driver's, is read only within its
+// own length (each input is a block of exactly its two sizes) and leaves
+// the private part the output held; a whole private part of an older minor
+// data version is still upgraded.
+TEST_F(PrinterEventsTest, ConvertReadsTheInputOnlyWithinItsLength) {
+  std::vector<BYTE> defaults(kDevmodeBytes, 0);
+  LONG size = kDevmodeBytes;
+  ASSERT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, reinterpret_cast<DEVMODEW*>(defaults.data()),
+                               &size, CDM_DRIVER_DEFAULT),
+            TRUE);
+  constexpr size_t kVersionAt = 220 + 137;
+  uint32_t version = 0;
+  std::memcpy(&version, defaults.data() + kVersionAt, 4);
+  ASSERT_GT(version % 100, 0u) << "the sample model needs a minor data version to be older than";
+  struct Case {
+    const char* what;
+    WORD specVersion;
+    WORD publicSize;
+    WORD extra;
+    uint32_t inVersion;   // written when the block holds the field
+    uint32_t outVersion;  // the data version out ends with
+  } const cases[] = {
+      {"public part of 3.51 only", 0x320, 188, 0, 0, version},
+      {"public part only", 0x401, 220, 0, 0, version},
+      {"private part shorter than the driver's", 0x401, 220, 100, 0, version},
+      {"whole private part, older minor", 0x401, 220, 1016, version - 1, version},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> inBytes(size_t{c.publicSize} + c.extra, 0);
+    // The default's bytes as far as the block reaches (a shorter private
+    // part is copied for its length, and so leaves out as it was).
+    std::memcpy(inBytes.data(), defaults.data(), std::min<size_t>(inBytes.size(), defaults.size()));
+    auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+    in->dmSpecVersion = c.specVersion;
+    in->dmSize = c.publicSize;
+    in->dmDriverExtra = c.extra;
+    in->dmCopies = 3;
+    if (inBytes.size() >= kVersionAt + 4) std::memcpy(inBytes.data() + kVersionAt, &c.inVersion, 4);
+    std::vector<BYTE> outBytes = defaults;
+    LONG outSize = kDevmodeBytes;
+    EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, reinterpret_cast<DEVMODEW*>(outBytes.data()),
+                                 &outSize, CDM_CONVERT),
+              TRUE)
+        << c.what;
+    const auto* out = reinterpret_cast<const DEVMODEW*>(outBytes.data());
+    EXPECT_EQ(out->dmCopies, 3) << c.what;
+    EXPECT_EQ(out->dmSize, 220) << c.what;
+    EXPECT_EQ(out->dmDriverExtra, 1016) << c.what;
+    uint32_t got = 0;
+    std::memcpy(&got, outBytes.data() + kVersionAt, 4);
+    EXPECT_EQ(got, c.outVersion) << c.what;
+    if (c.extra < 1016) {
+      EXPECT_TRUE(std::equal(outBytes.begin() + 220, outBytes.end(), defaults.begin() + 220))
+          << c.what << ": the private part out held stays";
     }
   }
 }
