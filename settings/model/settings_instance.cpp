@@ -132,26 +132,34 @@ struct UndoNesting {
 
 std::mutex g_nestingLock;
 
-std::unordered_map<const InstanceState*, UndoNesting>& Nestings() {
-  static auto* nestings = new std::unordered_map<const InstanceState*, UndoNesting>();
-  return *nestings;
-}
+// The nestings of the states that have one. The table exists only while
+// some state has a nesting: a lookup never allocates, so a state that ends
+// while the module unloads leaves nothing behind.
+std::unordered_map<const InstanceState*, UndoNesting>* g_nestings = nullptr;
 
 // The nesting of a state; with create one is made for it. Each state is
 // used by one thread at a time, so the record may be used after the lock.
 UndoNesting* NestingOf(const InstanceState* s, bool create) {
   std::lock_guard<std::mutex> hold(g_nestingLock);
-  auto& all = Nestings();
-  auto found = all.find(s);
-  if (found != all.end()) return &found->second;
-  return create ? &all[s] : nullptr;
+  if (g_nestings != nullptr) {
+    auto found = g_nestings->find(s);
+    if (found != g_nestings->end()) return &found->second;
+  }
+  if (!create) return nullptr;
+  if (g_nestings == nullptr) g_nestings = new std::unordered_map<const InstanceState*, UndoNesting>();
+  return &(*g_nestings)[s];
 }
 
-// Forgets a nesting with nothing left in it.
+// Forgets a nesting with nothing left in it, and the table with the last one.
 void ForgetIfEmpty(const InstanceState* s, const UndoNesting* n) {
   if (n == nullptr || n->depth != 0 || n->spill != nullptr) return;
   std::lock_guard<std::mutex> hold(g_nestingLock);
-  Nestings().erase(s);
+  if (g_nestings == nullptr) return;
+  g_nestings->erase(s);
+  if (g_nestings->empty()) {
+    delete g_nestings;
+    g_nestings = nullptr;
+  }
 }
 
 // The copies a pop can still return to: the live ones of the three, then the
