@@ -5,9 +5,7 @@
 # result must not depend on the build. ZELT_TEST_BUILDS picks the builds
 # ("test opt" by default); ZELT_OPT_TARGETS (build targets) and
 # ZELT_OPT_TESTS (a ctest -R pattern) narrow the optimized run, and
-# ZELT_OPT_EXCLUDE (a ctest -E pattern) leaves tests out of it. By default it
-# leaves out the job-control plug-in's tests: in the optimized build the
-# plug-in stays loaded after its release, a fault still open.
+# ZELT_OPT_EXCLUDE (a ctest -E pattern) leaves tests out of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -24,7 +22,7 @@ for preset in $builds; do
   fi
   echo "== $preset suite"
   if [ "$preset" = opt ]; then
-    exclude=${ZELT_OPT_EXCLUDE-JobControlTest|JobGlueTest|JobPluginTest}
+    exclude=${ZELT_OPT_EXCLUDE:-}
     args=()
     [ -n "${ZELT_OPT_TESTS:-}" ] && args+=(-R "$ZELT_OPT_TESTS")
     [ -n "$exclude" ] && args+=(-E "$exclude")

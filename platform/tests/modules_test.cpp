@@ -1,12 +1,16 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/resources.h"
@@ -296,6 +300,82 @@ TEST_F(ModuleTest, AModuleLoadedAgainReadsItsOwnResources) {
     ASSERT_NE(holder, nullptr);
     EXPECT_TRUE(FreeLibrary(m));
     dlclose(holder);
+  }
+}
+
+// Names of the symbols an ELF file defines with the GNU "unique" binding, read
+// from its dynamic symbol table; "unreadable" when the file is no 64-bit ELF
+// image with sound tables.
+std::vector<std::string> UniqueSymbols(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> unreadable{"unreadable"};
+  auto fits = [&](uint64_t off, uint64_t len) { return off <= image.size() && len <= image.size() - off; };
+  Elf64_Ehdr eh;
+  if (!fits(0, sizeof eh)) return unreadable;
+  std::memcpy(&eh, image.data(), sizeof eh);
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_shentsize != sizeof(Elf64_Shdr) || !fits(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr)))
+    return unreadable;
+  auto section = [&](size_t i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, image.data() + eh.e_shoff + i * sizeof sh, sizeof sh);
+    return sh;
+  };
+  std::vector<std::string> names;
+  for (size_t i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr sym = section(i);
+    if (sym.sh_type != SHT_DYNSYM) continue;
+    if (sym.sh_link >= eh.e_shnum || sym.sh_entsize != sizeof(Elf64_Sym) || !fits(sym.sh_offset, sym.sh_size))
+      return unreadable;
+    const Elf64_Shdr str = section(sym.sh_link);
+    if (!fits(str.sh_offset, str.sh_size)) return unreadable;
+    for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sym.sh_size; off += sizeof(Elf64_Sym)) {
+      Elf64_Sym s;
+      std::memcpy(&s, image.data() + sym.sh_offset + off, sizeof s);
+      if (ELF64_ST_BIND(s.st_info) != STB_GNU_UNIQUE || s.st_shndx == SHN_UNDEF) continue;
+      if (s.st_name >= str.sh_size) return unreadable;
+      const char* name = image.data() + str.sh_offset + s.st_name;
+      names.emplace_back(name, strnlen(name, str.sh_size - s.st_name));
+    }
+  }
+  return names;
+}
+
+// glibc keeps a library loaded for good once a symbol of it with the "unique"
+// binding is the first of its name in the process, which depends on what the
+// program around it defines, and so differs from build to build. No module
+// the driver loads by name may have one, and each one's last FreeLibrary
+// unloads it.
+TEST_F(ModuleTest, EveryBuiltModuleDefinesNoUniqueSymbolAndUnloadsOnItsLastFree) {
+  std::vector<std::filesystem::path> modules;
+  for (const auto& entry : std::filesystem::directory_iterator(TestBuildDir() + "/modules")) {
+    if (entry.path().extension() == ".so") modules.push_back(entry.path());
+  }
+  std::sort(modules.begin(), modules.end());
+  // The job-control, spool-filter, bidirectional and resource stand-ins at least.
+  for (const char* needed : {"vrkjc64.so", "zeltflt6.so", "zeltlink64.so", "ZELTRSUS.so", "testres.so"}) {
+    EXPECT_TRUE(std::filesystem::exists(TestBuildDir() + "/modules/" + needed)) << needed;
+  }
+  for (const auto& path : modules) {
+    const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    std::string unique;
+    for (const std::string& s : UniqueSymbols(path.string())) unique += s + " ";
+    EXPECT_EQ(unique, "");
+
+    const std::u16string file = HostToUtf16(path.stem().string()) + u".DLL";
+    const std::u16string winName = u"C:\\Zelt\\Unload\\" + file;
+    ASSERT_TRUE(HostInstallModule(path.string(), u"C:\\Zelt\\Unload", file));
+    HMODULE m = LoadLibraryW(winName.c_str());
+    ASSERT_NE(m, nullptr) << GetLastError();
+    std::string host;
+    ASSERT_TRUE(HostMapPath(winName, host));
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_EQ(GetModuleHandleW(winName.c_str()), nullptr);
+    void* still = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr) << "the library stays mapped after its last FreeLibrary";
+    if (still) dlclose(still);
   }
 }
 
