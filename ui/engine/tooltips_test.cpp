@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/kernel.h"
 #include "platform/text.h"
 #include "platform/ui_script.h"
 #include "platform/user.h"
@@ -39,6 +40,9 @@ class TooltipTest : public EngineTest {
     ASSERT_TRUE(LoadModel("sample.zmd"));
     for (uint8_t*& copy : state_->undo) copy = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
     HostUiScriptReset();
+    // The host clock stands still between the scripts' waits, so the delays
+    // seen depend only on the waits, never on how fast the machine runs.
+    HostSetTickCount(50000);
     gTipInstance = &inst_;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -54,6 +58,7 @@ class TooltipTest : public EngineTest {
     Pump();
     gTipInstance = nullptr;
     HostUiScriptReset();
+    HostResumeTickCount();
     for (uint8_t*& copy : state_->undo) {
       MemFree(copy);
       copy = nullptr;
