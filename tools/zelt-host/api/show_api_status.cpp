@@ -149,6 +149,10 @@ int SetAndReport(const HostApiSession& session, SetStatusFn setStatus, uint32_t 
   for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit)
     if (Bit(changed, bit)) marked += " " + std::to_string(bit);
   std::fprintf(out, "%s\nlast error: %d\n", marked.c_str(), session.lastError(session.handle));
+  // What the set left lives in this session only: it is read back before
+  // the session ends.
+  auto getStatus = reinterpret_cast<GetStatusFn>(GetProcAddress(static_cast<HMODULE>(session.dll), "ZELTDrvGetStatus"));
+  if (getStatus != nullptr) ShowOne(session.handle, id, {}, getStatus, session.lastError, out);
   return answer == 0 ? 0 : 1;
 }
 

@@ -1,0 +1,269 @@
+// The host program's command table, and the command lines of its help and
+// of the documentation run as written through the built program, each on
+// a fresh host root of its own.
+#include "tools/zelt-host/common/command_table.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/host_fixture.h"
+
+namespace {
+
+std::filesystem::path SourceDir() {
+  return std::filesystem::absolute(
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path());
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// A folder as a newcomer's clone: the sample files under testdata/ and
+// nothing else; the program makes its default host root build/host-root
+// in it.
+class FreshFolder {
+ public:
+  FreshFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zelt-cmd-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::create_directory_symlink(SourceDir() / "testdata", std::filesystem::path(path_) / "testdata");
+  }
+  ~FreshFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  // Runs "zelt-host LINE" through the shell, as a person types it.
+  RunResult Run(const std::string& line) const {
+    const std::string program = TestBuildDir() + "/tools/zelt-host/zelt-host";
+    const std::string command = "cd '" + path_ + "' && env -u ZELT_HOST_ROOT '" + program + "' " + line +
+                                " >'" + path_ + "/.out' 2>'" + path_ + "/.err' </dev/null";
+    RunResult result;
+    const int status = std::system(command.c_str());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadText(path_ + "/.out");
+    result.err = ReadText(path_ + "/.err");
+    return result;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+size_t Lines(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+TEST(HostCommandTable, EveryCommandHasItsGroupHelpAndAnExampleOfItself) {
+  std::set<std::string> groups;
+  for (const HostCommandGroup& group : HostCommandGroups()) groups.insert(group.id);
+  std::set<std::string> names;
+  for (const HostCommand& command : HostCommands()) {
+    SCOPED_TRACE(command.name);
+    EXPECT_TRUE(names.insert(command.name).second) << "named twice";
+    EXPECT_TRUE(groups.count(command.group)) << command.group;
+    EXPECT_GT(std::strlen(command.summary), 10u);
+    EXPECT_GT(std::strlen(command.help), 40u);
+    EXPECT_NE(command.run, nullptr);
+    ASSERT_FALSE(command.example.empty());
+    // The example's last line is this command, as the table finds it.
+    std::vector<std::string> words;
+    std::istringstream line(command.example.back());
+    for (std::string word; line >> word;) words.push_back(word);
+    std::vector<char*> argv = {const_cast<char*>("zelt-host")};
+    for (std::string& word : words) argv.push_back(word.data());
+    int nameWords = 0;
+    EXPECT_EQ(HostFindCommand(static_cast<int>(argv.size()), argv.data(), 1, &nameWords), &command);
+    for (const char* file : command.inputs) {
+      const bool option = file[0] == '-';
+      bool known = !option;
+      for (const HostOption& o : command.options) known = known || (o.value && std::strcmp(o.name, file) == 0);
+      EXPECT_TRUE(known) << file << " is no option with a value";
+    }
+  }
+  // Every group holds a command.
+  for (const std::string& group : groups) {
+    bool held = false;
+    for (const HostCommand& command : HostCommands()) held = held || group == command.group;
+    EXPECT_TRUE(held) << group;
+  }
+}
+
+TEST(HostCommandTable, FileArgumentsFollowOneRule) {
+  TempHostRoot root;
+  const struct {
+    const char* argument;
+    bool windows;
+    std::string expected;
+  } cases[] = {
+      {"C:\\data\\a.yst", true, root.path() + "/drive_c/data/a.yst"},
+      {"c:/data/a.yst", true, root.path() + "/drive_c/data/a.yst"},
+      {"\\\\server\\share\\a.yst", true, root.path() + "/unc/server/share/a.yst"},
+      {"build/a.yst", false, "build/a.yst"},
+      {"/tmp/a.yst", false, "/tmp/a.yst"},
+      {"C:", false, "C:"},
+      {"a:b", false, "a:b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(HostIsWindowsPath(c.argument), c.windows);
+    std::string path;
+    ASSERT_TRUE(HostResolveFileArgument(c.argument, &path));
+    EXPECT_EQ(path, c.expected);
+  }
+}
+
+TEST(HostCommandTable, DocsHostProgramIsWhatTheTablePrints) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  HostPrintCommandReference(out);
+  std::fclose(out);
+  const std::string printed(text, size);
+  std::free(text);
+  EXPECT_EQ(ReadText(SourceDir() / "docs" / "host-program.md"), printed)
+      << "docs/host-program.md is made by: zelt-host help --markdown > docs/host-program.md";
+}
+
+TEST(HostCommandTable, ReadmeStaysShort) { EXPECT_LT(Lines(ReadText(SourceDir() / "README.md")), 150u); }
+
+// Each command's example, line by line, on a fresh folder.
+class HostCommandExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HostCommandExample, RunsOnAFreshHostRoot) {
+  const HostCommand* command = nullptr;
+  for (const HostCommand& row : HostCommands())
+    if (GetParam() == row.name) command = &row;
+  ASSERT_NE(command, nullptr);
+  FreshFolder folder;
+  for (size_t i = 0; i < command->example.size(); ++i) {
+    const RunResult result = folder.Run(command->example[i]);
+    const int expected = i + 1 == command->example.size() ? command->exampleExit : 0;
+    EXPECT_EQ(result.exitCode, expected) << "zelt-host " << command->example[i] << "\n" << result.err;
+    EXPECT_FALSE(result.out.empty()) << command->example[i];
+  }
+}
+
+std::vector<std::string> CommandNames() {
+  std::vector<std::string> names;
+  for (const HostCommand& command : HostCommands()) names.push_back(command.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostCommandExample, ::testing::ValuesIn(CommandNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name;
+                           for (char c : info.param) name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+                           return name;
+                         });
+
+// Misuse answers 2 with one line and the usage line; help answers 0; a
+// command that finds a fault answers 1.
+TEST(HostCommandLine, ExitCodesAndMessages) {
+  const struct {
+    const char* line;
+    int exitCode;
+    const char* err;  // the first line of standard error ("" for none)
+    const char* out;  // a text standard output holds
+  } cases[] = {
+      {"--help", 0, "", "Property sheets and dialogs\n"},
+      {"help", 0, "", "Model descriptions\n"},
+      {"help print", 0, "", "usage: zelt-host print [--pages N]"},
+      {"help api set", 0, "", "example:\n  zelt-host api set 9 3\n"},
+      {"print --help", 0, "", "example:\n  zelt-host print"},
+      {"model --help", 0, "", "usage: zelt-host model FILE\n"},
+      {"api --help", 0, "", "usage: zelt-host api [LEVEL]\n"},
+      {"help frob", 2, "zelt-host: 'frob' is not a command; 'zelt-host help' lists them", ""},
+      {"frob", 2, "zelt-host: 'frob' is not a command; 'zelt-host help' lists them", ""},
+      {"print --colour", 2, "zelt-host print: unknown option '--colour'", ""},
+      {"print --pages", 2, "zelt-host print: option '--pages' needs a value (N)", ""},
+      {"print extra", 2, "zelt-host print: unexpected argument 'extra'", ""},
+      {"model", 2, "zelt-host model: missing argument FILE", ""},
+      {"model testdata/models/none.zmd", 2, "zelt-host model: cannot read testdata/models/none.zmd", ""},
+      {"model testdata/models", 2, "zelt-host model: cannot read testdata/models", ""},
+      {"sheet", 2, "zelt-host sheet: missing argument document|device", ""},
+      {"sheet folder", 2, "zelt-host sheet: the sheet is document or device, not 'folder'", ""},
+      {"sheet document --script none.txt", 2, "zelt-host sheet: cannot read none.txt", ""},
+      {"api devmode", 2, "zelt-host api devmode: missing argument defaults|stored|current", ""},
+      {"api devmode newest", 2, "zelt-host api devmode: the devmode is defaults, stored or current, not 'newest'", ""},
+      {"api x", 2, "zelt-host api: LEVEL is a number, not 'x'", ""},
+      {"api set 9", 2, "zelt-host api set: missing argument VALUE", ""},
+      {"controls x", 2, "zelt-host controls: PAGE is a page id such as 1001", ""},
+      {"summary 1 2", 2, "zelt-host summary: unexpected argument '2'", ""},
+      {"presets rename 1", 2, "zelt-host presets: the action is save, delete, up or down, not 'rename'", ""},
+      {"setfile copy a.yst", 2, "zelt-host setfile: the first word is load or save, not 'copy'", ""},
+      {"setfile load 'C:\\none.yst'", 2, "zelt-host setfile: cannot read C:\\none.yst", ""},
+      {"package office.yst", 2,
+       "zelt-host package: FILE is a path of the host root's machine such as C:\\data\\office.yst, not 'office.yst'", ""},
+      {"convert 4", 2, "zelt-host convert: missing argument SIZE", ""},
+      {"decode none.zjob", 2, "zelt-host decode: cannot read none.zjob", ""},
+      {"model testdata/models/syntax_errors.zmd", 1, "", "line "},
+  };
+  FreshFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const RunResult result = folder.Run(c.line);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.exitCode == 2) {
+      // One line saying what is wrong, then the usage line of the command.
+      EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
+      const std::string command = std::string(c.line).substr(0, std::string(c.line).find(' '));
+      if (result.err.find("is not a command") == std::string::npos) {
+        EXPECT_EQ(Lines(result.err), 2u) << result.err;
+        EXPECT_NE(result.err.find("\nusage: zelt-host " + command), std::string::npos) << result.err;
+      } else {
+        EXPECT_EQ(Lines(result.err), 1u) << result.err;
+      }
+      EXPECT_EQ(result.out, "");
+    } else if (*c.err == 0 && c.exitCode == 0) {
+      EXPECT_EQ(result.err, "");
+    }
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+  }
+}
+
+// The commands README.md shows (its ./scripts/run-host.sh lines) run as
+// written through the built program on a fresh folder.
+TEST(HostCommandLine, ReadmeCommandsRunAsWritten) {
+  std::istringstream readme(ReadText(SourceDir() / "README.md"));
+  const std::string prefix = "./scripts/run-host.sh";
+  int ran = 0;
+  FreshFolder folder;
+  for (std::string line; std::getline(readme, line);) {
+    const size_t at = line.find(prefix);
+    if (at == std::string::npos || line.compare(0, 4, "    ") != 0) continue;
+    std::string args = line.substr(at + prefix.size());
+    const size_t comment = args.find("  #");
+    if (comment != std::string::npos) args = args.substr(0, comment);
+    SCOPED_TRACE(args);
+    const RunResult result = folder.Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ++ran;
+  }
+  EXPECT_GE(ran, 2);
+}
+
+}  // namespace
