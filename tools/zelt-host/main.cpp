@@ -23,6 +23,7 @@
 #include "tools/zelt-host/job_decode.h"
 #include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
+#include "tools/zelt-host/sample_root.h"
 #include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_api_allcaps.h"
 #include "tools/zelt-host/show_api_caps.h"
@@ -82,7 +83,8 @@ std::string BuiltModulesDir() { return BuildDir() + "/modules"; }
 
 bool PrepareRoot(const std::string& root) {
   if (!HostInitRoot(root)) return false;
-  if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
+  const bool fresh = !HostPrinterExists(kHostSamplePrinterName);
+  if (fresh && !HostInstallSamplePrinter()) return false;
   std::string tts = BuiltModulesDir() + "/zeltts.so";
   if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
   // The sample printer's model description is the project's full sample
@@ -110,6 +112,11 @@ bool PrepareRoot(const std::string& root) {
   for (const auto& [module, name] : {std::pair{"ZELTCSXX", u"ZELTCSXX.DLL"}, std::pair{"ZELTHPEN", u"ZELTHPEN.dll"}}) {
     const std::string file = BuiltModulesDir() + "/" + module + ".so";
     if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
+  }
+  // A new root holds what the sheets' pages read: the default presets and
+  // quality sets, the chapter limits, the installed fonts and a device.
+  if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/packages", "/usr/share/fonts/truetype/dejavu")) {
+    std::fprintf(stderr, "zelt-host: the sample printer's settings package, fonts or device could not all be set up\n");
   }
   return true;
 }
