@@ -24,6 +24,7 @@
 #include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/sample_instance.h"
 #include "tools/zelt-host/sample_root.h"
+#include "tools/zelt-host/show_bidi.h"
 #include "tools/zelt-host/show_api.h"
 #include "tools/zelt-host/show_api_allcaps.h"
 #include "tools/zelt-host/show_api_caps.h"
@@ -63,7 +64,6 @@
 void HostShowPaths(SettingsInstance* inst);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
-int HostShowDeviceQuery(SettingsInstance* inst);
 int HostShowFinishing(const char* paper, const char* tray);
 
 namespace {
@@ -160,9 +160,11 @@ int ShowEnvironment() {
   if (first) LockReleaseShared(nullptr);
   std::printf("settings lock: %s\n", (first && second) ? "acquired twice and released" : "unavailable");
   HostShowPaths(inst);
-  HostShowDeviceQuery(inst);
   InstDestroy(inst, 5);
   ClosePrinter(printer);
+  // The device query on the printer's full settings: the results it
+  // stores carry their language and operating system.
+  HostWithSampleInstance([](SettingsInstance* full) { return HostShowDeviceQuery(full); });
   return (first && second) ? 0 : 1;
 }
 

@@ -23,6 +23,7 @@
 #include "tools/zelt-host/show_chapters.h"
 #include "tools/zelt-host/show_device_config.h"
 #include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/show_bidi.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_presets.h"
 
@@ -218,6 +219,20 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       EXPECT_EQ(SettingsValue(c.key), c.value);
     }
   }
+}
+
+// The device query the host program's main job runs stores its results
+// under the printer's own header (language, operating system): a document
+// sheet afterwards loads them without a warning.
+TEST_F(HostFullSampleScripts, TheDeviceQueryResultsLoadInALaterSheet) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  ASSERT_EQ(HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceQuery(inst); }), 0);
+  std::fflush(stdout);
+  int rc = -1;
+  const std::string text = Run(false, "", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("made for another printer model"), std::string::npos) << text;
 }
 
 }  // namespace

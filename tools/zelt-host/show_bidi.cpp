@@ -1,6 +1,5 @@
-// The host program's device query: runs a full query of the sample printer
-// against the stand-in bidirectional library and prints the printer-level
-// items it changed and where the results were stored.
+#include "tools/zelt-host/show_bidi.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,12 +31,15 @@ std::string Value(SettingsInstance* inst, SettingItem* item) {
 
 }  // namespace
 
-// 0 after a successful query.
 int HostShowDeviceQuery(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 1;
   HostEnsureSampleDevice(inst);
+  // The query runs on a copy of the instance's settings, so that what it
+  // changes can be listed; the results it stores carry the instance's own
+  // header values (language, operating system), which later loads check.
   std::vector<uint8_t> buffer(kSettingsBufferSize, 0);
   uint8_t* kept = inst->buffer;
+  if (kept != nullptr) std::memcpy(buffer.data(), kept, buffer.size());
   inst->buffer = buffer.data();
   std::vector<uint8_t> before = buffer;
   int ok = BidiQueryFull(inst);
