@@ -368,7 +368,8 @@ TEST_F(ModuleTest, EveryBuiltModuleDefinesNoUniqueSymbolAndUnloadsOnItsLastFree)
     const std::u16string winName = u"C:\\Zelt\\Unload\\" + file;
     ASSERT_TRUE(HostInstallModule(path.string(), u"C:\\Zelt\\Unload", file));
     HMODULE m = LoadLibraryW(winName.c_str());
-    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_NE(m, nullptr) << GetLastError();
+    if (m == nullptr) continue;
     std::string host;
     ASSERT_TRUE(HostMapPath(winName, host));
     EXPECT_TRUE(FreeLibrary(m));
