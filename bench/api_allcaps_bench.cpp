@@ -18,6 +18,7 @@
 #include "api/src/drv_caps.h"
 #include "bench/api_host.h"
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 
 namespace {
 
@@ -84,16 +85,13 @@ void BM_AllCapsAgainstOneByOne(benchmark::State& state) {
   }
   const std::vector<AllCapsField> fields = GatheredFields(host.handle);
   for (auto _ : state) {
-    const double record = BestTime([&] { benchmark::DoNotOptimize(BuildAndFree(host.handle)); }, 5);
-    const double baseline = BestTime([&] { AskOneByOne(host.handle, fields); }, 5);
-    const double ratio = 1.1 * baseline / record;
-    state.counters["ratio"] = ratio;
-    state.counters["floor"] = 1.0;
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double record = BestTime([&] { benchmark::DoNotOptimize(BuildAndFree(host.handle)); }, 5);
+      const double baseline = BestTime([&] { AskOneByOne(host.handle, fields); }, 5);
+      return 1.1 * baseline / record;
+    });
     state.counters["fields"] = static_cast<double>(fields.size());
-    if (ratio < 1.0) {
-      std::fprintf(stderr, "ratio %.3f below 1\n", ratio);
-      state.SkipWithError("below the required ratio");
-    }
+    bench::CheckRatio(state, "all-capabilities record", ratio, bench::Bound::AtLeast, 1.0);
   }
 }
 BENCHMARK(BM_AllCapsAgainstOneByOne)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "api/src/drv_caps.h"
 #include "bench/api_host.h"
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/storage/shared_lock.h"
@@ -29,22 +30,19 @@ void BM_GetCapsAgainstOpenAndLock(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const double exported =
-        BestTime([&] { benchmark::DoNotOptimize(ZELTDrvGetCaps(host.handle, kCapsMaxCopies, nullptr)); }, 50);
-    const double baseline = BestTime([&] {
-      HANDLE printer = nullptr;
-      OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
-      ClosePrinter(printer);
-      benchmark::DoNotOptimize(LockAcquireShared(nullptr));
-      LockReleaseShared(nullptr);
-    }, 50);
-    const double ratio = 2 * baseline / exported;
-    state.counters["ratio"] = ratio;
-    state.counters["floor"] = 1.0;
-    if (ratio < 1.0) {
-      std::fprintf(stderr, "ratio %.3f below 1\n", ratio);
-      state.SkipWithError("below the required ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double exported =
+          BestTime([&] { benchmark::DoNotOptimize(ZELTDrvGetCaps(host.handle, kCapsMaxCopies, nullptr)); }, 50);
+      const double baseline = BestTime([&] {
+        HANDLE printer = nullptr;
+        OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
+        ClosePrinter(printer);
+        benchmark::DoNotOptimize(LockAcquireShared(nullptr));
+        LockReleaseShared(nullptr);
+      }, 50);
+      return 2 * baseline / exported;
+    });
+    bench::CheckRatio(state, "capability entry", ratio, bench::Bound::AtLeast, 1.0);
   }
 }
 BENCHMARK(BM_GetCapsAgainstOpenAndLock)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "api/src/drv_session.h"
 #include "bench/api_host.h"
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
@@ -35,20 +36,17 @@ void BM_GetDevmodeRevalidateAgainstMergeAndOpen(benchmark::State& state) {
   }
   const std::vector<uint8_t> own(InstGetSettingsBuffer(session), InstGetSettingsBuffer(session) + DevmodeTotalSize());
   for (auto _ : state) {
-    const double exported = BestTime([&] { benchmark::DoNotOptimize(ZELTDrvGetDevmode(host.handle, 4, nullptr)); }, 20);
-    const double baseline = BestTime([&] {
-      HANDLE printer = nullptr;
-      OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
-      benchmark::DoNotOptimize(DevmodeMergeIncoming(session, own.data(), own.size(), kMergeOwnDevmode));
-      ClosePrinter(printer);
-    }, 20);
-    const double ratio = 2 * baseline / exported;
-    state.counters["ratio"] = ratio;
-    state.counters["floor"] = 1.0;
-    if (ratio < 1.0) {
-      std::fprintf(stderr, "ratio %.3f below 1\n", ratio);
-      state.SkipWithError("below the required ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double exported = BestTime([&] { benchmark::DoNotOptimize(ZELTDrvGetDevmode(host.handle, 4, nullptr)); }, 20);
+      const double baseline = BestTime([&] {
+        HANDLE printer = nullptr;
+        OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
+        benchmark::DoNotOptimize(DevmodeMergeIncoming(session, own.data(), own.size(), kMergeOwnDevmode));
+        ClosePrinter(printer);
+      }, 20);
+      return 2 * baseline / exported;
+    });
+    bench::CheckRatio(state, "devmode export", ratio, bench::Bound::AtLeast, 1.0);
   }
 }
 BENCHMARK(BM_GetDevmodeRevalidateAgainstMergeAndOpen)->Iterations(1)->Unit(benchmark::kMillisecond);

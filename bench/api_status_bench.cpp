@@ -18,6 +18,7 @@
 #include "api/src/status_engine.h"
 #include "bench/api_host.h"
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
@@ -51,27 +52,24 @@ void BM_SetStatusAgainstLoadMergeAndWrite(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const double exported = BestTime([&] {
-      value ^= 1;
-      std::memcpy(record + 4, &value, 4);
-      benchmark::DoNotOptimize(ZELTDrvSetStatus(host.handle, 22, record, nullptr, 0));
-    }, 20);
-    const std::vector<uint8_t> own(InstGetSettingsBuffer(session), InstGetSettingsBuffer(session) + DevmodeTotalSize());
-    HANDLE printer = nullptr;
-    OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
-    const double baseline = BestTime([&] {
-      benchmark::DoNotOptimize(PrnLoadSettings(printer, 1, session));
-      benchmark::DoNotOptimize(DevmodeMergeIncoming(session, own.data(), own.size(), kMergeOwnDevmode));
-      benchmark::DoNotOptimize(WritePrivateProfileStringW(section.c_str(), u"PrnMethod", u"0", ini.c_str()));
-    }, 20);
-    ClosePrinter(printer);
-    const double ratio = 1.5 * baseline / exported;
-    state.counters["ratio"] = ratio;
-    state.counters["floor"] = 1.0;
-    if (ratio < 1.0) {
-      std::fprintf(stderr, "ratio %.3f below 1\n", ratio);
-      state.SkipWithError("below the required ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double exported = BestTime([&] {
+        value ^= 1;
+        std::memcpy(record + 4, &value, 4);
+        benchmark::DoNotOptimize(ZELTDrvSetStatus(host.handle, 22, record, nullptr, 0));
+      }, 20);
+      const std::vector<uint8_t> own(InstGetSettingsBuffer(session), InstGetSettingsBuffer(session) + DevmodeTotalSize());
+      HANDLE printer = nullptr;
+      OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr);
+      const double baseline = BestTime([&] {
+        benchmark::DoNotOptimize(PrnLoadSettings(printer, 1, session));
+        benchmark::DoNotOptimize(DevmodeMergeIncoming(session, own.data(), own.size(), kMergeOwnDevmode));
+        benchmark::DoNotOptimize(WritePrivateProfileStringW(section.c_str(), u"PrnMethod", u"0", ini.c_str()));
+      }, 20);
+      ClosePrinter(printer);
+      return 1.5 * baseline / exported;
+    });
+    bench::CheckRatio(state, "status set", ratio, bench::Bound::AtLeast, 1.0);
   }
 }
 BENCHMARK(BM_SetStatusAgainstLoadMergeAndWrite)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
@@ -79,20 +80,17 @@ void BM_PapersParkedAgainstPurged(benchmark::State& state) {
   if (h.Papers() == 0xFFFFFFFF) return state.SkipWithError("no answer");
   constexpr double kCeiling = 0.1;
   for (auto _ : state) {
-    const double parked = bench::BestTime([&] { h.Papers(); }, 20);
-    const double purged = bench::BestTime(
-        [&] {
-          InstCachePurge(1);
-          h.Papers();
-        },
-        5);
-    const double ratio = parked / purged;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "ratio %.3f above %.2f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double parked = bench::BestTime([&] { h.Papers(); }, 20);
+      const double purged = bench::BestTime(
+          [&] {
+            InstCachePurge(1);
+            h.Papers();
+          },
+          5);
+      return parked / purged;
+    });
+    bench::CheckRatio(state, "parked / purged papers", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_PapersParkedAgainstPurged)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 // against zlib's compress2 at the same level over the same raw rows (at
 // least 0.5). Each ratio benchmark reports `ratio` and fails below its floor.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/display.h"
 
 namespace {
@@ -39,26 +41,20 @@ struct Surfaces {
   }
 };
 
-void Ratio(benchmark::State& state, double ratio, double floor) {
-  state.counters["ratio"] = ratio;
-  state.counters["floor"] = floor;
-  if (ratio < floor) {
-    std::fprintf(stderr, "ratio %.3f below %.2f\n", ratio, floor);
-    state.SkipWithError("below the required ratio");
-  }
-}
-
 void BM_BitBltSrcCopyAgainstMemcpy(benchmark::State& state) {
   const int w = 1024, h = 768;
   Surfaces s(w, h);
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
   for (auto _ : state) {
-    const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, s.src, 0, 0, SRCCOPY); }, 20);
-    const double copy = BestTime([&] {
-      std::memcpy(b.data(), a.data(), a.size() * 4);
-      benchmark::ClobberMemory();
-    }, 20);
-    Ratio(state, copy / blit, 0.3);
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, s.src, 0, 0, SRCCOPY); }, 20);
+      const double copy = BestTime([&] {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::ClobberMemory();
+      }, 20);
+      return copy / blit;
+    });
+    bench::CheckRatio(state, "SRCCOPY block transfer", ratio, bench::Bound::AtLeast, 0.3);
   }
 }
 BENCHMARK(BM_BitBltSrcCopyAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -68,12 +64,15 @@ void BM_BitBltBrushAndDestAgainstMemcpy(benchmark::State& state) {
   Surfaces s(w, h);
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 1), b(a.size());
   for (auto _ : state) {
-    const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, nullptr, 0, 0, 0xA000C9); }, 20);
-    const double copy = BestTime([&] {
-      std::memcpy(b.data(), a.data(), a.size() * 4);
-      benchmark::ClobberMemory();
-    }, 20);
-    Ratio(state, copy / blit, 0.1);
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double blit = BestTime([&] { BitBlt(s.dst, 0, 0, w, h, nullptr, 0, 0, 0xA000C9); }, 20);
+      const double copy = BestTime([&] {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::ClobberMemory();
+      }, 20);
+      return copy / blit;
+    });
+    bench::CheckRatio(state, "brush-and-destination transfer", ratio, bench::Bound::AtLeast, 0.1);
   }
 }
 BENCHMARK(BM_BitBltBrushAndDestAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -88,7 +87,8 @@ void BM_WritePngAgainstCompress2(benchmark::State& state) {
   DeleteObject(face);
   for (int i = 0; i < 20; ++i) TextOutW(s.dst, 10, 10 + 22 * i, u"The quick brown fox jumps over the lazy dog", 43);
   Rectangle(s.dst, 5, 5, w - 5, h - 5);
-  const std::string path = (std::filesystem::temp_directory_path() / "zelt-display-bench.png").string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                           ("zelt-display-bench-" + std::to_string(::getpid()) + ".png")).string();
   // The same raw rows the writer compresses: a filter byte and RGB per pixel.
   std::vector<uint32_t> px;
   HostBitmapPixels(s.dstBmp, nullptr, nullptr, &px);
@@ -104,13 +104,16 @@ void BM_WritePngAgainstCompress2(benchmark::State& state) {
   }
   std::vector<Bytef> packed(compressBound(static_cast<uLong>(raw.size())));
   for (auto _ : state) {
-    const double png = BestTime([&] { HostWritePng(s.dstBmp, path); }, 5);
-    const double zlib = BestTime([&] {
-      uLongf n = static_cast<uLongf>(packed.size());
-      compress2(packed.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
-      benchmark::DoNotOptimize(n);
-    }, 5);
-    Ratio(state, zlib / png, 0.5);
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double png = BestTime([&] { HostWritePng(s.dstBmp, path); }, 5);
+      const double zlib = BestTime([&] {
+        uLongf n = static_cast<uLongf>(packed.size());
+        compress2(packed.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 6);
+        benchmark::DoNotOptimize(n);
+      }, 5);
+      return zlib / png;
+    });
+    bench::CheckRatio(state, "PNG writer", ratio, bench::Bound::AtLeast, 0.5);
   }
   std::filesystem::remove(path);
 }

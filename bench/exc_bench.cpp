@@ -17,6 +17,7 @@
 
 #include "api/src/exc_session.h"
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/model/command_table.h"
@@ -102,19 +103,14 @@ BENCHMARK(BM_ExcGetCommandValueEnabled);
 
 void BM_EnabledValuesRatio(benchmark::State& state) {
   const int tried = TriedValues();
-  double update = 0, list = 0;
   for (auto _ : state) {
-    update = bench::BestTime(UpdateOnce, 20);
-    list = bench::BestTime(EnabledNupValues, 2);
-  }
-  const double allowed = 1.5 * tried * update;
-  const double ratio = list > 0 ? allowed / list : 0;
-  state.counters["tried"] = tried;
-  state.counters["ratio"] = ratio;
-  state.counters["floor"] = 1.0;
-  if (ratio < 1.0) {
-    std::fprintf(stderr, "value list %.6f s above 1.5 x %d x update %.6f s\n", list, tried, update);
-    state.SkipWithError("the value list costs more than its allowance");
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double update = bench::BestTime(UpdateOnce, 20);
+      const double list = bench::BestTime(EnabledNupValues, 2);
+      return list > 0 ? 1.5 * tried * update / list : 0;
+    });
+    state.counters["tried"] = tried;
+    bench::CheckRatio(state, "enabled value list (allowed / measured)", ratio, bench::Bound::AtLeast, 1.0);
   }
 }
 BENCHMARK(BM_EnabledValuesRatio)->Iterations(1);

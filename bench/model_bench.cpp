@@ -5,7 +5,9 @@
 // setting goes through, one evaluation of a typical rule condition and the
 // two ways an instance is created. Each figure that matters is printed at the
 // end as a ratio against a baseline measured in the same run (see
-// PrintRatios); run with --benchmark_repetitions=N to get medians. A repeated
+// RatioReporter): the median of five repetitions (--benchmark_repetitions=N
+// for another count) with its spread; a missed goal makes the program exit
+// non-zero. A repeated
 // load of an unchanged cache file takes what the process read before; the
 // ...First benchmarks show the first load of a process.
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_check.h"
 #include "large_model.h"
 
 #include "platform/host.h"
@@ -333,18 +336,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name != "median") continue;
-        medians_[name] = Seconds(run);
-      } else {
-        singles_[name].push_back(Seconds(run));
-      }
+      if (run.run_type != Run::RT_Aggregate) singles_[name].push_back(Seconds(run));
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nRatios (CPU time; medians when repeated):\n");
+    std::printf("\nRatios (CPU time; the median of the repetitions' ratios, with their spread):\n");
     Ratio("compile / cache load+fix-up, sample", "BM_CompileSampleModel", "BM_LoadCacheFile", ">= 50");
     Ratio("compile / cache load+fix-up, large 1x", "BM_CompileLargeModel/1", "BM_LoadLargeModelCache/1", ">= 50");
     Ratio("cache load+fix-up / memcpy, sample", "BM_LoadCacheFile", "BM_MemcpyCacheFile", "<= 4");
@@ -371,35 +369,48 @@ class RatioReporter : public benchmark::ConsoleReporter {
   static double Seconds(const Run& run) {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
-  bool Time(const std::string& name, double& out) const {
-    if (auto it = medians_.find(name); it != medians_.end()) {
-      out = it->second;
-      return true;
+  // The ratio of each repetition (a's time over b's), judged by their
+  // median against the goal ("<= 3", ">= 50"; none for a figure only shown).
+  void Ratio(const char* what, const std::string& a, const std::string& b, const char* goal) {
+    auto ia = singles_.find(a), ib = singles_.find(b);
+    if (ia == singles_.end() || ib == singles_.end()) return;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(ia->second.size(), ib->second.size()); ++i)
+      if (ib->second[i] > 0) ratios.push_back(ia->second[i] / ib->second[i]);
+    if (ratios.empty()) return;
+    const bench::Spread s = bench::SpreadOf(ratios);
+    std::printf("  %-42s %10.2f  (low %.2f, high %.2f, %d runs)  %s", what, s.median, s.low, s.high, s.runs, goal);
+    double limit = 0;
+    const bool atMost = std::strncmp(goal, "<=", 2) == 0, atLeast = std::strncmp(goal, ">=", 2) == 0;
+    if ((atMost || atLeast) && std::sscanf(goal + 2, "%lf", &limit) == 1 && !bench::ShortPass()) {
+      const bool held = atMost ? s.median <= limit : s.median >= limit;
+      if (!held) {
+        bench::FailedFlag() = true;
+        std::printf("  MISSED");
+      }
     }
-    auto it = singles_.find(name);
-    if (it == singles_.end() || it->second.empty()) return false;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    out = v[v.size() / 2];
-    return true;
-  }
-  void Ratio(const char* what, const std::string& a, const std::string& b, const char* goal) const {
-    double ta = 0, tb = 0;
-    if (!Time(a, ta) || !Time(b, tb) || tb <= 0) return;
-    std::printf("  %-42s %10.2f  %s\n", what, ta / tb, goal);
+    std::printf("\n");
   }
 
-  std::map<std::string, double> medians_;
   std::map<std::string, std::vector<double>> singles_;
 };
 
 }  // namespace
 
+// The ratios are judged over five repetitions unless the command line asks
+// for another count; a missed goal makes the program exit non-zero.
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::vector<char*> args(argv, argv + argc);
+  bool repeated = false;
+  for (char* a : args) repeated = repeated || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+  static char fiveRepetitions[] = "--benchmark_repetitions=5";
+  if (!repeated && !bench::ShortPass()) args.push_back(fiveRepetitions);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  return 0;
+  return bench::Failed() ? 1 : 0;
 }

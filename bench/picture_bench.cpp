@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -82,16 +83,13 @@ void BM_KeyedPictureAgainstBitBlt(benchmark::State& state) {
     state.SkipWithError("the picture was not drawn");
   }
   for (auto _ : state) {
-    const double picture =
-        BestTime([&] { PreviewDrawPicture(host.inst, nullptr, nullptr, target, &area, 0, 0, kPicture, 0, 1); }, 20);
-    const double blit = BestTime([&] { BitBlt(target, 0, 0, kSide, kSide, source, 0, 0, SRCCOPY); }, 20);
-    const double ratio = picture / blit;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = 10;
-    if (ratio > 10) {
-      std::fprintf(stderr, "ratio %.2f above 10\n", ratio);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double picture =
+          BestTime([&] { PreviewDrawPicture(host.inst, nullptr, nullptr, target, &area, 0, 0, kPicture, 0, 1); }, 20);
+      const double blit = BestTime([&] { BitBlt(target, 0, 0, kSide, kSide, source, 0, 0, SRCCOPY); }, 20);
+      return picture / blit;
+    });
+    bench::CheckRatio(state, "BM_KeyedPictureAgainstBitBlt", ratio, bench::Bound::AtMost, 10);
   }
   SelectObject(target, oldTarget);
   SelectObject(source, oldSource);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -172,15 +173,12 @@ void BM_PaintRowsAgainstLoads(benchmark::State& state) {
   if (h.Rows() != kPresets) return state.SkipWithError("the list was not filled");
   constexpr double kCeiling = 3.0;
   for (auto _ : state) {
-    const double paint = bench::BestTime([&] { h.PaintRows(); }, 5);
-    const double loads = bench::BestTime([&] { h.LoadPresets(); }, 5);
-    const double ratio = paint / loads;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "ratio %.3f above %.2f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double paint = bench::BestTime([&] { h.PaintRows(); }, 5);
+      const double loads = bench::BestTime([&] { h.LoadPresets(); }, 5);
+      return paint / loads;
+    });
+    bench::CheckRatio(state, "BM_PaintRowsAgainstLoads", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_PaintRowsAgainstLoads)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -8,10 +8,18 @@
 //      same font files, images inline) go through Ghostscript's pxlcolor
 //      device (Debian package ghostscript). Ghostscript's start-up (an empty
 //      job) is measured and reported apart and left out of its page rate.
-//      The DLL's pages per second must reach 1.0 times Ghostscript's.
+//      The DLL's pages per second must reach 1.5 times Ghostscript's as the
+//      median of the repetitions, and 1.0 on every one of them.
 //  (b) pages holding only 24-bit images: the DLL's output bytes per second
 //      against a memcpy of the same number of bytes must reach 0.25.
-// Without gs on the path (a) says so and its ratio is skipped.
+//  (c) four of the mixed pages printed in banding mode at 600 dpi (the host
+//      engine renders each band, the DLL sends it as image rows) against
+//      Ghostscript rendering the same PostScript to an 8-bit grey raster
+//      file (pgmraw, 600 dpi), start-up apart: at least 1.0.
+// Each ratio is the median of bench::Repetitions() runs, printed with its
+// spread (ratio_check.h); a missed bound makes the program exit non-zero.
+// Without gs on the path (a) and (c) say so and their ratios are skipped.
+// In a short pass (ZELT_BENCH_SHORT) each document has one page.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -28,6 +36,7 @@
 #include <vector>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/page_images.h"
 #include "platform/gdi/page_paths.h"
@@ -41,7 +50,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kPages = 20;
+int Pages() { return bench::ShortPass() ? 1 : 20; }
+int BandedPages() { return bench::ShortPass() ? 1 : 4; }
 constexpr int kLines = 60;
 constexpr int kPaths = 200;
 constexpr int kImages = 4;
@@ -232,7 +242,7 @@ std::string PostScript(const std::vector<PageSpec>& pages) {
 struct RenderHost {
   std::string root;
   HANDLE printer = nullptr;
-  std::vector<uint8_t> devmode;
+  std::vector<uint8_t> devmode, bandingDevmode;
   std::unique_ptr<GdiDriver> driver;
   size_t (*memorySink)(const uint8_t**) = nullptr;
   bool ok = false;
@@ -251,6 +261,11 @@ struct RenderHost {
     HostSetFact("zeltflt.sink", "memory");
     devmode = HostApplicationDevmode(HostDeviceOptions{});
     if (devmode.size() < sizeof(DEVMODEW)) return;
+    HostDeviceOptions banded;
+    banded.dpi = 600;
+    banded.banding = true;
+    bandingDevmode = HostApplicationDevmode(banded);
+    if (bandingDevmode.size() < sizeof(DEVMODEW)) return;
     if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) return;
     driver = GdiDriver::Load(printer);
     if (driver == nullptr) return;
@@ -267,11 +282,13 @@ struct RenderHost {
     if (std::getenv("ZELT_BENCH_KEEP_ROOT") == nullptr) std::filesystem::remove_all(root, ec);
   }
 
-  // Prints the pages as one document; the job's size, or 0 on a failure.
-  size_t Print(const std::vector<std::vector<GdiPageCall>>& pages) {
+  // Prints the pages as one document, in vector or banding mode; the job's
+  // size, or 0 on a failure.
+  size_t Print(const std::vector<std::vector<GdiPageCall>>& pages, bool banding = false) {
+    std::vector<uint8_t>& mode = banding ? bandingDevmode : devmode;
     std::unique_ptr<GdiDevice> device =
-        GdiDevice::Enable(*driver, printer, reinterpret_cast<DEVMODEW*>(devmode.data()), kHostSamplePrinterName);
-    if (device == nullptr || device->EnableSurface() == nullptr || device->Banding()) return 0;
+        GdiDevice::Enable(*driver, printer, reinterpret_cast<DEVMODEW*>(mode.data()), kHostSamplePrinterName);
+    if (device == nullptr || device->EnableSurface() == nullptr || device->Banding() != banding) return 0;
     if (!device->StartDoc(u"render benchmark")) return 0;
     for (const auto& calls : pages)
       if (!device->StartPage() || !device->EndPage(calls)) return 0;
@@ -285,20 +302,16 @@ RenderHost& Host() {
   return host;
 }
 
-void Ratio(benchmark::State& state, const char* name, double ratio, double floor) {
-  state.counters["ratio"] = ratio;
-  std::printf("%s: ratio %.3f (at least %.2f)\n", name, ratio, floor);
-  if (ratio < floor) state.SkipWithError("below the required ratio");
-}
-
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs gs on a file; seconds, or a negative number when it fails.
-double RunGs(const std::string& fontPath, const std::string& input) {
-  std::vector<std::string> args = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pxlcolor", "-r600",
-                                   "-sFONTPATH=" + fontPath, "-sOutputFile=/dev/null", input};
+// Runs gs on a file with a device and an output file; seconds, or a negative
+// number when it fails.
+double RunGs(const std::string& fontPath, const std::string& device, const std::string& output,
+             const std::string& input) {
+  std::vector<std::string> args = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=" + device, "-r600",
+                                   "-sFONTPATH=" + fontPath, "-sOutputFile=" + output, input};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -316,83 +329,98 @@ bool HaveGs() {
   return false;
 }
 
-constexpr char kMixed[] = "mixed pages";
-
-void BM_MixedPagesAgainstGhostscript(benchmark::State& state) {
+// The DLL against gs on the same pages, each repetition one DLL print and
+// one gs run of an empty job and of the pages (start-up apart): the DLL's
+// pages per second over gs's.
+void AgainstGhostscript(benchmark::State& state, const char* name, bool banding, const char* gsDevice,
+                        const std::string& gsOutput, int pageCount, double floor, double everyRunFloor) {
   RenderHost& host = Host();
-  if (!host.ok) {
-    state.SkipWithError("the graphics DLL or the filter could not be installed");
-    return;
-  }
+  if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
   std::vector<PageSpec> specs;
-  for (int p = 1; p <= kPages; ++p) specs.push_back(MixedPage(p));
+  for (int p = 1; p <= pageCount; ++p) specs.push_back(MixedPage(p));
   std::vector<std::vector<GdiPageCall>> pages;
   for (const PageSpec& s : specs) pages.push_back(EngineCalls(s));
+  const bool gs = HaveGs();
+  const std::string fonts = host.root + "/drive_c/Windows/Fonts";
+  const std::string doc = host.root + "/pages.ps", empty = host.root + "/empty.ps";
+  std::ofstream(doc, std::ios::binary) << PostScript(specs);
+  std::ofstream(empty, std::ios::binary) << "%!PS\n";
+  const std::string output = gsOutput.empty() ? std::string("/dev/null") : host.root + "/" + gsOutput;
   for (auto _ : state) {
+    std::vector<double> dllRates, gsRates, startups;
     size_t bytes = 0;
-    const double dll = bench::BestTime([&] { bytes = host.Print(pages); }, 1);
-    if (bytes == 0) {
-      state.SkipWithError("the document did not print");
-      return;
-    }
-    state.counters["dll_pages_per_s"] = kPages / dll;
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double dll = bench::BestTime([&] { bytes = host.Print(pages, banding); }, 1);
+      if (bytes == 0) return -1;
+      dllRates.push_back(pageCount / dll);
+      if (!gs) return 0;
+      const double startup = RunGs(fonts, gsDevice, output, empty), total = RunGs(fonts, gsDevice, output, doc);
+      if (startup < 0 || total < 0) return -1;
+      const double gsPages = std::max(total - startup, 1e-6);
+      startups.push_back(startup);
+      gsRates.push_back(pageCount / gsPages);
+      return gsPages / dll;
+    });
+    if (ratio.runs == 0) return bench::Fail(state, "the document did not print, or gs failed");
+    const bench::Spread dllSpread = bench::SpreadOf(dllRates);
+    state.counters["dll_pages_per_s"] = dllSpread.median;
     state.counters["dll_job_bytes"] = static_cast<double>(bytes);
-    if (!HaveGs()) {
-      std::printf("%s: gs not found (Debian package ghostscript); the ratio is skipped\n", kMixed);
+    std::printf("%s: DLL %.2f pages/s (low %.2f, high %.2f), %zu job bytes\n", name, dllSpread.median,
+                dllSpread.low, dllSpread.high, bytes);
+    if (!gs) {
+      std::printf("%s: gs not found (Debian package ghostscript); the ratio is skipped\n", name);
       continue;
     }
-    const std::string fonts = host.root + "/drive_c/Windows/Fonts";
-    const std::string doc = host.root + "/pages.ps", empty = host.root + "/empty.ps";
-    std::ofstream(doc, std::ios::binary) << PostScript(specs);
-    std::ofstream(empty, std::ios::binary) << "%!PS\n";
-    double startup = 1e30, total = 1e30;
-    for (int round = 0; round < 3; ++round) {
-      const double s = RunGs(fonts, empty), t = RunGs(fonts, doc);
-      if (s < 0 || t < 0) {
-        state.SkipWithError("gs failed");
-        return;
-      }
-      startup = std::min(startup, s);
-      total = std::min(total, t);
-    }
-    const double gsPages = std::max(total - startup, 1e-6);
-    state.counters["gs_startup_s"] = startup;
-    state.counters["gs_pages_per_s"] = kPages / gsPages;
-    std::printf("%s: DLL %.2f pages/s, gs %.2f pages/s (start-up %.3f s apart, %.2f pages/s with it)\n",
-                kMixed, kPages / dll, kPages / gsPages, startup, kPages / total);
-    Ratio(state, kMixed, gsPages / dll, 1.0);
+    const bench::Spread gsSpread = bench::SpreadOf(gsRates), startup = bench::SpreadOf(startups);
+    state.counters["gs_startup_s"] = startup.median;
+    state.counters["gs_pages_per_s"] = gsSpread.median;
+    std::printf("%s: gs %s %.2f pages/s (low %.2f, high %.2f), start-up %.3f s apart\n", name, gsDevice,
+                gsSpread.median, gsSpread.low, gsSpread.high, startup.median);
+    if (bench::CheckRatio(state, name, ratio, bench::Bound::AtLeast, floor) && everyRunFloor > 0)
+      bench::CheckLowest(state, name, ratio, everyRunFloor);
   }
+}
+
+void BM_MixedPagesAgainstGhostscript(benchmark::State& state) {
+  AgainstGhostscript(state, "mixed pages", false, "pxlcolor", "", Pages(), 1.5, 1.0);
 }
 BENCHMARK(BM_MixedPagesAgainstGhostscript)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_BandedPagesAgainstGhostscript(benchmark::State& state) {
+  AgainstGhostscript(state, "banded pages", true, "pgmraw", "gs-pages.pgm", BandedPages(), 1.0, 0);
+}
+BENCHMARK(BM_BandedPagesAgainstGhostscript)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ImagePagesAgainstMemcpy(benchmark::State& state) {
   RenderHost& host = Host();
-  if (!host.ok) {
-    state.SkipWithError("the graphics DLL or the filter could not be installed");
-    return;
-  }
+  if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
   std::vector<std::vector<GdiPageCall>> pages;
-  for (int p = 1; p <= 4; ++p) pages.push_back(EngineCalls(ImagePage(p)));
+  for (int p = 1; p <= (bench::ShortPass() ? 1 : 4); ++p) pages.push_back(EngineCalls(ImagePage(p)));
   for (auto _ : state) {
     size_t bytes = 0;
-    const double dll = bench::BestTime([&] { bytes = host.Print(pages); }, 1);
-    if (bytes == 0) {
-      state.SkipWithError("the document did not print");
-      return;
-    }
-    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    const double copy = bench::BestTime(
-        [&] {
-          std::memcpy(to.data(), from.data(), bytes);
-          benchmark::DoNotOptimize(to.data());
-          benchmark::ClobberMemory();
-        },
-        3);
-    state.counters["dll_bytes_per_s"] = bytes / dll;
-    state.counters["memcpy_bytes_per_s"] = bytes / copy;
-    std::printf("image pages: %zu job bytes, DLL %.1f MB/s, memcpy %.1f MB/s\n", bytes, bytes / dll / 1e6,
-                bytes / copy / 1e6);
-    Ratio(state, "image pages", copy / dll, 0.25);
+    std::vector<double> dllRates, copyRates;
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double dll = bench::BestTime([&] { bytes = host.Print(pages); }, 1);
+      if (bytes == 0) return -1;
+      std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+      const double copy = bench::BestTime(
+          [&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+          },
+          3);
+      dllRates.push_back(bytes / dll);
+      copyRates.push_back(bytes / copy);
+      return copy / dll;
+    });
+    if (ratio.runs == 0) return bench::Fail(state, "the document did not print");
+    const bench::Spread dllSpread = bench::SpreadOf(dllRates), copySpread = bench::SpreadOf(copyRates);
+    state.counters["dll_bytes_per_s"] = dllSpread.median;
+    state.counters["memcpy_bytes_per_s"] = copySpread.median;
+    std::printf("image pages: %zu job bytes, DLL %.1f MB/s (low %.1f, high %.1f), memcpy %.1f MB/s\n", bytes,
+                dllSpread.median / 1e6, dllSpread.low / 1e6, dllSpread.high / 1e6, copySpread.median / 1e6);
+    bench::CheckRatio(state, "image pages", ratio, bench::Bound::AtLeast, 0.25);
   }
 }
 BENCHMARK(BM_ImagePagesAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/best_time.h"
+#include "bench/ratio_check.h"
 #include "platform/commctrl.h"
 #include "platform/host.h"
 #include "platform/modules.h"
@@ -165,15 +166,12 @@ void BM_EightPagesAgainstCreate(benchmark::State& state) {
   SheetHost& h = Host();
   constexpr double kCeiling = 20;
   for (auto _ : state) {
-    const double pages = bench::BestTime([&] { h.ActivateAll(); }, 3);
-    const double create = bench::BestTime([&] { h.CreateOnce(); }, 3);
-    const double ratio = pages / create;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "ratio %.3f above %.0f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double pages = bench::BestTime([&] { h.ActivateAll(); }, 3);
+      const double create = bench::BestTime([&] { h.CreateOnce(); }, 3);
+      return pages / create;
+    });
+    bench::CheckRatio(state, "BM_EightPagesAgainstCreate", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_EightPagesAgainstCreate)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_check.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "settings/devmode/devmode_merge.h"
@@ -118,15 +119,12 @@ void BM_MergeIncomingUiAgainstLibrary(benchmark::State& state) {
   if (h.inst == nullptr) return state.SkipWithError("creation failed");
   constexpr double kCeiling = 2.0;
   for (auto _ : state) {
-    const double ui = Time([&] { DevmodeMergeIncomingUi(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
-    const double lib = Time([&] { DevmodeMergeIncoming(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
-    const double ratio = ui / lib;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "ratio %.3f above %.2f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double ui = Time([&] { DevmodeMergeIncomingUi(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
+      const double lib = Time([&] { DevmodeMergeIncoming(h.inst, h.devmode.data(), h.devmode.size(), kMergeCapabilities); }, 50);
+      return ui / lib;
+    });
+    bench::CheckRatio(state, "BM_MergeIncomingUiAgainstLibrary", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_MergeIncomingUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -166,15 +164,12 @@ void BM_SetFileLoadUiAgainstLibrary(benchmark::State& state) {
   if (file.empty()) return state.SkipWithError("no setting file");
   constexpr double kCeiling = 2.0;
   for (auto _ : state) {
-    const double ui = Time([&] { SetFileLoadUi(h.printer, file.c_str(), 0, h.inst); }, 5);
-    const double lib = Time([&] { SetFileLoad(h.printer, file.c_str(), kSetFileRead, h.inst); }, 5);
-    const double ratio = ui / lib;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "setting-file load ratio %.3f above %.2f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double ui = Time([&] { SetFileLoadUi(h.printer, file.c_str(), 0, h.inst); }, 5);
+      const double lib = Time([&] { SetFileLoad(h.printer, file.c_str(), kSetFileRead, h.inst); }, 5);
+      return ui / lib;
+    });
+    bench::CheckRatio(state, "BM_SetFileLoadUiAgainstLibrary", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_SetFileLoadUiAgainstLibrary)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -239,16 +234,13 @@ void BM_SummaryBuildAgainstDirect(benchmark::State& state) {
   constexpr double kCeiling = 2.0;
   std::vector<WCHAR> text(1025);
   for (auto _ : state) {
-    const double build = Time([&] { SummaryBuild(h, b); }, 50);
-    const double direct = Time([&] { SummaryDirect(h, b, text); }, 50);
-    const double ratio = build / direct;
-    state.counters["ratio"] = ratio;
-    state.counters["ceiling"] = kCeiling;
+    const bench::Spread ratio = bench::MedianOf([&]() -> double {
+      const double build = Time([&] { SummaryBuild(h, b); }, 50);
+      const double direct = Time([&] { SummaryDirect(h, b, text); }, 50);
+      return build / direct;
+    });
     state.counters["printed"] = static_cast<double>(b.counts.printed.size());
-    if (ratio > kCeiling) {
-      std::fprintf(stderr, "summary ratio %.3f above %.2f\n", ratio, kCeiling);
-      state.SkipWithError("above the allowed ratio");
-    }
+    bench::CheckRatio(state, "BM_SummaryBuildAgainstDirect", ratio, bench::Bound::AtMost, kCeiling);
   }
 }
 BENCHMARK(BM_SummaryBuildAgainstDirect)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -254,6 +255,65 @@ TEST(RasterCanvasTest, OneBitBitmapsTakeTheNearerPaletteIndex) {
   EXPECT_EQ(bits[0], 0x80);
   EXPECT_EQ(RasterGetPixel(b, 9, 1), kWhite);
   EXPECT_EQ(RasterGetPixel(b, 1, 0), 0u);
+}
+
+// Row fills work on whole runs (bytes of a 1-bit row, one colour worked out
+// for the run): they must change the same pixels, to the same values, as the
+// operation applied pixel by pixel, at every bit offset of a 1-bit row, for
+// operations with and without the destination, under a rectangle and a mask.
+TEST(RasterCanvasTest, RunFillsMatchThePixelByPixelOperation) {
+  struct Case {
+    int bits;
+    uint8_t rop;
+    uint32_t color;
+    bool masked;
+  };
+  const Case cases[] = {
+      {1, 0xF0, 0x000000, false}, {1, 0xF0, 0xFFFFFF, false}, {1, 0x0F, 0x000000, false},
+      {1, 0x5A, 0x000000, false}, {1, 0x00, 0x123456, false}, {1, 0xF0, 0x202020, true},
+      {24, 0xF0, 0x336699, false}, {24, 0xF0, 0x808080, false}, {24, 0xA0, 0x00FF00, false},
+      {24, 0x5A, 0x123456, true},  {24, 0xFF, 0x000000, false}, {24, 0xAA, 0x000000, true},
+  };
+  constexpr int32_t kW = 53, kH = 9;
+  for (const Case& c : cases) {
+    RasterBitmap bitmap;
+    bitmap.width = kW;
+    bitmap.height = kH;
+    bitmap.bitsPerPixel = c.bits;
+    bitmap.stride = c.bits == 1 ? 8 : (kW * 3 + 3) & ~3;
+    std::vector<uint8_t> pixels(static_cast<size_t>(bitmap.stride) * kH);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    bitmap.scan0 = pixels.data();
+    std::vector<uint32_t> before;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) before.push_back(RasterGetPixel(bitmap, x, y));
+    std::vector<uint8_t> mask(static_cast<size_t>(kW) * kH, 1);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = (i % 7 == 3 || i % 11 == 0) ? 0 : 1;
+    RasterClip clip;
+    clip.rect = RECTL{2, 1, 50, 8};
+    if (c.masked) {
+      clip.mask = &mask;
+      clip.maskWidth = kW;
+      clip.maskHeight = kH;
+    }
+    // Every row of the rectangle, started and ended at a different bit.
+    RECTL rect{-3, -2, kW + 4, kH + 3};
+    RasterFillRect(bitmap, clip, rect, Solid(c.color, c.rop));
+    RasterBitmap expected = bitmap;
+    std::vector<uint8_t> reference(pixels.size());
+    expected.scan0 = reference.data();
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        uint32_t d = before[static_cast<size_t>(y) * kW + x];
+        const bool inside = x >= 2 && x < 50 && y >= 1 && y < 8 && (!c.masked || mask[static_cast<size_t>(y) * kW + x]);
+        RasterSetPixel(expected, x, y, d);
+        if (inside) RasterSetPixel(expected, x, y, RasterApply(c.rop, c.color, c.color, d) & 0xFFFFFF);
+      }
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        ASSERT_EQ(RasterGetPixel(bitmap, x, y), RasterGetPixel(expected, x, y))
+            << c.bits << "-bit rop " << int{c.rop} << " at " << x << "," << y;
+  }
 }
 
 TEST(RasterCanvasTest, PicturesReadBackWithTheirColours) {

@@ -157,8 +157,24 @@ class RowWriter {
       // The pixels of the source, then zeros to the row's padded end.
       const uint32_t valid = offset_ < image_.sourceWidth ? std::min(n, image_.sourceWidth - offset_) : 0;
       const uint8_t* bgr = source + 3 * size_t{offset_};
-      for (uint32_t i = 0; i < valid; ++i, bgr += 3)
+      for (uint32_t i = 0; i < valid;) {
+        // White, the most of a page, eight pixels at a time: it is 255.
+        if (i + 8 <= valid) {
+          uint64_t a, b, c;
+          std::memcpy(&a, bgr, 8);
+          std::memcpy(&b, bgr + 8, 8);
+          std::memcpy(&c, bgr + 16, 8);
+          if ((a & b & c) == ~uint64_t{0}) {
+            std::memset(at + i, 0xFF, 8);
+            i += 8;
+            bgr += 24;
+            continue;
+          }
+        }
         at[i] = static_cast<uint8_t>((306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10);
+        ++i;
+        bgr += 3;
+      }
       std::memset(at + valid, 0, n - valid);
       return;
     }

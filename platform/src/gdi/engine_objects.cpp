@@ -22,19 +22,37 @@ ClipObject* ClipOf(CLIPOBJ* pco) {
   return clip->magic == kClipMagic ? clip : nullptr;
 }
 
-void PathUpdateCounts(PathObject* path) {
-  ULONG curves = 0;
-  path->fl = 0;
-  for (const HostPathRecord& record : path->records) {
-    size_t points = record.points.size();
-    if (record.flags & PD_BEGINSUBPATH) points = points > 0 ? points - 1 : 0;
-    if (record.flags & PD_BEZIERS) {
-      path->fl |= PO_BEZIERS;
-      curves += static_cast<ULONG>(points / 3);
-    } else {
-      curves += static_cast<ULONG>(points);
-    }
+namespace {
+
+// The curves one record adds; bezier set when it is a Bezier run.
+ULONG RecordCurves(const HostPathRecord& record, bool* bezier) {
+  size_t points = record.points.size();
+  if (record.flags & PD_BEGINSUBPATH) points = points > 0 ? points - 1 : 0;
+  if (record.flags & PD_BEZIERS) {
+    *bezier = true;
+    return static_cast<ULONG>(points / 3);
   }
+  return static_cast<ULONG>(points);
+}
+
+}  // namespace
+
+void PathUpdateCounts(PathObject* path) {
+  // Only the last record of a path grows or changes its kind; the ones
+  // before it are final, and their sum is kept, so that a path built point
+  // by point is counted in time linear in its size.
+  const size_t n = path->records.size();
+  if (path->settledRecords > n) {
+    path->settledRecords = 0;
+    path->settledCurves = 0;
+    path->settledBeziers = false;
+  }
+  while (path->settledRecords + 1 < n)
+    path->settledCurves += RecordCurves(path->records[path->settledRecords++], &path->settledBeziers);
+  ULONG curves = path->settledCurves;
+  bool beziers = path->settledBeziers;
+  if (path->settledRecords < n) curves += RecordCurves(path->records[n - 1], &beziers);
+  path->fl = beziers ? PO_BEZIERS : 0;
   if (!path->curvesOverridden) path->cCurves = curves;
 }
 

@@ -20,6 +20,10 @@ struct PathObject : PATHOBJ {
   bool subpathOpen = false;
   std::vector<HostPathRecord> records;
   size_t next = 0;  // the record PATHOBJ_bEnum gives next
+  // The counts of records[0, settledRecords), which no longer change.
+  size_t settledRecords = 0;
+  ULONG settledCurves = 0;
+  bool settledBeziers = false;
 };
 
 struct ClipObject : CLIPOBJ {

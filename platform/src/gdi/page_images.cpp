@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/gdi/surface.h"
+#include "page_band.h"
 
 namespace {
 
@@ -13,18 +14,25 @@ class Bitmap {
   explicit Bitmap(const GdiBitmap& bitmap) : xlate_(bitmap.colors, bitmap.xlateFlags) {
     const size_t stride = bitmap.Stride();
     if (stride == 0 || bitmap.width <= 0 || bitmap.height <= 0) return;
-    handle_ = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{bitmap.width, bitmap.height}, static_cast<LONG>(stride),
-                                                      bitmap.format, bitmap.topDown ? BMF_TOPDOWN : 0, nullptr));
+    // A top-down picture with all its rows is the bitmap's memory itself, as
+    // a DIB section's bits are (a source, mask or pattern is only read);
+    // any other is copied in, over zeros only where rows are missing.
+    const bool whole = bitmap.rows.size() / stride >= static_cast<size_t>(bitmap.height);
+    void* bits = whole && bitmap.topDown ? const_cast<uint8_t*>(bitmap.rows.data()) : nullptr;
+    const FLONG flags = (bitmap.topDown ? BMF_TOPDOWN : 0) | (whole ? BMF_NOZEROINIT : 0);
+    handle_ = reinterpret_cast<HSURF>(
+        EngCreateBitmap(SIZEL{bitmap.width, bitmap.height}, static_cast<LONG>(stride), bitmap.format, flags, bits));
     if (handle_ == nullptr) return;
     so_ = EngLockSurface(handle_);
     if (so_ == nullptr) return;
+    hasXlate_ = !bitmap.colors.empty();
+    if (bits != nullptr) return;
     for (LONG y = 0; y < bitmap.height; ++y) {
       const size_t at = static_cast<size_t>(y) * stride;
       if (at + stride > bitmap.rows.size()) break;
       std::memcpy(static_cast<uint8_t*>(so_->pvScan0) + static_cast<ptrdiff_t>(so_->lDelta) * y,
                   bitmap.rows.data() + at, stride);
     }
-    hasXlate_ = !bitmap.colors.empty();
   }
   ~Bitmap() {
     if (so_ != nullptr) EngUnlockSurface(so_);
@@ -57,6 +65,7 @@ BOOL Draw(const GdiImageDrawing& d, GdiDevice& device, SURFOBJ* target, POINTL o
   POINTL point{d.src.left, d.src.top};
   POINTL maskPoint{0, 0};
   POINTL brushOrigin{-origin.x, -origin.y};
+  if (PageCallMissesBand(target, dest)) return TRUE;
   std::unique_ptr<Bitmap> source, mask, pattern;
   if (d.op != GdiImageDrawing::Op::Fill) {
     source = std::make_unique<Bitmap>(d.source);

@@ -1,6 +1,8 @@
 #include "platform/gdi/page_text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -8,6 +10,7 @@
 #include "platform/font_files.h"
 #include "platform/gdi/engine_fonts.h"
 #include "platform/gdi/surface.h"
+#include "page_band.h"
 
 namespace {
 
@@ -34,6 +37,17 @@ bool HooksText(SURFOBJ* target) {
 }
 
 BOOL Draw(const GdiTextDrawing& drawing, GdiDevice& device, SURFOBJ* target, POINTL origin) {
+  // A level line stays within four times its height of its baseline
+  // (underline and strike-out included); a band it cannot reach is left.
+  if (drawing.escapement == 0 && !drawing.vertical) {
+    const int64_t reach = 4 * std::abs(int64_t{drawing.height}) + 4;
+    const int64_t baseline = int64_t{drawing.y} - origin.y;
+    const auto clamp = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    if (PageCallMissesBand(target, RECTL{INT32_MIN / 2, clamp(baseline - reach), INT32_MAX / 2, clamp(baseline + reach)})) {
+      if (drawing.result != nullptr) *drawing.result = TRUE;
+      return TRUE;
+    }
+  }
   HostFontSpec spec;
   spec.face = drawing.face;
   spec.height = drawing.height;

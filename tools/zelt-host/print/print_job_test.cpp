@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -204,6 +205,55 @@ TEST_F(HostPrint, AccountValuesARawFirstPageAndAReset) {
     EXPECT_EQ(std::filesystem::file_size(sampleModel), before);
     EXPECT_FALSE(std::filesystem::exists(root_.Host(HostDriverFolder() + u"VRKJC64.DLL")));
   }
+}
+
+// The bytes of the sample document's job, recorded from the engine and the
+// DLL before their drawing paths were made faster: the same pages must give
+// the same job, byte for byte, on the device surface (text as device text and
+// as glyph bitmaps) and in bands. A changed rasteriser, band loop, image
+// encoder or stream shows here as a changed size or digest (FNV-1a, 64 bits).
+struct RecordedJob {
+  const char* what;
+  bool banding, textBitmap;
+  uintmax_t size;
+  uint64_t digest;
+};
+
+void ExpectRecordedJobs(const std::vector<RecordedJob>& cases, std::string (*print)(const HostPrintOptions&, int*)) {
+  for (const RecordedJob& c : cases) {
+    HostPrintOptions options;
+    options.pages = 4;
+    options.device.banding = c.banding;
+    options.device.textBitmap = c.textBitmap;
+    int rc = -1;
+    const std::string text = print(options, &rc);
+    ASSERT_EQ(rc, 0) << c.what << "\n" << text.substr(0, 2000);
+    std::FILE* job = std::fopen(HostPrintJobPath().c_str(), "rb");
+    ASSERT_NE(job, nullptr) << c.what;
+    uint64_t digest = 0xcbf29ce484222325u;
+    uintmax_t size = 0;
+    std::vector<unsigned char> chunk(1 << 16);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), job)) > 0) {
+      for (size_t i = 0; i < n; ++i) digest = (digest ^ chunk[i]) * 0x100000001b3u;
+      size += n;
+    }
+    std::fclose(job);
+    EXPECT_EQ(size, c.size) << c.what;
+    EXPECT_EQ(digest, c.digest) << c.what << std::hex << " digest 0x" << digest;
+  }
+}
+
+TEST_F(HostPrint, SampleDocumentJobAsRecorded) {
+  ExpectRecordedJobs({{"vector", false, false, 231867, 0xbd8ccbcf6775cb0fu},
+                      {"vector, text as glyph bitmaps", false, true, 345195, 0xd1fe3af0ab6186c9u}},
+                     &Print);
+}
+
+// In bands every page is a picture: the blank frame, the vector drawing, the
+// images and the text decode to the same rows as before.
+TEST_F(HostPrint, SampleDocumentBandsAsRecorded) {
+  ExpectRecordedJobs({{"banding", true, false, 133638175, 0xe56dc8ddddb3ca62u}}, &Print);
 }
 
 }  // namespace

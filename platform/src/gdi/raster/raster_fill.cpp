@@ -2,6 +2,7 @@
 // the host's ternary raster-operation core.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/raster_canvas.h"
 #include "raster_internal.h"
@@ -18,20 +19,56 @@ namespace {
 
 uint32_t Brightness(uint32_t c) { return ((c >> 16) & 0xFF) * 306 + ((c >> 8) & 0xFF) * 601 + (c & 0xFF) * 117; }
 
+// The palette index a colour takes in a 1-bit bitmap: its own entry, else
+// the one nearer in brightness.
+uint32_t PaletteIndex(const RasterBitmap& bitmap, uint32_t color) {
+  if (color == bitmap.palette[1]) return 1;
+  if (color == bitmap.palette[0]) return 0;
+  const uint32_t b = Brightness(color), b0 = Brightness(bitmap.palette[0]), b1 = Brightness(bitmap.palette[1]);
+  return (b > b0 ? b - b0 : b0 - b) <= (b > b1 ? b - b1 : b1 - b) ? 0 : 1;
+}
+
+// Pixels x0 to x1 inclusive of a row set to one colour.
+void SetRun(RasterBitmap& bitmap, int32_t y, int32_t x0, int32_t x1, uint32_t color) {
+  uint8_t* row = bitmap.scan0 + bitmap.stride * y;
+  if (bitmap.bitsPerPixel == 1) {
+    const uint8_t fill = PaletteIndex(bitmap, color) != 0 ? 0xFF : 0x00;
+    int32_t x = x0;
+    for (; x <= x1 && (x & 7) != 0; ++x) {
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+      row[x >> 3] = fill ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+    }
+    if (x + 7 <= x1) {
+      const int32_t bytes = (x1 + 1 - x) / 8;
+      std::memset(row + (x >> 3), fill, static_cast<size_t>(bytes));
+      x += bytes * 8;
+    }
+    for (; x <= x1; ++x) {
+      const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+      row[x >> 3] = fill ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+    }
+    return;
+  }
+  const uint8_t b = static_cast<uint8_t>(color), g = static_cast<uint8_t>(color >> 8),
+                r = static_cast<uint8_t>(color >> 16);
+  uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x0);
+  if (b == g && g == r) {
+    std::memset(p, b, 3 * static_cast<size_t>(x1 - x0 + 1));
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x, p += 3) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  }
+}
+
 }  // namespace
 
 void RasterSetPixel(RasterBitmap& bitmap, int32_t x, int32_t y, uint32_t color) {
   uint8_t* row = bitmap.scan0 + bitmap.stride * y;
   if (bitmap.bitsPerPixel == 1) {
-    uint32_t index;
-    if (color == bitmap.palette[1]) {
-      index = 1;
-    } else if (color == bitmap.palette[0]) {
-      index = 0;
-    } else {
-      const uint32_t b = Brightness(color), b0 = Brightness(bitmap.palette[0]), b1 = Brightness(bitmap.palette[1]);
-      index = (b > b0 ? b - b0 : b0 - b) <= (b > b1 ? b - b1 : b1 - b) ? 0 : 1;
-    }
+    const uint32_t index = PaletteIndex(bitmap, color);
     const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
     row[x >> 3] = index ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
     return;
@@ -90,19 +127,73 @@ void Paint(RasterBitmap& bitmap, const RasterClip& clip, int32_t x, int32_t y, c
   RasterSetPixel(bitmap, x, y, RasterApply(paint.rop3, pattern, s, dest) & 0xFFFFFF);
 }
 
+// A fill of x0 to x1 inclusive of a row that lies inside the bitmap and the
+// clip: the same pixels as Paint of each, with the brush and, where the
+// operation leaves the destination out, the colour worked out once.
+static void FillRun(RasterBitmap& bitmap, int32_t y, int32_t x0, int32_t x1, const RasterPaint& paint) {
+  const bool needsBrush = RasterUsesPattern(paint.rop3) || RasterUsesSource(paint.rop3);
+  if (!needsBrush || paint.pattern == nullptr || paint.cell <= 0) {
+    const uint32_t p = needsBrush ? paint.foreground : 0;
+    if (!RasterUsesDest(paint.rop3)) {
+      SetRun(bitmap, y, x0, x1, RasterApply(paint.rop3, p, p, 0) & 0xFFFFFF);
+      return;
+    }
+    for (int32_t x = x0; x <= x1; ++x)
+      RasterSetPixel(bitmap, x, y, RasterApply(paint.rop3, p, p, RasterGetPixel(bitmap, x, y)) & 0xFFFFFF);
+    return;
+  }
+  for (int32_t x = x0; x <= x1; ++x) {
+    uint32_t pattern = 0;
+    if (!PatternAt(paint, x, y, &pattern)) continue;
+    RasterSetPixel(bitmap, x, y, RasterApply(paint.rop3, pattern, pattern, RasterGetPixel(bitmap, x, y)) & 0xFFFFFF);
+  }
+}
+
 void PaintRow(RasterBitmap& bitmap, const RasterClip& clip, int32_t y, int32_t x0, int32_t x1,
               const RasterPaint& paint) {
-  if (y < 0 || y >= bitmap.height) return;
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, bitmap.width - 1);
-  for (int32_t x = x0; x <= x1; ++x) Paint(bitmap, clip, x, y, paint, nullptr);
+  if (y < 0 || y >= bitmap.height || y < clip.rect.top || y >= clip.rect.bottom) return;
+  x0 = std::max({x0, 0, clip.rect.left});
+  x1 = std::min({x1, bitmap.width - 1, clip.rect.right - 1});
+  if (x0 > x1) return;
+  if (clip.mask == nullptr) {
+    FillRun(bitmap, y, x0, x1, paint);
+    return;
+  }
+  if (y >= clip.maskHeight) return;
+  x1 = std::min(x1, clip.maskWidth - 1);
+  const uint8_t* in = clip.mask->data() + static_cast<size_t>(y) * clip.maskWidth;
+  for (int32_t x = x0; x <= x1;) {
+    while (x <= x1 && in[x] == 0) ++x;
+    const int32_t start = x;
+    while (x <= x1 && in[x] != 0) ++x;
+    if (x > start) FillRun(bitmap, y, start, x - 1, paint);
+  }
 }
 
 void PaintMask(RasterBitmap& bitmap, const RasterClip& clip, const std::vector<uint8_t>& mask,
                const RasterPaint& paint) {
-  for (int32_t y = 0; y < bitmap.height; ++y)
-    for (int32_t x = 0; x < bitmap.width; ++x)
-      if (mask[static_cast<size_t>(y) * bitmap.width + x] != 0) Paint(bitmap, clip, x, y, paint, nullptr);
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    if (y < clip.rect.top || y >= clip.rect.bottom) continue;
+    const uint8_t* row = mask.data() + static_cast<size_t>(y) * bitmap.width;
+    // Rows the drawing did not reach are passed over a word at a time.
+    for (int32_t x = 0; x < bitmap.width;) {
+      if (x + 8 <= bitmap.width) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < bitmap.width && row[x] != 0) ++x;
+      PaintRow(bitmap, clip, y, start, x - 1, paint);
+    }
+  }
 }
 
 }  // namespace raster_internal

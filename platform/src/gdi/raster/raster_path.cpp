@@ -3,6 +3,7 @@
 // joins, caps) after the dash pattern split the figures.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gdi/raster_canvas.h"
 #include "raster_internal.h"
@@ -21,15 +22,24 @@ using Polygon = std::vector<Point>;
 // Pixel centres are at whole coordinates, as the engine's 28.4 points
 // address them; an interval covers the centres from its start up to, not
 // including, its end.
-void ScanPolygons(const std::vector<Polygon>& polygons, RasterFillRule rule, int32_t width, int32_t height,
-                  std::vector<uint8_t>* mask) {
-  struct Edge {
-    double x0, y0, x1, y1;
-    int dir;
-  };
+struct Edge {
+  double x0, y0, x1, y1;
+  int dir;
+};
+// Working memory of the scan, kept from one polygon to the next.
+struct ScanScratch {
   std::vector<Edge> edges;
+  std::vector<size_t> active;
+  std::vector<std::pair<double, int>> crossings;
+};
+
+void ScanPolygons(const Polygon* polygons, size_t count, RasterFillRule rule, int32_t width, int32_t height,
+                  std::vector<uint8_t>* mask, ScanScratch* scratch) {
+  std::vector<Edge>& edges = scratch->edges;
+  edges.clear();
   double top = 1e300, bottom = -1e300;
-  for (const Polygon& poly : polygons) {
+  for (size_t k = 0; k < count; ++k) {
+    const Polygon& poly = polygons[k];
     for (size_t i = 0; i < poly.size(); ++i) {
       const Point a = poly[i];
       const Point b = poly[(i + 1) % poly.size()];
@@ -43,12 +53,23 @@ void ScanPolygons(const std::vector<Polygon>& polygons, RasterFillRule rule, int
   if (edges.empty()) return;
   const int32_t y0 = static_cast<int32_t>(std::max(0.0, std::floor(top)));
   const int32_t y1 = static_cast<int32_t>(std::min(static_cast<double>(height), std::ceil(bottom) + 1));
-  std::vector<std::pair<double, int>> crossings;
+  // The edges by their top; a row looks only at the edges that span it
+  // (the active ones), each taken in when the rows reach its top and let go
+  // below its bottom. The crossings are sorted, so the order they are found
+  // in does not change a row.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  std::vector<size_t>& active = scratch->active;
+  active.clear();
+  size_t next = 0;
+  std::vector<std::pair<double, int>>& crossings = scratch->crossings;
   for (int32_t y = y0; y < y1; ++y) {
     const double yc = y;
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return yc >= edges[i].y1; }),
+                 active.end());
     crossings.clear();
-    for (const Edge& e : edges) {
-      if (yc < e.y0 || yc >= e.y1) continue;
+    for (size_t i : active) {
+      const Edge& e = edges[i];
       crossings.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
     }
     std::sort(crossings.begin(), crossings.end());
@@ -61,8 +82,7 @@ void ScanPolygons(const std::vector<Polygon>& polygons, RasterFillRule rule, int
       const double xb = std::min(crossings[i + 1].first, static_cast<double>(width) + 1);
       const int32_t from = std::max(0, static_cast<int32_t>(std::ceil(xa)));
       const int32_t to = std::min(width, static_cast<int32_t>(std::ceil(xb)));
-      uint8_t* row = mask->data() + static_cast<size_t>(y) * width;
-      for (int32_t x = from; x < to; ++x) row[x] = 1;
+      if (to > from) std::memset(mask->data() + static_cast<size_t>(y) * width + from, 1, static_cast<size_t>(to - from));
     }
   }
 }
@@ -238,7 +258,11 @@ void RasterPath::Transform(double scale, double dx, double dy) {
 
 std::vector<uint8_t> RasterPathMask(int32_t width, int32_t height, const RasterPath& path, RasterFillRule rule) {
   std::vector<uint8_t> mask(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0);
-  if (!mask.empty()) ScanPolygons(FigurePolygons(path), rule, width, height, &mask);
+  if (!mask.empty()) {
+    const std::vector<Polygon> polygons = FigurePolygons(path);
+    ScanScratch scratch;
+    ScanPolygons(polygons.data(), polygons.size(), rule, width, height, &mask, &scratch);
+  }
   return mask;
 }
 
@@ -253,11 +277,13 @@ void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const Raster
   if (bitmap.width <= 0 || bitmap.height <= 0) return;
   const double h = std::max(line.width, 1.0) / 2;
   std::vector<uint8_t> mask(static_cast<size_t>(bitmap.width) * bitmap.height, 0);
+  ScanScratch scratch;
+  std::vector<Polygon> pieces;
   for (const RasterPath::Figure& f : path.Figures()) {
     std::vector<Point> points;
     for (size_t i = 0; i + 1 < f.points.size(); i += 2) points.push_back({f.points[i], f.points[i + 1]});
     if (points.empty()) continue;
-    std::vector<Polygon> pieces;
+    pieces.clear();
     if (line.dash == 0xFFFFFFFF) {
       StrokePolyline(points, f.closed, line, h, &pieces);
     } else {
@@ -266,7 +292,8 @@ void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const Raster
     }
     // Each piece on its own, so that overlapping pieces of any turning
     // direction add up to their union.
-    for (const Polygon& piece : pieces) ScanPolygons({piece}, RasterFillRule::Winding, bitmap.width, bitmap.height, &mask);
+    for (const Polygon& piece : pieces)
+      ScanPolygons(&piece, 1, RasterFillRule::Winding, bitmap.width, bitmap.height, &mask, &scratch);
   }
   raster_internal::PaintMask(bitmap, clip, mask, paint);
 }
