@@ -105,6 +105,37 @@ ModelReader* ModelOpenMemoryReader(std::span<const uint8_t> bytes, const ModelLe
   return reader;
 }
 
+namespace {
+
+struct ReadFaultText {
+  ModelReadFault fault;
+  const char* text;
+};
+
+// The reader's fault codes and their texts.
+constexpr ReadFaultText kReadFaultTexts[] = {
+    {kReadFaultNoKeyword, "the character after the asterisk cannot begin a keyword"},
+    {kReadFaultOptionWord, "a character that cannot stand in an option word"},
+    {kReadFaultNoColon, "no colon after the second option word (a third word)"},
+    {kReadFaultParenInQuotes, "an opening parenthesis inside double quotes"},
+    {kReadFaultUnopenedParen, "a closing parenthesis without its opening one, or inside double quotes"},
+    {kReadFaultMisplacedBrace, "an opening brace inside double quotes or parentheses"},
+    {kReadFaultUnopenedBrace, "a closing brace without its opening one, or inside double quotes or parentheses"},
+    {kReadFaultEscapedLineEnd, "a percent sign inside double quotes right before the line end"},
+    {kReadFaultEndInQuotes, "the text ends inside double quotes that this statement opened"},
+    {kReadFaultEndInParens, "the text ends inside parentheses that this statement opened"},
+    {kReadFaultEndInBraces, "the text ends inside braces that this statement opened"},
+    {kReadFaultEndOfStatement, "the text ends before the statement's line end"},
+};
+
+}  // namespace
+
+const char* ModelReadFaultText(int32_t fault) {
+  for (const ReadFaultText& row : kReadFaultTexts)
+    if (row.fault == fault) return row.text;
+  return "a syntax error";
+}
+
 void ModelCloseReader(ModelReader* reader) {
   if (reader == nullptr) return;
   if (reader->view != nullptr) UnmapViewOfFile(reader->view);

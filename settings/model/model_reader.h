@@ -64,22 +64,26 @@ struct ModelLeadBytes {
 
 // Why the reader refused a statement (status 3) or lost one at the end of
 // the text (status 1 after its keyword began). The compile ignores them; a
-// model checker reports them.
+// model checker reports them, in the words of ModelReadFaultText.
 enum ModelReadFault : int32_t {
   kReadFaultNone = 0,
-  kReadFaultNoKeyword,        // the character after the asterisk cannot begin a keyword
-  kReadFaultOptionWord,       // a character that cannot stand in an option word
-  kReadFaultNoColon,          // no colon after the second option word
-  kReadFaultParenInQuotes,    // an opening parenthesis inside double quotes
-  kReadFaultUnopenedParen,    // a closing parenthesis inside quotes or without its opening one
-  kReadFaultMisplacedBrace,   // an opening brace inside quotes or parentheses
-  kReadFaultUnopenedBrace,    // a closing brace inside quotes or parentheses, or without its opening one
-  kReadFaultEscapedLineEnd,   // a percent sign inside quotes right before a line end
-  kReadFaultEndInQuotes,      // the text ends inside double quotes
-  kReadFaultEndInParens,      // the text ends inside parentheses
-  kReadFaultEndInBraces,      // the text ends inside braces
-  kReadFaultEndOfStatement,   // the text ends before the statement's line end
+  kReadFaultNoKeyword,
+  kReadFaultOptionWord,
+  kReadFaultNoColon,
+  kReadFaultParenInQuotes,
+  kReadFaultUnopenedParen,
+  kReadFaultMisplacedBrace,
+  kReadFaultUnopenedBrace,
+  kReadFaultEscapedLineEnd,
+  kReadFaultEndInQuotes,
+  kReadFaultEndInParens,
+  kReadFaultEndInBraces,
+  kReadFaultEndOfStatement,
 };
+
+// What a fault means, one text per code (the table beside the reader);
+// "a syntax error" for a code the table does not hold.
+const char* ModelReadFaultText(int32_t fault);
 
 // One pass over the bytes of a model description.
 struct ModelReader {

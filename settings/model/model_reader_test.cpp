@@ -133,3 +133,19 @@ TEST(TokenBuffer, GrowsInSteps) {
 }
 
 }  // namespace
+
+// Every fault the reader gives has a text of its own; a code it never
+// gives reads as a plain syntax error.
+TEST(ModelReadFaultTextTest, EachFaultHasItsOwnText) {
+  std::vector<std::string> texts;
+  for (int32_t fault = kReadFaultNoKeyword; fault <= kReadFaultEndOfStatement; ++fault) {
+    SCOPED_TRACE(fault);
+    const std::string text = ModelReadFaultText(fault);
+    EXPECT_NE(text, "a syntax error");
+    for (const std::string& other : texts) EXPECT_NE(text, other);
+    texts.push_back(text);
+  }
+  for (int32_t fault : {static_cast<int32_t>(kReadFaultNone), kReadFaultEndOfStatement + 1, -1}) {
+    EXPECT_STREQ(ModelReadFaultText(fault), "a syntax error");
+  }
+}

@@ -127,7 +127,7 @@ int HostShowApi(int callerLevel, FILE* out) {
   return rc;
 }
 
-int HostShowApiDevmode(const char* mode, FILE* out) {
+int HostShowApiDevmode(const char* mode, FILE* out, std::vector<uint8_t>* devmodeOut) {
   struct Mode {
     const char* word;
     int32_t flags;
@@ -163,6 +163,7 @@ int HostShowApiDevmode(const char* mode, FILE* out) {
                    dm.dmDuplex);
       const std::u16string form(dm.dmFormName, StrLenW(dm.dmFormName, CCHFORMNAME));
       std::fprintf(out, "form name: %s\n", HostToUtf8(form).c_str());
+      if (devmodeOut != nullptr) *devmodeOut = devmode;
       rc = 0;
     }
   }

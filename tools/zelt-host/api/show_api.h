@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 // Installs, from a build folder, api/libzeltexc.so as ZELTEXC6.DLL in the
@@ -26,8 +27,8 @@ int HostShowApi(int callerLevel, FILE* out);
 // re-validated); prints the answer, the last error and the public fields
 // (paper, orientation, copies, source, quality, colour, duplex, form name).
 // 0, 1 when the DLL, the session or the devmode cannot be had, 2 for an
-// unknown mode word.
-int HostShowApiDevmode(const char* mode, FILE* out);
+// unknown mode word. With devmode, the bytes the session handed out.
+int HostShowApiDevmode(const char* mode, FILE* out, std::vector<uint8_t>* devmode = nullptr);
 
 // A level-16 session of the loaded settings API DLL on the sample printer,
 // for the host jobs that ask one export of it.

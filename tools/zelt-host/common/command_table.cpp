@@ -107,6 +107,35 @@ void PrintMarkdownHelp(const char* text, FILE* out) {
   }
 }
 
+// The pictures an output argument names (a PNG file, or the PNG files of a
+// folder), each with when it was last written.
+struct Picture {
+  std::string shown;  // as the person named it
+  std::filesystem::file_time_type written;
+};
+
+std::vector<Picture> PicturesAt(const std::string& shown, const std::string& path) {
+  std::vector<Picture> pictures;
+  std::error_code ec;
+  auto isPng = [](const std::filesystem::path& p) { return p.extension() == ".png"; };
+  if (std::filesystem::is_directory(path, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec)) {
+      if (!entry.is_regular_file(ec) || !isPng(entry.path())) continue;
+      const std::string name = entry.path().filename().string();
+      pictures.push_back({shown + (shown.empty() || shown.back() == '/' ? "" : "/") + name,
+                          std::filesystem::last_write_time(entry.path(), ec)});
+    }
+  } else if (isPng(path) && std::filesystem::is_regular_file(path, ec)) {
+    pictures.push_back({shown, std::filesystem::last_write_time(path, ec)});
+  }
+  std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
+    // page-2 before page-10
+    if (a.shown.size() != b.shown.size()) return a.shown.size() < b.shown.size();
+    return a.shown < b.shown;
+  });
+  return pictures;
+}
+
 }  // namespace
 
 const HostCommand* HostFindCommand(int argc, char** argv, int first, int* nameWords) {
@@ -173,7 +202,8 @@ void HostPrintOverview(FILE* out) {
                "'zelt-host help COMMAND' or 'zelt-host COMMAND --help' prints a command's usage,\n"
                "options and an example. Exit codes: 0 done, 1 the command found a fault, 2 the\n"
                "command line is wrong. A file argument that is a Windows path (C:\\..., \\\\server\\...)\n"
-               "names a file of the host root's machine, any other path a file of this machine.\n");
+               "names a file of the host root's machine, any other path a file of this machine.\n"
+               "A command that writes pictures prints the path of each one it wrote.\n");
 }
 
 void HostPrintCommandHelp(const HostCommand& command, FILE* out) {
@@ -204,6 +234,7 @@ void HostPrintCommandReference(FILE* out) {
                "\n"
                "File arguments: a Windows path (`C:\\...`, `\\\\server\\...`) names a file of the host\n"
                "root's machine (under the host root), any other path a file of this machine.\n"
+               "A command that writes pictures prints \"wrote PATH\" for each one it wrote.\n"
                "\n"
                "The commands of the settings API (`api ...`) each open a session of their own\n"
                "and close it again: what `api set` changes lives in that session only, so\n"
@@ -305,8 +336,26 @@ int HostDispatch(int argc, char** argv, bool (*prepare)(), int (*bare)()) {
     args[index] = path;
   }
   if (command->needsRoot && !prepare()) return kHostExitFault;
+  // The pictures there before the command, to name those it wrote.
+  struct Named {
+    std::string shown, path;
+    std::vector<Picture> before;
+  };
+  std::vector<Named> pictureArgs;
+  for (const auto& [index, input] : files)
+    if (!input) pictureArgs.push_back({argv[index], args[index], PicturesAt(argv[index], args[index])});
   std::vector<char*> words;
   for (std::string& arg : args) words.push_back(arg.data());
   words.push_back(nullptr);
-  return command->run(HostCall{argc, words.data(), first, command});
+  const int rc = command->run(HostCall{argc, words.data(), first, command});
+  for (const Named& named : pictureArgs) {
+    const std::vector<Picture>& before = named.before;
+    for (const Picture& picture : PicturesAt(named.shown, named.path)) {
+      const auto old = std::find_if(before.begin(), before.end(),
+                                    [&](const Picture& p) { return p.shown == picture.shown; });
+      if (old == before.end() || old->written != picture.written) std::printf("wrote %s\n", picture.shown.c_str());
+    }
+  }
+  std::fflush(stdout);
+  return rc;
 }

@@ -220,7 +220,11 @@ TEST(HostCommandLine, ExitCodesAndMessages) {
        "zelt-host package: FILE is a path of the host root's machine such as C:\\data\\office.yst, not 'office.yst'", ""},
       {"convert 4", 2, "zelt-host convert: missing argument SIZE", ""},
       {"decode none.zjob", 2, "zelt-host decode: cannot read none.zjob", ""},
-      {"model testdata/models/syntax_errors.zmd", 1, "", "line "},
+      {"model testdata/models/syntax_errors.zmd", 1, "", "compiled cache: would not be written: the description has errors\n"},
+      // A command that writes pictures names each one it wrote.
+      {"picture 6001 build/p.png", 0, "", "\nwrote build/p.png\n"},
+      {"print --pages 2 --png build/pages", 0, "", "\nwrote build/pages/page-1.png\nwrote build/pages/page-2.png\n"},
+      {"print --devmode none.dm", 2, "zelt-host print: cannot read none.dm", ""},
   };
   FreshFolder folder;
   for (const auto& c : cases) {
@@ -243,6 +247,42 @@ TEST(HostCommandLine, ExitCodesAndMessages) {
     }
     EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
   }
+}
+
+// Choose in the sheet (or take the settings API's devmode), then print with
+// that devmode as an application hands it to CreateDC: the job's PJL header
+// carries what was chosen.
+TEST(HostCommandLine, ADevmodeWrittenByTheSheetOrTheApiIsPrinted) {
+  const struct {
+    const char* script;  // the sheet's steps (nullptr: the api's devmode)
+    const char* write;
+    const char* header;  // in the printed job's PJL header
+  } cases[] = {
+      {"page 1\ntype 20463 3\n", "sheet document --script build/copies.txt --out build/chosen.dm", "@PJL SET QTY=3"},
+      {"page 2\nclick 2086\n", "sheet document --script build/duplex.txt --out build/chosen.dm", "@PJL SET DUPLEX=ON"},
+      {nullptr, "api devmode defaults --out build/chosen.dm", "@PJL SET QTY=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.write);
+    FreshFolder folder;
+    std::filesystem::create_directories(folder.path() + "/build");
+    if (c.script != nullptr) {
+      const std::string name = std::string(c.write).substr(std::string(c.write).find("build/"));
+      std::ofstream(folder.path() + "/" + name.substr(0, name.find(' ')), std::ios::binary) << c.script;
+    }
+    const RunResult wrote = folder.Run(c.write);
+    ASSERT_EQ(wrote.exitCode, 0) << wrote.err;
+    EXPECT_NE(wrote.out.find("wrote build/chosen.dm ("), std::string::npos) << wrote.out;
+    const RunResult printed = folder.Run("print --pages 1 --devmode build/chosen.dm");
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_NE(printed.out.find(c.header), std::string::npos) << printed.out;
+  }
+  // A file that holds no devmode is refused before anything prints.
+  FreshFolder folder;
+  std::ofstream(folder.path() + "/short.dm", std::ios::binary) << "not a devmode";
+  const RunResult refused = folder.Run("print --devmode short.dm");
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "zelt-host print: short.dm holds no devmode");
 }
 
 // The commands README.md shows (its ./scripts/run-host.sh lines) run as

@@ -228,6 +228,23 @@ int HostDialogCommand(const HostCall& c) {
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
+// Writes a devmode the command was handed to FILE, and says so.
+int WriteDevmodeFile(const std::string& file, const std::vector<uint8_t>& devmode, int rc) {
+  if (file.empty() || rc != 0) return rc;
+  if (devmode.empty()) {
+    std::fprintf(stderr, "zelt-host: no devmode came back to write to %s\n", file.c_str());
+    return 1;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
+  if (!out) {
+    std::fprintf(stderr, "zelt-host: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  std::printf("wrote %s (%zu bytes)\n", file.c_str(), devmode.size());
+  return rc;
+}
+
 // sheet document|device [--script FILE] [--png DIR] [--model FILE].
 int DriverSheetCommand(const HostCall& c) {
   const int argc = c.argc;
@@ -237,12 +254,15 @@ int DriverSheetCommand(const HostCall& c) {
   std::string script;
   std::string png;
   std::string model;
+  std::string outFile;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--png") {
       png = argv[++i];
     } else if (arg == "--model") {
       model = argv[++i];
+    } else if (arg == "--out") {
+      outFile = argv[++i];
     } else if (arg == "--script") {
       std::ifstream in(argv[++i], std::ios::binary);
       script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -263,7 +283,10 @@ int DriverSheetCommand(const HostCall& c) {
     std::fprintf(stderr, "zelt-host: the model description %s cannot be put in place\n", model.c_str());
     return 1;
   }
-  const int rc = HostShowDriverSheet(kind == "device", script, png, stdout);
+  if (!outFile.empty() && kind == "device") return HostMisuse(*c.command, "--out takes the document sheet's devmode");
+  std::vector<uint8_t> devmode;
+  const int shown = HostShowDriverSheet(kind == "device", script, png, stdout, &devmode);
+  const int rc = WriteDevmodeFile(outFile, devmode, shown);
   // What the device sheet left on the device configuration and font pages.
   if (kind == "device") HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceConfig(inst, stdout); });
   return rc;
@@ -350,11 +373,20 @@ int RunApi(const HostCall& c) {
 }
 
 int RunApiDevmode(const HostCall& c) {
-  const std::string mode = c.argv[c.first];
+  std::string mode;
+  std::string file;
+  for (int i = c.first; i < c.argc; ++i) {
+    if (std::string(c.argv[i]) == "--out")
+      file = c.argv[++i];
+    else
+      mode = c.argv[i];
+  }
   if (mode != "defaults" && mode != "stored" && mode != "current")
     return HostMisuse(*c.command, "the devmode is defaults, stored or current, not '" + mode + "'");
   if (!InstallSettingsApi()) return 1;
-  return HostShowApiDevmode(c.argv[c.first], stdout);
+  std::vector<uint8_t> devmode;
+  const int rc = HostShowApiDevmode(mode.c_str(), stdout, file.empty() ? nullptr : &devmode);
+  return WriteDevmodeFile(file, devmode, rc);
 }
 
 int RunApiCaps(const HostCall& c) {
@@ -628,14 +660,16 @@ const std::vector<HostCommand>& HostCommands() {
       {.name = "print",
        .group = "print",
        .arguments = "[--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR] [--model FILE] "
-                    "[--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N] [--plugin]",
+                    "[--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N] [--plugin] [--devmode FILE]",
        .summary = "Print the sample document through the graphics DLL and list the job",
        .help = R"(Plays an application printing through the graphics engine: installs the
 graphics DLL as ZELTGR.DLL and the stand-in spool filter as ZELTFLT6.DLL,
 enables a device state and its surface, starts a spooler job and prints N
 pages of the sample document (2 unless --pages; the pages go round four:
 a blank frame, a vector drawing, an image page and a text page), then lists
-the job file host/jobs/print.zjob of the host root as `decode` does.
+the job file host/jobs/print.zjob of the host root as `decode` does. When
+standard error is a terminal and the listing goes to a file or a pipe, a page
+counter on standard error shows how far the print is.
   --pages N             pages to print (1 to 999, default 2)
   --banding             draw into a band bitmap; the job gets one image a band
   --raw                 page 1 is the application's own bytes
@@ -647,12 +681,15 @@ the job file host/jobs/print.zjob of the host root as `decode` does.
   --account CODE[,OWNER] hand the DLL a user code and owner (escapes 111, 112)
   --raw-page FILE       page 1 is FILE's bytes, sent through PASSTHROUGH
   --reset-landscape N   ResetDC to landscape before page N
-  --plugin              install the stand-in job-control plug-in with sample values)",
+  --plugin              install the stand-in job-control plug-in with sample values
+  --devmode FILE        print with the devmode in FILE, as an application hands
+                        it to CreateDC (one that `sheet document --out` or
+                        `api devmode --out` wrote); the job's PJL header shows it)",
        .example = {"print --pages 4 --png build/sample-pages"},
        .options = {{"--pages", "N"}, {"--banding", nullptr}, {"--raw", nullptr}, {"--text-bitmap", nullptr},
                    {"--name", "TEXT"}, {"--png", "DIR"}, {"--model", "FILE"}, {"--account", "CODE[,OWNER]"},
-                   {"--raw-page", "FILE"}, {"--reset-landscape", "N"}, {"--plugin", nullptr}},
-       .inputs = {"--model", "--raw-page"},
+                   {"--raw-page", "FILE"}, {"--reset-landscape", "N"}, {"--plugin", nullptr}, {"--devmode", "FILE"}},
+       .inputs = {"--model", "--raw-page", "--devmode"},
        .outputs = {"--png"},
        .run = RunPrint},
       {.name = "decode",
@@ -712,7 +749,7 @@ equal.)",
       // Property sheets and dialogs.
       {.name = "sheet",
        .group = "sheets",
-       .arguments = "document|device [--script FILE] [--png DIR] [--model FILE]",
+       .arguments = "document|device [--script FILE] [--png DIR] [--model FILE] [--out FILE]",
        .summary = "Run the driver's document or device property sheet",
        .help = R"(Runs ZELTUI.DLL's DrvDocumentPropertySheets or DrvDevicePropertySheets on the
 sample printer through the common property-sheet service, under a script (the
@@ -724,13 +761,15 @@ driver changed after each script line and the job-control calls.
   --png DIR       each page shown in turn and saved as DIR/page-N.png before
                   the script runs
   --model FILE    run with this model description (the printer's own is put
-                  back afterwards), e.g. testdata/models/sheet_states.zmd)",
+                  back afterwards), e.g. testdata/models/sheet_states.zmd
+  --out FILE      write the document sheet's output devmode to FILE, for
+                  `print --devmode FILE`: choose in the sheet, then print)",
        .example = {"sheet document --png build/sheet-document"},
        .minWords = 1,
        .maxWords = 1,
-       .options = {{"--script", "FILE"}, {"--png", "DIR"}, {"--model", "FILE"}},
+       .options = {{"--script", "FILE"}, {"--png", "DIR"}, {"--model", "FILE"}, {"--out", "FILE"}},
        .inputs = {"--script", "--model"},
-       .outputs = {"--png"},
+       .outputs = {"--png", "--out"},
        .run = RunSheet},
       {.name = "dialog",
        .group = "sheets",
@@ -846,15 +885,18 @@ ends.)",
        .run = RunApi},
       {.name = "api devmode",
        .group = "api",
-       .arguments = "defaults|stored|current",
+       .arguments = "defaults|stored|current [--out FILE]",
        .summary = "Get a devmode from a settings API session",
        .help = R"(Opens a session at level 16 and has it hand out its devmode with
 ZELTDrvGetDevmode flag 1 (the model's defaults), 2 (the printer's stored
 settings) or 4 (the current settings re-validated); prints the size, the last
-error and the public fields.)",
-       .example = {"api devmode defaults"},
+error and the public fields. --out FILE writes the devmode to FILE, for
+`print --devmode FILE`.)",
+       .example = {"api devmode defaults --out build/api.dm"},
        .minWords = 1,
        .maxWords = 1,
+       .options = {{"--out", "FILE"}},
+       .outputs = {"--out"},
        .run = RunApiDevmode},
       {.name = "api caps",
        .group = "api",

@@ -101,25 +101,6 @@ std::string Excerpt(const std::string& text, uint32_t offset) {
   return out;
 }
 
-const char* ReaderFault(int32_t fault) {
-  switch (fault) {
-    case kReadFaultNoKeyword: return "the character after the asterisk cannot begin a keyword";
-    case kReadFaultOptionWord: return "a character that cannot stand in an option word (or a third word)";
-    case kReadFaultNoColon: return "no colon after the option words";
-    case kReadFaultParenInQuotes: return "an opening parenthesis inside double quotes";
-    case kReadFaultUnopenedParen: return "a closing parenthesis without its opening one, or inside double quotes";
-    case kReadFaultMisplacedBrace: return "an opening brace inside double quotes or parentheses";
-    case kReadFaultUnopenedBrace:
-      return "a closing brace without its opening one, or inside double quotes or parentheses";
-    case kReadFaultEscapedLineEnd: return "a percent sign inside double quotes right before the line end";
-    case kReadFaultEndInQuotes: return "the text ends inside double quotes that this statement opened";
-    case kReadFaultEndInParens: return "the text ends inside parentheses that this statement opened";
-    case kReadFaultEndInBraces: return "the text ends inside braces that this statement opened";
-    case kReadFaultEndOfStatement: return "the text ends before the statement's line end";
-    default: return "a syntax error";
-  }
-}
-
 bool IsKeyword(const char* keyword) {
   for (const ModelKeywordRow& row : ModelKeywordRows()) {
     if (std::strcmp(row.keyword, keyword) == 0) return true;
@@ -180,9 +161,9 @@ void Seen(void* user, const ModelCompileEvent& e) {
   const uint32_t line = state->lines->LineOf(e.offset);
   const std::string excerpt = Excerpt(*state->text, e.offset);
   if (e.status == kReadSyntax) {
-    state->findings.push_back({line, "refused by the reader: " + std::string(ReaderFault(e.fault)) + ": " + excerpt});
+    state->findings.push_back({line, "refused by the reader: " + std::string(ModelReadFaultText(e.fault)) + ": " + excerpt});
   } else if (e.status == kReadEnd) {
-    state->findings.push_back({line, "lost: " + std::string(ReaderFault(e.fault)) +
+    state->findings.push_back({line, "lost: " + std::string(ModelReadFaultText(e.fault)) +
                                          ", so it and every line after it are not read: " + excerpt});
   } else if (e.answer != kReadOk && RepeatsAnOption(e)) {
     state->findings.push_back({line,
@@ -431,9 +412,15 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
     }
     if (!note && errors == 0) std::fprintf(out, "  none\n");
   }
-  std::fprintf(out, "image check: %s\n", imageOk ? "passed" : "failed");
-  std::fprintf(out, "compiled cache: %s\n",
-               imageOk && versionsMatch ? "would be written" : "would not be written");
+  // Of a description with errors nothing is cached: the image holds only
+  // what was read and compiled without them.
+  if (errors != 0) {
+    std::fprintf(out, "image check: %s (of what was read without errors)\n", imageOk ? "passed" : "failed");
+    std::fprintf(out, "compiled cache: would not be written: the description has errors\n");
+  } else {
+    std::fprintf(out, "image check: %s\n", imageOk ? "passed" : "failed");
+    std::fprintf(out, "compiled cache: %s\n", imageOk && versionsMatch ? "would be written" : "would not be written");
+  }
   std::fprintf(out, "%zu error%s, %zu note%s\n", errors, errors == 1 ? "" : "s", notes, notes == 1 ? "" : "s");
   return errors == 0 ? 0 : 1;
 }

@@ -64,7 +64,7 @@ TEST_F(ModelCheckTest, EachErrorIsReportedWithItsLine) {
     std::vector<std::string> lines;  // expected, in order
   } cases[] = {
       {"syntax_errors.zmd",
-       {"line 2: refused by the reader: no colon after the option words",
+       {"line 2: refused by the reader: no colon after the second option word (a third word)",
         "line 3: refused by the reader: a character that cannot stand in an option word",
         "line 4: refused by the reader: an opening parenthesis inside double quotes",
         "line 5: refused by the reader: a closing parenthesis without its opening one",
@@ -85,6 +85,9 @@ TEST_F(ModelCheckTest, EachErrorIsReportedWithItsLine) {
     SCOPED_TRACE(c.name);
     const CheckResult r = Check(Models() / c.name);
     EXPECT_EQ(r.rc, 1) << r.output;
+    // Nothing of a description with errors is cached.
+    EXPECT_NE(r.output.find("compiled cache: would not be written: the description has errors\n"), std::string::npos)
+        << r.output;
     size_t at = 0;
     for (const std::string& line : c.lines) {
       const size_t found = r.output.find(line, at);

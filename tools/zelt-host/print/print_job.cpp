@@ -2,6 +2,8 @@
 // into a job file of the stand-in spool filter, then its listing.
 #include "tools/zelt-host/print/print_job.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +36,7 @@ std::vector<GdiPageCall> BlankPage(GdiDevice& device, int pageNumber) { return {
 const char* const kUsage =
     "usage: zelt-host print [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT] [--png DIR]\n"
     "                       [--model FILE] [--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N]\n"
-    "                       [--plugin]\n";
+    "                       [--plugin] [--devmode FILE]\n";
 
 // Escapes of the graphics DLL the print uses.
 constexpr int kEscPassthrough = 19;
@@ -130,6 +132,9 @@ bool PrintPages(GdiDevice& device, const HostPrintOptions& options, const std::v
   const std::u16string name = HostToUtf16(options.name);
   if (!device.StartDoc(options.named ? name.c_str() : nullptr)) return Fail(out, "StartDoc");
   const std::vector<HostSamplePage>& pages = HostSamplePages();
+  // A page counter on a terminal while the listing goes to a file or a pipe
+  // (on the terminal itself the listing's page lines show how far it is).
+  const bool progress = ::isatty(STDERR_FILENO) != 0 && ::isatty(STDOUT_FILENO) == 0;
   bool ok = true;
   for (int n = 1; ok && n <= options.pages; ++n) {
     if (n == options.resetLandscapePage) {
@@ -146,6 +151,8 @@ bool PrintPages(GdiDevice& device, const HostPrintOptions& options, const std::v
     const HostSamplePage& page = pages[static_cast<size_t>(n - 1) % pages.size()];
     const bool raw = n == 1 && !options.rawPageFile.empty();
     std::fprintf(out, "page %d: %s\n", n, raw ? "raw bytes of the application" : page.title);
+    std::fflush(out);
+    if (progress) std::fprintf(stderr, "\rprinting page %d of %d%s", n, options.pages, device.Banding() ? " (banding)" : "");
     if (!device.StartPage()) {
       ok = Fail(out, "StartPage");
     } else if (raw && !SendRaw(device, rawPage, out)) {
@@ -158,6 +165,7 @@ bool PrintPages(GdiDevice& device, const HostPrintOptions& options, const std::v
       std::fprintf(out, "\n");
     }
   }
+  if (progress) std::fprintf(stderr, "\n");
   if (!device.EndDoc(0)) return Fail(out, "EndDoc");
   return ok;
 }
@@ -220,6 +228,16 @@ bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* o
       options->resetLandscapePage = static_cast<int>(value);
     } else if (arg == "--plugin") {
       options->plugin = true;
+    } else if (arg == "--devmode" && i + 1 < argc) {
+      // The devmode an application hands to CreateDC, as a file of it.
+      std::ifstream in(argv[++i], std::ios::binary);
+      options->devmode.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      const auto* dm = reinterpret_cast<const DEVMODEW*>(options->devmode.data());
+      if (options->devmode.size() < sizeof(DEVMODEW) ||
+          static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra > options->devmode.size()) {
+        std::fprintf(stderr, "zelt-host print: %s holds no devmode\n", argv[i]);
+        return false;
+      }
     } else {
       std::fprintf(stderr, "%s", kUsage);
       return false;

@@ -32,7 +32,8 @@ struct HostPrintOptions {
 
 // The arguments after "print": [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]
 // [--png DIR] [--model FILE] [--account CODE[,OWNER]] [--raw-page FILE] [--reset-landscape N]
-// [--plugin]. --pages takes 1 to 999; an empty --name prints an unnamed
+// [--plugin] [--devmode FILE]. --devmode prints with the devmode in FILE
+// (one CreateDC takes). --pages takes 1 to 999; an empty --name prints an unnamed
 // document; --raw-page implies --raw; --reset-landscape takes 2 to the page
 // count. False (with the reason on stderr) for anything else.
 bool HostParsePrintOptions(int argc, char** argv, int first, HostPrintOptions* options);
