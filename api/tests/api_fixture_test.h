@@ -1,8 +1,10 @@
 // The sample printer as a settings-API caller finds it: the model
-// description of testdata/models, the stand-in printer-interface DLL as its
+// description of testdata/models, the printer-interface DLL as its
 // configuration module, the resource modules, and the model-information INI
 // "ZELTINFO.ini" beside the driver with its section "ZELTAPI". A second
-// printer has a driver folder and model of its own.
+// printer has a driver folder and model of its own. A test that needs the
+// document properties to fail puts the stand-in printer-interface DLL in the
+// real one's place.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ class ApiPrinterTest : public SamplePrinterTest {
       return false;
     }
     std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(100));
-    if (!HostInstallModule(TestBuildDir() + "/modules/testui.so", folder, u"ZELTUI.DLL")) return false;
+    if (!HostInstallModule(TestBuildDir() + "/ui/libzeltui.so", folder, u"ZELTUI.DLL")) return false;
     for (const char* code : {"US", "GM", "JP"}) {
       const std::string module = std::string("ZELTRS") + code;
       if (!HostInstallModule(TestBuildDir() + "/modules/" + module + ".so", folder,
@@ -66,6 +68,11 @@ class ApiPrinterTest : public SamplePrinterTest {
         return false;
     }
     return true;
+  }
+  // The stand-in printer-interface DLL, whose document properties fail or
+  // answer a size as the host facts "testui.fail" and "testui.size" say.
+  static bool InstallStandInInterfaceDll() {
+    return HostInstallModule(TestBuildDir() + "/modules/testui.so", HostDriverFolder(), u"ZELTUI.DLL");
   }
   // Writes a key of section "ZELTAPI" of the model-information INI in the
   // folder (a null value removes the key).
