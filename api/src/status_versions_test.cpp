@@ -87,7 +87,7 @@ TEST_P(StatusVersionsTest, ANewerStructureIsSetAsTheNewest) {
 // job fixtures. The field is one that only the newest version carries where
 // the fixture lets it change.
 const VersionCase kVersionCases[] = {
-    {7, "status_paper.zmd", 2, 4, 9},            // paper: A4
+    {7, "status_paper.zmd", 2, 4, 8},            // paper: A3 (A4 is the default)
     {8, "status_paper.zmd", 3, 0, 0},
     {10, "status_method.zmd", 3, 0, 0},
     {11, "status_paper.zmd", 2, 0, 0},

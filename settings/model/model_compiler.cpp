@@ -451,7 +451,10 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
   auto* node = context->arena.New<FeatureNode>();
   if (name == nullptr || node == nullptr) return 0;
 
-  FeatureNode* source = ModelFindCompiledFeature(static_cast<int16_t>(keywordId), context);
+  // An instance copies the keyword's instance-0 feature; before that one is
+  // compiled, the keyword's first feature.
+  FeatureNode* source = ModelFindCompiledFeatureInstance(static_cast<int16_t>(keywordId), 0, context);
+  if (source == nullptr) source = ModelFindCompiledFeature(static_cast<int16_t>(keywordId), context);
   const bool numbered = statement->option2.text[0] != '\0';
   int32_t consumed = 0;
   const auto number = numbered ? static_cast<uint16_t>(ModelReadNumber(statement->option2.text, &consumed)) : 0;

@@ -75,7 +75,8 @@ TEST(Units, ResultsThatDoNotFitAreTooLarge) {
       {"to dots inch, top", UnitToDots(kUnitInch, 0xFFFFFFFFu, 1200), kUnitTooLarge},
       {"to dots, fits at 1200 but not at 2400", UnitToDots(kUnitInch, 300000000, 2400), kUnitTooLarge},
       {"from dots, rescaled beyond 32 bits", UnitFromDots(kUnitMetric, 0xFFFFFFFFu, 600), kUnitTooLarge},
-      {"from dots inch, top", UnitFromDots(kUnitInch, 0xFFFFFFFFu, 1200), 357913942u},
+      {"from dots inch, largest dot count", UnitFromDots(kUnitInch, 0xFFFFFFFEu, 1200), 357913942u},
+      {"from dots, the too-large mark stays", UnitFromDots(kUnitInch, kUnitTooLarge, 1200), kUnitTooLarge},
   };
   for (const UnitCase& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   // The largest metric value that fits converts to an even dot count that

@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
     } else if (caps) {
       rc = HostShowApiCaps(std::vector<const char*>(argv + 3, argv + argc), stdout);
     } else if (allcaps) {
-      rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
+      rc = HostShowApiAllCaps(argc >= 4 ? argv[3] : nullptr, stdout);
     } else if (status) {
       rc = HostShowApiStatus(std::vector<const char*>(argv + 3, argv + argc), stdout);
     } else if (set && argc >= 5 && std::strchr(argv[4], '=') != nullptr) {
