@@ -35,7 +35,7 @@
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
-#include "tools/zelt-host/show_device.h"
+#include "tools/zelt-host/print/show_device.h"
 
 extern char** environ;
 

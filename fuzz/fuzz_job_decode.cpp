@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_host.h"
-#include "tools/zelt-host/job_decode.h"
-#include "tools/zelt-host/job_preview.h"
+#include "tools/zelt-host/print/job_decode.h"
+#include "tools/zelt-host/print/job_preview.h"
 
 namespace {
 

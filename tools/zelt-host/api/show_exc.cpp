@@ -1,0 +1,165 @@
+// zelt-host exc FILE [LINE ...]: an exclusive session of the settings API
+// DLL on the sample printer, as an outside program runs one.
+#include "tools/zelt-host/api/show_exc.h"
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "settings/model/command_table.h"
+
+namespace {
+
+using GetExclusiveFn = void* (*)(const char*);
+using FreeExclusiveFn = void (*)(void*);
+using SetBaseFn = int (*)(void*, const char*, int32_t*);
+using UpdateFn = int (*)(void*, const char*, int32_t*);
+using ReadFn = int (*)(void*, int32_t, char*, int32_t*);
+using ValueFn = int (*)(void*, const char*, int32_t, int32_t, char*, int32_t*);
+using OptionFn = int (*)(void*, const char*, int32_t, char*, int32_t*);
+using IniFn = int (*)(const char*, int32_t, char*, int32_t*);
+using DevmodeFn = int (*)(const char*, int32_t, int32_t, void*, int32_t*);
+
+struct ExcExports {
+  GetExclusiveFn getExclusive;
+  FreeExclusiveFn freeExclusive;
+  SetBaseFn setBase;
+  ReadFn getBase;
+  UpdateFn update;
+  ReadFn getChange;
+  ValueFn getValue;
+  OptionFn getOption;
+  IniFn getIni;
+  DevmodeFn getDevmode;
+};
+
+template <class Fn>
+bool Bind(HMODULE dll, const char* name, Fn* fn) {
+  *fn = reinterpret_cast<Fn>(GetProcAddress(dll, name));
+  return *fn != nullptr;
+}
+
+// A text with its line ends shown, one output line per command line.
+void PrintText(FILE* out, const char* indent, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::fprintf(out, "%s%s\n", indent, text.substr(start, end - start).c_str());
+    start = end + 2;
+  }
+}
+
+// A NUL-separated list as "A, B, C".
+std::string Joined(const std::vector<char>& list) {
+  std::string out;
+  for (size_t i = 0; i + 1 < list.size();) {
+    const std::string text(list.data() + i);
+    if (!out.empty()) out += ", ";
+    out += text;
+    i += text.size() + 1;
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+// A reading call in two steps: the size, then the bytes. Empty on failure.
+template <class Call>
+std::vector<char> TwoStep(Call call, int* result) {
+  int32_t size = 0;
+  *result = call(0, nullptr, &size);
+  if (*result != 1 || size <= 0) return {};
+  std::vector<char> buf(static_cast<size_t>(size));
+  *result = call(size, buf.data(), &size);
+  if (*result != 0) return {};
+  return buf;
+}
+
+void PrintChange(FILE* out, const ExcExports& x, void* h, int result, int32_t changeSize) {
+  std::fprintf(out, "  result %d, change list %d bytes\n", result, changeSize);
+  if (result != 1) return;
+  int r = 0;
+  const std::vector<char> change = TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getChange(h, cb, buf, n); }, &r);
+  if (!change.empty()) PrintText(out, "    ", std::string(change.data()));
+}
+
+}  // namespace
+
+int HostShowExc(const std::string& file, const std::vector<std::string>& lines, FILE* out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(out, "%s cannot be read\n", file.c_str());
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
+  if (dll == nullptr) {
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    return 1;
+  }
+  ExcExports x{};
+  if (!Bind(dll, "ExcGetExclusive", &x.getExclusive) || !Bind(dll, "ExcFreeExclusive", &x.freeExclusive) ||
+      !Bind(dll, "ExcSetCommandBase", &x.setBase) || !Bind(dll, "ExcGetCommandBase", &x.getBase) ||
+      !Bind(dll, "ExcUpdateCommand", &x.update) || !Bind(dll, "ExcGetCommandChange", &x.getChange) ||
+      !Bind(dll, "ExcGetCommandValue", &x.getValue) || !Bind(dll, "ExcGetPrinterOption", &x.getOption) ||
+      !Bind(dll, "ExcGetIniFileName", &x.getIni) || !Bind(dll, "ExcGetDriverDevmode", &x.getDevmode)) {
+    std::fprintf(out, "ZELTEXC6.DLL lacks an Exc* export\n");
+    FreeLibrary(dll);
+    return 1;
+  }
+  const std::string printer = HostToUtf8(kHostSamplePrinterName);
+  std::fprintf(out, "printer: %s\n", printer.c_str());
+  void* h = x.getExclusive(printer.c_str());
+  if (h == nullptr) {
+    std::fprintf(out, "no session\n");
+    FreeLibrary(dll);
+    return 1;
+  }
+  int32_t changeSize = 0;
+  std::fprintf(out, "base %s:\n", file.c_str());
+  PrintChange(out, x, h, x.setBase(h, text.str().c_str(), &changeSize), changeSize);
+  for (std::string line : lines) {
+    if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) line += "\r\n";
+    std::fprintf(out, "update %s:\n", line.substr(0, line.size() - 2).c_str());
+    PrintChange(out, x, h, x.update(h, line.c_str(), &changeSize), changeSize);
+  }
+  int r = 0;
+  const std::vector<char> base = TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getBase(h, cb, buf, n); }, &r);
+  std::fprintf(out, "rewritten base:\n");
+  PrintText(out, "  ", base.empty() ? std::string() : std::string(base.data()));
+
+  // The host carries the same compiled-in command table as the DLL.
+  const CommandTable* table = ExcCompiledCommandTable();
+  std::fprintf(out, "job command values (all / only enabled):\n");
+  for (int32_t i = 0; i < table->count; ++i) {
+    const CommandRow& row = table->rows[i];
+    if ((row.lookupMask & kLookupJob) == 0) continue;
+    int all = 0, enabled = 0;
+    const std::vector<char> a =
+        TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getValue(h, row.name, 0, cb, buf, n); }, &all);
+    const std::vector<char> e =
+        TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getValue(h, row.name, 1, cb, buf, n); }, &enabled);
+    std::fprintf(out, "  %s: %s / %s\n", row.name, Joined(a).c_str(), Joined(e).c_str());
+  }
+  std::fprintf(out, "printer options:\n");
+  for (int32_t i = 0; i < table->count; ++i) {
+    const CommandRow& row = table->rows[i];
+    if ((row.lookupMask & kLookupPrinterOption) == 0) continue;
+    const std::vector<char> o =
+        TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getOption(h, row.name, cb, buf, n); }, &r);
+    std::fprintf(out, "  %s: %s\n", row.name, Joined(o).c_str());
+  }
+  x.freeExclusive(h);
+
+  const std::vector<char> ini =
+      TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getIni(printer.c_str(), cb, buf, n); }, &r);
+  std::fprintf(out, "settings INI: %s\n", ini.empty() ? "(none)" : ini.data());
+  int32_t devmodeSize = 0;
+  const int devmode = x.getDevmode(printer.c_str(), 1, 0, nullptr, &devmodeSize);
+  std::fprintf(out, "default devmode: result %d, %d bytes\n", devmode, devmodeSize);
+  FreeLibrary(dll);
+  return 0;
+}

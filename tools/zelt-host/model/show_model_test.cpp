@@ -1,0 +1,148 @@
+// The host program's model check over the model descriptions of testdata.
+#include "tools/zelt-host/model/show_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "testsupport/sample_printer.h"
+
+namespace {
+
+std::filesystem::path Models() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "testdata" / "models";
+}
+
+struct CheckResult {
+  int rc;
+  std::string output;
+};
+
+class ModelCheckTest : public SamplePrinterTest {
+ protected:
+  CheckResult Check(const std::filesystem::path& file) {
+    std::FILE* out = std::tmpfile();
+    EXPECT_NE(out, nullptr);
+    const int rc = HostCheckModel(file.string(), out);
+    std::rewind(out);
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    std::fclose(out);
+    return {rc, text};
+  }
+  std::filesystem::path Scratch(const std::string& name) { return std::filesystem::temp_directory_path() / name; }
+};
+
+TEST_F(ModelCheckTest, CleanDescriptionsPass) {
+  for (const char* name : {"sample.zmd", "coverage.zmd"}) {
+    SCOPED_TRACE(name);
+    const CheckResult r = Check(Models() / name);
+    EXPECT_EQ(r.rc, 0) << r.output;
+    EXPECT_NE(r.output.find("errors:\n  none\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("image check: passed"), std::string::npos);
+    EXPECT_NE(r.output.find("compiled cache: would be written"), std::string::npos);
+  }
+}
+
+// A repeated option is what the description's rules pass over: a note.
+TEST_F(ModelCheckTest, ARepeatedOptionIsANote) {
+  const CheckResult r = Check(Models() / "coverage.zmd");
+  EXPECT_NE(r.output.find("notes:\n  line 9: a second option IDS_PAPERSIZE_A4 of KVD_IDC_PRESET_CHOICE_PAPERSIZE"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST_F(ModelCheckTest, EachErrorIsReportedWithItsLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // expected, in order
+  } cases[] = {
+      {"syntax_errors.zmd",
+       {"line 2: refused by the reader: no colon after the option words",
+        "line 3: refused by the reader: a character that cannot stand in an option word",
+        "line 4: refused by the reader: an opening parenthesis inside double quotes",
+        "line 5: refused by the reader: a closing parenthesis without its opening one",
+        "line 6: refused by the reader: a closing brace without its opening one",
+        "line 7: refused by the reader: an opening brace inside double quotes or parentheses",
+        "line 8: refused by the reader: the character after the asterisk cannot begin a keyword",
+        "line 9: refused by the reader: the character after the asterisk cannot begin a keyword",
+        "line 10: refused by the reader: a percent sign inside double quotes right before the line end",
+        "line 12: refused by the reader: a character that cannot stand in an option word"}},
+      {"unbalanced_brace.zmd", {"line 3: lost: the text ends inside braces that this statement opened"}},
+      {"unbalanced_paren.zmd", {"line 3: lost: the text ends inside parentheses that this statement opened"}},
+      {"two_fileversions.zmd",
+       {"line 2: FileVersion given again (first on line 1): the image takes 7.71, the cache check reads 7.70",
+        "line 2: FileVersion 7.71 is not the version this driver expects"}},
+      {"other_fileversion.zmd", {"line 1: FileVersion 6.10 is not the version this driver expects"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CheckResult r = Check(Models() / c.name);
+    EXPECT_EQ(r.rc, 1) << r.output;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = r.output.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << r.output;
+      if (found != std::string::npos) at = found;
+    }
+  }
+}
+
+TEST_F(ModelCheckTest, MissingVersionUnknownKeywordsAndDanglingReferences) {
+  const auto file = Scratch("zelt-model-check.zmd");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "*% no FileVersion\r\n"
+           "*Colour: \"blue\"\r\n"
+           "*CloseUI: *KVD_IDC_EDIT_CHOICE_DUPLEX\r\n"
+           "*OpenUI *KVD_IDC_EDIT_CHOICE_DUPLEX: Boolean\r\n"
+           "*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric\r\n"
+           "*CloseUI: *KVD_IDC_EDIT_CHOICE_DUPLEX\r\n"
+           "*CommandGroup: JobStart {\r\n"
+           "  Type : StringType 7\r\n"
+           "  Command : Judge9 {\r\n"
+           "    Type : StringType 1\r\n"
+           "  }\r\n"
+           "}\r\n"
+           "*CommandString 1: \"ok\"\r\n";
+  }
+  const CheckResult r = Check(file);
+  EXPECT_EQ(r.rc, 1);
+  for (const char* want : {"no FileVersion statement", "line 2: refused by the compiler: *Colour is not a keyword",
+                           "line 5: refused by the compiler: the block of KVD_IDC_EDIT_CHOICE_DUPLEX is still open",
+                           "CommandString 7, named by the JobStart template, is not defined",
+                           "Judge 9, named by the JobStart template, is not defined"}) {
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
+  }
+  std::filesystem::remove(file);
+}
+
+TEST_F(ModelCheckTest, EmptyFilesAndRandomBytesFail) {
+  const auto empty = Scratch("zelt-model-empty.zmd");
+  { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+  CheckResult r = Check(empty);
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.output.find("the file is empty"), std::string::npos) << r.output;
+  std::filesystem::remove(empty);
+
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 4; ++round) {
+    const auto noise = Scratch("zelt-model-noise.zmd");
+    {
+      std::ofstream out(noise, std::ios::binary | std::ios::trunc);
+      for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(random() & 0xFF));
+    }
+    r = Check(noise);
+    EXPECT_EQ(r.rc, 1) << r.output;
+    EXPECT_NE(r.output.find("no FileVersion statement"), std::string::npos) << r.output;
+    std::filesystem::remove(noise);
+  }
+}
+
+}  // namespace

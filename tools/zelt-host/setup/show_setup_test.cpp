@@ -1,0 +1,93 @@
+// The host program's set-up job: a set-up of each kind on the sample
+// printer, through ZELTUI.DLL where an export starts it.
+#include "tools/zelt-host/setup/show_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "settings/storage/shared_lock.h"
+#include "tools/zelt-host/settings/show_caps.h"
+#include "tools/zelt-host/print/host_job_fixture_test.h"
+
+namespace {
+
+class HostSetup : public HostSampleModelTest {
+ protected:
+  void SetUp() override {
+    HostSampleModelTest::SetUp();
+    LockInitialize();
+  }
+  void TearDown() override {
+    LockTerminate();
+    HostSampleModelTest::TearDown();
+  }
+  std::string Show(int kind, int* rc) {
+    return HostJobOutput([&](FILE* out) { return HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", out); }, rc);
+  }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+// The initialisation event sets the printer up as its own; a connection
+// event then adds only the connection's install version.
+TEST_F(HostSetup, EachKindShowsWhatItChanged) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  int rc = -1;
+  std::string text = Show(1, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: TRUE")) << text;
+  EXPECT_TRUE(Has(text, "printer data:\n")) << text;
+  for (const char* line : {"  + HelpFileName = \"ZELTHPEN.CHM\"\n", "  + ZELTPrinterName = \"Zelt Sample Printer\"\n",
+                           "  + BidiFlag = 4 bytes 00.00.00.00\n",
+                           "registry:\n  + HKLM\\SOFTWARE\\VARKO\\PrintLog : LogFileDirectory = "})
+    EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+  EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
+  EXPECT_LT(text.find("printer data:"), text.find("registry:"));
+  EXPECT_LT(text.find("registry:"), text.find("INI keys:"));
+  EXPECT_LT(text.find("INI keys:"), text.find("files of the shared root:"));
+
+  text = Show(2, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_ADD_CONNECTION: TRUE")) << text;
+  const size_t version = text.find("  + settings [Zelt Sample Printer] DrvInstVersion = \"7.70\"\n");
+  ASSERT_NE(version, std::string::npos) << text;
+  EXPECT_LT(text.find("INI keys:"), version) << text;
+  EXPECT_LT(version, text.find("files of the shared root:")) << text;
+  EXPECT_FALSE(Has(text, "HelpFileName")) << text;
+
+  // A migration, which no export starts, runs the operation and leaves the
+  // install version alone.
+  text = Show(6, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "InstallSetupPrinter: TRUE\n")) << text;
+  EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
+}
+
+TEST_F(HostSetup, AKindOutsideTheTableOrAMissingDllIsRefused) {
+  int rc = -1;
+  EXPECT_TRUE(Has(Show(8, &rc), "the kind must be 0 to 7")) << rc;
+  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(Show(-1, &rc).find("set-up kind"), std::string::npos);
+  EXPECT_EQ(rc, 2);
+  EXPECT_TRUE(Has(Show(1, &rc), "cannot load ZELTUI.DLL"));
+  EXPECT_EQ(rc, 1);
+}
+
+// The command line's kind: a number beyond int is no kind, not the kind
+// it wraps to.
+TEST(HostSetupKindWord, OnlyADecimalZeroToSevenIsAKind) {
+  const struct {
+    const char* word;
+    int kind;
+  } cases[] = {
+      {"0", 0}, {"2", 2}, {"7", 7}, {"8", -1}, {"-1", -1}, {"", -1}, {"1x", -1}, {"x", -1},
+      {"4294967297", -1}, {"99999999999999999999", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HostParseSetupKind(c.word), c.kind) << c.word;
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The host program's control listing on a full instance of the sample
+// printer: the page's rows bound to the sample model.
+#include "tools/zelt-host/sheets/show_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "settings/devmode/sample_instance_fixture_test.h"
+#include "settings/model/dialog_table.h"
+#include "ui/engine/page_binding.h"
+
+namespace {
+
+class HostControls : public SampleInstanceTest {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    SettingsSetFlavour(SettingsFlavour::Interface);
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    ASSERT_NE(inst_, nullptr);
+  }
+  std::string Show(uint16_t page, int* rc) {
+    FILE* out = std::tmpfile();
+    *rc = HostShowControls(inst_, page, out);
+    std::string text;
+    std::rewind(out);
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0) text.append(chunk, n);
+    std::fclose(out);
+    return text;
+  }
+};
+
+TEST_F(HostControls, EveryControlOfThePageWithItsBinding) {
+  int rc = -1;
+  const std::string text = Show(1001, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_EQ(text.rfind("page 1001 KVD_IDD_PRESET: 42 controls\n", 0), 0u) << text;
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 44u) << text;  // the page, the heading and 42 controls
+  struct Case {
+    const char* start;  // the row up to its feature column
+    const char* flags;
+  } const cases[] = {
+      // A spin shows its edit's feature; the choices their items and codes.
+      {"  20410  23    KVD_IDC_PRESET_SPIN_COPIES                      12     1          yes", nullptr},
+      {"  2017   48    KVD_IDC_PRESET_CHOICE_PAPERSIZE                 8      41         yes", nullptr},
+      // The maintenance button: no item, no feature, and shown.
+      {"  2002   21    KVD_IDC_PRESET_BUTTON_MAINTENANCE               -      -          -        0x00000000  0", nullptr},
+      {"  2032   48    KVD_IDC_PRESET_CHOICE_PRINTTYPE", "0x00100000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    const size_t at = text.find(c.start);
+    ASSERT_NE(at, std::string::npos) << text;
+    if (c.flags != nullptr) {
+      const std::string row = text.substr(at, text.find('\n', at) - at);
+      EXPECT_NE(row.find(c.flags), std::string::npos) << row;
+    }
+  }
+}
+
+TEST_F(HostControls, APageTheTableDoesNotHoldIsRefused) {
+  int rc = -1;
+  const std::string text = Show(999, &rc);
+  EXPECT_EQ(rc, 2);
+  EXPECT_TRUE(text.empty());
+}
+
+// The full sample printer of the host program's default root: every
+// choice, list, check box and edit that a control row of the document and
+// device sheets' pages binds to a keyword has its feature on it, except the
+// control named below.
+class HostFullSampleControls : public HostControls {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    SettingsSetFlavour(SettingsFlavour::Interface);
+    InstallModel("full_sample.zmd");
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    ASSERT_NE(inst_, nullptr);
+  }
+};
+
+TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
+  // The kinds that show a setting: check box, radio button, lists, combos,
+  // edits, spins, scroll bars, sliders and track bars.
+  const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85};
+  // {page, control}: the stamp choice lists the printer's watermarks (the
+  // watermark list of the settings INI), not options of the model.
+  const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  PageBindControls(inst_, nullptr);
+  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
+  int checked = 0;
+  for (uint16_t id : pages) {
+    DialogDescriptor* page = DialogFindById(inst_, id);
+    ASSERT_NE(page, nullptr) << id;
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDescriptor& c = page->controls[i];
+      if (c.keywordId == 0 || valueKinds.count(c.kind) == 0) continue;
+      const bool exempt = unbound.count({id, c.controlId}) != 0;
+      EXPECT_EQ(c.node != nullptr, !exempt) << "page " << id << " control " << c.controlId << " kind " << c.kind;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
