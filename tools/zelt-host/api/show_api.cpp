@@ -14,7 +14,7 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
-#include "tools/zelt-host/show_caps.h"
+#include "tools/zelt-host/settings/show_caps.h"
 
 namespace {
 
