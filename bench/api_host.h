@@ -1,6 +1,6 @@
 // A host root for the settings API's benchmarks: the sample printer with its
 // model (the sample model unless another of testdata/models is named), the
-// stand-in printer-interface DLL and the resource modules, and one
+// printer-interface DLL and the resource modules, and one
 // driver-API session on it (at the level given, else the default).
 #pragma once
 
@@ -35,7 +35,7 @@ struct ApiHost {
     std::filesystem::copy_file(std::string(ZELT_SOURCE_DIR "/testdata/models/") + model, host,
                                std::filesystem::copy_options::overwrite_existing);
     const std::string modules = ZELT_BUILD_DIR "/modules/";
-    HostInstallModule(modules + "testui.so", HostDriverFolder(), u"ZELTUI.DLL");
+    HostInstallModule(ZELT_BUILD_DIR "/ui/libzeltui.so", HostDriverFolder(), u"ZELTUI.DLL");
     for (const char* code : {"US", "GM", "JP"}) {
       const std::string module = std::string("ZELTRS") + code;
       HostInstallModule(modules + module + ".so", HostDriverFolder(), HostToUtf16(module) + u".DLL");

@@ -9,6 +9,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/resource_strings.h"
 
@@ -142,29 +143,35 @@ int32_t CapsNamesToAnsi(SettingsInstance* session, int32_t, char* out, int width
   return m;
 }
 
-int32_t ListFieldValueNames(SettingsInstance* session, int32_t capsId, char* out, uint16_t command, int width,
-                            CapsValueLister values, CapsNameLister names, size_t capacity) {
-  if (width <= 0) return -1;
-  const int32_t c = ListFieldValues(session, capsId, nullptr, command, kCapsNoBound);
-  if (c <= 0) return -1;
-  if (out == nullptr) return c;
+namespace {
+
+// The names of ListFieldValueNames into out (room for capacity names): the
+// answer that a count call gives too.
+int32_t FillFieldValueNames(SettingsInstance* session, int32_t capsId, char* out, uint16_t command, int width,
+                            CapsValueLister values, CapsNameLister names, int32_t c, size_t capacity) {
   if (capacity < static_cast<size_t>(c)) return -1;
   CapsWorkList<uint32_t> api(static_cast<size_t>(c));
   if (!api || ListFieldValues(session, capsId, api.get(), command, static_cast<size_t>(c)) != c) return -1;
 
-  const int32_t d = CapsListToU32(session, capsId, nullptr, command, values, kCapsNoBound);
-  if (d <= 0) return -1;
-  CapsWorkList<uint32_t> device(static_cast<size_t>(d));
-  if (!device || CapsListToU32(session, capsId, device.get(), command, values, static_cast<size_t>(d)) != d)
-    return -1;
-  const int32_t e = CapsNamesToAnsi(session, capsId, nullptr, width, command, names, kCapsNoBound);
-  if (e <= 0) return -1;
-  // Values and names that do not pair up cannot name anything.
-  if (d != e) return -1;
+  // A model without the command's feature has no value to name: each API
+  // value is then "not available", as one the feature lacks would be.
+  const bool modelHasFeature = ModelFindFeature(command, session) != nullptr;
+  int32_t d = 0;
+  if (modelHasFeature) {
+    d = CapsListToU32(session, capsId, nullptr, command, values, kCapsNoBound);
+    if (d <= 0) return -1;
+    const int32_t e = CapsNamesToAnsi(session, capsId, nullptr, width, command, names, kCapsNoBound);
+    if (e <= 0) return -1;
+    // Values and names that do not pair up cannot name anything.
+    if (d != e) return -1;
+  }
   const size_t w = static_cast<size_t>(width);
-  CapsWorkList<char> deviceNames(static_cast<size_t>(e) * w);
-  if (!deviceNames ||
-      CapsNamesToAnsi(session, capsId, deviceNames.get(), width, command, names, static_cast<size_t>(e)) != e)
+  const size_t rows = d > 0 ? static_cast<size_t>(d) : 1;
+  CapsWorkList<uint32_t> device(rows);
+  CapsWorkList<char> deviceNames(rows * w);
+  if (!device || !deviceNames) return -1;
+  if (d > 0 && (CapsListToU32(session, capsId, device.get(), command, values, static_cast<size_t>(d)) != d ||
+                CapsNamesToAnsi(session, capsId, deviceNames.get(), width, command, names, static_cast<size_t>(d)) != d))
     return -1;
 
   int32_t result = c;
@@ -180,6 +187,21 @@ int32_t ListFieldValueNames(SettingsInstance* session, int32_t capsId, char* out
     }
   }
   return result;
+}
+
+}  // namespace
+
+int32_t ListFieldValueNames(SettingsInstance* session, int32_t capsId, char* out, uint16_t command, int width,
+                            CapsValueLister values, CapsNameLister names, size_t capacity) {
+  if (width <= 0) return -1;
+  const int32_t c = ListFieldValues(session, capsId, nullptr, command, kCapsNoBound);
+  if (c <= 0) return -1;
+  if (out != nullptr) return FillFieldValueNames(session, capsId, out, command, width, values, names, c, capacity);
+  // The count is what the fill delivers: a list the fill cannot make is
+  // refused here already.
+  CapsWorkList<char> scratch(static_cast<size_t>(c) * static_cast<size_t>(width));
+  if (!scratch) return -1;
+  return FillFieldValueNames(session, capsId, scratch.get(), command, width, values, names, c, static_cast<size_t>(c));
 }
 
 int32_t CapsListItemValuesIn(SettingsInstance* session, uint32_t* out, uint16_t item, size_t capacity) {

@@ -35,9 +35,11 @@ int CapsEnumItemOptionNames(SettingsInstance* session, WCHAR* out, int width, ui
 int32_t ListFieldValues(SettingsInstance* session, int32_t capsId, uint32_t* out, uint16_t command,
                         size_t capacity);
 // One ANSI name of width bytes for each value of ListFieldValues: the name
-// of the first model value equal to it, else resource string 204. -1 when
+// of the first model value equal to it, else resource string 204 (every
+// value when the model has no feature of the command's item). -1 when
 // nothing is allowed, the model lists fail, are empty or differ in length
-// (nothing written), or a name does not fit its slot.
+// (nothing written), or a name does not fit its slot. A count call (out
+// null) answers what the fill would: the count, or -1.
 int32_t ListFieldValueNames(SettingsInstance* session, int32_t capsId, char* out, uint16_t command, int width,
                             CapsValueLister values, CapsNameLister names, size_t capacity);
 // A 16-bit model list widened to unsigned 32-bit elements.

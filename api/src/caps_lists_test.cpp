@@ -147,9 +147,12 @@ TEST_F(CapsLists, ApiValuesAreNamedByTheirModelValues) {
   ASSERT_EQ(ListFieldValueNames(session_, 3, slots.data(), Item::dmDefaultSource, 24, TwoValues, TwoNames, 4), 4);
   const std::vector<std::string> named = {slots.data(), slots.data() + 24, slots.data() + 48, slots.data() + 72};
   EXPECT_EQ(named, (std::vector<std::string>{"Not available", "A", "B", "Not available"}));
-  // "Not available" does not fit 8 bytes: the walk goes on, the answer fails.
+  EXPECT_EQ(ListFieldValueNames(session_, 3, nullptr, Item::dmDefaultSource, 24, TwoValues, TwoNames, 0), 4);
+  // "Not available" does not fit 8 bytes: the walk goes on, the answer
+  // fails, and so does the count.
   std::vector<char> narrow(4 * 8, '#');
   EXPECT_EQ(ListFieldValueNames(session_, 3, narrow.data(), Item::dmDefaultSource, 8, TwoValues, TwoNames, 4), -1);
+  EXPECT_EQ(ListFieldValueNames(session_, 3, nullptr, Item::dmDefaultSource, 8, TwoValues, TwoNames, 0), -1);
   EXPECT_EQ(std::string(narrow.data() + 8), "A");
   EXPECT_EQ(std::string(narrow.data() + 16), "B");
   // A block too small for the list.
@@ -164,8 +167,8 @@ TEST_F(CapsLists, ApiValuesAreNamedByTheirModelValues) {
     std::vector<char> block(4 * 24, '#');
     EXPECT_EQ(ListFieldValueNames(session_, 3, block.data(), Item::dmDefaultSource, 24, c.values, c.names, 4), -1);
     EXPECT_EQ(block, std::vector<char>(block.size(), '#'));
-    // The count does not ask the model.
-    EXPECT_EQ(ListFieldValueNames(session_, 3, nullptr, Item::dmDefaultSource, 24, c.values, c.names, 0), 4);
+    // The count answers what the fill delivers: never a count it cannot fill.
+    EXPECT_EQ(ListFieldValueNames(session_, 3, nullptr, Item::dmDefaultSource, 24, c.values, c.names, 0), -1);
   }
 }
 

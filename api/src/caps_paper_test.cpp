@@ -95,9 +95,10 @@ TEST_F(CapsPaper, AHiddenPaperLeavesTheModelListsButNotTheCommandList) {
   EXPECT_EQ(outputNames[std::find(output.begin(), output.end(), 8u) - output.begin()], "A3");
 }
 
-// Without a model list of output papers the names cannot be made: the count
-// is the command's, the fill fails and writes nothing.
-TEST_F(CapsPaper, OutputPaperNamesNeedTheModelList) {
+// A model without output papers (the sample model) has a name for none of
+// the command's values: the count is the command's and the fill delivers it,
+// every value "not available".
+TEST_F(CapsPaper, OutputPaperNamesWithoutTheModelListAreNotAvailable) {
   AddSecondPrinter("sample.zmd");
   SetApiKey(SecondFolder(), u"ZELTAPIVer", u"16");
   const uint32_t second = ZELTDrvEnable(kSecondPrinter);
@@ -105,10 +106,10 @@ TEST_F(CapsPaper, OutputPaperNamesNeedTheModelList) {
   ASSERT_TRUE(Init(16));
   const int32_t n = ZELTDrvGetCaps(second, 16, nullptr);
   ASSERT_GT(n, 0);
+  EXPECT_EQ(n, ZELTDrvGetCaps(second, 15, nullptr));
   std::vector<char> block(static_cast<size_t>(n) * 64, '#');
-  EXPECT_EQ(ZELTDrvGetCaps(second, 16, block.data()), -1);
-  EXPECT_EQ(block, std::vector<char>(block.size(), '#'));
-  EXPECT_EQ(ZELTDrvGetLastError(second), 100);
+  EXPECT_EQ(ZELTDrvGetCaps(second, 16, block.data()), n);
+  for (int32_t i = 0; i < n; ++i) EXPECT_STREQ(block.data() + 64 * i, "Not available") << i;
   ZELTDrvDisable(second);
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "api/src/api_fixups.h"
 #include "api/src/api_levels.h"
 #include "api/src/api_tables.h"
 #include "api/src/drv_caps.h"
@@ -113,7 +114,6 @@ int32_t ReadModelInfoInt(HANDLE printer, const WCHAR* key, int32_t defaultValue)
 
 constexpr char16_t kKeyApiVersion[] = u"ZELTAPIVer";
 constexpr char16_t kKeyApiFunctions[] = u"ZELTAPIFunc1";
-constexpr int32_t kNameRefused = -2;
 
 // ---- Session set-up and take-down -------------------------------------------
 
@@ -245,6 +245,12 @@ uint32_t EnableHandle(const char* name) {
   EnsureEditedWatermark(session);
   ApiBindControlFeature(session, Item::zdmPresetNo);
   ApiMarkLoadShareOptions(session);
+  // The settings start re-validated, as every set and every devmode handed
+  // out leaves them: a value the re-validation derives (the balance macro
+  // from the resolution, say) is then in place before the first set, whose
+  // changed-status bitmap reports only what that set changed.
+  ApiRevalidateSettings(session, nullptr, 0);
+  std::memcpy(st->qualitySnapshot, InstGetSettingsBuffer(session), SettingsBufferSize());
 
   // The session holds no printer handle between calls.
   session->printer = nullptr;
@@ -312,14 +318,14 @@ int32_t ApiPeekLastError(SettingsInstance* session) {
   return st != nullptr ? st->lastError : 0;
 }
 
-int32_t ReadApiIniInt(const char* printerName, const WCHAR* key, int32_t defaultValue) {
+bool ReadApiIniInt(const char* printerName, const WCHAR* key, int32_t defaultValue, int32_t* value) {
   WCHAR wide[256];
-  if (printerName == nullptr || !WideName(printerName, wide, 256)) return kNameRefused;
+  if (printerName == nullptr || value == nullptr || !WideName(printerName, wide, 256)) return false;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(wide, &printer, nullptr)) printer = nullptr;
-  const int32_t value = ReadModelInfoInt(printer, key, defaultValue);
+  *value = ReadModelInfoInt(printer, key, defaultValue);
   if (printer != nullptr) ClosePrinter(printer);
-  return value;
+  return true;
 }
 
 int ApiHasFuncBits(SettingsInstance* session, uint32_t mask) {
@@ -368,8 +374,8 @@ void ApiBindControlFeature(SettingsInstance* session, uint16_t item) {
 
 ZELT_EXPORT int32_t ZELTDrvCheckAPIVer(const char* printerName) {
   if (printerName == nullptr || printerName[0] == 0) return 0;
-  int32_t v = ReadApiIniInt(printerName, kKeyApiVersion, -1);
-  if (v == kNameRefused) return 0;
+  int32_t v = -1;
+  if (!ReadApiIniInt(printerName, kKeyApiVersion, -1, &v)) return 0;
   if (v == -1) v = kApiLevelAtLoad;
   if (v < 0) v = 0;
   if (v > kApiLevelMax) v = kApiLevelMax;

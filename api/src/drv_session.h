@@ -68,9 +68,11 @@ int ApiSetLastError(SettingsInstance* session, int32_t code);
 int32_t ApiPeekLastError(SettingsInstance* session);
 
 // Keys of the model-information INI, section "ZELTAPI".
-// "ZELTAPIVer" of the printer's model, read by printer name (-1 when the key
-// is missing); -2 when the name does not fit in 256 characters.
-int32_t ReadApiIniInt(const char* printerName, const WCHAR* key, int32_t defaultValue);
+// A key of the printer's model, read by printer name into value
+// (defaultValue when the key is missing). false, with value untouched, when
+// the name does not fit in 256 characters: every number is a value the INI
+// can hold, so the refusal is not one of them.
+bool ReadApiIniInt(const char* printerName, const WCHAR* key, int32_t defaultValue, int32_t* value);
 // 1 when any bit of mask is set in the model's "ZELTAPIFunc1" (read anew).
 int ApiHasFuncBits(SettingsInstance* session, uint32_t mask);
 int ApiHasTextPattern(SettingsInstance* session);

@@ -134,6 +134,32 @@ TEST_F(DrvSessionTest, CheckApiVersionReadsTheModelsLevel) {
   }
 }
 
+TEST_F(DrvSessionTest, NegativeModelLevelsAreLevelZeroExceptAMissingKey) {
+  // Every number the INI can hold is a level: -1 is what a missing key reads
+  // as (level 3), each other negative number is level 0, also in the session
+  // that an enable opens.
+  struct Case {
+    const char16_t* key;
+    int32_t answer;
+  };
+  const Case cases[] = {{u"-1", 3}, {u"-2", 0}, {u"-3", 0}, {u"-4", 0}, {u"-5", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(HostToUtf8(c.key));
+    SetApiVersion(c.key);
+    ApiSetLevel(7);
+    ApiSetRequestedLevel(12);
+    EXPECT_EQ(ZELTDrvCheckAPIVer(kPrinter), c.answer);
+    EXPECT_EQ(ApiGetRequestedLevel(), c.answer);
+    EXPECT_EQ(ApiGetLevel(), c.answer);
+    ApiSetRequestedLevel(16);
+    const uint32_t handle = ZELTDrvEnable(kPrinter);
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(ApiGetRequestedLevel(), c.answer);
+    EXPECT_EQ(ApiGetLevel(), c.answer);
+    ZELTDrvDisable(handle);
+  }
+}
+
 TEST_F(DrvSessionTest, CheckApiVersionWithoutANameChangesNothing) {
   SetApiVersion(u"2");
   ApiSetLevel(7);
@@ -247,6 +273,7 @@ TEST_F(DrvSessionTest, EnableRefusesWhatItCannotOpen) {
 }
 
 TEST_F(DrvSessionTest, EnableFailsWithTheInterfaceDllAndLeavesTheLevel) {
+  ASSERT_TRUE(InstallStandInInterfaceDll());
   SetApiVersion(u"16");
   ASSERT_EQ(ZELTDrvCheckAPIVer(kPrinter), 16);
   ASSERT_EQ(Init(12), 1);

@@ -549,6 +549,11 @@ const StatusSizeRow* StatusUsableSize(uint32_t statusId, uint32_t version) {
   return row;
 }
 
+uint32_t StatusSetVersion(uint32_t statusId, uint32_t version) {
+  const uint32_t newest = StatusNewestVersion(statusId);
+  return newest != 0 && version > newest ? newest : version;
+}
+
 // ---- Version rules -----------------------------------------------------------------------
 
 int StatusCheckSetVersion(uint32_t, const void* data, uint32_t recordVersion, int32_t mode) {

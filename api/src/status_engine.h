@@ -47,6 +47,11 @@ uint32_t StatusNewestVersion(uint32_t statusId);
 // level; none below it or without a row. A versioned get handler then
 // records 6 and answers -1, a set handler refuses.
 const StatusSizeRow* StatusUsableSize(uint32_t statusId, uint32_t version);
+// The version a set handler works by: the caller's structure version, or the
+// status's newest when the caller's structure is newer (the engine passes
+// such a structure on unless the set only asks, and the handler reads the
+// fields it knows).
+uint32_t StatusSetVersion(uint32_t statusId, uint32_t version);
 
 // ---- Version rules ---------------------------------------------------------
 // 0: data's version is recordVersion or older; newer: 2 for mode 2, else 1;

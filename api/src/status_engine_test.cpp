@@ -321,6 +321,30 @@ TEST_F(StatusEngineTest, TheBitmapMarksWhatTheRulesChanged) {
   EXPECT_EQ(changed[2], 0x02);
 }
 
+// The first set of a session reports what that set changed and nothing the
+// re-validation alone settles (the balance macro that follows the
+// resolution, watched by status 262), on the fixture and on the sample
+// printer, whose model has no feature of that item.
+TEST_F(StatusEngineTest, TheFirstSetOfASessionMarksOnlyItsOwnChanges) {
+  Put(Item::zdmExtOutputDirection, 0);
+  Put(Item::zdmExtOutputOrderly, 0);
+  uint8_t changed[64];
+  std::memset(changed, 0xFF, sizeof changed);
+  ASSERT_EQ(Set(22, 1, changed), 0);
+  EXPECT_EQ(Marked(changed, 64), std::vector<uint32_t>{23});
+
+  AddSecondPrinter("sample.zmd");
+  SetApiKey(SecondFolder(), u"ZELTAPIVer", u"16");
+  const uint32_t other = ZELTDrvEnable(kSecondPrinter);
+  ASSERT_NE(other, 0u);
+  ASSERT_TRUE(Init(16));
+  Record copies = Plain(2);
+  std::memset(changed, 0xFF, sizeof changed);
+  ASSERT_EQ(ZELTDrvSetStatus(other, 9, copies.data(), changed, 0), 0) << ZELTDrvGetLastError(other);
+  EXPECT_EQ(Marked(changed, 64), std::vector<uint32_t>{}) << "the copies set has no follow-ups";
+  ZELTDrvDisable(other);
+}
+
 TEST_F(StatusEngineTest, BelowLevelSixTheBitmapHasThirtyTwoBytes) {
   ASSERT_TRUE(Init(5));
   ASSERT_EQ(ApiGetLevel(), 5);

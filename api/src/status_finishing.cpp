@@ -31,7 +31,12 @@ constexpr size_t kAt4 = 4, kAt8 = 8, kAt12 = 12, kAt16 = 16;
 uint64_t Value(SettingsInstance* s, uint16_t item) { return ItemGetValue(s, item); }
 void Write(SettingsInstance* s, uint16_t item, uint64_t value) { ItemSetValue(s, item, value); }
 bool On(SettingsInstance* s, uint16_t item) { return ItemGetValue(s, item) != 0; }
+// Tenths of a millimetre as dots; kUnitTooLarge when they do not fit.
 uint32_t Dots(uint32_t tenthsMm) { return UnitToDots(kStatusLengthUnit, tenthsMm, kStatusLengthDpi); }
+// A length the item may take: its dots fit, and the model accepts them.
+bool CheckLength(SettingsInstance* s, uint16_t item, uint32_t dots) {
+  return dots <= static_cast<uint32_t>(INT32_MAX) && StatusCheckItem(s, item, dots);
+}
 uint32_t TenthsMm(uint64_t dots) {
   return UnitFromDots(kStatusLengthUnit, static_cast<uint32_t>(dots), kStatusLengthDpi);
 }
@@ -57,9 +62,10 @@ bool MarginGateOpen(SettingsInstance* s) {
   return node != nullptr && CondIsOptionDisabled(node, 0, s) == 0;
 }
 
-// The level reaches the row of the record's version (statuses 19 and 28).
+// The level reaches the row of the record's version (statuses 19 and 28); a
+// version newer than the status's is checked as its newest.
 bool VersionUsable(uint32_t statusId, const void* data) {
-  return StatusUsableSize(statusId, StatusFieldU32(data, 0)) != nullptr;
+  return StatusUsableSize(statusId, StatusSetVersion(statusId, StatusFieldU32(data, 0))) != nullptr;
 }
 
 // ---- 15 duplex ------------------------------------------------------------
@@ -79,8 +85,7 @@ int DuplexSet(SettingsInstance* s, const void* data) {
   if (!StatusCheckItem(s, Item::zdmDuplexType, type)) return -1;
   if (StatusTrySwitchOn(s, 15, Item::zdmFuncSelectDuplex, Item::zdmDuplexType, type) != 1) return -1;
   const bool margins = ApiDuplexTypeHasMargin(type) != 0;
-  if (margins && (!StatusCheckItem(s, Item::zdmMarginOdd, Dots(odd)) ||
-                  !StatusCheckItem(s, Item::zdmMarginEven, Dots(even))))
+  if (margins && (!CheckLength(s, Item::zdmMarginOdd, Dots(odd)) || !CheckLength(s, Item::zdmMarginEven, Dots(even))))
     return -1;
   Write(s, Item::zdmDuplexType, type);
   Write(s, Item::zdmFuncSelectDuplex, sw);
@@ -106,8 +111,8 @@ int ShiftSet(SettingsInstance* s, const void* data) {
   const uint32_t dir = StatusFieldU32(data, kAt4);
   const uint32_t x = Dots(StatusFieldU32(data, kAt8));
   const uint32_t y = Dots(StatusFieldU32(data, kAt12));
-  if (!StatusCheckItem(s, Item::zdmShiftDir, dir) || !StatusCheckItem(s, Item::zdmShiftMarginX, x) ||
-      !StatusCheckItem(s, Item::zdmShiftMarginY, y))
+  if (!StatusCheckItem(s, Item::zdmShiftDir, dir) || !CheckLength(s, Item::zdmShiftMarginX, x) ||
+      !CheckLength(s, Item::zdmShiftMarginY, y))
     return -1;
   Write(s, Item::zdmShiftDir, dir);
   Write(s, Item::zdmShiftMarginX, x);
@@ -434,8 +439,7 @@ int CropsSet(SettingsInstance* s, const void* data) {
 int CreepSet(SettingsInstance* s, const void* data) {
   const uint32_t inside = Dots(StatusFieldU32(data, kAt4));
   const uint32_t outside = Dots(StatusFieldU32(data, kAt8));
-  if (!StatusCheckItem(s, Item::zdmCreepMarginInside, inside) ||
-      !StatusCheckItem(s, Item::zdmCreepMarginOutside, outside))
+  if (!CheckLength(s, Item::zdmCreepMarginInside, inside) || !CheckLength(s, Item::zdmCreepMarginOutside, outside))
     return -1;
   Write(s, Item::zdmCreepMarginInside, inside);
   Write(s, Item::zdmCreepMarginOutside, outside);
@@ -486,14 +490,6 @@ void FoldingGet(SettingsInstance* s, void* out) {
   if (Value(s, Item::zdmFunc2SelectFoldingPunch) == 1) flags |= 1;
   if (Value(s, Item::zdmFunc2SelectFoldingCorner) == 1) flags |= 2;
   StatusPutU32(out, kAt12, flags);
-}
-
-uint32_t NewestUsableVersion(uint32_t statusId) {
-  for (uint32_t v = StatusNewestVersion(statusId); v > 0; --v) {
-    const StatusSizeRow* row = StatusUsableSize(statusId, v);
-    if (row != nullptr && row->size > 0) return v;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -596,19 +592,16 @@ int StatusFinishingVerify(SettingsInstance* session, uint32_t statusId, void* da
 int32_t StatusFinishingGet(SettingsInstance* session, uint32_t statusId, void* out, uint32_t version) {
   if (session == nullptr) return -1;
   if (statusId == 19 || statusId == 28) {
-    // Version 0 asks for the current record: the newest version the level
-    // has (its row of size 0 would let the fields overrun the caller's
-    // buffer, which was sized by that answer).
-    if (version == 0) version = NewestUsableVersion(statusId);
+    // Version 0 passes the level check by its empty row and fills the fields
+    // of version 1; status 19 answers the row's size (0 for version 0), the
+    // rotation record 32 bytes for every version.
     const StatusSizeRow* row = StatusUsableSize(statusId, version);
     if (row == nullptr) return Fail(session, kStatusErrorVersion);
-    if (out == nullptr) return static_cast<int32_t>(row->size);
-    if (statusId == 19) {
-      SortGet(session, out, version);
-      return static_cast<int32_t>(row->size);
-    }
-    RotationGet(session, out, version);
-    return kStatusPlainSize;
+    const auto size = statusId == 19 ? static_cast<int32_t>(row->size) : kStatusPlainSize;
+    if (out == nullptr) return size;
+    if (statusId == 19) SortGet(session, out, version);
+    else RotationGet(session, out, version);
+    return size;
   }
   if (statusId == 73 && !ApiHasFuncBits(session, kFuncBitPageSeparation)) return -1;
   if (out == nullptr) return kStatusPlainSize;

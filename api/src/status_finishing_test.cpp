@@ -133,6 +133,36 @@ TEST_F(StatusFinishingTest, ShiftAlwaysTurnsTheMarginOn) {
   EXPECT_EQ(SetRecord(18, Make({{4, 9}, {28, 1}})), -1) << "a direction the model lacks";
 }
 
+// Lengths in tenths of a millimetre at the limits of the fixture's ranges
+// (2400 dots for the duplex margins and the shift) and beyond 32 bits of
+// dots: 909101560 tenths are 4294968000 dots, which must not be taken as
+// the 704 dots that 32 bits leave of them.
+TEST_F(StatusFinishingTest, LengthsBeyondTheRangeOrBeyond32BitsAreRefused) {
+  struct Case {
+    uint32_t tenths;
+    bool accepted;
+  };
+  const Case cases[] = {{508, true},         {509, false},        {6000, false},
+                        {909101410, false},  {909101560, false},  {0xFFFFFFFFu, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tenths);
+    Put(Item::zdmShiftMarginX, 0);
+    Put(Item::zdmShiftMarginY, 0);
+    EXPECT_EQ(SetRecord(18, Make({{4, 1}, {8, c.tenths}, {12, 40}, {28, 1}})), c.accepted ? 0 : -1);
+    EXPECT_EQ(Get(Item::zdmShiftMarginX), c.accepted ? Dots(c.tenths) : 0u);
+    EXPECT_EQ(SetRecord(18, Make({{4, 1}, {8, 40}, {12, c.tenths}, {28, 1}})), c.accepted ? 0 : -1);
+    EXPECT_EQ(Get(Item::zdmShiftMarginY), c.accepted ? Dots(c.tenths) : 0u);
+
+    Put(Item::zdmFuncSelectDuplex, 0);
+    Put(Item::zdmMarginOdd, 0);
+    Put(Item::zdmMarginEven, 0);
+    EXPECT_EQ(SetRecord(15, Make({{4, kTop}, {8, c.tenths}, {12, 50}, {28, 1}})), c.accepted ? 0 : -1);
+    EXPECT_EQ(Get(Item::zdmMarginOdd), c.accepted ? Dots(c.tenths) : 0u);
+    EXPECT_EQ(SetRecord(15, Make({{4, kTop}, {8, 50}, {12, c.tenths}, {28, 1}})), c.accepted ? 0 : -1);
+    EXPECT_EQ(Get(Item::zdmMarginEven), c.accepted ? Dots(c.tenths) : 0u);
+  }
+}
+
 TEST_F(StatusFinishingTest, SortByVersionAndLevel) {
   Put(Item::zdmExtOutput2SeparationSheet, 0);
   Put(Item::zdmSeparationSheetCycle, 6);
@@ -147,20 +177,21 @@ TEST_F(StatusFinishingTest, SortByVersionAndLevel) {
   EXPECT_EQ(Field(out, 8), 0u) << "capability 76 offers no sheet here";
   EXPECT_EQ(Field(out, 28), 1u);
 
-  // Version 0 asks for the current record: its full size, never 0 bytes
-  // with the fields written past them.
-  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 32);
+  // Version 0 answers its empty row's size and fills the fields of version
+  // 1; the engine writes the record's version.
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 0);
   std::vector<uint8_t> exact(32, 0xEE);
-  ASSERT_EQ(ZELTDrvGetStatus(handle_, 19, exact.data(), 0), 32);
+  ASSERT_EQ(ZELTDrvGetStatus(handle_, 19, exact.data(), 0), 0);
   EXPECT_EQ(exact[0], 2);
   EXPECT_EQ(exact[4], 4);
+  EXPECT_EQ(exact[28], 1);
 
   ASSERT_TRUE(Init(9));
   EXPECT_EQ(SetRecord(19, Make({{4, 1}, {28, 1}}, 2)), -1);
   EXPECT_EQ(GetRecord(19, &out, 2), -1);
   EXPECT_EQ(LastError(), 6);
   EXPECT_EQ(GetRecord(19, &out, 1), 32);
-  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 32) << "version 1 at level 9";
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 19, nullptr, 0), 0) << "version 0 at level 9";
 }
 
 TEST_F(StatusFinishingTest, ADisabledSortSwitchTakesOnlyAnUsableType) {

@@ -242,7 +242,7 @@ constexpr TextField kPresetCommentField{301, 513};
 constexpr size_t kPresetAt = 816;
 
 int PresetSet(SettingsInstance* s, const void* data) {
-  const uint32_t version = StatusFieldU32(data, 0);
+  const uint32_t version = StatusSetVersion(56, StatusFieldU32(data, 0));
   if (version < 2 || StatusUsableSize(56, version) == nullptr) return -1;
   const uint32_t number = StatusFieldU32(data, kPresetAt);
   if (number < 1 || number > ListGetPresetCount(s)) return -1;
@@ -576,7 +576,7 @@ uint32_t ReloadChapters(SettingsInstance* s) {
 bool PageInRange(int64_t page) { return page >= 1 && page <= kChapterPageLimit; }
 
 int ChapterSet(SettingsInstance* s, const void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(67, VersionOf(data));
   if (StatusUsableSize(67, version) == nullptr) return -1;
   const uint32_t on = StatusFieldU32(data, 4), op = StatusFieldU32(data, 8), number = StatusFieldU32(data, 16);
   const auto first = static_cast<int32_t>(StatusFieldU32(data, 20));
@@ -660,11 +660,13 @@ int ChapterVerify(SettingsInstance* s, const void* data) {
 }
 
 int32_t ChapterGet(SettingsInstance* s, void* out, uint32_t version) {
-  if (version == 0) version = StatusUsableSize(67, 2) != nullptr ? 2 : 1;
+  // The answer is the size of the version's row: 0 for version 0, which
+  // fills the fields of version 1.
   const StatusSizeRow* row = StatusUsableSize(67, version);
-  if (row == nullptr || row->size == 0) return Fail(s, kStatusErrorVersion);
+  if (row == nullptr) return Fail(s, kStatusErrorVersion);
   const auto size = static_cast<int32_t>(row->size);
   if (out == nullptr) return size;
+  if (version == 0) version = 1;
   const uint32_t n = ReloadChapters(s);
   const uint32_t number = StatusFieldU32(out, 16);
   if (number > n) return Fail(s, kApiErrorValueRefused);

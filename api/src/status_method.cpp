@@ -178,7 +178,7 @@ void WriteUserId(SettingsInstance* s, uint32_t flags, const Given& g) {
 }
 
 int MethodSet(SettingsInstance* s, void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(10, VersionOf(data));
   if (StatusUsableSize(10, version) == nullptr) return -1;
   const uint32_t k = JobPasswordLength(s);
   if (k == 8 && version == 1) return -1;
@@ -270,11 +270,13 @@ void ReadJobText(SettingsInstance* s, uint32_t bit, uint16_t item, StatusText* o
 }
 
 int32_t MethodGet(SettingsInstance* s, void* out, uint32_t version) {
-  if (version == 0) version = 1;
+  // The answer is the size of the version's row: 0 for version 0, which
+  // fills the fields of version 1.
   const StatusSizeRow* row = StatusUsableSize(10, version);
   if (row == nullptr) return Fail(s, kStatusErrorVersion);
   const int32_t size = static_cast<int32_t>(row->size);
   if (out == nullptr) return size;
+  if (version == 0) version = 1;
   if (JobPasswordLength(s) == 8 && version == 1) return Fail(s, kStatusErrorVersion);
 
   const WCHAR* ini = PathGetSettingsIni(s);

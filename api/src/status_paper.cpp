@@ -53,6 +53,7 @@ bool IsSlotPaper(uint32_t paper) { return paper >= kSlotFirst && paper <= kSlotL
 uint32_t UnitsOfItem(SettingsInstance* s, uint16_t item) {
   return static_cast<uint32_t>(ItemDotsToUnits(s, item, 0));
 }
+// Display units as dots; -1 when the dots do not fit.
 int32_t Dots(SettingsInstance* s, uint32_t units) {
   return ItemUnitsToDots(s, 0, static_cast<int32_t>(units > INT32_MAX ? INT32_MAX : units));
 }
@@ -72,7 +73,7 @@ void MarkPaperById(SettingsInstance* s) {
 
 // ---- 7 paper size --------------------------------------------------------------
 int PaperSizeSet(SettingsInstance* s, void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(7, VersionOf(data));
   if (StatusUsableSize(7, version) == nullptr) return -1;
   const uint32_t paper = StatusFieldU32(data, kAt4);
   if (!StatusCheckItem(s, Item::dmPaperSize, paper)) return -1;
@@ -168,7 +169,7 @@ void PaperSizeGet(SettingsInstance* s, void* out, uint32_t version) {
 
 // ---- 8 output paper size ---------------------------------------------------------
 int OutputPaperSet(SettingsInstance* s, const void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(8, VersionOf(data));
   if (StatusUsableSize(8, version) == nullptr) return -1;
   const uint32_t paper = StatusFieldU32(data, kAt4);
   if (!StatusCheckItem(s, Item::zdmOutPaperSize, paper)) return -1;
@@ -179,6 +180,8 @@ int OutputPaperSet(SettingsInstance* s, const void* data) {
     if (DevmodeValidateItemValue(nullptr, Item::zdmOutPaperSize, paper, s) != kCheckAllowed) return -1;
     if (paper == kOutputCustom) {
       if (version == 1) return -1;
+      // A length whose dots do not fit converts to -1.
+      if (dotsW < 0 || dotsL < 0) return -1;
       if (DevmodeValidateItemValue(nullptr, Item::zdmPrintFreeSizeWidth, dotsW, s) != kCheckAllowed ||
           DevmodeValidateItemValue(nullptr, Item::zdmPrintFreeSizeLength, dotsL, s) != kCheckAllowed)
         return -1;
@@ -264,7 +267,7 @@ int32_t OutputPaperGet(SettingsInstance* s, void* out, uint32_t version) {
 bool ScaledByFactor(uint32_t type) { return type == 1 || type == 3; }
 
 int ScaleSet(SettingsInstance* s, const void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(11, VersionOf(data));
   if (StatusUsableSize(11, version) == nullptr) return -1;
   const uint16_t sw = ApiGetStatusSwitchItem(11, nullptr);
   const uint32_t on = StatusFieldU32(data, kStatusOnOffOffset);
@@ -323,7 +326,7 @@ void ScaleGet(SettingsInstance* s, void* out, uint32_t version) {
 bool NeedsNewKindLevel(uint32_t type) { return type == 129 || type == 130 || (type >= 161 && type <= 163); }
 
 int NupSet(SettingsInstance* s, const void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(14, VersionOf(data));
   if (StatusUsableSize(14, version) == nullptr) return -1;
   const uint32_t type = StatusFieldU32(data, kAt4);
   const uint32_t line = StatusFieldU32(data, kAt8);
@@ -432,13 +435,16 @@ int32_t StatusPaperGet(SettingsInstance* session, uint32_t statusId, void* out, 
     return kStatusPlainSize;
   }
   if (statusId != 7 && statusId != 8 && statusId != 14) return -1;
-  // Every version of these records is 32 bytes; version 0 reads version 1.
-  if (version != 0 && StatusUsableSize(statusId, version) == nullptr) return Fail(session, kStatusErrorVersion);
-  if (out == nullptr) return kStatusPlainSize;
+  // The answer is the size of the version's row (0 for version 0, whose
+  // fields are those of version 1).
+  const StatusSizeRow* row = StatusUsableSize(statusId, version);
+  if (row == nullptr) return Fail(session, kStatusErrorVersion);
+  const auto size = static_cast<int32_t>(row->size);
+  if (out == nullptr) return size;
   const uint32_t v = version == 0 ? 1 : version;
   switch (statusId) {
-    case 7: PaperSizeGet(session, out, v); return kStatusPlainSize;
-    case 8: return OutputPaperGet(session, out, v);
-    default: NupGet(session, out, v); return kStatusPlainSize;
+    case 7: PaperSizeGet(session, out, v); return size;
+    case 8: return OutputPaperGet(session, out, v) == -1 ? -1 : size;
+    default: NupGet(session, out, v); return size;
   }
 }

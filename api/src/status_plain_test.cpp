@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/src/api_records.h"
+#include "api/src/drv_devmode.h"
 #include "api/src/status_fixture_test.h"
 
 namespace {
@@ -89,12 +90,18 @@ TEST_F(StatusPlainTest, SetThenGetAnswersTheItem) {
     EXPECT_EQ(Set(status, 2), -1) << "a Boolean takes 0 or 1";
     EXPECT_EQ(LastError(), 7);
   }
-  // The devmode's public sync turns EMF spooling on after every set, so
-  // turning it off never survives the verify.
+  // EMF spooling turned off stays off through the syncs and re-validations
+  // of later sets and of the devmode handed out.
   ASSERT_EQ(Set(48, 1), 0);
-  EXPECT_EQ(Set(48, 0), -1);
-  EXPECT_EQ(LastError(), 7);
-  EXPECT_EQ(Get(Item::zdmExtOutputEMFSpool), 1u);
+  ASSERT_EQ(Set(48, 0), 0);
+  EXPECT_EQ(Get(Item::zdmExtOutputEMFSpool), 0u);
+  ASSERT_EQ(Set(22, 1), 0);
+  EXPECT_EQ(Get(Item::zdmExtOutputEMFSpool), 0u);
+  EXPECT_EQ(ZELTDrvGetDevmode(handle_, 4, nullptr), 1236);
+  EXPECT_EQ(Get(Item::zdmExtOutputEMFSpool), 0u);
+  Record out{};
+  EXPECT_EQ(ZELTDrvGetStatus(handle_, 48, out.data(), 1), 32);
+  EXPECT_EQ(Field(out, 4), 0u);
 }
 
 TEST_F(StatusPlainTest, ItemsWithoutAModelFeatureAreRefused) {

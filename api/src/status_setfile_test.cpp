@@ -61,7 +61,10 @@ TEST_F(StatusSetFileTest, ASetLoadsTheFileOrSaysWhyNot) {
   };
   for (const SetCase& c : cases) {
     SCOPED_TRACE(c.why);
+    // The method as the printer's settings INI stores it too: a set reloads
+    // the stored items before it runs.
     Put(Item::zdmPrnMethod, c.method);
+    SetIniValue(u"PrnMethod", c.method == 5 ? u"5" : u"0");
     Put(Item::zdmLock000InfoBitTray, c.trayLock);
     const std::vector<uint8_t> before = Settings();
     std::vector<uint8_t> r = Record(c.path);
@@ -71,6 +74,7 @@ TEST_F(StatusSetFileTest, ASetLoadsTheFileOrSaysWhyNot) {
     EXPECT_EQ(Settings(), before) << "rolled back";
   }
   Put(Item::zdmPrnMethod, 0);
+  SetIniValue(u"PrnMethod", u"0");
   Put(Item::zdmLock000InfoBitTray, 0);
   std::vector<uint8_t> r = Record("C:\\sets\\good.yst");
   ASSERT_EQ(ZELTDrvSetStatus(handle_, 1, r.data(), nullptr, 0), 0) << LastError();

@@ -120,6 +120,7 @@ void ReadNumbers(const void* d, WatermarkRecord* w) {
 int WatermarkEditSet(SettingsInstance* s, void* data) {
   WatermarkRecord w;
   ReadNumbers(data, &w);
+  w.version = StatusSetVersion(16, w.version);
   if (StatusUsableSize(16, w.version) == nullptr) return -1;
   bool listed1 = false, listed2 = false;
   const bool planeKinds = w.version >= 3 && (w.kind == kKindText || w.kind == kKindImage);
@@ -228,19 +229,13 @@ int WatermarkEditSet(SettingsInstance* s, void* data) {
 }
 
 int32_t WatermarkEditGet(SettingsInstance* s, void* out, uint32_t version) {
-  // Version 0 reads the newest version the level has (its row of size 0
-  // would let the fields overrun a buffer sized by that answer).
-  if (version == 0) {
-    for (uint32_t v = StatusNewestVersion(16); v > 0; --v)
-      if (StatusUsableSize(16, v) != nullptr) {
-        version = v;
-        break;
-      }
-  }
+  // The answer is the size of the version's row: 0 for version 0, which
+  // fills the fields of version 1.
   const StatusSizeRow* row = StatusUsableSize(16, version);
-  if (row == nullptr || row->size == 0) return Fail(s, kStatusErrorVersion);
+  if (row == nullptr) return Fail(s, kStatusErrorVersion);
   const int32_t size = static_cast<int32_t>(row->size);
   if (out == nullptr) return size;
+  if (version == 0) version = 1;
   if (ApiHasEditedWatermark(s) != 1) return Fail(s, kErrorNoEditedWatermark);
   InstPushUndo(s);
   StatusWriteText(s, Item::wdmWmChar, "");
@@ -262,7 +257,9 @@ int32_t WatermarkEditGet(SettingsInstance* s, void* out, uint32_t version) {
   const bool patternText = kind == kKindPattern && !text.empty();
   const bool textLike = kind == kKindText || patternText;
   const bool positioned = kind == kKindText || kind == kKindImage || textLike;
-  std::memset(static_cast<char*>(out) + 4, 0, static_cast<size_t>(size) - 4);
+  // The fields of the version read (version 0 reads those of version 1).
+  const StatusSizeRow* layout = StatusFindSize(16, version);
+  std::memset(static_cast<char*>(out) + 4, 0, static_cast<size_t>(layout->size) - 4);
   StatusPutU32(out, 4, kind);
   StatusPutU32(out, 8, positioned ? Value(s, Item::wdmWmPosi) : 0);
   StatusPutU32(out, 12, (kind <= kKindOverlay || textLike) ? Value(s, Item::wdmWmOpaque) : 0);
@@ -358,7 +355,7 @@ bool MarginSwitchDisabled(SettingsInstance* s) {
 uint32_t VersionOf(const void* data) { return U32(data, 0) == 0 ? 1 : U32(data, 0); }
 
 int HeaderFooterSet(SettingsInstance* s, void* data) {
-  const uint32_t version = VersionOf(data);
+  const uint32_t version = StatusSetVersion(47, VersionOf(data));
   if (StatusUsableSize(47, version) == nullptr) return -1;
   if (MarginSwitchDisabled(s)) return -1;
   const uint32_t flags = U32(data, 4) & 7;
@@ -417,11 +414,13 @@ int HeaderFooterVerify(SettingsInstance* s, const void* data) {
 }
 
 int32_t HeaderFooterGet(SettingsInstance* s, void* out, uint32_t version) {
-  if (version == 0) version = StatusUsableSize(47, 2) != nullptr ? 2 : 1;
+  // The answer is the size of the version's row: 0 for version 0, which
+  // fills the fields of version 1.
   const StatusSizeRow* row = StatusUsableSize(47, version);
-  if (row == nullptr || row->size == 0) return Fail(s, kStatusErrorVersion);
+  if (row == nullptr) return Fail(s, kStatusErrorVersion);
   const int32_t size = static_cast<int32_t>(row->size);
   if (out == nullptr) return size;
+  if (version == 0) version = 1;
   uint32_t flags = 0;
   for (const HfPart& p : kHfParts) {
     if (Value(s, p.on) != 0) flags |= p.bit;

@@ -1,8 +1,10 @@
 // The sample printer as a settings-API caller finds it: the model
-// description of testdata/models, the stand-in printer-interface DLL as its
+// description of testdata/models, the printer-interface DLL as its
 // configuration module, the resource modules, and the model-information INI
 // "ZELTINFO.ini" beside the driver with its section "ZELTAPI". A second
-// printer has a driver folder and model of its own.
+// printer has a driver folder and model of its own. A test that needs the
+// document properties to fail puts the stand-in printer-interface DLL in the
+// real one's place.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ class ApiPrinterTest : public SamplePrinterTest {
       return false;
     }
     std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(100));
-    if (!HostInstallModule(TestBuildDir() + "/modules/testui.so", folder, u"ZELTUI.DLL")) return false;
+    if (!InstallInterfaceDll(TestBuildDir() + "/ui/libzeltui.so", folder)) return false;
     for (const char* code : {"US", "GM", "JP"}) {
       const std::string module = std::string("ZELTRS") + code;
       if (!HostInstallModule(TestBuildDir() + "/modules/" + module + ".so", folder,
@@ -66,6 +68,21 @@ class ApiPrinterTest : public SamplePrinterTest {
         return false;
     }
     return true;
+  }
+  // The stand-in printer-interface DLL, whose document properties fail or
+  // answer a size as the host facts "testui.fail" and "testui.size" say.
+  bool InstallStandInInterfaceDll() {
+    return InstallInterfaceDll(TestBuildDir() + "/modules/testui.so", HostDriverFolder());
+  }
+  // A printer-interface DLL as the folder's ZELTUI.DLL. The file is written
+  // under another name and renamed into place: a copy already loaded in this
+  // process keeps its own file, which writing over it would corrupt.
+  bool InstallInterfaceDll(const std::string& built, const std::u16string& folder) {
+    if (!HostInstallModule(built, folder, u"ZELTUI.NEW")) return false;
+    std::error_code ec;
+    std::filesystem::rename(root_.Host(folder + u"ZELTUI.NEW"), root_.Host(folder + u"ZELTUI.DLL"), ec);
+    if (ec) ADD_FAILURE() << "ZELTUI.DLL: " << ec.message();
+    return !ec;
   }
   // Writes a key of section "ZELTAPI" of the model-information INI in the
   // folder (a null value removes the key).

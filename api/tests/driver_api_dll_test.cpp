@@ -112,6 +112,7 @@ TEST_F(DriverApiDll, TheSecondModelsLevelDecidesForTheFirstSession) {
 }
 
 TEST_F(DriverApiDll, AFailingInterfaceDllLeavesNoHandleOpen) {
+  ASSERT_TRUE(InstallStandInInterfaceDll());
   SetApiVersion(u"16");
   ASSERT_EQ(checkApiVer_(kPrinter), 16);
   ASSERT_EQ(Init(9), 1);

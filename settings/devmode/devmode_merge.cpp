@@ -250,7 +250,9 @@ int DevmodeMergeIncomingWithSteps(SettingsInstance* inst, const uint8_t* devmode
   DevmodePushPublicToItems(current, work.data, inst);
   uint64_t flagRecord[1] = {moduleFlags};
   UcfSendEvent(inst, kUcfEventAfterPush, flagRecord);
-  ItemSetValue(inst, Item::zdmExtOutputEMFSpool, 1);
+  // The settings API keeps the EMF spooling that a caller set, as the sync
+  // of the public fields does there.
+  if (SettingsGetFlavour() != SettingsFlavour::Api) ItemSetValue(inst, Item::zdmExtOutputEMFSpool, 1);
   ItemSetValue(inst, Item::wdmUIStart, 0);
   if ((flags & kMergeAllRules) != 0) DevmodeRunAllItemRules(inst);
 

@@ -330,7 +330,9 @@ void DevmodePullItemsToPublic(uint8_t* dm, SettingsInstance* inst, int kind) {
   if (kind == 1 || kind == 3 || kind == 4) ItemWriteIdentString(inst);
   SetItem(inst, 989, 0);
   UcfSendEvent(inst, kUcfEventItemsPulled, nullptr);
-  SetItem(inst, 193, 1);
+  // EMF spooling is switched back on, except in the settings API, where an
+  // outside program sets it (its status) and the sync keeps what was set.
+  if (SettingsGetFlavour() != SettingsFlavour::Api) SetItem(inst, Item::zdmExtOutputEMFSpool, 1);
 }
 
 void DevmodeDuplexFromItems(uint8_t* dm, SettingsInstance* inst) {

@@ -116,20 +116,27 @@ TEST_F(FieldSyncTest, PushEndsWithMediaResolutionFlagsAndDefaults) {
   EXPECT_EQ(Get(38), 600);
 }
 
+// The pull writes the identification string for kinds 1, 3 and 4. It turns
+// EMF spooling back on in the interface and graphics DLLs; in the settings
+// API EMF spooling is a status an outside program sets, and the pull keeps it.
 TEST_F(FieldSyncTest, PullWritesIdentificationForKinds134) {
   WCHAR text[40];
-  for (int kind : {1, 2, 3, 4}) {
-    ItemSetString(&inst_, Item(10274), u"mine");
-    Set(38, 300);
-    Set(193, 0);
-    DevmodePullItemsToPublic(buffer_.data(), &inst_, kind);
-    ItemGetString(&inst_, Item(10274), text);
-    if (kind == 2) EXPECT_EQ(std::u16string(text), u"mine");
-    else EXPECT_NE(std::u16string(text), u"mine") << kind;
-    EXPECT_EQ(Pub().dmPrintQuality, 300);
-    EXPECT_EQ(Pub().dmYResolution, 300);
-    EXPECT_EQ(Get(39), 300);
-    EXPECT_EQ(Get(193), 1);
+  for (SettingsFlavour f : {SettingsFlavour::Interface, SettingsFlavour::Graphics, SettingsFlavour::Api}) {
+    SettingsSetFlavour(f);
+    for (int kind : {1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "flavour " << static_cast<int>(f) << ", kind " << kind);
+      ItemSetString(&inst_, Item(10274), u"mine");
+      Set(38, 300);
+      Set(193, 0);
+      DevmodePullItemsToPublic(buffer_.data(), &inst_, kind);
+      ItemGetString(&inst_, Item(10274), text);
+      if (kind == 2) EXPECT_EQ(std::u16string(text), u"mine");
+      else EXPECT_NE(std::u16string(text), u"mine");
+      EXPECT_EQ(Pub().dmPrintQuality, 300);
+      EXPECT_EQ(Pub().dmYResolution, 300);
+      EXPECT_EQ(Get(39), 300);
+      EXPECT_EQ(Get(193), f == SettingsFlavour::Api ? 0 : 1);
+    }
   }
 }
 

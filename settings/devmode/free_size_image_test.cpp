@@ -105,4 +105,53 @@ TEST_F(FreeSizeImageTest, NumericFeatureAfterAnOddPaperListIsReadByBytes) {
   }
 }
 
+// The inch clamp after a refused change brings each custom length into the
+// edit's limits, also a length beyond the feature's own range in dots.
+TEST_F(FreeSizeImageTest, TheInchClampBringsEveryLengthIntoTheEditsLimits) {
+  WriteModel(1);
+  SettingsInstance* inst = Create(0);
+  ASSERT_NE(inst, nullptr);
+  const uint8_t* feature = ModelFindFeatureByKeyword(kKeywordFreeLength, inst);
+  ASSERT_NE(feature, nullptr);
+  for (uint16_t id : {2682, 2683, 2684, 2689, 2690, 2691}) {
+    if (ControlDescriptor* edit = DialogFindControlById(inst, nullptr, id)) edit->node = feature;
+  }
+  ControlDescriptor* edit = DialogFindControlById(inst, DialogFindById(inst, kDialogFreeSizeInput), kControlFreeLength);
+  ASSERT_NE(edit, nullptr);
+  ItemSetValue(inst, Item::zdmDspUnit, 1);
+  ItemSetValue(inst, Item::dmPaperSize, 256);
+  ItemSetValue(inst, Item::wdmInputFreeSizeType, 1);
+  inst->currentDialogId = kDialogFreeSizeInput;
+  int32_t low = 0, high = 0;
+  ASSERT_EQ(ItemControlRangeLimits(inst, edit, &low, &high), 1);
+  ASSERT_LT(low, high);
+  ControlDescriptor* widthEdit = DialogFindControlById(inst, DialogFindById(inst, kDialogFreeSizeInput), 2689);
+  ASSERT_NE(widthEdit, nullptr);
+  int32_t lowW = 0, highW = 0;
+  ASSERT_EQ(ItemControlRangeLimits(inst, widthEdit, &lowW, &highW), 1);
+
+  // The feature's range is 3306 to 14030 dots.
+  struct Case {
+    const char* what;
+    uint32_t dots;
+    int32_t length, width;  // 0: the length's own units
+  };
+  const Case cases[] = {
+      {"beyond the feature's maximum", 20000, high, highW},
+      {"far beyond it", 2000000, high, highW},
+      {"below the feature's minimum", 1000, low, lowW},
+      {"inside the range", 8000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ItemSetValue(inst, Item::zdmPaperFreeSizeLength, c.dots);
+    ItemSetValue(inst, Item::zdmPaperFreeSizeWidth, c.dots);
+    EXPECT_EQ(UcfFreeSizeEvent(inst, kUcfEventConflictRefused, nullptr, nullptr), 1);
+    const int32_t own = ItemDotsToUnits(inst, 0, static_cast<int32_t>(c.dots));
+    EXPECT_EQ(static_cast<int32_t>(ItemGetValue(inst, Item::zdmPaperINCHLength)), c.length != 0 ? c.length : own);
+    EXPECT_EQ(static_cast<int32_t>(ItemGetValue(inst, Item::zdmPaperINCHWidth)), c.width != 0 ? c.width : own);
+  }
+  InstDestroy(inst, kInstReleaseDestroy);
+}
+
 }  // namespace

@@ -63,18 +63,18 @@ uint32_t InchItemOfEdit(const ControlDescriptor* c) {
   return 0;
 }
 
-// Clamps one dimension in display units to the edit's ranges.
+// Clamps one dimension in display units to the edit's ranges. A length
+// beyond the feature's own range in dots is clamped as well: it is the
+// length most in need of it.
 int32_t ClampDimension(SettingsInstance* inst, ControlDescriptor* edit, uint32_t dotsItem) {
   const int32_t dots = AsInt(ItemGetValue(inst, dotsItem));
   int32_t units = ItemDotsToUnits(inst, 0, dots);
   int32_t low = 0;
   int32_t high = 0;
   if (!ItemControlRangeLimits(inst, edit, &low, &high)) return units;
-  // The feature record may sit at any even offset of the image.
-  const ImageRef record(ModelNumericRecord(edit->node));
-  if (!record) return units;
-  if (dots <= record.I32(ImgNumeric::kMaximum) && high < units) units = high;
-  if (dots >= record.I32(ImgNumeric::kMinimum) && units < low) units = low;
+  if (!ImageRef(ModelNumericRecord(edit->node))) return units;
+  if (high < units) units = high;
+  if (units < low) units = low;
   return units;
 }
 

@@ -428,6 +428,16 @@ struct CompileContext {
   CompileList<AlertBlock> alerts;
   CompileList<ExclusiveRule> exclusives;
 
+  // Instance features compiled before any instance-0 feature of their
+  // keyword: they take that feature's options, type, command texts and
+  // default when it is closed, as if they had followed it.
+  struct PendingInstance {
+    FeatureNode* node;
+    bool ownDefault;      // the block had a Default statement
+    int16_t defaultCode;  // its option code
+  };
+  std::vector<PendingInstance> pendingInstances;
+
   // The six rule name lists, by kNames* kind; first entry of a name wins.
   // They live and die with the context, so two compiles never share them.
   std::vector<BlockName> names[kNameListCount];

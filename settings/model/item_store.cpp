@@ -276,10 +276,10 @@ int32_t ItemDotsToUnits(const SettingsInstance* instance, uint32_t id, int32_t d
 
 int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units) {
   if (units < 0) return 0;
-  const int32_t dots =
-      static_cast<int32_t>(UnitToDots(ItemDisplayUnitKind(instance), static_cast<uint32_t>(units), kUnitDotsDpi));
-  if (id != 0) ItemSetCodeById(instance, id, static_cast<uint32_t>(dots));
-  return dots;
+  const uint32_t dots = UnitToDots(ItemDisplayUnitKind(instance), static_cast<uint32_t>(units), kUnitDotsDpi);
+  if (dots > static_cast<uint32_t>(INT32_MAX)) return -1;
+  if (id != 0) ItemSetCodeById(instance, id, dots);
+  return static_cast<int32_t>(dots);
 }
 
 // ---------------------------------------------------------------------------

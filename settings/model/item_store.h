@@ -230,7 +230,8 @@ int ItemUsesDecimalComma(const SettingsInstance* instance);
 // dots); 0 for negative input.
 int32_t ItemDotsToUnits(const SettingsInstance* instance, uint32_t id, int32_t dots);
 // Display units as 1200-dpi dots, also stored into the item when an id is
-// given; 0 for negative input.
+// given; 0 for negative input; -1, with nothing stored, when the dots do not
+// fit in a signed 32-bit number.
 int32_t ItemUnitsToDots(SettingsInstance* instance, uint32_t id, int32_t units);
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Statement dispatch, feature blocks and the statements outside them.
 #include "settings/model/model_compiler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -89,9 +90,51 @@ FeatureNode* OptionOwner(const CompileContext* context, FeatureNode* node) {
   return owner != nullptr ? owner : node;
 }
 
-// The feature that value statements of the open block apply to.
+// The feature that value statements of the open block apply to: the
+// keyword's instance-0 feature, or its first when it has none yet.
 FeatureNode* BlockFeature(const CompileContext* context) {
-  return InBlock(context) ? ModelFindCompiledFeature(context->keywordId, context) : nullptr;
+  if (!InBlock(context)) return nullptr;
+  if (FeatureNode* base = ModelFindCompiledFeatureInstance(context->keywordId, 0, context)) return base;
+  return ModelFindCompiledFeature(context->keywordId, context);
+}
+
+CompileContext::PendingInstance* PendingOf(CompileContext* context, const FeatureNode* node) {
+  for (CompileContext::PendingInstance& p : context->pendingInstances)
+    if (p.node == node) return &p;
+  return nullptr;
+}
+
+// The position of the option whose code is code among the options of owner,
+// by the rule of CloseUI: -1 when none has it.
+int16_t OptionIndex(const FeatureNode* owner, int16_t code) {
+  int16_t count = 0;
+  for (const auto* option = static_cast<const OptionRecord*>(owner->options); option != nullptr;
+       option = option->next, ++count) {
+    if (option->code == static_cast<uint64_t>(static_cast<uint16_t>(code))) return count;
+  }
+  return -1;
+}
+
+// An instance-0 feature just closed: the instance features of its keyword
+// that came before it become its copies, as they would be had they followed.
+void AdoptPendingInstances(CompileContext* context, const FeatureNode* base) {
+  auto& pending = context->pendingInstances;
+  for (auto it = pending.begin(); it != pending.end();) {
+    FeatureNode* node = it->node;
+    if (node->keywordId != base->keywordId) {
+      ++it;
+      continue;
+    }
+    node->type = base->type;
+    node->options = base->options;
+    if (node->command == nullptr) node->command = base->command;
+    node->defaultValue = base->defaultValue;
+    if (it->ownDefault && (base->type & 1)) {
+      const int16_t index = OptionIndex(base, it->defaultCode);
+      node->defaultValue = index >= 0 ? index : 0;
+    }
+    it = pending.erase(it);
+  }
 }
 
 FeatureNode* CurrentFeature(const CompileContext* context) {
@@ -408,12 +451,31 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
   auto* node = context->arena.New<FeatureNode>();
   if (name == nullptr || node == nullptr) return 0;
 
-  FeatureNode* source = ModelFindCompiledFeature(static_cast<int16_t>(keywordId), context);
-  if (statement->option2.text[0] != '\0' && source != nullptr) {
+  // An instance copies the keyword's instance-0 feature; before that one is
+  // compiled, the keyword's first feature.
+  FeatureNode* source = ModelFindCompiledFeatureInstance(static_cast<int16_t>(keywordId), 0, context);
+  if (source == nullptr) source = ModelFindCompiledFeature(static_cast<int16_t>(keywordId), context);
+  const bool numbered = statement->option2.text[0] != '\0';
+  int32_t consumed = 0;
+  const auto number = numbered ? static_cast<uint16_t>(ModelReadNumber(statement->option2.text, &consumed)) : 0;
+  if (numbered && source != nullptr) {
+    const bool sourcePending = PendingOf(context, source) != nullptr;
     *node = *source;
     node->next = nullptr;
-    int32_t consumed = 0;
-    node->instance = static_cast<uint16_t>(ModelReadNumber(statement->option2.text, &consumed));
+    node->instance = number;
+    // A copy of a feature still waiting for its keyword's instance-0
+    // feature waits as well.
+    if (sourcePending && number != 0) context->pendingInstances.push_back({node, false, 0});
+  } else if (numbered && number != 0 && !(ModelParseUiType(statement->value.text, node, context->vocabulary) & kUiIdentity)) {
+    // An instance before the keyword's instance-0 feature keeps its number;
+    // it gets that feature's options when it is compiled. Like any
+    // instance it is not entered in the item-id tables.
+    *node = FeatureNode{};
+    node->keywordId = static_cast<int16_t>(keywordId);
+    node->itemId = itemId;
+    node->type = ModelParseUiType(statement->value.text, node, context->vocabulary);
+    node->instance = number;
+    context->pendingInstances.push_back({node, false, 0});
   } else {
     node->keywordId = static_cast<int16_t>(keywordId);
     node->itemId = itemId;
@@ -442,7 +504,8 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
 }
 
 int ModelParseCloseUI(CompileContext* context, Statement*) {
-  if (FeatureNode* node = CurrentFeature(context); node != nullptr && (node->type & 1)) {
+  FeatureNode* closed = CurrentFeature(context);
+  if (FeatureNode* node = closed; node != nullptr && (node->type & 1)) {
     int16_t index = 0;
     int16_t count = 0;
     bool found = false;
@@ -459,6 +522,7 @@ int ModelParseCloseUI(CompileContext* context, Statement*) {
       node->defaultValue = 0;
     }
   }
+  if (closed != nullptr && closed->instance == 0 && !(closed->type & kUiIdentity)) AdoptPendingInstances(context, closed);
   context->featureName = nullptr;
   context->keywordId = 0;
   context->instance = 0;
@@ -482,6 +546,10 @@ int ModelParseDefault(CompileContext* context, Statement* statement) {
   if (node->type & 1) {
     if (!Constant(context, word, &code)) return 0;
     node->defaultValue = static_cast<int16_t>(code);
+    if (CompileContext::PendingInstance* pending = PendingOf(context, node)) {
+      pending->ownDefault = true;
+      pending->defaultCode = static_cast<int16_t>(code);
+    }
   } else if (base == kUiBoolean) {
     auto* record = ValueRecord<BooleanValueRecord>(context, node);
     if (record == nullptr) return 0;
@@ -897,6 +965,17 @@ CompileContext* ModelCompileMemory(std::span<const uint8_t> text, const ModelLea
     ModelFreeCompileContext(context);
     return nullptr;
   }
+  // The first instance of a keyword that never got an instance-0 feature
+  // is that keyword's feature itself; the later ones stay its copies.
+  std::vector<int16_t> reverted;
+  for (const CompileContext::PendingInstance& p : context->pendingInstances) {
+    if (std::find(reverted.begin(), reverted.end(), p.node->keywordId) != reverted.end()) continue;
+    reverted.push_back(p.node->keywordId);
+    p.node->instance = 0;
+    if (FeatureNode** slot = ModelItemSlot(context->header, p.node->itemId); slot != nullptr && *slot == nullptr)
+      *slot = p.node;
+  }
+  context->pendingInstances.clear();
   context->header->features = context->features.head;
   return context;
 }

@@ -164,6 +164,62 @@ TEST(ModelImageLayout, CoverageInstanceAndIdentityFeatures) {
   EXPECT_STREQ(reinterpret_cast<const char*>(b.data() + StoredU64(b, devices + 8)), "Times");
 }
 
+// The instances of a feature compile to the same image whether they come
+// after the keyword's instance-0 feature or before it: each keeps its
+// number, shares the options, the type and the command texts, and resolves
+// its own default against the shared options.
+TEST(ModelImageLayout, InstancesBeforeTheirBaseCompileAsAfterIt) {
+  const std::string base =
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+      "*KVD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+      "*KVD_IDC_PRESET_CHOICE_COLOR IDS_MONO: \"MONO\"\n"
+      "*DefaultKVD_IDC_PRESET_CHOICE_COLOR: IDS_MONO\n"
+      "*OptionCommand: { \"@PJL SET COLOR=\" \"<0D0A>\" }\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n";
+  const std::string withDefault =
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR 1: PickOne\n"
+      "*DefaultKVD_IDC_PRESET_CHOICE_COLOR: IDS_COLOR\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n";
+  const std::string inherited =
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR 2: PickOne\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n";
+  const std::string before =
+      "*OpenUI *KVD_IDC_EDIT_CHOICE_DUPLEX: Boolean\n"
+      "*KVD_IDC_EDIT_CHOICE_DUPLEX True: \"ON\"\n"
+      "*KVD_IDC_EDIT_CHOICE_DUPLEX False: \"OFF\"\n"
+      "*CloseUI: *KVD_IDC_EDIT_CHOICE_DUPLEX\n";
+  const std::string after =
+      "*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric\n"
+      "*NumericValue: 0 \"0 1 1 999 0 0 1 1\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_EDIT_COPIES\n";
+  const std::vector<uint8_t> usual = StoredImage(before + base + withDefault + inherited + after);
+  ASSERT_FALSE(usual.empty());
+  const uint16_t color = Kw("KVD_IDC_PRESET_CHOICE_COLOR");
+  const uint64_t one = StoredFeature(usual, color, 1);
+  ASSERT_NE(one, 0u);
+  EXPECT_EQ(StoredU16(usual, one + ImgFeature::kDefault), 0) << "its own default, IDS_COLOR";
+  const uint64_t two = StoredFeature(usual, color, 2);
+  ASSERT_NE(two, 0u);
+  EXPECT_EQ(StoredU16(usual, two + ImgFeature::kDefault), 1) << "the base's default, IDS_MONO";
+
+  // Each order of the instances among themselves against the same order
+  // after their base.
+  struct Pair {
+    std::string early, late;
+  };
+  const Pair pairs[] = {
+      {before + withDefault + base + inherited + after, before + base + withDefault + inherited + after},
+      {before + withDefault + inherited + base + after, before + base + withDefault + inherited + after},
+      {before + inherited + withDefault + base + after, before + base + inherited + withDefault + after},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.early);
+    const std::vector<uint8_t> late = StoredImage(p.late);
+    ASSERT_FALSE(late.empty());
+    EXPECT_EQ(StoredImage(p.early), late);
+  }
+}
+
 TEST(ModelImageLayout, RuleAreaEdgeCases) {
   // No rule blocks: no rule list, the feature area starts at the header's end.
   std::vector<uint8_t> plain = StoredImage("*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric\n"

@@ -1,25 +1,31 @@
-// Unit conversions: all arithmetic is unsigned 32-bit, wrapping as the
-// stored values were computed.
+// Unit conversions. The products are taken in 64 bits; a result that does
+// not fit in 32 bits is kUnitTooLarge, never the low bits of the product.
 #include "settings/model/units.h"
+
+namespace {
+
+uint32_t Fit(uint64_t v) { return v >= kUnitTooLarge ? kUnitTooLarge : static_cast<uint32_t>(v); }
+
+}  // namespace
 
 uint32_t UnitRescale(uint32_t a, uint32_t from, uint32_t to) {
   if (from == 0 || to == 0) return 0;
-  return to * (a / from) + to * (a % from) / from;
+  return Fit(uint64_t{to} * (a / from) + uint64_t{to} * (a % from) / from);
 }
 
 uint32_t UnitInchToMmCeil(uint32_t v) {
-  uint32_t r = v * 254u / 100u;
-  // Raise r until it converts back to at least v; the step count is small
-  // (254/100 per unit), the bound only guards against wrapped products.
-  for (int guard = 0; guard < 8 && r * 100u / 254u < v; ++guard) ++r;
-  return r;
+  uint64_t r = uint64_t{v} * 254u / 100u;
+  // Raise r until it converts back to at least v; 254/100 per unit keeps the
+  // step count below three.
+  while (r * 100u / 254u < v) ++r;
+  return Fit(r);
 }
 
-uint32_t UnitMmToInch(uint32_t v) { return v * 100u / 254u; }
+uint32_t UnitMmToInch(uint32_t v) { return static_cast<uint32_t>(uint64_t{v} * 100u / 254u); }
 
 uint32_t UnitDotsToMm(uint32_t dots, uint32_t dpi) {
   if (dpi == 0) return 0;
-  return dots / dpi * 254u + dots % dpi * 254u / dpi;
+  return Fit(uint64_t{dots / dpi} * 254u + uint64_t{dots % dpi} * 254u / dpi);
 }
 
 uint32_t UnitDotsToInch(uint32_t dots, uint32_t dpi) {
@@ -28,9 +34,11 @@ uint32_t UnitDotsToInch(uint32_t dots, uint32_t dpi) {
   return dots / perUnit;
 }
 
-uint32_t UnitMmToDots(uint32_t mm, uint32_t dpi) { return dpi * (mm / 254u) + dpi * (mm % 254u) / 254u; }
+uint32_t UnitMmToDots(uint32_t mm, uint32_t dpi) {
+  return Fit(uint64_t{dpi} * (mm / 254u) + uint64_t{dpi} * (mm % 254u) / 254u);
+}
 
-uint32_t UnitInchToDots(uint32_t inch, uint32_t dpi) { return inch * (dpi / 100u); }
+uint32_t UnitInchToDots(uint32_t inch, uint32_t dpi) { return Fit(uint64_t{inch} * (dpi / 100u)); }
 
 int32_t UnitMulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;
@@ -54,6 +62,7 @@ uint32_t FromDots1200(uint32_t kind, uint32_t dots) {
 uint32_t UnitToDots(uint32_t kind, uint32_t value, uint32_t dpi) {
   if (kind != kUnitMetric && kind != kUnitInch) return 0;
   uint32_t n = ToDots1200(kind, value);
+  if (n == kUnitTooLarge) return kUnitTooLarge;
   // Each step down moves by one dot; a conversion back never lies more than a
   // few dots above the value, so a handful of steps settle it.
   while (n != 0 && (FromDots1200(kind, n) > value || (n & 1u) != 0)) --n;
@@ -63,9 +72,10 @@ uint32_t UnitToDots(uint32_t kind, uint32_t value, uint32_t dpi) {
 uint32_t UnitFromDots(uint32_t kind, uint32_t dots, uint32_t dpi) {
   if (kind != kUnitMetric && kind != kUnitInch) return 0;
   const uint32_t c = UnitRescale(dots, dpi, kUnitDotsDpi);
+  if (c == kUnitTooLarge) return kUnitTooLarge;
   uint32_t i = FromDots1200(kind, c);
-  // The truncated estimate is at most one unit short. The bound keeps a
-  // value whose dot count wraps past 2^32 from looping for ever.
-  for (int guard = 0; guard < 16 && ToDots1200(kind, i) < c; ++guard) ++i;
+  // The truncated estimate is at most one unit short; the dot counts of the
+  // candidates fit, as c does.
+  while (ToDots1200(kind, i) < c) ++i;
   return i;
 }

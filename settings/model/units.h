@@ -1,7 +1,8 @@
 // Conversions between the display units of the user interface (0.1 mm and
-// 0.01 inch) and device dots, with the exact unsigned 32-bit integer rules
-// that every DLL must share so that the same setting always gives the same
-// number of dots.
+// 0.01 inch) and device dots, with the exact integer rules that every DLL
+// must share so that the same setting always gives the same number of dots.
+// Products are taken in 64 bits: a result that does not fit in 32 bits is
+// kUnitTooLarge, which lies above every range a value is checked against.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@ constexpr uint32_t kUnitMetric = 1;  // 0.1 mm
 constexpr uint32_t kUnitInch = 2;    // 0.01 inch
 // The resolution of stored dot values.
 constexpr uint32_t kUnitDotsDpi = 1200;
+// The answer of a conversion whose result does not fit in 32 bits.
+constexpr uint32_t kUnitTooLarge = 0xFFFFFFFFu;
 
 // to * (a / from) + to * (a % from) / from; 0 when from or to is 0.
 uint32_t UnitRescale(uint32_t a, uint32_t from, uint32_t to);

@@ -53,6 +53,40 @@ TEST(Units, RoundTripOverARange) {
   }
 }
 
+// A product beyond 32 bits is kUnitTooLarge, never its low bits: the largest
+// values that fit and the smallest that do not, for every conversion that
+// can grow a value.
+TEST(Units, ResultsThatDoNotFitAreTooLarge) {
+  const UnitCase cases[] = {
+      {"mm to dots, largest that fits", UnitMmToDots(909101410, 1200), 4294967291u},
+      {"mm to dots, one more", UnitMmToDots(909101411, 1200), kUnitTooLarge},
+      {"mm to dots, wraps to 704 in 32 bits", UnitMmToDots(909101560, 1200), kUnitTooLarge},
+      {"inch to dots, largest that fits", UnitInchToDots(357913941, 1200), 4294967292u},
+      {"inch to dots, one more", UnitInchToDots(357913942, 1200), kUnitTooLarge},
+      {"inch to mm ceil, largest that fits", UnitInchToMmCeil(1690932005), 4294967293u},
+      {"inch to mm ceil, one more", UnitInchToMmCeil(1690932006), kUnitTooLarge},
+      {"inch to mm ceil, top", UnitInchToMmCeil(0xFFFFFFFFu), kUnitTooLarge},
+      {"dots to mm at 1 dpi", UnitDotsToMm(0xFFFFFFFFu, 1), kUnitTooLarge},
+      {"dots to mm at 1200 dpi", UnitDotsToMm(0xFFFFFFFFu, 1200), 909101410u},
+      {"rescale up, fits", UnitRescale(2147483647, 1200, 2400), 4294967294u},
+      {"rescale up, too large", UnitRescale(0xFFFFFFFFu, 1200, 2400), kUnitTooLarge},
+      {"rescale down", UnitRescale(0xFFFFFFFFu, 2400, 1200), 2147483647u},
+      {"to dots metric, wraps in 32 bits", UnitToDots(kUnitMetric, 909101560, 1200), kUnitTooLarge},
+      {"to dots inch, top", UnitToDots(kUnitInch, 0xFFFFFFFFu, 1200), kUnitTooLarge},
+      {"to dots, fits at 1200 but not at 2400", UnitToDots(kUnitInch, 300000000, 2400), kUnitTooLarge},
+      {"from dots, rescaled beyond 32 bits", UnitFromDots(kUnitMetric, 0xFFFFFFFFu, 600), kUnitTooLarge},
+      {"from dots inch, largest dot count", UnitFromDots(kUnitInch, 0xFFFFFFFEu, 1200), 357913942u},
+      {"from dots, the too-large mark stays", UnitFromDots(kUnitInch, kUnitTooLarge, 1200), kUnitTooLarge},
+  };
+  for (const UnitCase& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  // The largest metric value that fits converts to an even dot count that
+  // does not convert back above it.
+  const uint32_t dots = UnitToDots(kUnitMetric, 909101410, 1200);
+  EXPECT_LT(dots, kUnitTooLarge);
+  EXPECT_EQ(dots % 2, 0u);
+  EXPECT_LE(UnitDotsToMm(dots, 1200), 909101410u);
+}
+
 // Large stored values end, whatever their products wrap to.
 TEST(Units, HugeValuesTerminate) {
   for (uint32_t v : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) {

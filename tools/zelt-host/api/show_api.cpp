@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "tools/zelt-host/settings/show_caps.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ std::string Ranges(const uint8_t* bits, int bytes) {
 
 bool HostInstallSettingsApi(const std::string& buildDir) {
   if (!HostInstallModule(buildDir + "/api/libzeltexc.so", SystemFolder(), u"ZELTEXC6.DLL")) return false;
-  if (!HostInstallModule(buildDir + "/modules/testui.so", HostDriverFolder(), u"ZELTUI.DLL")) return false;
+  if (!HostInstallInterfaceDll(buildDir)) return false;
   for (const char* code : {"US", "GM", "JP"}) {
     const std::string module = std::string("ZELTRS") + code;
     if (!HostInstallModule(buildDir + "/modules/" + module + ".so", HostDriverFolder(),

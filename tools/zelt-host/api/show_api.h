@@ -11,9 +11,9 @@
 
 // Installs, from a build folder, api/libzeltexc.so as ZELTEXC6.DLL in the
 // system folder and, as the sample printer's configuration module, the
-// stand-in printer-interface DLL (modules/testui.so as ZELTUI.DLL) with the
-// resource modules; writes "ZELTAPIVer" = 16 into the model-information INI
-// beside the driver when it has none. False when a file is missing.
+// printer-interface DLL (ui/libzeltui.so as ZELTUI.DLL) with the resource
+// modules; writes "ZELTAPIVer" = 16 into the model-information INI beside
+// the driver when it has none. False when a file is missing.
 bool HostInstallSettingsApi(const std::string& buildDir);
 // Negotiates the level (the caller's level given), opens a session on the
 // sample printer and prints the allowed level, the levels after the init,

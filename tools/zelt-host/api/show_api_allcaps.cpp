@@ -1,6 +1,5 @@
 #include "tools/zelt-host/api/show_api_allcaps.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/spooler.h"
 #include "tools/zelt-host/api/show_api.h"
+#include "tools/zelt-host/common/model_swap.h"
 
 namespace {
 
@@ -93,22 +93,11 @@ void PrintRecord(const uint8_t* record, size_t bitmapBytes, int level, FILE* out
   }
 }
 
-// The printer's model description, put in place for one run.
-bool PlaceModel(const std::filesystem::path& source) {
-  std::string data;
-  if (!HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data)) return false;
-  std::error_code ec;
-  std::filesystem::copy_file(source, data, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  // A newer time than any compiled copy, so the model is read anew.
-  std::filesystem::last_write_time(data, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(1), ec);
-  return !ec;
-}
-
 }  // namespace
 
-int HostShowApiAllCaps(const char* modelFile, const char* sampleModel, FILE* out) {
-  if (modelFile != nullptr && !PlaceModel(modelFile)) {
+int HostShowApiAllCaps(const char* modelFile, FILE* out) {
+  ModelSwap swap(modelFile != nullptr ? modelFile : "");
+  if (!swap.ok()) {
     std::fprintf(out, "the model description %s cannot be put in place\n", modelFile);
     return 1;
   }
@@ -134,6 +123,5 @@ int HostShowApiAllCaps(const char* modelFile, const char* sampleModel, FILE* out
     }
     HostApiCloseSession(&session, out);
   }
-  if (modelFile != nullptr && sampleModel != nullptr) PlaceModel(sampleModel);
   return rc;
 }

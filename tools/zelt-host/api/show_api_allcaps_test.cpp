@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/spooler.h"
@@ -37,8 +38,7 @@ class HostApiAllCaps : public SampleInstanceTest {
   }
   static std::string Show(const char* model, int* rc) {
     FILE* out = std::tmpfile();
-    const std::string sample = ModelPath("sample.zmd");
-    *rc = HostShowApiAllCaps(model, sample.c_str(), out);
+    *rc = HostShowApiAllCaps(model, out);
     std::string text;
     std::rewind(out);
     char chunk[4096];
@@ -69,14 +69,33 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
   EXPECT_EQ(PrinterModel(), before);
 }
 
-TEST_F(HostApiAllCaps, TheSamplePrinterBuildsNoRecord) {
-  // Its output-paper names and print methods cannot be had, which fails
-  // the whole record.
-  int rc = -1;
-  const std::string text = Show(nullptr, &rc);
-  EXPECT_EQ(rc, 1);
-  EXPECT_NE(text.find("record: none, last error 100\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+// The host program's sample printer runs on the full sample model: its
+// record builds, output-paper names and print methods included. The smaller
+// test model has no print-method or print-area list, and a list capability
+// that fails fails the whole record. Either way the printer's own model
+// description is back afterwards.
+TEST_F(HostApiAllCaps, TheSamplePrinterModelsByTheirLists) {
+  struct Case {
+    const char* model;
+    int rc;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {"full_sample.zmd",
+       0,
+       {"record: 0x", "offset 184 id 16 (", "offset 204 id 18 (", "offset 396 id 47 (3): 0 1 2\n", "free: 1\n"}},
+      {"sample.zmd", 1, {"record: none, last error 100\n"}},
+  };
+  const std::string before = PrinterModel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    int rc = -1;
+    const std::string text = Show(ModelPath(c.model).c_str(), &rc);
+    EXPECT_EQ(rc, c.rc) << text;
+    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+    EXPECT_EQ(PrinterModel(), before);
+  }
 }
 
 TEST_F(HostApiAllCaps, AModelThatCannotBePutInPlaceIsReported) {

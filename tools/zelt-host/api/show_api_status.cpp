@@ -93,11 +93,34 @@ bool ApplyWords(const HostStatusLayout& layout, const std::vector<const char*>& 
   return true;
 }
 
+// The newest structure version of a status whose version-0 size is 0 (a
+// versioned record answers the empty row of version 0 there, yet fills its
+// first layout): the last version that answers a size, asked without a
+// buffer. 0 and size unchanged for every other status.
+constexpr uint32_t kNewestVersionAsked = 3;
+uint32_t NewestVersion(uint32_t handle, uint32_t id, GetStatusFn getStatus, int32_t* size) {
+  if (*size != 0) return 0;
+  uint32_t newest = 0;
+  for (uint32_t version = 1; version <= kNewestVersionAsked; ++version) {
+    const int32_t s = getStatus(handle, id, nullptr, version);
+    if (s <= 0) break;
+    newest = version;
+    *size = s;
+  }
+  return newest;
+}
+
 void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& inputs, GetStatusFn getStatus,
              int32_t (*lastError)(uint32_t), FILE* out) {
-  const int32_t size = getStatus(handle, id, nullptr, 0);
+  int32_t size = getStatus(handle, id, nullptr, 0);
   if (size < 0) {
     std::fprintf(out, "status %u: failed, last error %d\n", id, lastError(handle));
+    return;
+  }
+  const uint32_t version = NewestVersion(handle, id, getStatus, &size);
+  if (size == 0) {
+    // No version has a layout here: a buffer would be filled past its size.
+    std::fprintf(out, "status %u: 0 bytes\n", id);
     return;
   }
   const HostStatusLayout* layout = HostFindStatusLayout(id);
@@ -106,7 +129,7 @@ void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& input
     if (record.size() < layout->size) record.resize(layout->size, 0);
     if (!ApplyWords(*layout, inputs, record.data(), nullptr, out)) return;
   }
-  const int32_t got = getStatus(handle, id, record.data(), 0);
+  const int32_t got = getStatus(handle, id, record.data(), version);
   if (got != size) {
     std::fprintf(out, "status %u: failed (%d), last error %d\n", id, got, lastError(handle));
     return;

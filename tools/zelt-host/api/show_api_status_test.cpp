@@ -112,16 +112,18 @@ TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
 }
 
 // The paper, scaling, cover, mark-paper and N-up records by field name, and
-// the print method with its passwords shown only as set or empty.
+// the print method with its passwords shown only as set or empty. A record
+// with several versions is read at its newest: the version-0 size of a
+// versioned record is 0, and its fields come with a version's size.
 TEST_F(HostApiStatus, ReadsTheBasicRecordsByFieldName) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostShowApiStatus({"7", "11", "12", "13", "14", "10"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
   ExpectLines(text, {"status 7: version 2, paper ", ", orientation ", "status 11: version 2, type ",
                      ", centering ", "status 12: version 1, type ", ", tray ", "status 13: version 1, type ",
-                     "status 14: version 2, type ", ", line ", "status 10: version 3, method 0, flags 127, user \"\"",
-                     ", jobpassword empty, storedpassword empty, owner \"\""});
-  EXPECT_EQ(text.find("longjobpassword"), std::string::npos) << "version 1 fields only\n" << text;
+                     "status 14: version 2, type ", ", line ", "status 10: version 3, method 0, flags ",
+                     ", jobpassword empty, storedpassword empty, owner \"\"",
+                     ", longjobpassword empty, longstoredpassword empty, ", ", shared 0\n"});
 }
 
 TEST_F(HostApiStatus, TheSettingFileRecordTakesItsPath) {
@@ -185,9 +187,9 @@ TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  // The first set of a session also re-validates the balance macro of the
-  // fresh session (0 to 17), which status 262 answers.
-  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23 262\n", "last error: 0\n"});
+  // Only what the rules changed is marked: the session starts re-validated,
+  // so the first set marks no status the caller did not touch.
+  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/modules.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 
 namespace {
@@ -70,7 +71,10 @@ TEST_F(HostApi, ASessionAtEachLevel) {
   }
 }
 
+// The real printer-interface DLL does not fail its document properties on
+// the sample printer: the stand-in that can is put in its place.
 TEST_F(HostApi, AFailingInterfaceDllGivesNoHandle) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/testui.so", HostDriverFolder(), u"ZELTUI.DLL"));
   HostSetFact("testui.fail", "1");
   int rc = -1;
   const std::string text = Show(16, &rc);

@@ -396,8 +396,7 @@ int RunApiCaps(const HostCall& c) {
 
 int RunApiAllCaps(const HostCall& c) {
   if (!InstallSettingsApi()) return 1;
-  return HostShowApiAllCaps(c.argc > c.first ? c.argv[c.first] : nullptr,
-                            ZELT_SOURCE_DIR "/testdata/models/sample.zmd", stdout);
+  return HostShowApiAllCaps(c.argc > c.first ? c.argv[c.first] : nullptr, stdout);
 }
 
 int RunApiStatus(const HostCall& c) {
