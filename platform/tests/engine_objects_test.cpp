@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/driver_host.h"
 #include "platform/gdi/raster_canvas.h"
 #include "platform/host.h"
 #include "testsupport/host_fixture.h"
@@ -259,6 +260,87 @@ TEST_F(EngineObjectsTest, TheEngineFillsAndStrokesIntoABitmap) {
   EXPECT_EQ(stroked.Pixel(20, 50), 0xFFFFFFu);
   EXPECT_TRUE(RasterWritePng(RasterBitmap{100, 100, 24, stroked.bits.data(), 300, {}},
                              testing::TempDir() + "engine_stroke.png"));
+}
+
+// The runs of ink along row y of a bitmap, as (start, length).
+std::vector<std::pair<int, int>> InkRuns(const Bitmap& bitmap, int y) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < bitmap.so.sizlBitmap.cx; ++x) {
+    if (bitmap.Pixel(x, y) == 0xFFFFFFu) continue;
+    if (!runs.empty() && runs.back().first + runs.back().second == x)
+      ++runs.back().second;
+    else
+      runs.emplace_back(x, 1);
+  }
+  return runs;
+}
+
+// A styled line is dashed: a geometric one by its style array in pixels
+// (marked styled or not, of any width), a cosmetic one in style units of
+// the style step its device reported.
+TEST_F(EngineObjectsTest, StyledLinesAreDashed) {
+  const HDEV device = reinterpret_cast<HDEV>(uintptr_t{0x5550});
+  HostSetDeviceStyleStep(device, 1, 1, 24);
+  struct Case {
+    const char* name;
+    FLONG fl;
+    float width;
+    std::vector<FLOAT_LONG> style;
+    HDEV hdev;
+    int dash, gap;  // 0, 0: solid
+  };
+  auto floats = [](float a, float b) { return std::vector<FLOAT_LONG>{FLOAT_LONG{.e = a}, FLOAT_LONG{.e = b}}; };
+  auto longs = [](LONG a, LONG b) {
+    FLOAT_LONG x{}, y{};
+    x.l = a;
+    y.l = b;
+    return std::vector<FLOAT_LONG>{x, y};
+  };
+  const Case cases[] = {
+      {"geometric, one pixel", LA_GEOMETRIC, 1, floats(40, 20), nullptr, 40, 20},
+      {"geometric, wide", LA_GEOMETRIC, 8, floats(40, 20), nullptr, 40, 20},
+      {"geometric, marked styled", LA_GEOMETRIC | LA_STYLED, 1, floats(40, 20), nullptr, 40, 20},
+      {"geometric without a style", LA_GEOMETRIC, 8, {}, nullptr, 0, 0},
+      {"cosmetic, the device's step", LA_STYLED, 0, longs(3, 1), device, 72, 24},
+      {"cosmetic, no device", LA_STYLED, 0, longs(3, 1), nullptr, 9, 3},
+      {"cosmetic, not marked styled", 0, 0, longs(3, 1), device, 0, 0},
+  };
+  BRUSHOBJ black{0x000000, nullptr, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap bitmap(400, 40);
+    bitmap.so.hdev = c.hdev;
+    HostPath path;
+    path.MoveTo(16 * 0, 16 * 20 + 8);
+    path.LineTo(16 * 400, 16 * 20 + 8);
+    LINEATTRS la{};
+    la.fl = c.fl;
+    if (c.fl & LA_GEOMETRIC)
+      la.elWidth.e = c.width;
+    else
+      la.elWidth.l = 1;
+    la.iEndCap = ENDCAP_BUTT;
+    la.eMiterLimit = 10;
+    std::vector<FLOAT_LONG> style = c.style;
+    la.cstyle = static_cast<ULONG>(style.size());
+    la.pstyle = style.empty() ? nullptr : style.data();
+    ASSERT_TRUE(EngStrokePath(&bitmap.so, path.get(), nullptr, nullptr, &black, nullptr, &la, 0x0D0D));
+    const auto runs = InkRuns(bitmap, 20);
+    if (c.dash == 0) {
+      ASSERT_EQ(runs.size(), 1u);
+      EXPECT_GE(runs[0].second, 398);
+      continue;
+    }
+    ASSERT_GE(runs.size(), 3u);
+    // Whole dashes and gaps within a pixel of the style.
+    for (size_t i = 0; i + 1 < runs.size() - 1; ++i) {
+      EXPECT_NEAR(runs[i].second, c.dash, 1) << i;
+      EXPECT_NEAR(runs[i + 1].first - (runs[i].first + runs[i].second), c.gap, 1) << i;
+    }
+  }
+  HostSetDeviceStyleStep(device, 0, 0, 0);
+  LONG x = 0, y = 0, den = 0;
+  EXPECT_FALSE(HostDeviceStyleStep(device, &x, &y, &den));
 }
 
 TEST_F(EngineObjectsTest, TheEngineRefusesWhatItCannotDraw) {

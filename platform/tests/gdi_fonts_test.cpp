@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -268,6 +269,105 @@ TEST_F(GdiFontsTest, StringsPositionsAndBatches) {
       EXPECT_NEAR(seen[i].x, 100 + c.dx * static_cast<LONG>(i), 1) << c.what << " " << i;
       EXPECT_NEAR(seen[i].y, 200 + c.dy * static_cast<LONG>(i), 1) << c.what << " " << i;
     }
+  }
+}
+
+// What a string painted black by EngTextOut on white covers.
+struct Ink {
+  size_t pixels = 0;
+  int top = 0, bottom = 0, left = 0, right = 0;  // the ink's box, exclusive
+};
+
+Ink PaintedInk(const HostFont& font, const std::u16string& text, int width, int height, POINTL origin) {
+  HostStringSpec spec;
+  spec.text = text;
+  spec.origin = origin;
+  HostString s(font, spec);
+  std::vector<uint8_t> bits(static_cast<size_t>(width) * height * 3, 0xFF);
+  SURFOBJ so{};
+  so.iType = STYPE_BITMAP;
+  so.sizlBitmap = SIZEL{width, height};
+  so.pvScan0 = bits.data();
+  so.lDelta = width * 3;
+  so.iBitmapFormat = BMF_24BPP;
+  BRUSHOBJ black{0, nullptr, 0};
+  Ink ink;
+  if (!EngTextOut(&so, s.get(), font.get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D0D)) return ink;
+  ink.top = height, ink.left = width;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (bits[(static_cast<size_t>(y) * width + x) * 3] != 0) continue;
+      ++ink.pixels;
+      ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+      ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+    }
+  return ink;
+}
+
+// The bold simulation thickens every stroke of the regular glyphs by a
+// 24th of the em, across the baseline as well as along it, at any angle
+// and with the italic simulation; the glyphs keep their places.
+TEST_F(GdiFontsTest, BoldSimulationThickensTheStrokesOfTheRegularGlyphs) {
+  struct Case {
+    const char* name;
+    LONG height, escapement;
+    bool italic;
+  };
+  const Case cases[] = {
+      {"small", 24, 0, false},
+      {"large", 144, 0, false},
+      {"italic", 96, 0, true},
+      {"quarter turn", 96, 900, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFontSpec regular = Spec(u"DejaVu Sans", c.height, c.escapement);
+    regular.italic = c.italic;
+    HostFontSpec bold = regular;
+    bold.bold = true;
+    auto thin = Font(regular);
+    auto heavy = Font(bold);
+    ASSERT_NE(thin, nullptr);
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(heavy->get()->flFontType & FO_SIM_BOLD, FO_SIM_BOLD);
+    const int size = static_cast<int>(c.height) * 5;
+    const POINTL origin{c.height, c.escapement == 0 ? 2 * c.height : 4 * c.height};
+    const double strength = c.height / 24.0;
+    const bool level = c.escapement == 0;
+    // A hyphen is one bar: the bold one is as much thicker across the
+    // baseline as it is longer along it.
+    const Ink bar = PaintedInk(*thin, u"-", size, size, origin);
+    const Ink boldBar = PaintedInk(*heavy, u"-", size, size, origin);
+    ASSERT_GT(bar.pixels, 0u);
+    const int across = level ? bar.bottom - bar.top : bar.right - bar.left;
+    const int boldAcross = level ? boldBar.bottom - boldBar.top : boldBar.right - boldBar.left;
+    const int along = level ? bar.right - bar.left : bar.bottom - bar.top;
+    const int boldAlong = level ? boldBar.right - boldBar.left : boldBar.bottom - boldBar.top;
+    EXPECT_NEAR(boldAcross - across, strength, 1.5);
+    EXPECT_NEAR(boldAlong - along, strength, 1.5);
+    // The bar stays where the regular one is: it grows rightwards and
+    // upwards on the page from its lower left corner.
+    EXPECT_NEAR(boldBar.left, bar.left, 1);
+    EXPECT_NEAR(boldBar.bottom, bar.bottom, 1);
+    // A word: clearly more ink, not a blot.
+    const Ink word = PaintedInk(*thin, u"Hello", size * 2, size * 2, origin);
+    const Ink boldWord = PaintedInk(*heavy, u"Hello", size * 2, size * 2, origin);
+    ASSERT_GT(word.pixels, 0u);
+    const double ratio = static_cast<double>(boldWord.pixels) / word.pixels;
+    EXPECT_GT(ratio, 1.25);
+    EXPECT_LT(ratio, 2.0);
+    // The outlines a driver asks for are the same thickened glyphs.
+    GLYPHDATA* path = Glyph(thin->get(), FO_PATHOBJ, '-');
+    RECTFX box{};
+    ASSERT_NE(path, nullptr);
+    PATHOBJ_vGetBounds(path->gdf.ppo, &box);
+    GLYPHDATA* boldPath = Glyph(heavy->get(), FO_PATHOBJ, '-');
+    RECTFX boldBox{};
+    ASSERT_NE(boldPath, nullptr);
+    PATHOBJ_vGetBounds(boldPath->gdf.ppo, &boldBox);
+    const double grown = level ? (boldBox.yBottom - boldBox.yTop) - (box.yBottom - box.yTop)
+                               : (boldBox.xRight - boldBox.xLeft) - (box.xRight - box.xLeft);
+    EXPECT_NEAR(grown / 16.0, strength, 0.5);
   }
 }
 

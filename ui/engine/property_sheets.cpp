@@ -36,6 +36,7 @@
 #include "ui/services/default_package.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/job_glue.h"
+#include "ui/services/printer_items.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
 #include "ui/services/tint_block.h"
@@ -189,7 +190,7 @@ LONG DocumentInit(PROPSHEETUI_INFO* info, DOCUMENTPROPERTYHEADER* header, EntryP
 
   if (EnvIsWin2000PreSp4() != 0) {
     SettingItem* probe = ItemFind(inst, kPresetProbeItem);
-    if (noPermission == 0 && probe != nullptr && PrnWriteItemToData(inst->printer, inst, probe) != 0)
+    if (noPermission == 0 && probe != nullptr && PrnWriteItemToDataUi(inst->printer, inst, probe) != 0)
       InstallDefaultPresetsOnce(inst, 0);
   } else if (ItemGetValue(inst, Item::zdmCallSrc) == 1 && noPermission == 0) {
     InstallDefaultPresetsOnce(inst, 0);

@@ -96,7 +96,7 @@ void WriteToData(SettingsInstance* inst, uint32_t id) {
 // as a job code and written to printer data.
 void HandOnUserCode(SettingsInstance* inst) {
   PluginExportJobItems(inst, kBatchJobUserCode);
-  JobCodeSaveToPrinterData(inst, kBatchJobUserCode);
+  JobCodeSaveItems(inst, kBatchJobUserCode);
   WriteToData(inst, Item::zdmLogCodeUse);
   WriteToData(inst, Item::zdmLogCode);
 }
@@ -430,7 +430,7 @@ BOOL ApplyBatchIdentity(const WCHAR* file, const WCHAR* section, SettingsInstanc
         cleared |= kBatchJobNetworkKey;
       }
       if (mask != 0) PluginExportJobItems(inst, mask);
-      if ((mask | cleared) != 0) JobCodeSaveToPrinterData(inst, mask | cleared);
+      if ((mask | cleared) != 0) JobCodeSaveItems(inst, mask | cleared);
     }
     PathClearReadOnly(file);
     InstallSetDrvInstSet(file, section, 1);
@@ -551,7 +551,7 @@ BOOL ApplyBatchInstall(uint32_t flags, SettingsInstance* inst, BOOL fromMigratio
       }
     }
     PluginExportJobItems(inst, jobMask);
-    JobCodeSaveToPrinterData(inst, jobMask);
+    JobCodeSaveItems(inst, jobMask);
     PathClearReadOnly(batch);
     InstallSetDrvInstSet(batch, section, 1);
     if ((jobMask & kBatchJobUserCode) != 0) {

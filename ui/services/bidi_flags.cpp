@@ -153,7 +153,7 @@ void BidiApplyDefaultTraysUi(SettingsInstance* inst) {
   IniWriteString(language.data(), key, text.data(), ini.data());
 }
 
-void BidiPrepareIniFile(SettingsInstance* inst) {
+void BidiIniCreateSecured(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return;
   std::array<WCHAR, MAX_PATH> path{};
   if (PathBuildSettingsFile(path.data(), MAX_PATH, kBidiIniName, inst) == nullptr || path[1] != u':') return;

@@ -30,4 +30,4 @@ void BidiApplyDefaultTraysUi(SettingsInstance* instance);
 void BidiSetTrayUnlessDone(uint32_t targetItem, uint16_t value, SettingsInstance* instance);
 // Makes "zeltbidi.ini" (CR LF) or gives the existing file the access list:
 // Everyone read and write, Administrators and the local system full control.
-void BidiPrepareIniFile(SettingsInstance* instance);
+void BidiIniCreateSecured(SettingsInstance* instance);

@@ -341,7 +341,7 @@ std::vector<std::pair<std::string, DWORD>> Grants(const std::vector<uint8_t>& sd
 TEST_F(BidiFlagsTest, PreparedIniIsOpenToEveryUser) {
   const std::u16string ini = BidiIni();
   DeleteFileW(ini.c_str());
-  BidiPrepareIniFile(&inst_);
+  BidiIniCreateSecured(&inst_);
   std::vector<char> bytes;
   {
     HANDLE f = CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -364,7 +364,7 @@ TEST_F(BidiFlagsTest, PreparedIniIsOpenToEveryUser) {
   // An existing file gets the same list and keeps its contents.
   DeleteFileW(ini.c_str());
   SetIni(u"BidiFlag", u"1");
-  BidiPrepareIniFile(&inst_);
+  BidiIniCreateSecured(&inst_);
   ASSERT_TRUE(GetFileSecurityW(ini.c_str(), DACL_SECURITY_INFORMATION, sd.data(), needed, &needed));
   EXPECT_EQ(Grants(sd), expected);
   EXPECT_EQ(BidiIniFlagIsSet(&inst_), 1);

@@ -148,7 +148,7 @@ int ApplyDriverDefaultPackage(uint32_t flags, int32_t kind, SettingsInstance* in
 
 BOOL InstallPackageDefaults(const WCHAR* package, const WCHAR* section, uint32_t flags, SettingsInstance* inst) {
   if (!Ready(inst) || package == nullptr || section == nullptr) return FALSE;
-  SetFileReadPrinterItems(package, kSetFileModel, inst);
+  SetFileLoadPrinterItems(package, kSetFileModel, inst);
   const int presets = SetFileInstallDefaults(package, section, flags | kInstallRegister, inst, 0, nullptr);
   const BOOL qualities = AddDefaultQualityFiles(package, section, flags | kInstallRegister, inst);
   return presets != 0 && qualities != 0 ? TRUE : FALSE;
@@ -158,7 +158,7 @@ int SetFileLoadPackageSettings(const WCHAR* package, const WCHAR* section, Setti
   (void)section;
   if (!Ready(inst) || package == nullptr) return 1;
   SetFileLoadUi(inst->printer, package, kSetFileModel, inst);
-  SetFileReadPrinterItems(package, kSetFileModel, inst);
+  SetFileLoadPrinterItems(package, kSetFileModel, inst);
   ItemSetValue(inst, Item::zdmPresentUIMode, ItemGetValue(inst, Item::zdmUIModeChange) != 0 ? 1 : 0);
   return 1;
 }

@@ -319,9 +319,9 @@ int InstallIsRenamedPrinter(HANDLE printer, const PRINTER_INFO_2W* info) {
   return StrEqualIW(text, name) ? 0 : 1;
 }
 
-int PrnIsLocalPrinter(HANDLE printer) { return PrnQueryRemoteForPrinter(printer) ? 0 : 1; }
+int PrnIsLocalForPrinter(HANDLE printer) { return PrnQueryRemoteForPrinter(printer) ? 0 : 1; }
 
-int PrnInfoIsLocal(const PRINTER_INFO_2W* info) { return PrnInfoHasServer(info) ? 0 : 1; }
+int PrnIsLocalWithInfo(const PRINTER_INFO_2W* info) { return PrnInfoHasServer(info) ? 0 : 1; }
 
 int EnvIsWin2000PreSp4() {
   OSVERSIONINFOEXW version;

@@ -90,8 +90,8 @@ int EnvSaveDeviceSetupEnabled(SettingsInstance* instance);
 // missing or differs, ignoring case, from its name.
 int InstallIsRenamedPrinter(HANDLE printer, const PRINTER_INFO_2W* info);
 // 1 when the printer (its record) has no server name.
-int PrnIsLocalPrinter(HANDLE printer);
-int PrnInfoIsLocal(const PRINTER_INFO_2W* info);
+int PrnIsLocalForPrinter(HANDLE printer);
+int PrnIsLocalWithInfo(const PRINTER_INFO_2W* info);
 // Windows 5.0 with a service pack below 4, and with service pack 4.
 int EnvIsWin2000PreSp4();
 int EnvIsWin2000Sp4();

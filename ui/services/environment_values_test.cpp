@@ -262,14 +262,14 @@ TEST_F(EnvironmentValuesTest, DriverKeyAndDeviceSetupSwitch) {
 }
 
 TEST_F(EnvironmentValuesTest, LocalPrinters) {
-  EXPECT_EQ(PrnIsLocalPrinter(printer_), 1);
+  EXPECT_EQ(PrnIsLocalForPrinter(printer_), 1);
   PRINTER_INFO_2W* info = Info();
-  EXPECT_EQ(PrnInfoIsLocal(info), 1);
-  EXPECT_EQ(PrnInfoIsLocal(nullptr), 1);
+  EXPECT_EQ(PrnIsLocalWithInfo(info), 1);
+  EXPECT_EQ(PrnIsLocalWithInfo(nullptr), 1);
   ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, u"\\\\SERVER"));
-  EXPECT_EQ(PrnIsLocalPrinter(printer_), 0);
+  EXPECT_EQ(PrnIsLocalForPrinter(printer_), 0);
   info->pServerName = const_cast<LPWSTR>(u"\\\\SERVER");
-  EXPECT_EQ(PrnInfoIsLocal(info), 0);
+  EXPECT_EQ(PrnIsLocalWithInfo(info), 0);
 }
 
 TEST_F(EnvironmentValuesTest, Windows2000ServicePacks) {

@@ -215,7 +215,7 @@ int InstallApplyZeltDirectory(HANDLE printer, const WCHAR* section, const WCHAR*
   }
   DeleteKey(file, section, kRootKey, mode);
 
-  const bool local = info != nullptr ? PrnInfoIsLocal(info) != 0 : PrnIsLocalPrinter(printer) != 0;
+  const bool local = info != nullptr ? PrnIsLocalWithInfo(info) != 0 : PrnIsLocalForPrinter(printer) != 0;
   if (local) {
     IniReadString(section, kClientRootKey, kNotGiven, value.get(), MAX_PATH, file);
     if (value[0] != 0 && lstrcmpW(value.get(), kNotGiven) != 0) WritePrinterText(printer, kClientRootValue, value.get());

@@ -186,7 +186,7 @@ BOOL InstallUpgradeClientCopy(HANDLE printer, const WCHAR* file, const WCHAR* se
 
 BOOL InstallConnectionClientUpgrade(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
   if (!EnvIsNt5OrLater()) return TRUE;
-  const bool remote = info != nullptr ? PrnInfoIsLocal(info) == 0 : PrnIsLocalPrinter(printer) == 0;
+  const bool remote = info != nullptr ? PrnIsLocalWithInfo(info) == 0 : PrnIsLocalForPrinter(printer) == 0;
   if (!remote) return TRUE;
   WCHAR folder[MAX_PATH] = {};
   const int resolved = PrnResolveFolderValueWithInfo(printer, u"_ZELTDirectoryClient", folder, MAX_PATH, info);
@@ -440,10 +440,14 @@ int InstallEnsureState(HANDLE printer, DWORD flags, const PRINTER_INFO_2W* given
   const DRIVER_INFO_3W* driver = driverRecord.get();
   if (info != nullptr) {
     if (EnvIsNt6OrLater() && !CsrFixUp(printer, info, 0)) return 0;
-    if ((flags & kEnsureConnectionStep) != 0 && PrnInfoIsLocal(info) == 0 &&
+    if ((flags & kEnsureConnectionStep) != 0 && PrnIsLocalWithInfo(info) == 0 &&
         !EnsureConnection(printer, info, driver))
       return 0;
   }
   if (!EnvIsTerminalServerCachedWithInfo(printer, driver)) return InstallConnectionClientUpgrade(printer, info, driver);
   return EnsureUserCopy(printer, info, driver);
+}
+
+void SyncCompleteServerFetch(SettingsInstance* instance, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver) {
+  (void)instance, (void)info, (void)driver;
 }

@@ -44,3 +44,8 @@ BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, c
 // the common one (either missing: 1, nothing done). 0 when the instance,
 // the set-up or the time stamp fails.
 BOOL InstallMigrateUserSettings(HANDLE printer, int kind, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);
+struct SettingsInstance;
+// Fetches the server lists and presets of the management component. This
+// build has no management component, so nothing is fetched and nothing
+// changes.
+void SyncCompleteServerFetch(SettingsInstance* instance, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver);

@@ -191,7 +191,7 @@ uint32_t JobCodeLoadFromPrinterData(SettingsInstance* instance, uint32_t mask) {
   return ForEachMasked(instance, mask, JobCodeLoadItem);
 }
 
-uint32_t JobCodeSaveToPrinterData(SettingsInstance* instance, uint32_t mask) {
+uint32_t JobCodeSaveItems(SettingsInstance* instance, uint32_t mask) {
   return ForEachMasked(instance, mask, JobCodeSaveItem);
 }
 

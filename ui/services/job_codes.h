@@ -21,7 +21,7 @@ constexpr uint32_t kJobMaskAuthentication = 0x3800;
 // For each row of the job-item table whose bit is in the mask, the
 // per-code operation below (codes 256 to 258 have none). 0.
 uint32_t JobCodeLoadFromPrinterData(SettingsInstance* instance, uint32_t mask);
-uint32_t JobCodeSaveToPrinterData(SettingsInstance* instance, uint32_t mask);
+uint32_t JobCodeSaveItems(SettingsInstance* instance, uint32_t mask);
 uint32_t JobCodeClearItems(SettingsInstance* instance, uint32_t mask);
 
 // One job code 1 to 11 (9 to 11 only with feature level 0): 0, or

@@ -82,7 +82,7 @@ class JobCodesTest : public ServicesTest {
 TEST_F(JobCodesTest, Mask14495RoundTripsEveryCodeButTheTelephoneData) {
   SetSamples();
   const std::vector<uint8_t> telNo = Bytes(Item::zdmTelNo);
-  EXPECT_EQ(JobCodeSaveToPrinterData(&inst_, kMaskAll), 0u);
+  EXPECT_EQ(JobCodeSaveItems(&inst_, kMaskAll), 0u);
 
   for (const CodeRow& row : kRows) {
     SCOPED_TRACE(HostToUtf8(row.key));
@@ -119,7 +119,7 @@ TEST_F(JobCodesTest, Mask14495RoundTripsEveryCodeButTheTelephoneData) {
 
 TEST_F(JobCodesTest, TheTelephoneCodesMoveOnTheirOwnBits) {
   SetSamples();
-  EXPECT_EQ(JobCodeSaveToPrinterData(&inst_, 0x60), 0u);
+  EXPECT_EQ(JobCodeSaveItems(&inst_, 0x60), 0u);
   std::vector<BYTE> stored;
   ASSERT_TRUE(Data(u"zdmTelLine", stored));
   EXPECT_EQ(stored, std::vector<BYTE>{3});
@@ -141,7 +141,7 @@ TEST_F(JobCodesTest, SendOnlyBitsAndUnknownCodesDoNothing) {
   const std::vector<uint8_t> before(buffer_);
   for (uint32_t mask : {0x100u, 0x200u, 0x400u, 0x700u, 0u}) {
     SCOPED_TRACE(mask);
-    EXPECT_EQ(JobCodeSaveToPrinterData(&inst_, mask), 0u);
+    EXPECT_EQ(JobCodeSaveItems(&inst_, mask), 0u);
     EXPECT_EQ(JobCodeClearItems(&inst_, mask), 0u);
     EXPECT_EQ(JobCodeLoadFromPrinterData(&inst_, mask), 0u);
   }
@@ -157,7 +157,7 @@ TEST_F(JobCodesTest, SendOnlyBitsAndUnknownCodesDoNothing) {
 
 TEST_F(JobCodesTest, AStoredJobPasswordIsSealedAndOpensToTheExactText) {
   SetText(Item::zdmJOBPassword, u"pw1234");
-  EXPECT_EQ(JobCodeSaveToPrinterData(&inst_, 0x4), 0u);
+  EXPECT_EQ(JobCodeSaveItems(&inst_, 0x4), 0u);
   std::vector<BYTE> stored;
   ASSERT_TRUE(Data(u"zdmJOBPassword", stored));
   EXPECT_FALSE(Contains(stored, Ansi(u"pw1234")));
@@ -177,7 +177,7 @@ TEST_F(JobCodesTest, AStoredJobPasswordIsSealedAndOpensToTheExactText) {
 
 TEST_F(JobCodesTest, ASealedValueThatDoesNotOpenCountsAsMissing) {
   SetText(Item::zdmJOBPassword, u"pw1234");
-  EXPECT_EQ(JobCodeSaveToPrinterData(&inst_, 0x4), 0u);
+  EXPECT_EQ(JobCodeSaveItems(&inst_, 0x4), 0u);
   std::vector<BYTE> stored;
   ASSERT_TRUE(Data(u"zdmJOBPassword", stored));
 

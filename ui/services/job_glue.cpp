@@ -102,7 +102,7 @@ uint32_t PluginJobSendOnce(SettingsInstance* instance, uint32_t mask) {
   return PluginDispatchJobControl(instance, kJobEventExportCycle, mask);
 }
 
-uint32_t PluginJobResetFlags(SettingsInstance* instance) {
+uint32_t PluginJobClearFlags(SettingsInstance* instance) {
   return PluginDispatchJobControl(instance, kJobEventClearUserCodeFlags, 0);
 }
 
@@ -179,7 +179,7 @@ int PluginJobCanOpen(SettingsInstance* instance) {
 void PluginJobEnsureSession(SettingsInstance* instance) {
   if (instance == nullptr || instance->state == nullptr) return;
   if (PluginJobCanOpen(instance) == 0) {
-    PluginJobResetFlags(instance);
+    PluginJobClearFlags(instance);
     if (UserCodeLoadForPrinter(instance) == 1 && ItemGetValue(instance, Item::zdmLogCodeUse) != 0) {
       SettingItem* logCode = ItemFind(instance, Item::zdmLogCode);
       SettingItem* userCode = ItemFind(instance, Item::zdmUserCode);

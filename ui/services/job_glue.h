@@ -34,7 +34,7 @@ uint32_t PluginJobResetItems(SettingsInstance* instance, uint32_t mask);
 uint32_t PluginJobFetchOnce(SettingsInstance* instance, uint32_t mask);
 uint32_t PluginJobSendOnce(SettingsInstance* instance, uint32_t mask);
 // No plug-in call: clears the user-code flags (items 716 and 719).
-uint32_t PluginJobResetFlags(SettingsInstance* instance);
+uint32_t PluginJobClearFlags(SettingsInstance* instance);
 // The user-code provider's flags: this build has no provider, so nothing
 // is set. 1.
 int PluginUserCodeSetFlags(SettingsInstance* instance);

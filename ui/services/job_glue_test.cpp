@@ -109,7 +109,7 @@ TEST_F(JobGlueTest, ResetFlagsCallsNoPluginAndClearsTheUserCodeFlags) {
   Install();
   ItemSetValue(&inst_, Item::zdmUserCodeGet, 1);
   ItemSetValue(&inst_, Item::zdmUserCodeDLL, 1);
-  EXPECT_EQ(PluginJobResetFlags(&inst_), 0u);
+  EXPECT_EQ(PluginJobClearFlags(&inst_), 0u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUserCodeGet), 0u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmUserCodeDLL), 0u);
   EXPECT_TRUE(Calls().empty());

@@ -73,11 +73,24 @@ int PrnSavePrinterItems(HANDLE printer, SettingsInstance* instance) {
 
 int PrnSaveItemsAndFonts(HANDLE printer, SettingsInstance* instance) { return PrnSavePrinterItems(printer, instance); }
 
-int PrnSavePrinterItemsFromModel(HANDLE printer, SettingsInstance* instance) {
-  return SaveFontsAndItems(printer, instance, kFontFlagModel);
+int PrnSaveSettingsAndFonts(HANDLE printer, SettingsInstance* instance) {
+  const int items = PrnSaveItems(printer, instance, kPrnClassPrinter, 0);
+  const int lists = PrnWriteAllFontLists(printer, instance);
+  return items && lists ? 1 : 0;
 }
 
-int FontEnsureDefaultSubstTable(HANDLE printer, SettingsInstance* instance) {
+int PrnWriteAllFontLists(HANDLE printer, SettingsInstance* instance) {
+  PrnWriteDeviceFonts(printer, instance, kFontFlagModel);
+  PrnWriteOptionFonts(printer, instance, kFontFlagModel);
+  PrnWriteFontTable(printer, instance, kFontFlagModel);
+  return 1;
+}
+
+int PrnWriteItemToDataUi(HANDLE printer, SettingsInstance* instance, SettingItem* item) {
+  return PrnWriteItemToData(printer, instance, item);
+}
+
+int PrnWriteDefaultFontTableOnce(HANDLE printer, SettingsInstance* instance) {
   if (ValueExists(printer, kDefaultCount)) return 1;
   return PrnWriteFontTable(printer, instance, kFontFlagDefaults | kFontFlagModel);
 }

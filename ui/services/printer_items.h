@@ -12,6 +12,7 @@
 
 struct SettingsInstance;
 struct FontSubstitutionPair;
+struct SettingItem;
 
 // The printer-level items (storage class 2), then the device fonts, option
 // fonts and substitution table where they differ from the committed copy:
@@ -19,11 +20,20 @@ struct FontSubstitutionPair;
 int PrnSavePrinterItems(HANDLE printer, SettingsInstance* instance);
 // The name the reload of every list calls: the same save.
 int PrnSaveItemsAndFonts(HANDLE printer, SettingsInstance* instance);
-// The same with the font lists and the table taken from the model.
-int PrnSavePrinterItemsFromModel(HANDLE printer, SettingsInstance* instance);
+// The printer-level items (storage class 2), then PrnWriteAllFontLists:
+// 1 when both succeeded.
+int PrnSaveSettingsAndFonts(HANDLE printer, SettingsInstance* instance);
+// The model's device fonts, option fonts and substitution table into
+// printer data ("DeviceFontNum"/"DeviceFont", "OptionFontNum"/"OptionFont",
+// "FontTableNum" and its pairs). 1.
+int PrnWriteAllFontLists(HANDLE printer, SettingsInstance* instance);
+// One item into printer data under its value name, as the settings library
+// writes it (PrnWriteItemToData): 1, or 0 when the spooler refuses; the
+// sheets use it as a probe of whether printer data can be written.
+int PrnWriteItemToDataUi(HANDLE printer, SettingsInstance* instance, SettingItem* item);
 // 1 when "DefFontTableNum" exists; else the model's table is written under
 // the default names and the result of that write is answered.
-int FontEnsureDefaultSubstTable(HANDLE printer, SettingsInstance* instance);
+int PrnWriteDefaultFontTableOnce(HANDLE printer, SettingsInstance* instance);
 // Writes count pairs and their count: under the default names with flag
 // 0x100, else under the user names after the pairs of the previous user
 // table are deleted. 1, or 0 for a count without pairs, a count outside 0

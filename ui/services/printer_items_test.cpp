@@ -181,13 +181,13 @@ TEST_F(PrinterItemsTest, DeletingPairsReadsTheLastCount) {
 TEST_F(PrinterItemsTest, EnsureDefaultTableWritesOnlyWhileTheCountIsMissing) {
   ASSERT_TRUE(LoadModel("substitution_tables.zmd"));
   SetData(u"DefFontTableNum", Le16(0));
-  EXPECT_EQ(FontEnsureDefaultSubstTable(printer_, &inst_), 1);
+  EXPECT_EQ(PrnWriteDefaultFontTableOnce(printer_, &inst_), 1);
   EXPECT_FALSE(HasData(u"TTFontDefTable1"));
   EXPECT_EQ(Bytes(u"DefFontTableNum"), Le16(0));
 
   ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", u"DefFontTableNum"));
   StoreUserTable(1);
-  EXPECT_EQ(FontEnsureDefaultSubstTable(printer_, &inst_), 1);
+  EXPECT_EQ(PrnWriteDefaultFontTableOnce(printer_, &inst_), 1);
   EXPECT_EQ(Bytes(u"DefFontTableNum"), Le16(2));
   EXPECT_EQ(HalfText(u"TTFontDefTable1"), u"Arial");
   EXPECT_EQ(HalfText(u"DevFontDefTable2"), u"Times");
@@ -231,11 +231,18 @@ TEST_F(PrinterItemsTest, LoadingTheDefaultTable) {
 TEST_F(PrinterItemsTest, PrinterItemSaves) {
   ASSERT_TRUE(LoadModel("substitution_tables.zmd"));
   // From the model: its device fonts, option font and table.
-  EXPECT_EQ(PrnSavePrinterItemsFromModel(printer_, &inst_), 1);
+  EXPECT_EQ(PrnSaveSettingsAndFonts(printer_, &inst_), 1);
   EXPECT_EQ(Bytes(u"DeviceFontNum"), Le16(3));
   EXPECT_EQ(Bytes(u"OptionFontNum"), Le16(1));
   EXPECT_EQ(Bytes(u"FontTableNum"), Le16(2));
   EXPECT_EQ(HalfText(u"TTFontTable2"), u"Times New Roman");
+  // The font lists alone, again from the model.
+  for (const char16_t* name : {u"DeviceFontNum", u"OptionFontNum", u"FontTableNum"})
+    ASSERT_TRUE(HostDeletePrinterData(kHostSamplePrinterName, u"PrinterDriverData", name));
+  EXPECT_EQ(PrnWriteAllFontLists(printer_, &inst_), 1);
+  EXPECT_EQ(Bytes(u"DeviceFontNum"), Le16(3));
+  EXPECT_EQ(Bytes(u"OptionFontNum"), Le16(1));
+  EXPECT_EQ(Bytes(u"FontTableNum"), Le16(2));
   // From the settings: the printer items and the font lists, each only
   // where it differs from the committed copy.
   ASSERT_EQ(PrnLoadFontLists(printer_, &inst_), 1);

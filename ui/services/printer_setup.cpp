@@ -116,7 +116,7 @@ void RemoveDefaultRootIfMoved(SettingsInstance* inst, int kind, bool fromMigrati
 // database. A session opened for the batch section is closed at the end.
 void RunJobAndBatchSteps(SettingsInstance* inst, int kind, bool fromMigration, bool batchPending,
                          const WCHAR* section) {
-  PluginJobResetFlags(inst);
+  PluginJobClearFlags(inst);
   PluginJobSendOnce(inst, kJobMaskDriverFacts);
   const bool freshConnection = kind == SetupKind::kConnection && !fromMigration;
   if (freshConnection) {
@@ -232,7 +232,7 @@ BOOL InstallSetupPrinter(HANDLE printer, DEVMODEW* out, int kind, const PRINTER_
   if (kind != SetupKind::kConnection) {
     PrnWritePrinterName(printer, info);
     PrnWriteDriverName(printer, info);
-    FontEnsureDefaultSubstTable(printer, inst);
+    PrnWriteDefaultFontTableOnce(printer, inst);
   }
   BidiDeleteIniSection(inst);
   if (InstallApplyInstallIni(inst, 0)) RunJobAndBatchSteps(inst, kind, fromMigration, batchPending, section);
@@ -294,7 +294,7 @@ BOOL InstallSyncRenamedPrinter(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return FALSE;
   HANDLE printer = inst->printer;
   const PRINTER_INFO_2W* cached = inst->state->printerInfo;
-  const bool local = cached != nullptr ? PrnInfoIsLocal(cached) != 0 : PrnIsLocalPrinter(printer) != 0;
+  const bool local = cached != nullptr ? PrnIsLocalWithInfo(cached) != 0 : PrnIsLocalForPrinter(printer) != 0;
   if (!local || InstHasClientName(inst)) return FALSE;
   WCHAR section[kInstNameChars] = {};
   if (const WCHAR* s = IniGetPrinterSection(inst)) lstrcpynW(section, s, kInstNameChars);

@@ -95,7 +95,7 @@ int SetFileLoadUi(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsIns
   return SetFileLoadWithSteps(printer, file, flags, inst, &kLoadSteps);
 }
 
-int SetFileReadPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* inst) {
+int SetFileLoadPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* inst) {
   if (!Usable(inst)) return 0;
   std::array<WCHAR, kInstNameChars> section{};
   // A package (0x8) holds them in its language section, as its other

@@ -35,7 +35,7 @@ int SetFileCheckLockedValues(SettingsInstance* instance, const WCHAR* file, cons
 int SetFileLoadUi(HANDLE printer, const WCHAR* file, uint32_t flags, SettingsInstance* instance);
 // The printer-level items (10001-10434, 1453-1543) from "ZELTPrnSection",
 // or with flag 0x8 (a package) from the instance's language section.
-int SetFileReadPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* instance);
+int SetFileLoadPrinterItems(const WCHAR* file, uint32_t flags, SettingsInstance* instance);
 // The header and printer-level items into the default package that the
 // model-info INI names for the printer ("DefaultYst").
 int SetFileSaveDeviceSetup(SettingsInstance* instance);

@@ -358,7 +358,7 @@ TEST_F(SettingFileUiTest, PrinterItemsComeFromTheirSection) {
     DeleteFileW(file_.c_str());
     Put(file_, c.section, key, u"4");
     ItemSetValue(&inst_, Item::zdmCoverDefTray, 1);
-    EXPECT_EQ(SetFileReadPrinterItems(file_.c_str(), c.flags, &inst_), 1);
+    EXPECT_EQ(SetFileLoadPrinterItems(file_.c_str(), c.flags, &inst_), 1);
     EXPECT_EQ(ItemGetValue(&inst_, Item::zdmCoverDefTray), 4u);
   }
 }

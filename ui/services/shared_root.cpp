@@ -153,7 +153,7 @@ void PathSecureSharedRoot(SettingsInstance* inst) {
   if (EnvIsNt5OrLater())
     PathSecureSharedRootForPrinter(inst->printer);
   else
-    BidiPrepareIniFile(inst);
+    BidiIniCreateSecured(inst);
 }
 
 int PathDeleteTree(const WCHAR* folder) {

@@ -69,12 +69,16 @@ class HostFontFace {
   bool Measure(char32_t ch, double ppem, const double matrix[4], double* advance, double* inkLeft,
                double* inkRight);
   // Monochrome coverage through the transform, the pen at the fraction
-  // (fx, fy) of a pixel.
-  bool Render(char32_t ch, double ppem, const double matrix[4], double fx, double fy, HostGlyphBitmap* out);
+  // (fx, fy) of a pixel. With `embolden` pixels the outline is first
+  // widened and heightened by that much (FreeType's emboldening: the left
+  // and bottom edges stay, the strokes grow rightwards and upwards).
+  bool Render(char32_t ch, double ppem, const double matrix[4], double fx, double fy, HostGlyphBitmap* out,
+              double embolden = 0);
   // Closed contours, curves flattened.
   bool Outline(char32_t ch, double ppem, const double matrix[4], std::vector<std::vector<HostOutlinePoint>>* out);
-  // The same with the curves kept.
-  bool OutlineCurves(char32_t ch, double ppem, const double matrix[4], std::vector<HostOutlineContour>* out);
+  // The same with the curves kept, emboldened as Render does.
+  bool OutlineCurves(char32_t ch, double ppem, const double matrix[4], std::vector<HostOutlineContour>* out,
+                     double embolden = 0);
 
   struct Impl;
   explicit HostFontFace(std::unique_ptr<Impl> impl, const HostFaceInfo& info);

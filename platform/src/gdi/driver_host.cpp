@@ -2,6 +2,7 @@
 // driver, and the device states of its device contexts.
 #include "platform/gdi/driver_host.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -19,6 +20,7 @@ namespace {
 struct DeviceTable {
   std::mutex lock;
   std::map<uintptr_t, DHPDEV> states;
+  std::map<uintptr_t, std::array<LONG, 3>> styleSteps;  // x, y, den
   uintptr_t next = 0x7E000;
 };
 
@@ -44,6 +46,7 @@ void RegisterDevice(HDEV hdev, DHPDEV dhpdev) {
 void ForgetDevice(HDEV hdev) {
   HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, nullptr);
   HostSetDeviceEntry(hdev, INDEX_DrvRealizeBrush, nullptr);
+  HostSetDeviceStyleStep(hdev, 0, 0, 0);
   DeviceTable& table = Devices();
   std::lock_guard<std::mutex> hold(table.lock);
   table.states.erase(reinterpret_cast<uintptr_t>(hdev));
@@ -155,6 +158,8 @@ bool GdiDevice::EnableState(const DEVMODEW* devmode) {
   HostSetDeviceEntry(hdev, INDEX_DrvBitBlt, driver_->Entry(INDEX_DrvBitBlt));
   // Brush objects ask the driver to realize their patterns.
   HostSetDeviceEntry(hdev, INDEX_DrvRealizeBrush, driver_->Entry(INDEX_DrvRealizeBrush));
+  // Cosmetic styles on its surfaces step as the driver reported.
+  HostSetDeviceStyleStep(hdev, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
   dhpdev_ = dhpdev;
   hdev_ = hdev;
   gdiInfo_ = gdiInfo;
@@ -359,6 +364,26 @@ HDEV HostRegisterDeviceState(DHPDEV dhpdev) {
 }
 
 void HostForgetDeviceState(HDEV hdev) { ForgetDevice(hdev); }
+
+void HostSetDeviceStyleStep(HDEV hdev, LONG x, LONG y, LONG den) {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  if (x == 0 && y == 0 && den == 0)
+    table.styleSteps.erase(reinterpret_cast<uintptr_t>(hdev));
+  else
+    table.styleSteps[reinterpret_cast<uintptr_t>(hdev)] = {x, y, den};
+}
+
+bool HostDeviceStyleStep(HDEV hdev, LONG* x, LONG* y, LONG* den) {
+  DeviceTable& table = Devices();
+  std::lock_guard<std::mutex> hold(table.lock);
+  auto it = table.styleSteps.find(reinterpret_cast<uintptr_t>(hdev));
+  if (it == table.styleSteps.end() || x == nullptr || y == nullptr || den == nullptr) return false;
+  *x = it->second[0];
+  *y = it->second[1];
+  *den = it->second[2];
+  return true;
+}
 
 DHPDEV HostDeviceStateOf(HDEV hdev) {
   DeviceTable& table = Devices();

@@ -64,7 +64,8 @@ struct HostFont::Object : FONTOBJ {
   std::unique_ptr<HostXform> xformObject;
   double ppem = 0;
   double render[4] = {};  // FreeType's matrix at ppem, the simulations in it
-  bool bold = false;
+  // The bold simulation: pixels the outlines are widened by, 0 without.
+  double embolden = 0;
   // What FONTOBJ_cGetGlyphs handed out, kept with the font.
   std::map<HGLYPH, std::vector<uint64_t>> bits;
   std::map<HGLYPH, std::unique_ptr<HostPath>> paths;
@@ -87,7 +88,6 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
   o.iUniq = spec.uniq != 0 ? spec.uniq : nextUniq.fetch_add(1);
   o.iFace = 1;
   o.flFontType = FO_TYPE_TRUETYPE | (spec.bold ? FO_SIM_BOLD : 0) | (spec.italic ? FO_SIM_ITALIC : 0);
-  o.bold = spec.bold;
   if (spec.hasXform) {
     o.xform = spec.xform;
   } else {
@@ -109,6 +109,9 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
   o.render[2] = -m.eM12 * k;
   o.render[3] = (m.eM22 - slant * m.eM12) * k;
   o.cxMax = static_cast<ULONG>(std::lround(info.maxCharWidth / k));
+  // The bold simulation thickens every stroke by a 24th of the em, as
+  // FreeType emboldens a glyph slot.
+  if (spec.bold) o.embolden = o.ppem / 24;
 
   const std::u16string family = spec.family.empty() ? spec.face : spec.family;
   const size_t head = (sizeof(IFIMETRICS) + 7) & ~size_t{7};
@@ -208,14 +211,12 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
     auto it = o->bits.find(hg);
     if (it == o->bits.end()) {
       HostGlyphBitmap bitmap;
-      if (!o->face->Render(hg, o->ppem, o->render, 0, 0, &bitmap)) {
+      if (!o->face->Render(hg, o->ppem, o->render, 0, 0, &bitmap, o->embolden)) {
         o->data.erase({iMode, hg});
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
-      // The bold simulation widens every stroke by a thirtieth of the em.
-      const int extra = o->bold && bitmap.width > 0 ? std::max(1, static_cast<int>(o->ppem / 30)) : 0;
-      const LONG cx = bitmap.width + extra, cy = bitmap.rows;
+      const LONG cx = bitmap.width, cy = bitmap.rows;
       const size_t stride = (static_cast<size_t>(cx) + 7) / 8;
       const size_t bytes = offsetof(GLYPHBITS, aj) + stride * cy + 1;
       std::vector<uint64_t> store((bytes + 7) / 8, 0);
@@ -223,10 +224,9 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
       gb->ptlOrigin = POINTL{bitmap.left, -bitmap.top};
       gb->sizlBitmap = SIZEL{cx, cy};
       for (int y = 0; y < bitmap.rows; ++y)
-        for (int x = 0; x < bitmap.width; ++x) {
-          if (bitmap.bits[static_cast<size_t>(y) * bitmap.width + x] == 0) continue;
-          for (int d = 0; d <= extra; ++d) gb->aj[y * stride + ((x + d) >> 3)] |= static_cast<BYTE>(0x80 >> ((x + d) & 7));
-        }
+        for (int x = 0; x < bitmap.width; ++x)
+          if (bitmap.bits[static_cast<size_t>(y) * bitmap.width + x] != 0)
+            gb->aj[y * stride + (x >> 3)] |= static_cast<BYTE>(0x80 >> (x & 7));
       it = o->bits.emplace(hg, std::move(store)).first;
     }
     data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(it->second.data());
@@ -239,7 +239,7 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
     auto it = o->paths.find(hg);
     if (it == o->paths.end()) {
       std::vector<HostOutlineContour> contours;
-      if (!o->face->OutlineCurves(hg, o->ppem, o->render, &contours)) {
+      if (!o->face->OutlineCurves(hg, o->ppem, o->render, &contours, o->embolden)) {
         o->data.erase({iMode, hg});
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

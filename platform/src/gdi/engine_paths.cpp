@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine_objects_internal.h"
+#include "platform/gdi/driver_host.h"
 #include "platform/gdi/raster_canvas.h"
 #include "platform/host.h"
 
@@ -85,9 +86,11 @@ double XformScaleOf(XFORMOBJ* pxo) {
   return det > 0 ? std::sqrt(det) : 1;
 }
 
-// A dash pattern of 32 bits spread over the style array's total length.
+// A dash pattern of 32 bits spread over the style array's total length. A
+// geometric line with a style array is dashed whether or not it is marked
+// styled; a cosmetic one only when marked.
 void DashOf(const LINEATTRS& la, double unit, RasterLine* line) {
-  if (!(la.fl & LA_STYLED) || la.cstyle == 0 || la.pstyle == nullptr) return;
+  if (!(la.fl & (LA_STYLED | LA_GEOMETRIC)) || la.cstyle == 0 || la.pstyle == nullptr) return;
   std::vector<double> entries;
   for (ULONG i = 0; i < la.cstyle; ++i) {
     const double v = (la.fl & LA_GEOMETRIC) ? la.pstyle[i].e : la.pstyle[i].l;
@@ -108,7 +111,16 @@ void DashOf(const LINEATTRS& la, double unit, RasterLine* line) {
   line->styleScale = total / 32;
 }
 
-RasterLine LineOf(const LINEATTRS* la, XFORMOBJ* pxo) {
+// Pixels per style unit of a cosmetic line on the surface: the style step
+// its device reported (denStyleStep / xStyleStep), 3 for a surface of no
+// known device.
+double CosmeticUnitOf(const SURFOBJ* pso) {
+  LONG x = 0, y = 0, den = 0;
+  if (pso == nullptr || !HostDeviceStyleStep(pso->hdev, &x, &y, &den) || x <= 0 || den <= 0) return 3;
+  return static_cast<double>(den) / x;
+}
+
+RasterLine LineOf(const LINEATTRS* la, XFORMOBJ* pxo, double cosmeticUnit) {
   RasterLine line;
   if (la == nullptr) return line;
   const bool geometric = (la->fl & LA_GEOMETRIC) != 0;
@@ -123,7 +135,7 @@ RasterLine LineOf(const LINEATTRS* la, XFORMOBJ* pxo) {
     line.cap = 1;
     line.join = 1;
   }
-  DashOf(*la, geometric ? scale : 3, &line);
+  DashOf(*la, geometric ? scale : cosmeticUnit, &line);
   return line;
 }
 
@@ -311,7 +323,7 @@ extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ
   Record("EngStrokePath");
   if (Fault("EngStrokePath")) return FALSE;
   return Run(pso, ppo, pco,
-             Job{Shape::Stroke, nullptr, LineOf(plineattrs, pxo), RasterFillRule::Alternate, pbo, pptlBrushOrg, mix});
+             Job{Shape::Stroke, nullptr, LineOf(plineattrs, pxo, CosmeticUnitOf(pso)), RasterFillRule::Alternate, pbo, pptlBrushOrg, mix});
 }
 
 extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
@@ -331,7 +343,7 @@ extern "C" BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
   if (!Run(pso, ppo, pco, Job{Shape::Fill, nullptr, RasterLine{}, rule, pboFill, pptlBrushOrg, mixFill}))
     return FALSE;
   return Run(pso, ppo, pco,
-             Job{Shape::Stroke, nullptr, LineOf(plineattrs, pxo), rule, pboStroke, pptlBrushOrg, mixFill});
+             Job{Shape::Stroke, nullptr, LineOf(plineattrs, pxo, CosmeticUnitOf(pso)), rule, pboStroke, pptlBrushOrg, mixFill});
 }
 
 BYTE HostMixToPatternRop(MIX mix) {

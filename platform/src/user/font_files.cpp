@@ -59,6 +59,14 @@ bool Load(FT_Face face, char32_t ch) {
          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
+// Widens the loaded outline by `pixels` (0: as it is). A strength beyond
+// any glyph's size is refused rather than handed to FreeType.
+bool Embolden(FT_Face face, double pixels) {
+  if (pixels == 0) return true;
+  if (!(pixels > 0) || pixels > 4096) return false;
+  return FT_Outline_Embolden(&face->glyph->outline, static_cast<FT_Pos>(std::lround(pixels * 64))) == 0;
+}
+
 struct Flatten {
   std::vector<std::vector<HostOutlinePoint>>* out;
   HostOutlinePoint last{0, 0};
@@ -142,10 +150,10 @@ int CurveCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, vo
 }  // namespace
 
 bool HostFontFace::OutlineCurves(char32_t ch, double ppem, const double matrix[4],
-                                 std::vector<HostOutlineContour>* out) {
+                                 std::vector<HostOutlineContour>* out, double embolden) {
   std::lock_guard<std::mutex> hold(impl_->lock);
   FT_Face face = impl_->face;
-  if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch)) return false;
+  if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch) || !Embolden(face, embolden)) return false;
   FT_Outline_Funcs funcs{};
   funcs.move_to = CurveMove;
   funcs.line_to = CurveLine;
@@ -174,10 +182,10 @@ bool HostFontFace::Measure(char32_t ch, double ppem, const double matrix[4], dou
 }
 
 bool HostFontFace::Render(char32_t ch, double ppem, const double matrix[4], double fx, double fy,
-                          HostGlyphBitmap* out) {
+                          HostGlyphBitmap* out, double embolden) {
   std::lock_guard<std::mutex> hold(impl_->lock);
   FT_Face face = impl_->face;
-  if (!Prepare(face, ppem, matrix, fx, fy) || !Load(face, ch)) return false;
+  if (!Prepare(face, ppem, matrix, fx, fy) || !Load(face, ch) || !Embolden(face, embolden)) return false;
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return false;
   const FT_Bitmap& bm = face->glyph->bitmap;
   out->left = face->glyph->bitmap_left;

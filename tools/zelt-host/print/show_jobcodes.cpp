@@ -71,7 +71,7 @@ int RoundTrip(SettingsInstance* inst, FILE* out) {
   std::fprintf(out, "plug-in calls:\n");
   for (const std::string& line : vrkjc::ReadLog()) std::fprintf(out, "  %s\n", line.c_str());
 
-  JobCodeSaveToPrinterData(inst, kJobMaskAll);
+  JobCodeSaveItems(inst, kJobMaskAll);
   std::fprintf(out, "printer data of the sample printer:\n");
   for (const Sample& s : kSamples) {
     const char16_t* name = KeyName(inst, s.item);

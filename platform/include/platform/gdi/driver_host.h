@@ -155,6 +155,13 @@ ZELT_PLATFORM_API const char* GdiEntryName(ULONG index);
 // The driver's device state completed with an engine device handle, as
 // DrvCompletePDEV made it known; null for a handle of no live device state.
 ZELT_PLATFORM_API DHPDEV HostDeviceStateOf(HDEV hdev);
+// The style step a device reported in its GDIINFO (xStyleStep, yStyleStep,
+// denStyleStep), kept while the device lives: the engine draws a styled
+// cosmetic line on the device's surfaces with denStyleStep / xStyleStep
+// pixels a style unit. All three 0 forget it; false for a device that
+// reported none.
+ZELT_PLATFORM_API void HostSetDeviceStyleStep(HDEV hdev, LONG x, LONG y, LONG den);
+ZELT_PLATFORM_API bool HostDeviceStyleStep(HDEV hdev, LONG* x, LONG* y, LONG* den);
 // For tests that enable a device state without the engine: a new engine
 // device handle that names the driver state, and its removal.
 ZELT_PLATFORM_API HDEV HostRegisterDeviceState(DHPDEV dhpdev);

@@ -194,8 +194,11 @@ std::vector<std::vector<Point>> Dash(const std::vector<Point>& points, const Ras
       done += step;
       pos = std::fmod(pos + step, period);
       const Point at{a.x + (b.x - a.x) * done / len, a.y + (b.y - a.y) * done / len};
-      if (drawing) run.push_back(at);
       const bool next = on(pos);
+      // A run keeps the polyline's own vertices and its two ends: a point
+      // at every bit boundary would put the joins of a wide line there,
+      // and a round one would reach past the run's end.
+      if (drawing && (!next || done >= len)) run.push_back(at);
       if (drawing && !next) {
         runs.push_back(std::move(run));
         run.clear();
