@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/profile.h"
+#include "platform/security.h"
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
 #include "plugins/vrkjc/vrkjc_store.h"
@@ -357,6 +358,69 @@ TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
 // The user's copies after the set-up: the listed preset file copied into the
 // per-user folder, the migration's job-merge defaults and the package names
 // in the per-user settings INI, each only after the step before succeeded.
+// The spooler reports a connection while it impersonates the connecting
+// user: the shared set-up runs as the spooler, the per-user copies land in
+// that user's profile (and in the spooler's own only when it is the caller).
+TEST_F(PrinterEventsTest, AConnectionsUserCopiesLandInTheConnectingUsersProfile) {
+  TerminalServer();
+  WCHAR common[MAX_PATH] = {}, section[MAX_PATH] = {};
+  ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  std::u16string folder(common);
+  folder.resize(folder.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"ZELTPRE1.ysd";
+  // The per-user settings INI of whoever the thread works as, with the
+  // profile folder made as every user has one.
+  auto userIni = [&] {
+    WCHAR user[MAX_PATH] = {};
+    EXPECT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+    const std::u16string path(user);
+    const std::u16string profile = path.substr(0, path.rfind(u'\\', path.rfind(u'\\') - 1));
+    for (size_t at = profile.find(u'\\', 3); at != std::u16string::npos; at = profile.find(u'\\', at + 1))
+      CreateDirectoryW(profile.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profile.c_str(), nullptr);
+    return path;
+  };
+  auto folderOf = [](const std::u16string& path) { return path.substr(0, path.rfind(u'\\') + 1); };
+  const std::u16string spooler = userIni();
+  HANDLE alice = HostMakeUserToken(u"alice", false);
+  ASSERT_NE(alice, nullptr);
+  ASSERT_TRUE(HostImpersonate(alice));
+  const std::u16string client = userIni();
+  ASSERT_TRUE(HostImpersonate(nullptr));
+  ASSERT_NE(client, spooler);
+  struct Case {
+    const char* what;
+    bool impersonating;  // the event comes while the thread works as alice
+    const std::u16string* lands;
+    const std::u16string* stays;  // the profile that gets nothing
+  } const cases[] = {
+      {"the spooler's own call", false, &spooler, &client},
+      {"alice's connection", true, &client, &spooler},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string* ini : {&spooler, &client}) {
+      DeleteFileW(ini->c_str());
+      DeleteFileW((folderOf(*ini) + u"ZELTPRE1.ysd").c_str());
+    }
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", preset.c_str(), common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"X", u"1", preset.c_str()));
+    if (c.impersonating) ASSERT_TRUE(HostImpersonate(alice));
+    EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE) << c.what;
+    if (c.impersonating) {
+      EXPECT_EQ(userIni(), client) << c.what << ": the thread works as alice again";
+      ASSERT_TRUE(HostImpersonate(nullptr));
+    }
+    EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
+    EXPECT_TRUE(PathFileExists((folderOf(*c.lands) + u"ZELTPRE1.ysd").c_str())) << c.what;
+    EXPECT_NE(IniValue(*c.lands, section, u"DrvDefJobMergePath"), u"<absent>") << c.what;
+    EXPECT_FALSE(PathFileExists((folderOf(*c.stays) + u"ZELTPRE1.ysd").c_str())) << c.what;
+    EXPECT_FALSE(PathFileExists(c.stays->c_str())) << c.what;
+  }
+  CloseHandle(alice);
+}
+
 TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
   TerminalServer();
   WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {}, section[MAX_PATH] = {};

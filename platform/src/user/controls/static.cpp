@@ -89,6 +89,17 @@ UINT TextFormat(DWORD style) {
   return format;
 }
 
+// The background a static shows where nothing is drawn on it: the one its
+// parent gives for statics, as the parent's own background shows through a
+// static on the platform. A program that paints the control itself (a
+// subclassed picture) draws over this, never over black.
+void Erase(HWND hwnd, HDC dc) {
+  if (!dc || (StyleOf(hwnd) & SS_TYPEMASK) == SS_OWNERDRAW) return;
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  FillRect(dc, &rc, ControlColors(hwnd, dc, WM_CTLCOLORSTATIC));
+}
+
 void Paint(HWND hwnd) {
   StaticState* s = StateOf<StaticState>(hwnd);
   if (!s) return;
@@ -174,7 +185,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->ownsImage = false;
       return 0;
     case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND: Erase(hwnd, reinterpret_cast<HDC>(wParam)); return 1;
     case WM_NCHITTEST: return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_SETTEXT:
