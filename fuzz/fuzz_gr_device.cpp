@@ -46,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<GdiDevice> device = GdiDevice::Enable(driver, printer, dm, kHostSamplePrinterName);
     if (device != nullptr) {
       CheckState(*device);
-      if (device->EnableSurface() != nullptr && device->StartDoc(u"fuzz")) {
-        OnePage(*device);
-        device->EndDoc(0);
+      if (device->EnableSurface() != nullptr) {
+        if (device->StartDoc(u"fuzz")) {
+          OnePage(*device);
+          device->EndDoc(0);
+        }
+        fuzz::DropJob(*device);
       }
     }
   }
@@ -57,13 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<GdiDevice> device =
         GdiDevice::Enable(driver, printer, reinterpret_cast<DEVMODEW*>(defaults.data()), kHostSamplePrinterName);
     if (device == nullptr) fuzz::Broken("no device state of the default devmode");
-    if (device->EnableSurface() != nullptr && device->StartDoc(u"fuzz")) {
-      OnePage(*device);
-      if (device->Reset(dm)) {
-        CheckState(*device);
+    if (device->EnableSurface() != nullptr) {
+      if (device->StartDoc(u"fuzz")) {
         OnePage(*device);
+        if (device->Reset(dm)) {
+          CheckState(*device);
+          OnePage(*device);
+        }
+        device->EndDoc(0);
       }
-      device->EndDoc(0);
+      fuzz::DropJob(*device);
     }
   }
   return 0;

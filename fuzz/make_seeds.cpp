@@ -326,6 +326,8 @@ void Dibs() {
 // A job file the graphics DLL writes through the stand-in filter: a blank
 // page and a page of an image, a masked transfer and a stretch.
 void JobFiles() {
+  // This document goes to the job file.
+  HostSetFact("zeltflt.sink", "file");
   std::vector<uint8_t> devmode = fuzz::KeptDefaultDevmode();
   std::unique_ptr<GdiDevice> device = GdiDevice::Enable(fuzz::KeptGraphicsDriver(), fuzz::KeptPrinter(),
                                                         reinterpret_cast<DEVMODEW*>(devmode.data()),
