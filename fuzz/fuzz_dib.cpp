@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetDIBitsToDevice(mem, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
                     static_cast<UINT>(rows), rowsAt, info, usage);
   const size_t bandAt = claimed + bitsBytes;
-  if (!rle && n >= bandAt + 2) {
+  if (!rle && stride != 0 && n >= bandAt + 2) {
     const UINT first = p[bandAt] % static_cast<UINT>(rows + 2);
     const UINT lines = p[bandAt + 1] % static_cast<UINT>(rows + 2);
     std::vector<uint8_t> band(lines == 0 ? 1 : stride * lines, 0);
