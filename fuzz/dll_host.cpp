@@ -77,13 +77,17 @@ Kept& TheKept() {
 bool OpenPage(GdiDevice& device) {
   Kept& k = TheKept();
   if (!k.inDocument) {
-    if (!device.StartDoc(u"fuzz")) return false;
+    if (!device.StartDoc(u"fuzz")) {
+      DropJob(device);
+      return false;
+    }
     k.inDocument = true;
     k.pages = 0;
   }
   if (!k.inPage) {
     if (!device.StartPage()) {
       device.EndDoc(0);
+      DropJob(device);
       k.inDocument = false;
       return false;
     }
@@ -106,8 +110,6 @@ HANDLE KeptPrinter() {
 
 GdiDriver& KeptGraphicsDriver() {
   static GdiDriver* driver = [] {
-    // The job file of every document is the same file, written again.
-    HostSetFact("zeltflt.job", "host/jobs/fuzz.zjob");
     // The spool filter stays loaded too: every document loads it, and a
     // module mapped afresh per document costs more than the page.
     KeptModule(HostDriverFolder() + u"ZELTFLT6.DLL");
@@ -116,6 +118,10 @@ GdiDriver& KeptGraphicsDriver() {
     return loaded.release();
   }();
   return *driver;
+}
+
+void DropJob(const GdiDevice& device) {
+  if (device.jobId() != 0) HostRemoveJob(device.jobId());
 }
 
 const std::vector<uint8_t>& KeptDefaultDevmode() {
@@ -148,6 +154,7 @@ bool NextPage(const std::vector<GdiPageCall>& calls) {
   const BOOL ended = device.EndPage(calls);
   if (!ended || ++k.pages >= kPagesPerDocument) {
     device.EndDoc(0);
+    DropJob(device);
     k.inDocument = false;
     std::error_code ec;
     std::filesystem::remove(HostRootDir() + "/zeltflt/calls.txt", ec);

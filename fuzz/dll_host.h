@@ -45,6 +45,12 @@ HANDLE KeptPrinter();
 // ZELTGR.DLL of the sample printer, loaded once through the driver host as
 // the engine loads it.
 GdiDriver& KeptGraphicsDriver();
+// The host spooler's job of the device state's last StartDoc is dropped,
+// as the spooler drops a printed job: every document adds one, and a
+// record kept per input grows the heap over a run (and makes every input
+// one that allocates more than it frees, which the fuzzer then runs twice
+// and follows with a leak check).
+void DropJob(const GdiDevice& device);
 // The driver's default devmode, read once.
 const std::vector<uint8_t>& KeptDefaultDevmode();
 

@@ -16,6 +16,7 @@
 #include "fuzz/dll_host.h"
 #include "fuzz/fuzz_host.h"
 #include "platform/spooler.h"
+#include "tools/zelt-host/api_status_layouts.h"
 
 namespace {
 
@@ -63,12 +64,19 @@ const Api& Session() {
   return *api;
 }
 
-// Bytes of a status record of the version (0: the status's newest).
+// Bytes of a status record of the version (0: the status's newest): the
+// size of its version's structure, of the structure with named fields the
+// host program's api jobs send (the setting-file record is 824 bytes), else
+// the plain 32.
 size_t RecordBytes(uint32_t id, uint32_t version) {
-  if (StatusNewestVersion(id) == 0) return kStatusPlainSize;
-  const StatusSizeRow* row = StatusFindSize(id, version == 0 ? StatusNewestVersion(id) : version);
-  if (row == nullptr || row->size < sizeof(uint32_t)) return sizeof(uint32_t);
-  return row->size;
+  size_t bytes = kStatusPlainSize;
+  if (StatusNewestVersion(id) != 0) {
+    const StatusSizeRow* row = StatusFindSize(id, version == 0 ? StatusNewestVersion(id) : version);
+    bytes = row == nullptr || row->size < sizeof(uint32_t) ? sizeof(uint32_t) : row->size;
+  }
+  if (const HostStatusLayout* layout = HostFindStatusLayout(id); layout != nullptr && layout->size > bytes)
+    bytes = layout->size;
+  return bytes;
 }
 
 void CheckGuard(const std::vector<uint8_t>& block, size_t used, const char* what) {

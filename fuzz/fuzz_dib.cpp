@@ -3,8 +3,11 @@
 // the input's header, colour table and bits, each in a block of exactly the
 // bytes the header claims (header size, colour masks after a plain header,
 // table entries, rows or compressed bytes), and the made bitmap read back
-// with GetDIBits. Whatever the header, the functions read only those bytes,
-// and a bitmap they make is of the header's size.
+// with GetDIBits. Two bytes past the bits, when the input has them, make a
+// band of scan lines (its first line and count, either past the image or
+// none at all) for a second SetDIBitsToDevice, handed exactly those lines.
+// Whatever the header, the functions read only those bytes, a bitmap they
+// make is of the header's size, and a band sets no more lines than it holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StretchDIBits(mem, 0, 0, 32, 32, 0, 0, width, static_cast<int>(rows), rowsAt, info, usage, SRCCOPY);
   SetDIBitsToDevice(mem, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
                     static_cast<UINT>(rows), rowsAt, info, usage);
+  const size_t bandAt = claimed + bitsBytes;
+  if (!rle && stride != 0 && n >= bandAt + 2) {
+    const UINT first = p[bandAt] % static_cast<UINT>(rows + 2);
+    const UINT lines = p[bandAt + 1] % static_cast<UINT>(rows + 2);
+    std::vector<uint8_t> band(lines == 0 ? 1 : stride * lines, 0);
+    for (UINT k = 0; k < lines && first + k < rows; ++k)
+      std::memcpy(band.data() + stride * k, bits.data() + stride * (first + k), stride);
+    const int set = SetDIBitsToDevice(mem, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, first,
+                                      lines, band.data(), info, usage);
+    if (set < 0 || static_cast<UINT>(set) > lines) fuzz::Broken("a band set more lines than it holds");
+  }
   SelectObject(mem, old);
   DeleteObject(target);
   DeleteDC(mem);

@@ -31,13 +31,24 @@ void OnePage(GdiDevice& device) {
 
 }  // namespace
 
+// The host root, the DLL and the default devmode are set up before the
+// first input: the set-up takes many times an input, and inside the first
+// input it would count towards that input's time-out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::FreshHost({.driverDlls = true});
+  fuzz::KeptGraphicsDriver();
+  fuzz::KeptPrinter();
+  fuzz::KeptDefaultDevmode();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> devmode = fuzz::ClaimedDevmode(data, size);
   if (devmode.empty()) return 0;
   // The host root is put back every 64 inputs: the states and documents
-  // of an input leave nothing the next one reads but job files and the
-  // filter's log, and a restore per input costs more than the input.
-  static int inputs = 0;
+  // of an input leave nothing the next one reads but the printer's data,
+  // and a restore per input costs more than the input.
+  static int inputs = 1;
   if (inputs++ % 64 == 0) fuzz::FreshHost({.driverDlls = true});
   GdiDriver& driver = fuzz::KeptGraphicsDriver();
   HANDLE printer = fuzz::KeptPrinter();
@@ -46,9 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<GdiDevice> device = GdiDevice::Enable(driver, printer, dm, kHostSamplePrinterName);
     if (device != nullptr) {
       CheckState(*device);
-      if (device->EnableSurface() != nullptr && device->StartDoc(u"fuzz")) {
-        OnePage(*device);
-        device->EndDoc(0);
+      if (device->EnableSurface() != nullptr) {
+        if (device->StartDoc(u"fuzz")) {
+          OnePage(*device);
+          device->EndDoc(0);
+        }
+        fuzz::DropJob(*device);
       }
     }
   }
@@ -57,13 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<GdiDevice> device =
         GdiDevice::Enable(driver, printer, reinterpret_cast<DEVMODEW*>(defaults.data()), kHostSamplePrinterName);
     if (device == nullptr) fuzz::Broken("no device state of the default devmode");
-    if (device->EnableSurface() != nullptr && device->StartDoc(u"fuzz")) {
-      OnePage(*device);
-      if (device->Reset(dm)) {
-        CheckState(*device);
+    if (device->EnableSurface() != nullptr) {
+      if (device->StartDoc(u"fuzz")) {
         OnePage(*device);
+        if (device->Reset(dm)) {
+          CheckState(*device);
+          OnePage(*device);
+        }
+        device->EndDoc(0);
       }
-      device->EndDoc(0);
+      fuzz::DropJob(*device);
     }
   }
   return 0;

@@ -27,12 +27,16 @@ using DrawEscapeFn = ULONG (*)(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* pr
 
 }  // namespace
 
+// The host root, the DLL and the kept device state are set up before the
+// first input: the set-up takes many times an input, and inside the first
+// input it would count towards that input's time-out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::FreshHost({.driverDlls = true});
+  fuzz::KeptDevice();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    fuzz::FreshHost({.driverDlls = true});
-    ready = true;
-  }
   GdiDevice& device = fuzz::KeptDevice();
   FuzzedDataProvider in(data, size);
   const int escapes = in.ConsumeIntegralInRange<int>(1, 4);

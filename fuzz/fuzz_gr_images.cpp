@@ -54,12 +54,16 @@ LONG Within(FuzzedDataProvider& in, LONG low, LONG high) { return in.ConsumeInte
 
 }  // namespace
 
+// The host root, the DLL and the kept device state are set up before the
+// first input: the set-up takes many times an input, and inside the first
+// input it would count towards that input's time-out.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::FreshHost({.driverDlls = true});
+  fuzz::KeptDevice();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    fuzz::FreshHost({.driverDlls = true});
-    ready = true;
-  }
   GdiDevice& device = fuzz::KeptDevice();
   const LONG pageWidth = static_cast<LONG>(device.gdiInfo().ulHorzRes);
   const LONG pageHeight = static_cast<LONG>(device.gdiInfo().ulVertRes);

@@ -321,11 +321,17 @@ void Dibs() {
   Seed("dib", "bitfields-after-header", dib(40, 2, 2, 32, 3, 0, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}, Bytes(16, 0x41)));
   Seed("dib", "bitfields-in-v5", dib(124, 2, 2, 32, 3, 0, {}, Bytes(16, 0x41)));
   Seed("dib", "rle8", dib(40, 4, 2, 8, 1, 4, table, {4, 1, 0, 0, 2, 3, 2, 2, 0, 1}));
+  // The two bytes past the bits: a band of one line from line 1.
+  Bytes band = dib(40, 5, 3, 8, 0, 4, table, Bytes(3 * 8, 2));
+  band.insert(band.end(), {1, 1});
+  Seed("dib", "8-bit-band", band);
 }
 
 // A job file the graphics DLL writes through the stand-in filter: a blank
 // page and a page of an image, a masked transfer and a stretch.
 void JobFiles() {
+  // This document goes to the job file.
+  HostSetFact("zeltflt.sink", "file");
   std::vector<uint8_t> devmode = fuzz::KeptDefaultDevmode();
   std::unique_ptr<GdiDevice> device = GdiDevice::Enable(fuzz::KeptGraphicsDriver(), fuzz::KeptPrinter(),
                                                         reinterpret_cast<DEVMODEW*>(devmode.data()),

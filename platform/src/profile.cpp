@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -361,32 +364,78 @@ bool ProfilePath(LPCWSTR fileName, std::string& host) {
   return HostMapPath(name, host);
 }
 
-// Reads and parses the file under a shared lock. False (with the last
-// error set) when it cannot be read; a missing file is ERROR_FILE_NOT_FOUND.
-bool LoadProfile(LPCWSTR fileName, Profile& p) {
+// The parsed text of the profile files read last. A caller reads a file
+// one key at a time, many keys in a row, and the parse (a decoded line and
+// its blocks per line) costs many times the read: a file is parsed again
+// only when its bytes, or the ANSI code page they are decoded with, differ
+// from the bytes parsed last. The file itself is read every time, so a
+// change by anyone is seen at once.
+class ParsedProfiles {
+ public:
+  std::shared_ptr<const Profile> Get(const std::string& path, std::string&& bytes) {
+    const UINT codePage = TextAnsiCodePage();
+    if (bytes.size() > kMostBytes) return std::make_shared<const Profile>(Parse(bytes));
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.path != path) continue;
+      if (e.codePage == codePage && e.bytes == bytes) {
+        std::rotate(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i),
+                    entries_.begin() + static_cast<ptrdiff_t>(i) + 1);
+        return entries_.front().parsed;
+      }
+      entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
+      break;
+    }
+    auto parsed = std::make_shared<const Profile>(Parse(bytes));
+    if (entries_.size() >= kEntries) entries_.pop_back();
+    entries_.insert(entries_.begin(), Entry{path, codePage, std::move(bytes), parsed});
+    return parsed;
+  }
+
+ private:
+  static constexpr size_t kEntries = 8;
+  static constexpr size_t kMostBytes = size_t{1} << 20;  // larger files are parsed and let go
+  struct Entry {
+    std::string path;
+    UINT codePage;
+    std::string bytes;
+    std::shared_ptr<const Profile> parsed;
+  };
+  std::mutex lock_;
+  std::vector<Entry> entries_;
+};
+
+ParsedProfiles& TheParsedProfiles() {
+  static auto* cache = new ParsedProfiles();
+  return *cache;
+}
+
+// Reads and parses the file under a shared lock. Null (with the last error
+// set) when it cannot be read; a missing file is ERROR_FILE_NOT_FOUND.
+std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
   std::string path;
   if (!ProfilePath(fileName, path)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
+    return nullptr;
   }
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrnoToError(errno));
-    return false;
+    return nullptr;
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return nullptr;
   }
   std::string bytes;
   DWORD error = 0;
   if (!LockFile(fd.get(), LOCK_SH) || !ReadAll(fd.get(), bytes, error)) {
     SetLastError(error ? error : ERROR_READ_FAULT);
-    return false;
+    return nullptr;
   }
-  p = Parse(bytes);
-  return true;
+  return TheParsedProfiles().Get(path, std::move(bytes));
 }
 
 enum class EditKind { Create, ModifyOnly };
@@ -518,9 +567,11 @@ Answer QueryString(const std::optional<std::u16string>& section, const std::opti
                    const std::optional<std::u16string>& defaultValue, const std::optional<std::u16string>& file) {
   Answer a;
   a.isList = !section || !key;
-  Profile p;
-  bool loaded = LoadProfile(Ptr(file), p);
+  const std::shared_ptr<const Profile> parsed = LoadProfile(Ptr(file));
+  const bool loaded = parsed != nullptr;
   DWORD error = loaded ? ERROR_SUCCESS : GetLastError();
+  static const Profile kNone;
+  const Profile& p = loaded ? *parsed : kNone;
   if (!section) {
     if (loaded) a.items = SectionNames(p);
   } else if (!key) {
@@ -726,10 +777,10 @@ DWORD QueryList(std::vector<std::u16string> (*what)(const Profile&, std::u16stri
                 const std::optional<std::u16string>& section, const std::optional<std::u16string>& file,
                 Answer& a) {
   a.isList = true;
-  Profile p;
-  if (!LoadProfile(Ptr(file), p)) return GetLastError();
+  const std::shared_ptr<const Profile> p = LoadProfile(Ptr(file));
+  if (p == nullptr) return GetLastError();
   std::u16string s = section ? std::u16string(Trim(*section)) : std::u16string();
-  a.items = what(p, s);
+  a.items = what(*p, s);
   return ERROR_SUCCESS;
 }
 

@@ -402,3 +402,49 @@ TEST_F(ProfileTest, ConcurrentWritersFromSeveralProcessesLoseNothing) {
   DWORD n = GetPrivateProfileStringW(u"Shared", nullptr, u"", buf.data(), static_cast<DWORD>(buf.size()), kIni);
   EXPECT_EQ(SplitList(buf.data(), n).size(), static_cast<size_t>(kProcesses * kKeys));
 }
+
+TEST_F(ProfileTest, EveryReadSeesTheFileAsItIsNow) {
+  // Each step changes one file (or the code page its bytes are read in)
+  // right after the last read of it, and the next read must see the change:
+  // a rewrite of the same length, a new code page for the same bytes, a
+  // write through the functions, a removal.
+  constexpr const char16_t* kOther = u"C:\\Windows\\other.ini";
+  struct Step {
+    const char* what;
+    const char16_t* file;
+    const char* bytes;  // written by hand; null: see below
+    const char* acp;    // the host's ANSI code page from this step on; null: unchanged
+    const char16_t* writeValue;  // written with WritePrivateProfileStringW when bytes is null
+    bool remove;
+    std::u16string expected;
+  } steps[] = {
+      {"first text", kIni, "[S]\r\nk=aaaa\r\n", nullptr, nullptr, false, u"aaaa"},
+      {"another file between", kOther, "[S]\r\nk=other\r\n", nullptr, nullptr, false, u"other"},
+      {"same length rewritten", kIni, "[S]\r\nk=bbbb\r\n", nullptr, nullptr, false, u"bbbb"},
+      {"two bytes in 1252", kIni, "[S]\r\nk=\x93\xFA\r\n", "1252", nullptr, false, u"\u201C\u00FA"},
+      {"the same bytes in 932", kIni, nullptr, "932", nullptr, false, u"\u65E5"},
+      {"back to 1252", kIni, nullptr, "1252", nullptr, false, u"\u201C\u00FA"},
+      {"written through the functions", kIni, nullptr, nullptr, u"cccc", false, u"cccc"},
+      {"the other file unchanged", kOther, nullptr, nullptr, nullptr, false, u"other"},
+      {"removed", kIni, nullptr, nullptr, nullptr, true, u"<none>"},
+      {"made again", kIni, "[S]\r\nk=dddd\r\n", nullptr, nullptr, false, u"dddd"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.acp != nullptr) {
+      ASSERT_TRUE(HostSetFact("acp", s.acp));
+    }
+    if (s.bytes != nullptr) WriteBytes(s.bytes, s.file);
+    if (s.writeValue != nullptr) {
+      ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", s.writeValue, s.file));
+    }
+    if (s.remove) {
+      ASSERT_TRUE(std::filesystem::remove(HostFile(s.file)));
+    }
+    EXPECT_EQ(Get(u"S", u"k", u"<none>", s.file), s.expected);
+    // A list of the section's keys comes from the same reading.
+    WCHAR keys[64];
+    const DWORD n = GetPrivateProfileStringW(u"S", nullptr, u"", keys, 64, s.file);
+    EXPECT_EQ(SplitList(keys, n), s.remove ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"k"});
+  }
+}

@@ -281,9 +281,20 @@ namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The decoded DIB region drawn through the DC, as a colour source.
+// The scan lines the bits hold: the whole image, or the band of `lines`
+// lines from `firstLine` (counted from the bottom of a bottom-up DIB).
+struct DibLines {
+  bool whole;
+  UINT firstLine;
+  UINT lines;
+};
+
+// The decoded DIB region drawn through the DC, as a colour source. Returns
+// the scan lines set: 0 when the bits hold none of the image's lines (a
+// band of no lines, or one that starts past the image), which are then not
+// read.
 int DrawDib(const char* name, HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
-            int hSrc, UINT firstLine, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
+            int hSrc, DibLines given, const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
   Guard hold(GdiLock());
   if (Fault(name)) return 0;
   Dc* dc = GetDc(hdc);
@@ -291,9 +302,12 @@ int DrawDib(const char* name, HDC hdc, int xDest, int yDest, int wDest, int hDes
   DibInfo dib;
   if (!DibReadHeader(bmi, kUnknownSize, usage, dc, &dib)) return 0;
   const bool rle = dib.compression == BI_RLE4 || dib.compression == BI_RLE8;
-  if (rle || lines == 0 || firstLine >= static_cast<UINT>(dib.height)) {
+  UINT firstLine = given.firstLine, lines = given.lines;
+  if (rle || given.whole) {
     firstLine = 0;
     lines = static_cast<UINT>(dib.height);
+  } else if (lines == 0 || firstLine >= static_cast<UINT>(dib.height)) {
+    return 0;
   }
   lines = std::min<UINT>(lines, static_cast<UINT>(dib.height) - firstLine);
   // The decoded rows reuse the thread's buffer: a fresh block for every
@@ -319,15 +333,15 @@ extern "C" int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h
                                  UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
                                  UINT ColorUse) {
   const int iw = static_cast<int>(std::min<DWORD>(w, 0x7FFFFFFF)), ih = static_cast<int>(std::min<DWORD>(h, 0x7FFFFFFF));
-  return DrawDib("SetDIBitsToDevice", hdc, xDest, yDest, iw, ih, xSrc, ySrc, iw, ih, StartScan, cLines, lpvBits,
-                 lpbmi, ColorUse, SRCCOPY);
+  return DrawDib("SetDIBitsToDevice", hdc, xDest, yDest, iw, ih, xSrc, ySrc, iw, ih, DibLines{false, StartScan, cLines},
+                 lpvBits, lpbmi, ColorUse, SRCCOPY);
 }
 
 extern "C" int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
                              int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
                              DWORD rop) {
   const int lines = DrawDib("StretchDIBits", hdc, xDest, yDest, DestWidth, DestHeight, xSrc, ySrc, SrcWidth,
-                            SrcHeight, 0, 0, lpBits, lpbmi, iUsage, rop);
+                            SrcHeight, DibLines{true, 0, 0}, lpBits, lpbmi, iUsage, rop);
   return lines == 0 ? 0 : std::abs(SrcHeight);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "testsupport/host_fixture.h"
@@ -316,6 +317,56 @@ TEST_F(DibTest, SetDIBitsToDeviceAndStretchDIBitsPlaceTheSourceRectangle) {
   // The source rectangle counts its rows from the bottom: row 0 is the last line.
   ASSERT_EQ(StretchDIBits(mem, 0, 0, 2, 2, 0, 0, 1, 1, a.data() + 40 + 64, info, DIB_RGB_COLORS, SRCCOPY), 1);
   EXPECT_EQ(GetPixel(mem, 1, 1), ColorRef(table[11]));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  DeleteDC(screen);
+}
+
+TEST_F(DibTest, SetDIBitsToDeviceSetsOnlyTheScanLinesItIsGiven) {
+  // The 5 x 3 picture bottom-up; the bits handed over hold exactly the
+  // lines the call says they hold (from StartScan, counted from the
+  // bottom), so a read of any other line is a read past them.
+  const auto table = Table16();
+  const std::vector<uint8_t> rows = Rows4Bit();  // bottom line first, 4 bytes a line
+  const auto a = Packed(5, 3, 4, BI_RGB, table, rows);
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(a.data());
+  constexpr int kUntouched = -1;
+  const struct Case {
+    UINT startScan, lines;
+    int set;
+    int shown[3];  // the picture's row (0 the top) on each device row, or kUntouched
+  } cases[] = {
+      {0, 3, 3, {0, 1, 2}},
+      {0, 0, 0, {kUntouched, kUntouched, kUntouched}},
+      {3, 1, 0, {kUntouched, kUntouched, kUntouched}},
+      {7, 2, 0, {kUntouched, kUntouched, kUntouched}},
+      {2, 1, 1, {0, kUntouched, kUntouched}},
+      {1, 5, 2, {0, 1, kUntouched}},  // more lines than the image has past StartScan
+      {0, 2, 2, {kUntouched, 1, 2}},
+  };
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 5, 3);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  const COLORREF marker = RGB(1, 2, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "StartScan " << c.startScan << ", cLines " << c.lines);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) SetPixel(mem, x, y, marker);
+    // A block of exactly the lines claimed (one byte for none), the
+    // image's lines where it has them.
+    std::unique_ptr<uint8_t[]> bits(new uint8_t[c.lines == 0 ? 1 : 4 * size_t{c.lines}]());
+    for (UINT k = 0; k < c.lines && c.startScan + k < 3; ++k)
+      std::memcpy(bits.get() + 4 * k, rows.data() + 4 * (c.startScan + k), 4);
+    EXPECT_EQ(SetDIBitsToDevice(mem, 0, 0, 5, 3, 0, 0, c.startScan, c.lines, bits.get(), info, DIB_RGB_COLORS), c.set);
+    for (int y = 0; y < 3; ++y) {
+      for (int x : {0, 4}) {
+        const COLORREF want = c.shown[y] == kUntouched ? marker : ColorRef(table[kIdx[c.shown[y]][x]]);
+        EXPECT_EQ(GetPixel(mem, x, y), want) << "device row " << y << ", column " << x;
+      }
+    }
+  }
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);

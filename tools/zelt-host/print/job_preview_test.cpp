@@ -212,4 +212,57 @@ TEST_F(JobPreviewTest, PagesWithoutABeginPageOrTooLargeAreNotDrawn) {
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+TEST_F(JobPreviewTest, WholeSourceImageSizesFromTheJobAreHeldNotWrapped) {
+  // A whole-source image's source rectangle ends at its start plus the
+  // command's destination size; a job may carry any start and size, and the
+  // end is held to the coordinate range instead of wrapping.
+  const struct Case {
+    int32_t sourceX, sourceY, width, height;
+  } cases[] = {
+      {INT32_MAX - 5, 0, 10, 10},
+      {0, INT32_MAX - 5, 10, 10},
+      {1811939328, 1811939328, 1677721600, 1677721600},
+      {INT32_MIN + 5, INT32_MIN + 5, -10, -10},
+      {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
+  };
+  ASSERT_NE(PdlBeginPage(Channel(), 200, 100, 100, 100), nullptr);
+  ASSERT_EQ(PdevSetRop(pdev_.get(), 0xCC), 1);
+  const std::vector<uint8_t> red = {0, 0, 255, 0};
+  PdlImageRequest image{10, 10, 10, 10, 0, 0, 1, 1, 4 | kPdlImageWholeSource, red.data(), nullptr, 0};
+  ASSERT_NE(PdlImage(Channel(), image), nullptr);
+  ASSERT_NE(PdlEndPage(Channel()), nullptr);
+  std::vector<uint8_t> list;
+  for (DisplayListChunk* chunk = Channel()->head; chunk != nullptr; chunk = chunk->next)
+    list.insert(list.end(), ChunkData(chunk), chunk->writePos);
+  std::vector<PdlCommandView> commands;
+  size_t imageAt = list.size();
+  for (size_t at = 0; at < list.size();) {
+    uint32_t size = 0;
+    std::string reason;
+    ASSERT_TRUE(PdlCommandSize(list.data() + at, list.size() - at, &size, &reason)) << reason;
+    if (size == 0) break;
+    if (list[at] == PDL_IMAGE) imageAt = at;
+    commands.push_back({at, list[at], size});
+    at += size;
+  }
+  ASSERT_LT(imageAt, list.size());
+  ASSERT_TRUE(list[imageAt + 2] & kPdlImageWholeSource);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source " << c.sourceX << ", " << c.sourceY << ", size " << c.width << " x "
+                                    << c.height);
+    std::vector<uint8_t> patched = list;
+    PdlPut32(patched.data() + imageAt + 24, static_cast<uint32_t>(c.sourceX));
+    PdlPut32(patched.data() + imageAt + 28, static_cast<uint32_t>(c.sourceY));
+    PdlPut32(patched.data() + imageAt + 48, static_cast<uint32_t>(c.width));
+    PdlPut32(patched.data() + imageAt + 52, static_cast<uint32_t>(c.height));
+    JobPage page{1, patched, commands, {}, 0};
+    JobPicture picture;
+    std::string error;
+    ASSERT_TRUE(JobDrawPage(page, 100, &picture, &error)) << error;
+    // Nothing lands away from the image's place.
+    EXPECT_EQ(RasterGetPixel(picture.bitmap, 5, 5), kWhite);
+    EXPECT_EQ(RasterGetPixel(picture.bitmap, 150, 80), kWhite);
+  }
+}
+
 }  // namespace
