@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
 #include "platform/modules.h"
@@ -119,6 +120,27 @@ void MakeTemplate(const HostSetup& setup) {
       !HostInstallModule(std::string(ZELT_FUZZ_BUILD_DIR) + "/modules/zeltlink64.so", HostDriverFolder(),
                          u"zeltlink64.dll"))
     Broken("cannot install the bidirectional library");
+  const std::string built = ZELT_FUZZ_BUILD_DIR;
+  if (setup.driverDlls &&
+      (!HostInstallModule(built + "/ui/libzeltui.so", HostDriverFolder(), u"ZELTUI.DLL") ||
+       !HostInstallModule(built + "/render/libzeltgr.so", HostDriverFolder(), u"ZELTGR.DLL") ||
+       !HostInstallModule(built + "/modules/zeltflt6.so", HostDriverFolder(), u"ZELTFLT6.DLL")))
+    Broken("cannot install the driver's DLLs");
+  if (setup.settingsApi) {
+    WCHAR system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    if (!HostInstallModule(built + "/api/libzeltexc.so", system, u"ZELTEXC6.DLL") ||
+        !HostInstallModule(built + "/modules/testui.so", HostDriverFolder(), u"ZELTUI.DLL"))
+      Broken("cannot install the settings API");
+    for (const char16_t* code : {u"US", u"GM", u"JP"}) {
+      const std::u16string module = std::u16string(u"ZELTRS") + code;
+      std::string file = built + "/modules/ZELTRS";
+      for (const char16_t* c = code; *c != 0; ++c) file.push_back(static_cast<char>(*c));
+      if (!HostInstallModule(file + ".so", HostDriverFolder(), module + u".DLL")) Broken("cannot install a resource DLL");
+    }
+    const std::u16string info = HostDriverFolder() + u"ZELTINFO.ini";
+    WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"16", info.c_str());
+  }
   if (setup.bidiLibrary) {
     // The driver lists the device's model, so that a query may run.
     const std::u16string info = HostDriverFolder() + u"ZELTINFO.ini";

@@ -20,6 +20,13 @@ namespace fuzz {
 struct HostSetup {
   const char* model = "sample.zmd";  // testdata/models file installed as the data file
   bool bidiLibrary = false;          // the stand-in bidirectional library in the driver folder
+  // The built printer-interface and graphics DLLs (ZELTUI.DLL, ZELTGR.DLL)
+  // and the stand-in spool filter in the driver folder.
+  bool driverDlls = false;
+  // The built settings-API DLL (ZELTEXC6.DLL) in the system folder over the
+  // stand-in printer-interface DLL and resource DLLs, as the host program's
+  // api jobs install them.
+  bool settingsApi = false;
 };
 
 // Called first in every input: a fresh copy of the template root (made on

@@ -12,11 +12,15 @@
 #include <tuple>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz/dll_host.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/printer_data_records.h"
+#include "platform/gdi/driver_host.h"
+#include "platform/gdi/page_images.h"
 #include "platform/host.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -266,6 +270,112 @@ void BitmapFiles() {
   }
 }
 
+// The DLL targets' devmodes: the driver's own, its public part, one of
+// 3.51 and one without a private part.
+void DllDevmodes(SettingsInstance* inst) {
+  for (const char* target : {"ui_devmode", "gr_device"}) {
+    Seed(target, "driver", Buffer(inst, kDriverDevmodeSize));
+    Bytes pub = Buffer(inst, kDevmodePublicSize);
+    const uint16_t none = 0;
+    std::memcpy(pub.data() + offsetof(DEVMODEW, dmDriverExtra), &none, 2);
+    Seed(target, "public-only", pub);
+    Bytes older = Buffer(inst, 188);
+    const uint16_t spec = 0x320, size = 188;
+    std::memcpy(older.data() + offsetof(DEVMODEW, dmSpecVersion), &spec, 2);
+    std::memcpy(older.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+    std::memcpy(older.data() + offsetof(DEVMODEW, dmDriverExtra), &none, 2);
+    Seed(target, "older-public-only", older);
+  }
+  Seed("api_status", "devmode", Join({Buffer(inst, kDriverDevmodeSize), Bytes(16, 2)}));
+}
+
+// Packed DIBs (colour use byte, header, table, bits): 24 bits, 8 bits with
+// a table, 32-bit colour masks after a plain header and inside a version-5
+// header, and RLE8.
+void Dibs() {
+  const auto dib = [](uint32_t headerSize, int w, int h, int bpp, uint32_t compression, uint32_t clrUsed,
+                      const Bytes& extra, const Bytes& bits) {
+    Bytes header(headerSize, 0);
+    const auto put = [&](size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, headerSize, 4);
+    put(4, static_cast<uint32_t>(w), 4);
+    put(8, static_cast<uint32_t>(h), 4);
+    put(12, 1, 2);
+    put(14, static_cast<uint32_t>(bpp), 2);
+    put(16, compression, 4);
+    put(20, compression == 1 ? static_cast<uint32_t>(bits.size()) : 0, 4);
+    put(32, clrUsed, 4);
+    if (headerSize >= 52 && compression == 3) {
+      put(40, 0xFF0000, 4);
+      put(44, 0x00FF00, 4);
+      put(48, 0x0000FF, 4);
+    }
+    return Join({{0}, header, extra, bits});
+  };
+  Seed("dib", "24-bit", dib(40, 3, 2, 24, 0, 0, {}, Bytes(2 * 12, 0x7F)));
+  Bytes table;
+  for (int i = 0; i < 4; ++i) table.insert(table.end(), {static_cast<uint8_t>(i * 60), 0x20, 0x80, 0});
+  Seed("dib", "8-bit-table", dib(40, 5, 3, 8, 0, 4, table, Bytes(3 * 8, 2)));
+  Seed("dib", "bitfields-after-header", dib(40, 2, 2, 32, 3, 0, {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}, Bytes(16, 0x41)));
+  Seed("dib", "bitfields-in-v5", dib(124, 2, 2, 32, 3, 0, {}, Bytes(16, 0x41)));
+  Seed("dib", "rle8", dib(40, 4, 2, 8, 1, 4, table, {4, 1, 0, 0, 2, 3, 2, 2, 0, 1}));
+}
+
+// A job file the graphics DLL writes through the stand-in filter: a blank
+// page and a page of an image, a masked transfer and a stretch.
+void JobFiles() {
+  std::vector<uint8_t> devmode = fuzz::KeptDefaultDevmode();
+  std::unique_ptr<GdiDevice> device = GdiDevice::Enable(fuzz::KeptGraphicsDriver(), fuzz::KeptPrinter(),
+                                                        reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                                        kHostSamplePrinterName);
+  if (device == nullptr || device->EnableSurface() == nullptr || !device->StartDoc(u"seed")) {
+    std::fprintf(stderr, "zelt-fuzz-seeds: no document of the graphics DLL (error %u)\n", GetLastError());
+    return;
+  }
+  GdiImageDrawing d;
+  d.source.width = d.source.height = 8;
+  d.source.format = 5;
+  d.source.rows.assign(d.source.Stride() * 8, 0x3C);
+  d.dest = RECTL{100, 100, 108, 108};
+  d.src = RECTL{0, 0, 8, 8};
+  GdiImageDrawing masked = d;
+  masked.op = GdiImageDrawing::Op::BitBlt;
+  masked.masked = true;
+  masked.mask.width = masked.mask.height = 8;
+  masked.mask.format = 1;
+  masked.mask.rows.assign(masked.mask.Stride() * 8, 0xF0);
+  masked.rop4 = 0xAACC;
+  masked.dest = RECTL{200, 100, 208, 108};
+  GdiImageDrawing stretched = d;
+  stretched.op = GdiImageDrawing::Op::Stretch;
+  stretched.dest = RECTL{300, 100, 380, 180};
+  const bool ok = device->StartPage() && device->EndPage({}) && device->StartPage() &&
+                  device->EndPage({GdiImageCall(d), GdiImageCall(masked), GdiImageCall(stretched)});
+  device->EndDoc(0);
+  device.reset();
+  const Bytes job = FileBytes(HostRootDir() + "/host/jobs/fuzz.zjob");
+  if (!ok || job.empty()) {
+    std::fprintf(stderr, "zelt-fuzz-seeds: the graphics DLL wrote no job file\n");
+    return;
+  }
+  Seed("job_decode", "two-pages", job);
+}
+
+// The FuzzedDataProvider targets start from a few plain patterns.
+void Patterns() {
+  for (const char* target : {"gr_images", "gr_escape", "api_status"}) {
+    Seed(target, "zeros", Bytes(64, 0));
+    Seed(target, "ramp", [] {
+      Bytes b(256);
+      for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i);
+      return b;
+    }());
+    Seed(target, "ones", Bytes(128, 0xFF));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,7 +385,7 @@ int main(int argc, char** argv) {
   }
   g_out = argv[1];
   Models();
-  fuzz::FreshHost({.bidiLibrary = true});
+  fuzz::FreshHost({.bidiLibrary = true, .driverDlls = true});
   SettingsInstance* inst = fuzz::SampleInstance(0);
   if (inst == nullptr) {
     std::fprintf(stderr, "zelt-fuzz-seeds: no instance of the sample printer\n");
@@ -289,6 +399,10 @@ int main(int argc, char** argv) {
   HostStores(inst);
   PjlTexts();
   BitmapFiles();
+  DllDevmodes(inst);
+  Dibs();
+  Patterns();
+  JobFiles();
   fuzz::CloseAll();
   std::printf("zelt-fuzz-seeds: %d seeds in %s\n", g_written, g_out.string().c_str());
   return 0;

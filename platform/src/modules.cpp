@@ -152,6 +152,18 @@ ModuleRecord* SystemRecord(const char16_t* name) {
   return r;
 }
 
+// A record that holds no reference may have outlived the library it was
+// made for: the link map it is keyed by can belong to a library loaded
+// since, even from another file. Such a record takes what it tells of its
+// module afresh, the resource table included, which would otherwise still
+// point into the mapping of the library that went.
+void Rebind(ModuleRecord* rec, const std::string& hostPath, const std::u16string& winPath) {
+  rec->hostPath = hostPath;
+  rec->winPath = winPath;
+  rec->resourcesLooked = false;
+  rec->resources = nullptr;
+}
+
 ModuleRecord* LibraryByKey(const void* key) {
   for (ModuleRecord* r : Table().records)
     if (r->kind == Kind::Library && r->key == key) return r;
@@ -321,10 +333,7 @@ HMODULE LoadLibraryCore(LPCWSTR lpLibFileName) {
     rec->key = key;
     Table().records.push_back(rec);
   }
-  if (rec->refs == 0) {
-    rec->winPath = r.winPath;
-    rec->hostPath = r.hostPath;
-  }
+  if (rec->refs == 0) Rebind(rec, r.hostPath, r.winPath);
   rec->dl = dl;
   ++rec->refs;
   return reinterpret_cast<HMODULE>(rec);
@@ -523,14 +532,18 @@ HMODULE HostModuleFromAddress(const void* address) {
   std::lock_guard<std::mutex> hold(Table().lock);
   if (key == MainSelf().key) return reinterpret_cast<HMODULE>(MainRecord());
   if (key == PlatformSelf().key) return reinterpret_cast<HMODULE>(SystemRecord(kSystemNames[0]));
-  if (ModuleRecord* r = LibraryByKey(key)) return reinterpret_cast<HMODULE>(r);
+  std::u16string winPath = hoststore::WindowsPathOf(file);
+  if (winPath.empty()) winPath = HostDriverFolder() + HostToUtf16(fs::path(file).filename().string());
+  if (ModuleRecord* r = LibraryByKey(key)) {
+    if (r->refs == 0) Rebind(r, file, winPath);
+    return reinterpret_cast<HMODULE>(r);
+  }
   auto* r = new ModuleRecord();
   r->key = key;
   r->dl = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (r->dl) dlclose(r->dl);  // only its identity is needed; it stays valid while the library is loaded
   r->hostPath = file;
-  r->winPath = hoststore::WindowsPathOf(file);
-  if (r->winPath.empty()) r->winPath = HostDriverFolder() + HostToUtf16(fs::path(file).filename().string());
+  r->winPath = winPath;
   Table().records.push_back(r);
   return reinterpret_cast<HMODULE>(r);
 }

@@ -209,6 +209,37 @@ TEST_F(EditTest, KeysFocusAndStyles) {
   }
 }
 
+// A typing step into an edit that does not have the focus is what a user
+// does after tabbing into it: the whole text is selected and replaced. In
+// the edit that has the focus the typing goes in at the caret.
+TEST_F(EditTest, TypingIntoAnEditFromAnotherControlReplacesItsText) {
+  HWND other = Make(WC_EDITW, WS_BORDER, 10, 40, 150, 22, 91);
+  struct Case {
+    const char* what;
+    bool focusedBefore;
+    const char16_t* typed;
+    const char16_t* text;
+  } const cases[] = {
+      {"tabbed into", false, u"3", u"3"},
+      {"tabbed into, two characters", false, u"25", u"25"},
+      {"already in the edit, caret at the end", true, u"3", u"13"},
+  };
+  int id = 92;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND e = Make(WC_EDITW, WS_BORDER, 10, 10, 150, 22, ++id, u"1");
+    if (c.focusedBefore) {
+      SetFocus(e);
+      SendMessageW(e, EM_SETSEL, 1, 1);
+    } else {
+      SetFocus(other);
+    }
+    ASSERT_TRUE(Run({On(e, HostUiStep::Type(0, c.typed))}));
+    EXPECT_EQ(Text(e), std::u16string(c.text));
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(EditTest, APasswordEditDrawsItsCharacterAndKeepsTheText) {
   HWND e = Make(WC_EDITW, WS_BORDER | ES_PASSWORD, 10, 10, 150, 22, 80);
   SetFocus(e);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,65 @@ TEST_F(GdiFontsTest, GlyphBitmapsAndOutlines) {
   bold.bold = true;
   auto heavy = Font(bold);
   EXPECT_GT(Glyph(heavy->get(), FO_GLYPHBITS, 'l')->gdf.pgb->sizlBitmap.cx, gb->sizlBitmap.cx);
+}
+
+// The records a driver and a real engine share have the platform's 64-bit
+// layouts and values, and the engine fills the fields it knows.
+TEST_F(GdiFontsTest, SharedRecordsHaveThePlatformLayouts) {
+  struct Size {
+    const char* name;
+    size_t actual, platform;
+  };
+  const Size sizes[] = {
+      {"IFIMETRICS", sizeof(IFIMETRICS), 192},
+      {"IFIMETRICS.ptlBaseline", offsetof(IFIMETRICS, ptlBaseline), 120},
+      {"IFIMETRICS.panose", offsetof(IFIMETRICS, panose), 172},
+      {"GLYPHDATA", sizeof(GLYPHDATA), 64},
+      {"GLYPHDATA.ptqD", offsetof(GLYPHDATA, ptqD), 48},
+      {"HT_FORMAT_4BPP_IRGB", HT_FORMAT_4BPP_IRGB, 3},
+      {"HT_FORMAT_8BPP", HT_FORMAT_8BPP, 4},
+      {"HT_FORMAT_16BPP", HT_FORMAT_16BPP, 5},
+      {"HT_FORMAT_24BPP", HT_FORMAT_24BPP, 6},
+      {"INDEX_LAST", INDEX_LAST, 93},
+      {"GDI_DRIVER_VERSION", GDI_DRIVER_VERSION, 0x4000},
+  };
+  for (const Size& c : sizes) EXPECT_EQ(c.actual, c.platform) << c.name;
+
+  auto font = Font(Spec(u"DejaVu Sans", 64));
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font->get());
+  ASSERT_NE(ifi, nullptr);
+  // The names follow the whole record.
+  EXPECT_GE(static_cast<size_t>(ifi->dpwszFamilyName), sizeof(IFIMETRICS));
+  EXPECT_EQ(ifi->ptlBaseline.x, 1);
+  EXPECT_EQ(ifi->ptlBaseline.y, 0);
+  EXPECT_EQ(ifi->ptlCaret.x, 0);
+  EXPECT_EQ(ifi->ptlCaret.y, 1);
+  // The font box holds every glyph: wider than the widest advance allows
+  // for descenders and accents, above and below the baseline.
+  EXPECT_LT(ifi->rclFontBox.left, 0);
+  EXPECT_GT(ifi->rclFontBox.top, ifi->fwdUnitsPerEm / 2);
+  EXPECT_LT(ifi->rclFontBox.bottom, 0);
+  EXPECT_EQ(ifi->rclFontBox.right - ifi->rclFontBox.left, ifi->fwdMaxCharInc);
+  EXPECT_EQ(ifi->panose.bFamilyType, 2);  // a text face
+  // A glyph's advance: 28.4 along the baseline and as a device vector.
+  struct Case {
+    LONG escapement;
+    double cosine, sine;
+  };
+  for (const Case& c : {Case{0, 1, 0}, Case{900, 0, -1}}) {
+    auto turned = Font(Spec(u"DejaVu Sans", 64, c.escapement));
+    GLYPHDATA* data = Glyph(turned->get(), FO_GLYPHBITS, 'm');
+    ASSERT_NE(data, nullptr);
+    const double advance = turned->Advance('m');
+    EXPECT_NEAR(data->fxD, advance * 16, 1) << c.escapement;
+    EXPECT_NEAR(static_cast<double>(data->ptqD.x.QuadPart) / 4294967296.0, advance * 16 * c.cosine, 1)
+        << c.escapement;
+    EXPECT_NEAR(static_cast<double>(data->ptqD.y.QuadPart) / 4294967296.0, advance * 16 * c.sine, 1)
+        << c.escapement;
+    const GLYPHBITS* gb = data->gdf.pgb;
+    EXPECT_EQ(data->rclInk.left, gb->ptlOrigin.x) << c.escapement;
+    EXPECT_EQ(data->rclInk.bottom - data->rclInk.top, gb->sizlBitmap.cy) << c.escapement;
+  }
 }
 
 TEST_F(GdiFontsTest, FailuresAndBadArguments) {

@@ -1,5 +1,7 @@
 #include "platform/modules.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +269,34 @@ TEST_F(ModuleTest, InjectedFaultsFailTheCallWithTheSetError) {
   EXPECT_NE(GetProcAddress(m, "ZeltTestAdd"), nullptr);
   EXPECT_EQ(LoadStringW(m, 1, buf, 64), 5);
   FreeLibrary(m);
+}
+
+// A record of a module can outlive its library when something else held the
+// library past the last FreeLibrary, and a library loaded later may be keyed
+// as that record. Whatever file is loaded next under the name, its handle
+// gives that file's strings, never those of the library that went.
+TEST_F(ModuleTest, AModuleLoadedAgainReadsItsOwnResources) {
+  const std::string strings = BuiltTestModule();
+  const std::string none = TestBuildDir() + "/modules/testui.so";
+  ASSERT_TRUE(std::filesystem::exists(none)) << none;
+  for (int round = 0; round < 12; ++round) {
+    const bool withStrings = round % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(HostInstallModule(withStrings ? strings : none, u"C:\\Zelt\\Plugins", u"SWAP.DLL"));
+    HMODULE m = LoadLibraryW(u"C:\\Zelt\\Plugins\\SWAP.DLL");
+    ASSERT_NE(m, nullptr);
+    WCHAR text[16] = {u'#'};
+    EXPECT_EQ(LoadStringW(m, 1, text, 16), withStrings ? 5 : 0);
+    EXPECT_EQ(std::u16string(text), withStrings ? u"Hello" : u"");
+    // Another holder keeps the library mapped past the last FreeLibrary,
+    // then lets it go.
+    std::string host;
+    ASSERT_TRUE(HostMapPath(u"C:\\Zelt\\Plugins\\SWAP.DLL", host));
+    void* holder = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(FreeLibrary(m));
+    dlclose(holder);
+  }
 }
 
 }  // namespace

@@ -236,6 +236,15 @@ TEST_F(WindowDialogTest, MessageBoxes) {
   cases.push_back({"unscripted yes/no/cancel: cancel", MB_YESNOCANCEL, {}, IDCANCEL, 1});
   cases.push_back({"unscripted yes/no: the first button", MB_YESNO, {}, IDYES, 1});
   cases.push_back({"an answer the box lacks", MB_OK, {HostUiStep::Answer(IDNO)}, IDOK, 1});
+  // The default button is the one MB_DEFBUTTONn names, the first without one
+  // or when the box has fewer buttons.
+  cases.push_back({"default of yes/no", MB_YESNO, {HostUiStep::Answer(kHostUiAnswerDefault)}, IDYES, 0});
+  cases.push_back({"default button 2 of yes/no", MB_YESNO | MB_DEFBUTTON2, {HostUiStep::Answer(kHostUiAnswerDefault)},
+                   IDNO, 0});
+  cases.push_back({"default button 3 of yes/no/cancel", MB_YESNOCANCEL | MB_DEFBUTTON3,
+                   {HostUiStep::Answer(kHostUiAnswerDefaultIfUp)}, IDCANCEL, 0});
+  cases.push_back({"default button 3 of OK/cancel", MB_OKCANCEL | MB_DEFBUTTON3,
+                   {HostUiStep::Answer(kHostUiAnswerDefault)}, IDOK, 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostUiScriptReset();
@@ -260,6 +269,10 @@ TEST_F(WindowDialogTest, MessageBoxes) {
   EXPECT_EQ(HostBeepJournal(), (std::vector<UINT>{MB_ICONEXCLAMATION}));
   HostUiScriptSet({HostUiStep::Answer(IDOK)});
   EXPECT_FALSE(HostUiRun());  // no box is up
+  HostUiScriptSet({HostUiStep::Answer(kHostUiAnswerDefault)});
+  EXPECT_FALSE(HostUiRun());
+  HostUiScriptSet({HostUiStep::Answer(kHostUiAnswerDefaultIfUp)});
+  EXPECT_TRUE(HostUiRun());  // no box up: nothing to answer, no fault
 }
 
 TEST_F(WindowDialogTest, PictureOfADialog) {

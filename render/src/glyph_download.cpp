@@ -1,6 +1,7 @@
 // Downloaded glyph bitmaps: per string either a run of glyphs defined once
 // a page in the device's glyph cache, or each glyph drawn with its own
 // bitmap command (a glyph the device holds is sent without its bitmap).
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gdi/engine_fonts.h"
@@ -29,7 +30,8 @@ const GLYPHBITS* BitsOf(FONTOBJ* pfo, HGLYPH hg) {
 }
 
 // The bitmap's data in a zero-filled pool block of its raw size rounded up
-// to 4: compressed when that is shorter, else the raw rows.
+// to 4: compressed when that is shorter, else the raw rows. The data area
+// sent is the data length rounded up to 4 (never more than the block).
 struct GlyphData {
   uint8_t* block = nullptr;
   uint32_t area = 0;
@@ -60,6 +62,7 @@ bool MakeData(Pdev* pdev, const GLYPHBITS* bits, bool retry, GlyphData* out) {
                                                bits->sizlBitmap.cy, static_cast<int32_t>(perRow));
   if (packed > 0) {
     out->length = static_cast<uint32_t>(packed);
+    out->area = RoundUp4(out->length);
     out->encoding = 2;
   } else {
     std::memset(out->block, 0, out->area);
@@ -220,8 +223,15 @@ BOOL FontSendGlyphRun(Pdev* pdev, FONTOBJ* pfo, STROBJ* pstro, const TextMetrics
       if (i == 0) {
         start = point;
       } else {
-        entries[i].dx = static_cast<int16_t>(point.x - previous.x);
-        entries[i].dy = static_cast<int16_t>(point.y - previous.y);
+        const int64_t dx = int64_t{point.x} - previous.x, dy = int64_t{point.y} - previous.y;
+        if (dx < INT16_MIN || dx > INT16_MAX || dy < INT16_MIN || dy > INT16_MAX) {
+          // A step the run's 16-bit entries cannot hold: the glyphs (all in
+          // the device's cache now) go one by one at their 32-bit positions.
+          PdevPoolFree(pdev->pool, entries);
+          return FontSendGlyphBitmaps(pdev, pfo, pstro, sizes, ascender, descender, TRUE, font);
+        }
+        entries[i].dx = static_cast<int16_t>(dx);
+        entries[i].dy = static_cast<int16_t>(dy);
       }
       previous = point;
     }

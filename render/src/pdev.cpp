@@ -108,8 +108,8 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* ph
   if (!DevmodeMergeIncomingUi(pdev->instance, pdm, kMergeAtEnable)) return FailEnable(pdev);
 
   if (pdm != nullptr) {
-    const uint32_t bytes = uint32_t{pdm->dmSize} + pdm->dmDriverExtra;
-    pdev->jobDevmode = static_cast<DEVMODEW*>(PdevPoolAlloc(pool, bytes));
+    const size_t bytes = DevmodeClaimedLength(pdm);
+    pdev->jobDevmode = static_cast<DEVMODEW*>(PdevPoolAlloc(pool, static_cast<uint32_t>(bytes)));
     if (pdev->jobDevmode == nullptr) return FailEnable(pdev);
     std::memcpy(pdev->jobDevmode, pdm, bytes);
   }

@@ -15,6 +15,9 @@ static_assert(kTextCaps == 0x581F);
 constexpr FLONG kBandingCaps = GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;
 constexpr FLONG kVectorCaps =
     GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE;
+// The version this driver reports in its GDIINFO (not the engine's driver
+// interface version).
+constexpr ULONG kGdiInfoVersion = 0x500;
 constexpr ULONG kTrueColors = 0xFFFFFF;
 constexpr ULONG kMonochrome = 1;
 constexpr ULONG kColour = 2;
@@ -61,7 +64,7 @@ bool PdevIsOneBitBanding(const Pdev* pdev) {
 BOOL PdevFillGdiInfo(Pdev* pdev, uint32_t size, GDIINFO* out) {
   GDIINFO info{};
   const ULONG resolution = pdev->resolution;
-  info.ulVersion = GDI_DRIVER_VERSION;
+  info.ulVersion = kGdiInfoVersion;
   info.ulTechnology = DT_RASPRINTER;
   if (pdev->printAreaUnits == 2) {
     info.ulHorzSize = static_cast<ULONG>(pdev->printableSize[0] / 10);

@@ -69,6 +69,24 @@ TEST_F(PdevTest, TheJobDevmodeIsCopiedIntoThePool) {
   EXPECT_EQ(std::memcmp(pdev->jobDevmode, devmode.data(), devmode.size()), 0);
 }
 
+// A devmode whose public part is too short to hold dmDriverExtra is read
+// only within the bytes it claims (each is a block of exactly dmSize
+// bytes): the merge finds it too short, the state is made from the
+// printer's settings, and the job devmode is the claimed bytes.
+TEST_F(PdevTest, ADevmodeTooShortForItsSizeFieldsIsReadWithinItsSize) {
+  std::vector<uint8_t> whole = Devmode(nullptr);
+  ASSERT_FALSE(whole.empty());
+  for (WORD size : {WORD{70}, WORD{71}}) {
+    std::vector<uint8_t> devmode(whole.begin(), whole.begin() + size);
+    AsDevmode(devmode)->dmSize = size;
+    Pdev* pdev = Enable(AsDevmode(devmode));
+    ASSERT_NE(pdev, nullptr) << size;
+    ASSERT_NE(pdev->jobDevmode, nullptr) << size;
+    EXPECT_EQ(std::memcmp(pdev->jobDevmode, devmode.data(), size), 0) << size;
+    EXPECT_EQ(gdiInfo_.ulLogPixelsX, pdev->resolution) << size;
+  }
+}
+
 TEST_F(PdevTest, WithoutTheModuleHandleNoStateIsMade) {
   GrSetModuleHandle(nullptr);
   EXPECT_EQ(Enable(), nullptr);

@@ -93,7 +93,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
   if (ClipApply(pdev, pco, nullptr) == kClipFailed) return FALSE;
   if (PdevSetRop(pdev, 0xCC) == 0) return FALSE;
   return ImageTransfer(pdev, pxlo, psoSrc, pca, pptlHTOrg, prclDest, prclSrc, psoMask, pptlMask,
-                       psoMask != nullptr ? kRop4MaskInverse : kRop4Copy);
+                       psoMask != nullptr ? kRop4MaskSource : kRop4Copy);
 }
 
 BOOL DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,

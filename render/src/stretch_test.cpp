@@ -70,6 +70,7 @@ TEST_F(StretchTest, AMirroredIntermediateHoldsTheMirroredPicture) {
 }
 
 TEST_F(StretchTest, AMaskedStretchSendsTheMaskThenTheSource) {
+  // A black source; the mask selects the left half of the first row.
   TestBitmap source(8, 2, BMF_24BPP);
   TestBitmap mask(8, 2, BMF_1BPP);
   mask.Row(0)[0] = 0xF0;
@@ -80,12 +81,30 @@ TEST_F(StretchTest, AMaskedStretchSendsTheMaskThenTheSource) {
   EXPECT_EQ(Rops(), (std::vector<uint8_t>{0xCC, 0xEE, 0x88}));
   const auto images = Images();
   ASSERT_EQ(images.size(), 2u);
-  // The inverted mask (0xCCAA), its source size, at the destination.
+  // The mask as given (the source where it is 1), its source size, at the
+  // destination.
   EXPECT_EQ(images[0].byte2, 0x20);
-  EXPECT_EQ(images[0].bytes[56], 0x0F);
+  EXPECT_EQ(images[0].bytes[56], 0xF0);
   EXPECT_EQ(images[0].sourceWidth, 8u);
   EXPECT_EQ(images[0].width, 16);
   EXPECT_EQ(images[1].byte2, 0x24);
+  // The source image keeps the source only where the mask is 1 and is white
+  // elsewhere: four black pixels, the first four of one row.
+  ASSERT_EQ(images[1].sourceWidth, 8u);
+  ASSERT_EQ(images[1].rows, 2u);
+  const size_t stride = 24;
+  ASSERT_GE(images[1].bytes.size(), 56 + 2 * stride);
+  std::vector<std::pair<uint32_t, uint32_t>> black;
+  for (uint32_t row = 0; row < 2; ++row)
+    for (uint32_t x = 0; x < 8; ++x) {
+      const uint8_t* px = images[1].bytes.data() + 56 + row * stride + x * 3;
+      if (px[0] == 0 && px[1] == 0 && px[2] == 0) black.emplace_back(row, x);
+    }
+  ASSERT_EQ(black.size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(black[i].first, black[0].first);
+    EXPECT_EQ(black[i].second, i);
+  }
 }
 
 TEST_F(StretchTest, WithoutMemoryForAnIntermediate) {

@@ -3,6 +3,7 @@
 // into the device's glyph cache (kind 5, glyph_download.cpp).
 #include "render/src/text_out.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -324,7 +325,10 @@ BOOL FontSendDeviceText(Pdev* pdev, FONTOBJ* pfo, STROBJ* pstro, const TextMetri
     return FALSE;
   }
   const RECTL* bounds = &pstro->rclBkGround;
-  if ((pstro->flAccel & SO_FLAG_DEFAULT_PLACEMENT) != 0 && pstro->ulCharInc != 0) {
+  // An advance goes out as a signed 16-bit; a fixed pitch beyond it takes the
+  // positions below (glyph cells, 32-bit positions).
+  if ((pstro->flAccel & SO_FLAG_DEFAULT_PLACEMENT) != 0 && pstro->ulCharInc != 0 &&
+      pstro->ulCharInc <= static_cast<ULONG>(INT16_MAX)) {
     int16_t advance = static_cast<int16_t>(pstro->ulCharInc);
     if ((pstro->flAccel & SO_REVERSED) != 0) advance = static_cast<int16_t>(-advance);
     return PdlString(&pdev->channel, bounds, bounds->left, bounds->top, Units(pstro), &advance,
@@ -356,7 +360,8 @@ BOOL FontSendDeviceText(Pdev* pdev, FONTOBJ* pfo, STROBJ* pstro, const TextMetri
         qualifies = qualifies && a.x == b.x;
         step = static_cast<int64_t>(b.y) - a.y;
       }
-      qualifies = qualifies && step > -65536 && step < 65536;
+      // The advance field is signed 16-bit: a longer step needs the cells.
+      qualifies = qualifies && step >= INT16_MIN && step <= INT16_MAX;
     }
     advances[k] = static_cast<int16_t>(step);
   }

@@ -287,6 +287,51 @@ TEST_F(TextOutTest, RotatedAndUnevenTextGoesAsGlyphCells) {
   EXPECT_EQ(static_cast<int32_t>(U32(glyphs[1].bytes, 28)), 101 - 46);
 }
 
+// The advance of a device string is a signed 16-bit: a step beyond it goes
+// as glyph cells with 32-bit positions, so the second glyph lands where it
+// was placed (A3's long edge at 2400 dpi is 39,685 pixels).
+TEST_F(TextOutTest, AStepBeyondSixteenBitsGoesAsGlyphCells) {
+  auto font = Font(Face(u"DejaVu Sans"));
+  struct Case {
+    int32_t step;
+    bool asString;
+  };
+  const Case cases[] = {{32767, true}, {32768, false}, {40000, false}, {-32768, true}, {-32769, false},
+                        {-40000, false}, {65535, false}};
+  for (const Case& c : cases) {
+    Restart();
+    HostStringSpec text = Text(u"AB");
+    text.positions = {{50000, 200}, {50000 + c.step, 200}};
+    ASSERT_TRUE(Draw(*font, text)) << c.step;
+    const auto strings = Of(PDL_STRING);
+    const auto glyphs = Of(PDL_GLYPH);
+    if (c.asString) {
+      ASSERT_EQ(strings.size(), 1u) << c.step;
+      EXPECT_EQ(static_cast<int16_t>(U16(strings[0].bytes, 36)), c.step) << c.step;
+      EXPECT_EQ(glyphs.size(), 0u) << c.step;
+    } else {
+      EXPECT_EQ(strings.size(), 0u) << c.step;
+      ASSERT_EQ(glyphs.size(), 2u) << c.step;
+      EXPECT_EQ(static_cast<int32_t>(U32(glyphs[0].bytes, 24)), 50000) << c.step;
+      EXPECT_EQ(static_cast<int32_t>(U32(glyphs[1].bytes, 24)), 50000 + c.step) << c.step;
+      EXPECT_EQ(U16(glyphs[1].bytes, 32), 'B') << c.step;
+    }
+  }
+  // A fixed pitch beyond 16 bits is no single advance either.
+  Restart();
+  auto mono = Font(Face(u"DejaVu Sans Mono"));
+  HostStringSpec fixed = Text(u"ii");
+  fixed.fixedPitch = true;
+  fixed.positions = {{100, 200}, {40100, 200}};
+  HostString s(*mono, fixed);
+  s.get()->ulCharInc = 40000;
+  ASSERT_TRUE(DrvTextOut(&so_, s.get(), mono->get(), nullptr, nullptr, nullptr, &red_, nullptr, nullptr, 0x0D0D));
+  EXPECT_EQ(Count(PDL_STRING), 0);
+  const auto cells = Of(PDL_GLYPH);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(static_cast<int32_t>(U32(cells[1].bytes, 24)), 40100);
+}
+
 TEST_F(TextOutTest, OutlinesPerGlyph) {
   auto font = Font(Xform(50.0f / 2048, 0, 0, -50.0f / 2048));  // mirrored
   HostStringSpec text = Text(u"Ho");
@@ -508,6 +553,86 @@ TEST_F(GlyphDownloadTest, FixedPitchRunsStepByTheAdvance) {
   for (int k = 1; k < 4; ++k) {
     EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 36 + 6 * k)), 30) << k;
     EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 38 + 6 * k)), 0) << k;
+  }
+}
+
+// A glyph run's entries are signed 16-bit steps: a step beyond them sends
+// the (now cached) glyphs one by one at their 32-bit positions.
+TEST_F(GlyphDownloadTest, ARunStepBeyondSixteenBitsGoesGlyphByGlyph) {
+  auto font = Font(Face(u"DejaVu Sans"));
+  struct Case {
+    int32_t dx, dy;
+    bool asRun;
+  };
+  const Case cases[] = {{32767, 0, true},  {32768, 0, false}, {-32768, 0, true}, {-32769, 0, false},
+                        {0, 32767, true},  {0, 32768, false}, {40000, 0, false}, {0, -40000, false}};
+  for (const Case& c : cases) {
+    FontClearGlyphCache(pdev_);
+    Restart();
+    HostStringSpec text = Text(u"AA");
+    text.positions = {{50000, 50000}, {50000 + c.dx, 50000 + c.dy}};
+    ASSERT_TRUE(Draw(*font, text)) << c.dx << "," << c.dy;
+    const auto runs = Of(PDL_GLYPH_RUN);
+    const auto bitmaps = Of(PDL_GLYPH_BITMAP);
+    EXPECT_EQ(Count(PDL_FONT_DATA), 1) << c.dx << "," << c.dy;
+    if (c.asRun) {
+      ASSERT_EQ(runs.size(), 1u) << c.dx << "," << c.dy;
+      EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 42)), c.dx) << c.dx << "," << c.dy;
+      EXPECT_EQ(static_cast<int16_t>(U16(runs[0].bytes, 44)), c.dy) << c.dx << "," << c.dy;
+      EXPECT_EQ(bitmaps.size(), 0u);
+    } else {
+      EXPECT_EQ(runs.size(), 0u) << c.dx << "," << c.dy;
+      ASSERT_EQ(bitmaps.size(), 2u) << c.dx << "," << c.dy;
+      // Both from the cache, the second one step from the first.
+      for (const auto& b : bitmaps) EXPECT_EQ(b.bytes[2], 0x48) << c.dx << "," << c.dy;
+      const int32_t x0 = static_cast<int32_t>(U32(bitmaps[0].bytes, 8));
+      const int32_t y0 = static_cast<int32_t>(U32(bitmaps[0].bytes, 12));
+      EXPECT_EQ(static_cast<int32_t>(U32(bitmaps[1].bytes, 8)) - x0, c.dx);
+      EXPECT_EQ(static_cast<int32_t>(U32(bitmaps[1].bytes, 12)) - y0, c.dy);
+    }
+  }
+}
+
+// The data area of a glyph's bitmap is its data length rounded up to 4: a
+// compressed glyph is smaller in the job than its raw rows.
+TEST_F(GlyphDownloadTest, ACompressedGlyphTakesOnlyItsLength) {
+  struct Case {
+    const char* name;
+    std::u16string face;
+    LONG escapement;
+    uint8_t opcode;
+    size_t header, lengthAt, widthAt, heightAt, encodingAt;
+  };
+  const Case cases[] = {
+      {"glyph run", u"DejaVu Sans", 0, PDL_FONT_DATA, 28, 8, 12, 16, 26},
+      {"rotated glyph bitmaps", u"DejaVu Sans", 450, PDL_GLYPH_BITMAP, 64, 52, 44, 48, 62},
+      {"uncached glyph bitmaps", u"EUDC", 0, PDL_GLYPH_BITMAP2, 64, 52, 44, 48, 62},
+  };
+  for (const Case& c : cases) {
+    FontClearGlyphCache(pdev_);
+    Restart();
+    HostFontSpec spec = Face(c.face);
+    spec.height = 200;
+    spec.escapement = c.escapement;
+    auto font = Font(spec);
+    ASSERT_TRUE(Draw(*font, Text(u"lIo.", {400, 400}))) << c.name;
+    int compressed = 0;
+    const auto commands = Of(c.opcode);
+    ASSERT_EQ(commands.size(), 4u) << c.name;
+    for (const auto& cmd : commands) {
+      const uint32_t size = U32(cmd.bytes, 4), length = U32(cmd.bytes, c.lengthAt);
+      const uint32_t raw = (U32(cmd.bytes, c.widthAt) + 7) / 8 * U32(cmd.bytes, c.heightAt);
+      EXPECT_EQ(size, c.header + ((length + 3) & ~3u)) << c.name;
+      if (cmd.bytes[c.encodingAt] == 2) {
+        ++compressed;
+        EXPECT_LT(length, raw) << c.name;
+        // Nothing but padding after the data.
+        for (size_t k = c.header + length; k < size; ++k) EXPECT_EQ(cmd.bytes[k], 0) << c.name;
+      } else {
+        EXPECT_EQ(length, raw) << c.name;
+      }
+    }
+    EXPECT_GE(compressed, 1) << c.name;
   }
 }
 

@@ -477,6 +477,39 @@ TEST_F(GraphicsDllTest, ResetDcMakesANewStateAndDisablesTheOld) {
   EXPECT_EQ(HostLiveSurfaceCount(), live);
 }
 
+// CreateDC and ResetDC refuse an application's devmode whose dmSize does
+// not cover the header holding the two sizes: the driver would get a copy
+// without them. From that header on the driver takes it.
+TEST_F(GraphicsDllTest, ADevmodeShorterThanItsHeaderIsRefusedByTheEngine) {
+  GdiDevice* device = Device();
+  ASSERT_NE(device, nullptr);
+  struct Case {
+    WORD size;
+    bool taken;
+  } const cases[] = {{0, false}, {20, false}, {68, false}, {71, false}, {72, true}, {220, true}};
+  for (const Case& c : cases) {
+    // The application's block holds the header whatever dmSize claims.
+    std::vector<uint8_t> devmode(std::max<size_t>(c.size, 72), 0);
+    AsDevmode(devmode)->dmSpecVersion = 0x401;
+    AsDevmode(devmode)->dmSize = c.size;
+    SetLastError(0);
+    auto made = GdiDevice::Enable(*driver_, printer_, AsDevmode(devmode), kHostSamplePrinterName);
+    EXPECT_EQ(made != nullptr, c.taken) << c.size;
+    if (!c.taken) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.size;
+    }
+    made.reset();
+    const HDEV before = device->hdev();
+    SetLastError(0);
+    EXPECT_EQ(device->Reset(AsDevmode(devmode)), c.taken ? TRUE : FALSE) << c.size;
+    if (!c.taken) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.size;
+      EXPECT_EQ(device->hdev(), before) << c.size << ": the old state stays";
+      EXPECT_EQ(HostDeviceStateOf(before), device->dhpdev()) << c.size;
+    }
+  }
+}
+
 TEST_F(GraphicsDllTest, ExtEscapeReachesTheDriversEscapes) {
   GdiDevice* device = Device();
   ASSERT_NE(device, nullptr);

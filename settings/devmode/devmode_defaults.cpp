@@ -41,6 +41,9 @@ namespace {
 constexpr uint32_t kFirstWorkItem = 723;
 // The value-domain list of the font-list items (10004 to 10009).
 constexpr int kFontListDomain = 2;
+// The option codes of zdmPresetNo: 118 none, 119 to 134 the presets 0 to 15.
+constexpr int64_t kPresetFirstCode = 119;
+constexpr int64_t kPresetSlots = 16;
 // Job passwords: they travel only in a job's devmode.
 constexpr uint32_t kJobPasswordItems[] = {207, 208, 610, 682};
 constexpr WCHAR kDefaultSectionSuffix[] = u".DefaultSection";
@@ -220,8 +223,12 @@ void DevmodeApplyModelDefaults(SettingsInstance* inst) {
       if (locked) continue;
     }
     if (id == Item::zdmPresetNo) {
+      // The stored value is the preset's index (option code - 119); a model
+      // whose default names no preset (no preset feature: default 0) starts
+      // with none, -1 (option code 118), never the default less 119.
       const int64_t def = static_cast<int64_t>(ModelFeatureDefault(static_cast<uint16_t>(id), inst));
-      ItemWriteCode(inst, item, static_cast<uint64_t>(def - 119));
+      const int64_t index = def >= kPresetFirstCode && def < kPresetFirstCode + kPresetSlots ? def - kPresetFirstCode : -1;
+      ItemWriteCurrent(inst, item, static_cast<uint64_t>(index));
       continue;
     }
     WriteModelDefault(inst, item);

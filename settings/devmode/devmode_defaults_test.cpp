@@ -373,3 +373,40 @@ TEST_F(DevmodeDefaultsTest, AdminDefaultsKeepTheSettingsAndStoreNoSecrets) {
 }
 
 }  // namespace
+
+// The stored preset selection of a fresh instance is a preset's index or -1
+// (none), whatever the model says: never the model default less 119.
+TEST_F(DevmodeDefaultsTest, PresetSelectionStartsAtAPresetOrNone) {
+  struct Case {
+    const char* what;
+    const char* model;  // text of the model description
+    int32_t stored;
+  } const cases[] = {
+      {"no preset feature", "*FileVersion: 7.70\n", -1},
+      {"the first preset by default",
+       "*FileVersion: 7.70\n*OpenUI *KVD_IDC_PRESET_ICONLIST: PickOne\n"
+       "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1: \"P0\"\n*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY2: \"P1\"\n"
+       "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY3: \"P2\"\n*DefaultKVD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY1\n"
+       "*CloseUI: *KVD_IDC_PRESET_ICONLIST\n",
+       0},
+      {"the third preset by default",
+       "*FileVersion: 7.70\n*OpenUI *KVD_IDC_PRESET_ICONLIST: PickOne\n"
+       "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY1: \"P0\"\n*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY2: \"P1\"\n"
+       "*KVD_IDC_PRESET_ICONLIST IDS_PRESET_KEY3: \"P2\"\n*DefaultKVD_IDC_PRESET_ICONLIST: IDS_PRESET_KEY3\n"
+       "*CloseUI: *KVD_IDC_PRESET_ICONLIST\n",
+       2},
+  };
+  for (SettingsFlavour flavour : {SettingsFlavour::Api, SettingsFlavour::Interface, SettingsFlavour::Graphics}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SettingsSetFlavour(flavour);
+      ModelCacheFreeAll();
+      std::ofstream(DataFile(), std::ios::binary | std::ios::trunc) << c.model;
+      SettingsInstance* inst = Create(0);
+      ASSERT_NE(inst, nullptr);
+      EXPECT_EQ(static_cast<int32_t>(ItemGetValue(inst, Item::zdmPresetNo)), c.stored)
+          << "flavour " << static_cast<int>(flavour);
+      InstDestroy(inst, kInstReleaseDestroy);
+    }
+  }
+}

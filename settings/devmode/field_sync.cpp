@@ -343,7 +343,10 @@ void DevmodeDuplexFromItems(uint8_t* dm, SettingsInstance* inst) {
   if (Value(inst, Item::wdmCustomFunc0) != 0 && d != 2 && d != 3) return;
   const int32_t b = Value(inst, kItemDuplexType);
   const bool landscape = Landscape(dm);
-  if (b == 0) Put16(dm, kDuplex, 1);
+  // Duplex is on: without a binding chosen (a model may offer none) the
+  // sheets are bound on the long edge, the binding the incoming sync reads
+  // back from dmDuplex 2 in either orientation.
+  if (b == 0) Put16(dm, kDuplex, 2);
   else if (InList(0, b)) Put16(dm, kDuplex, landscape ? 2 : 3);
   else Put16(dm, kDuplex, landscape ? 3 : 2);
 }

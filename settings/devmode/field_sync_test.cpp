@@ -75,7 +75,9 @@ TEST_F(FieldSyncTest, DuplexSwitchFromPublicField) {
 
 TEST_F(FieldSyncTest, DuplexFromItems) {
   const struct { int32_t on; int32_t binding; short orientation; short before; short expected; } cases[] = {
-      {0, 17, 1, 2, 1}, {1, 0, 1, 2, 1}, {1, 17, 2, 1, 2}, {1, 17, 1, 1, 3}, {1, 18, 2, 1, 3}, {1, 18, 1, 1, 2}};
+      {0, 17, 1, 2, 1}, {1, 17, 2, 1, 2}, {1, 17, 1, 1, 3}, {1, 18, 2, 1, 3}, {1, 18, 1, 1, 2},
+      // Duplex on without a binding: long edge in either orientation, never simplex.
+      {1, 0, 1, 1, 2}, {1, 0, 2, 1, 2}, {1, 0, 1, 3, 2}};
   for (const auto& c : cases) {
     Set(58, c.on);
     Set(94, c.binding);

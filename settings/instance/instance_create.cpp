@@ -28,6 +28,7 @@
 #include "settings/storage/model_cache.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/undo_copies.h"
 #include "settings/model/rule_messages.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/bidi_results.h"
@@ -304,6 +305,8 @@ void InstFree(SettingsInstance* inst, int releaseType) {
   if (inst == nullptr) return;
   InstanceState* state = inst->state;
   if (state != nullptr) {
+    // Before the buffer's arrays go: the copies' tables are told from them.
+    InstFreeUndoCopies(inst);
     InstFreeSnapshotPointers(inst);
     MemFree(state->snapshot);
     state->snapshot = nullptr;

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -14,6 +17,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_tables.h"
+#include "settings/model/undo_copies.h"
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -109,9 +113,114 @@ void InstFreeSnapshotPointers(SettingsInstance* inst) {
   InstFreeBufferArrays(inst->state->snapshot, false);
 }
 
+namespace {
+
+// An undo copy beyond the three of the state.
+struct UndoSpill {
+  UndoSpill* next;
+  uint32_t changeFlags;
+  uint8_t buffer[kSettingsBufferSize];
+};
+
+// The nesting of one state's undo copies: the pushes not yet popped, and
+// the copies moved aside (the newest first). Kept beside the states, each
+// from its first push until its pushes are all popped or it ends.
+struct UndoNesting {
+  uint32_t depth = 0;
+  UndoSpill* spill = nullptr;
+};
+
+std::mutex g_nestingLock;
+
+// The nestings of the states that have one. The table exists only while
+// some state has a nesting: a lookup never allocates, so a state that ends
+// while the module unloads leaves nothing behind.
+std::unordered_map<const InstanceState*, UndoNesting>* g_nestings = nullptr;
+
+// The nesting of a state; with create one is made for it. Each state is
+// used by one thread at a time, so the record may be used after the lock.
+UndoNesting* NestingOf(const InstanceState* s, bool create) {
+  std::lock_guard<std::mutex> hold(g_nestingLock);
+  if (g_nestings != nullptr) {
+    auto found = g_nestings->find(s);
+    if (found != g_nestings->end()) return &found->second;
+  }
+  if (!create) return nullptr;
+  if (g_nestings == nullptr) g_nestings = new std::unordered_map<const InstanceState*, UndoNesting>();
+  return &(*g_nestings)[s];
+}
+
+// Forgets a nesting with nothing left in it, and the table with the last one.
+void ForgetIfEmpty(const InstanceState* s, const UndoNesting* n) {
+  if (n == nullptr || n->depth != 0 || n->spill != nullptr) return;
+  std::lock_guard<std::mutex> hold(g_nestingLock);
+  if (g_nestings == nullptr) return;
+  g_nestings->erase(s);
+  if (g_nestings->empty()) {
+    delete g_nestings;
+    g_nestings = nullptr;
+  }
+}
+
+// The copies a pop can still return to: the live ones of the three, then the
+// spilled ones. Calls visit(buffer) for each, the newest first, from index
+// first on.
+template <typename Visit>
+void ForEachLiveCopy(InstanceState* s, const UndoNesting* n, uint32_t first, Visit visit) {
+  if (n == nullptr) return;
+  const uint32_t inRing = n->depth < kInstUndoCopies ? n->depth : kInstUndoCopies;
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < inRing; ++i, ++index)
+    if (index >= first && s->undo[i] != nullptr) visit(s->undo[i]);
+  for (UndoSpill* c = n->spill; c != nullptr; c = c->next, ++index)
+    if (index >= first) visit(c->buffer);
+}
+
+// A font table another holder still points at: the kept table, a live undo
+// copy from index first on, or with withBuffer the current buffer.
+bool FontTableHeld(const SettingsInstance* inst, const UndoNesting* n, const void* table, uint32_t first,
+                   bool withBuffer) {
+  if (table == nullptr) return true;
+  InstanceState* s = inst->state;
+  if (table == s->keptFontTable || (withBuffer && table == SlotPointer(inst->buffer, kItemFontTable))) return true;
+  bool held = false;
+  ForEachLiveCopy(s, n, first, [&](uint8_t* copy) { held = held || SlotPointer(copy, kItemFontTable) == table; });
+  return held;
+}
+
+}  // namespace
+
+int InstUndoHoldsFontTable(SettingsInstance* inst, const void* table) {
+  if (inst == nullptr || inst->state == nullptr || table == nullptr) return 0;
+  bool held = false;
+  ForEachLiveCopy(inst->state, NestingOf(inst->state, false), 0,
+                  [&](uint8_t* copy) { held = held || SlotPointer(copy, kItemFontTable) == table; });
+  return held ? 1 : 0;
+}
+
+uint32_t InstUndoDepth(const SettingsInstance* inst) {
+  if (inst == nullptr || inst->state == nullptr) return 0;
+  const UndoNesting* n = NestingOf(inst->state, false);
+  return n != nullptr ? n->depth : 0;
+}
+
 void InstPushUndo(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return;
   InstanceState* s = inst->state;
+  UndoNesting* n = NestingOf(s, true);
+  if (n->depth >= kInstUndoCopies && s->undo[2] != nullptr) {
+    // Every copy of the ring is still live: the oldest moves aside.
+    auto* spill = static_cast<UndoSpill*>(MemAllocZeroed(sizeof(UndoSpill)));
+    if (spill != nullptr) {
+      std::memcpy(spill->buffer, s->undo[2], kSettingsBufferSize);
+      spill->changeFlags = s->undoChangeFlags[2];
+      spill->next = n->spill;
+      n->spill = spill;
+    } else {
+      // Without room the oldest copy is lost, as a ring loses it.
+      --n->depth;
+    }
+  }
   uint8_t* oldest = s->undo[2];
   s->undo[2] = s->undo[1];
   s->undo[1] = s->undo[0];
@@ -126,17 +235,28 @@ void InstPushUndo(SettingsInstance* inst) {
     }
   }
   s->undoChangeFlags[0] = s->changeFlags;
+  ++n->depth;
   UcfSendEvent(inst, kUcfEventPushUndo, nullptr);
 }
 
 void InstPopUndo(SettingsInstance* inst, int restore) {
   if (inst == nullptr || inst->state == nullptr) return;
   InstanceState* s = inst->state;
+  // Without a live copy the ring is popped as it stands; the font tables are
+  // then only looked after as far as the kept one goes.
+  UndoNesting* n = NestingOf(s, false);
+  const bool live = n != nullptr && n->depth > 0;
+  void* const copied = SlotPointer(s->undo[0], kItemFontTable);
   if (restore) {
-    if (s->keptFontTable != nullptr && SlotPointer(s->undo[0], kItemFontTable) == s->keptFontTable) {
-      // The copy brings the kept table back; the table that replaced it goes.
-      MemFree(SlotPointer(inst->buffer, kItemFontTable));
+    void* const current = SlotPointer(inst->buffer, kItemFontTable);
+    if (s->keptFontTable != nullptr && copied == s->keptFontTable) {
+      // The copy brings the kept table back; the table that replaced it goes
+      // unless an older copy still points at it.
       s->keptFontTable = nullptr;
+      if (!live || (current != copied && !FontTableHeld(inst, n, current, 1, false))) MemFree(current);
+    } else if (live && current != copied && !FontTableHeld(inst, n, current, 1, false)) {
+      // A table set while the copy was kept and held by nothing else.
+      MemFree(current);
     }
     if (inst->buffer != nullptr && s->undo[0] != nullptr) {
       std::memcpy(inst->buffer, s->undo[0], kSettingsBufferSize);
@@ -147,9 +267,17 @@ void InstPopUndo(SettingsInstance* inst, int restore) {
       inst->items[i].stateBits &= ~static_cast<uint64_t>(kItemStateWriteMask);
     }
     UcfSendEvent(inst, kUcfEventPopUndo, nullptr);
-  } else {
+  } else if (!live) {
     MemFree(s->keptFontTable);
     s->keptFontTable = nullptr;
+  } else {
+    // The dropped copy's table, and the kept one, go once nothing that is
+    // left points at them: an outer copy may still bring them back.
+    if (!FontTableHeld(inst, n, copied, 1, true)) MemFree(copied);
+    void* const kept = s->keptFontTable;
+    s->keptFontTable = nullptr;
+    if (kept != nullptr && FontTableHeld(inst, n, kept, 1, true)) s->keptFontTable = kept;
+    else MemFree(kept);
   }
   uint8_t* newest = s->undo[0];
   s->undo[0] = s->undo[1];
@@ -157,7 +285,40 @@ void InstPopUndo(SettingsInstance* inst, int restore) {
   s->undo[2] = newest;
   s->undoChangeFlags[0] = s->undoChangeFlags[1];
   s->undoChangeFlags[1] = s->undoChangeFlags[2];
-  if (s->undo[2] != nullptr && s->undo[1] != nullptr) std::memcpy(s->undo[2], s->undo[1], kSettingsBufferSize);
+  if (live) --n->depth;
+  if (UndoSpill* spill = n != nullptr ? n->spill : nullptr; spill != nullptr && s->undo[2] != nullptr) {
+    // The newest copy moved aside comes back as the ring's oldest.
+    std::memcpy(s->undo[2], spill->buffer, kSettingsBufferSize);
+    s->undoChangeFlags[2] = spill->changeFlags;
+    n->spill = spill->next;
+    MemFree(spill);
+  } else if (s->undo[2] != nullptr && s->undo[1] != nullptr) {
+    std::memcpy(s->undo[2], s->undo[1], kSettingsBufferSize);
+  }
+  ForgetIfEmpty(s, n);
+}
+
+void InstFreeUndoCopies(SettingsInstance* inst) {
+  if (inst == nullptr || inst->state == nullptr) return;
+  InstanceState* s = inst->state;
+  UndoNesting* n = NestingOf(s, false);
+  if (n == nullptr) return;
+  // Each table only live copies point at is freed once.
+  std::vector<void*> freed;
+  ForEachLiveCopy(s, n, 0, [&](uint8_t* copy) {
+    void* table = SlotPointer(copy, kItemFontTable);
+    if (table == nullptr || table == s->keptFontTable || table == SlotPointer(inst->buffer, kItemFontTable)) return;
+    for (void* f : freed)
+      if (f == table) return;
+    freed.push_back(table);
+    MemFree(table);
+  });
+  while (UndoSpill* spill = n->spill) {
+    n->spill = spill->next;
+    MemFree(spill);
+  }
+  n->depth = 0;
+  ForgetIfEmpty(s, n);
 }
 
 ItemTableSaved* ItemTableSave(SettingsInstance* inst) {

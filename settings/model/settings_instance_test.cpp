@@ -12,6 +12,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "settings/model/module_codes.h"
+#include "settings/model/undo_copies.h"
 #include "settings/settings_flavour.h"
 
 namespace {
@@ -163,6 +164,52 @@ TEST_F(InstanceTest, UndoRestoresAndKeepsThreeCopies) {
   ItemSetValue(inst, Item::dmCopies, 8);
   InstPopUndo(inst, 0);
   EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), 8u);
+  InstDestroy(inst, kInstReleaseDestroy);
+}
+
+// Nested brackets deeper than the three copies the state holds: each pop
+// returns to the settings of its own push.
+TEST_F(InstanceTest, NestedUndoBracketsReturnToTheirOwnPushAtAnyDepth) {
+  struct Case {
+    const char* what;
+    uint32_t depth;
+    const char* pops;  // 'r' restore, 'd' drop, innermost first
+  } const cases[] = {
+      {"three, all restored", 3, "rrr"},
+      {"four, all restored", 4, "rrrr"},
+      {"six, all restored", 6, "rrrrrr"},
+      {"four, the inner two dropped", 4, "ddrr"},
+      {"five, dropped and restored in turn", 5, "drdrr"},
+  };
+  for (const Case& c : cases) {
+    SettingsInstance* inst = MakeWithBuffer();
+    ASSERT_NE(inst, nullptr);
+    // Push k saves copies k and change flags 0x100 * k.
+    for (uint32_t k = 1; k <= c.depth; ++k) {
+      ItemSetValue(inst, Item::dmCopies, k);
+      InstSetChangeFlags(inst, 0x100 * k);
+      InstPushUndo(inst);
+    }
+    EXPECT_EQ(InstUndoDepth(inst), c.depth) << c.what;
+    ItemSetValue(inst, Item::dmCopies, 99);
+    uint32_t expected = 99;
+    uint32_t k = c.depth;
+    for (const char* pop = c.pops; *pop != 0; ++pop, --k) {
+      InstPopUndo(inst, *pop == 'r' ? 1 : 0);
+      if (*pop == 'r') {
+        expected = k;
+        EXPECT_EQ(InstGetChangeFlags(inst), 0x100 * k) << c.what << ", pop of push " << k;
+      }
+      EXPECT_EQ(ItemGetValue(inst, Item::dmCopies), expected) << c.what << ", pop of push " << k;
+    }
+    EXPECT_EQ(InstUndoDepth(inst), 0u) << c.what;
+    InstDestroy(inst, kInstReleaseDestroy);
+  }
+  // Brackets left open when the instance ends: the copies kept aside go
+  // with it (the leak check sees them otherwise).
+  SettingsInstance* inst = MakeWithBuffer();
+  ASSERT_NE(inst, nullptr);
+  for (int k = 0; k < 5; ++k) InstPushUndo(inst);
   InstDestroy(inst, kInstReleaseDestroy);
 }
 

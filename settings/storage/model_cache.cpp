@@ -264,7 +264,7 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   FileStamp dataStamp;
   FileStamp cacheStamp;
   const bool stamped = StampOf(dataPath, &dataStamp) && StampOf(cachePath, &cacheStamp);
-  if (stamped && cacheStamp.written >= dataStamp.written && cacheStamp.size > kModelHeaderSize &&
+  if (stamped && cacheStamp.written > dataStamp.written && cacheStamp.size > kModelHeaderSize &&
       cacheStamp.size <= 0xFFFFFFFFu) {
     if (const auto known = Read() != nullptr ? Read()->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
       const auto bytes = static_cast<uint32_t>(known->size());
@@ -281,7 +281,10 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   if (!cache.valid()) return nullptr;
   uint64_t dataTime = 0;
   uint64_t cacheTime = 0;
-  if (!LastWriteTime(data.get(), &dataTime) || !LastWriteTime(cache.get(), &cacheTime) || cacheTime < dataTime) {
+  // The cache must be newer than the data file. A file system stamps a
+  // write with its clock tick, so a cache of the same time may have been
+  // written before a data file replaced within that tick: it is not taken.
+  if (!LastWriteTime(data.get(), &dataTime) || !LastWriteTime(cache.get(), &cacheTime) || cacheTime <= dataTime) {
     return nullptr;
   }
   DWORD high = 0;

@@ -3,6 +3,7 @@
 
 #include "settings/model/dialog_table.h"
 
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -86,15 +87,35 @@ TEST_F(ModelCacheTest, TouchedDataFileIsCompiledAgain) {
   EXPECT_EQ(ReadHostFile(CachePath()), StoredImage(ReadFixture("coverage.zmd")));
 }
 
-TEST_F(ModelCacheTest, EqualTimesAreAccepted) {
-  ASSERT_TRUE(LoadSample());
-  ModelCacheFreeAll();
-  ReplaceDataWithBareVersion();
-  const auto t = std::filesystem::last_write_time(HostPath(CachePath()));
-  std::filesystem::last_write_time(HostPath(DataPath()), t);
-  ModelImage* image = ModelLoadImage(&inst_);
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(Features(image), 11);
+// The file system stamps each write with its clock tick: a data file
+// replaced within the tick the cache was written in has the cache's time,
+// and only a cache strictly newer than its data file is known to hold it.
+TEST_F(ModelCacheTest, ADataFileReplacedWithinTheCachesTickIsCompiledAgain) {
+  struct Case {
+    const char* what;
+    std::chrono::nanoseconds dataAgainstCache;
+    int features;  // 11: the cached sample image; 0: the bare data file compiled
+  } const cases[] = {
+      {"replaced within the same tick", std::chrono::nanoseconds(0), 0},
+      {"replaced a tick later", std::chrono::milliseconds(4), 0},
+      {"written a tick before the cache", -std::chrono::milliseconds(4), 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelCacheFreeAll();
+    ASSERT_TRUE(LoadSample());
+    SetAge(DataPath(), -100);
+    SetAge(CachePath(), -50);
+    ModelCacheFreeAll();
+    ReplaceDataWithBareVersion();
+    const auto t = std::filesystem::last_write_time(HostPath(CachePath()));
+    std::filesystem::last_write_time(HostPath(DataPath()),
+                                     t + std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                                             c.dataAgainstCache));
+    ModelImage* image = ModelLoadImage(&inst_);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Features(image), c.features);
+  }
 }
 
 // Caches that fail the size tests are not used: the model is compiled.

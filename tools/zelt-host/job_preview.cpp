@@ -448,8 +448,13 @@ class PageDrawer {
     const int32_t sx = PdlGetS32(c + 24), sy = PdlGetS32(c + 28);
     const int32_t dx = PdlGetS32(c + 40), dy = PdlGetS32(c + 44), dw = PdlGetS32(c + 48), dh = PdlGetS32(c + 52);
     RECTL sourceRect;
+    // The job's sizes come from outside: their sums are taken wide and held
+    // to the coordinate range rather than wrapped.
+    auto end = [](int32_t from, int32_t size) {
+      return static_cast<LONG>(std::clamp<int64_t>(int64_t{from} + size, INT32_MIN, INT32_MAX));
+    };
     if (format & kPdlImageWholeSource)
-      sourceRect = RECTL{sx, sy, sx + dw, sy + dh};
+      sourceRect = RECTL{sx, sy, end(sx, dw), end(sy, dh)};
     else
       sourceRect = RECTL{sx, sy, source.width, source.height};
     const RECTL destination{S(dx), S(dy), S(int64_t{dx} + dw), S(int64_t{dy} + dh)};

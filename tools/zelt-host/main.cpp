@@ -85,14 +85,15 @@ bool PrepareRoot(const std::string& root) {
   if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
   std::string tts = BuiltModulesDir() + "/zeltts.so";
   if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
-  // The sample printer's model description is the project's sample model.
+  // The sample printer's model description is the project's full sample
+  // model: a feature behind every control of the sheets' pages.
   std::string data;
   if (HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", data)) {
     std::error_code ec;
-    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
+    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/full_sample.zmd", data,
                                std::filesystem::copy_options::update_existing, ec);
     if (std::filesystem::file_size(data, ec) < 64)
-      std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", data,
+      std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/full_sample.zmd", data,
                                  std::filesystem::copy_options::overwrite_existing, ec);
   }
   std::string link = BuiltModulesDir() + "/zeltlink64.so";

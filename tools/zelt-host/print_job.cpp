@@ -242,7 +242,7 @@ const std::vector<HostPluginValue>& HostPluginValues() {
 }
 
 int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
-  std::vector<uint8_t> devmode = HostApplicationDevmode(options.device);
+  std::vector<uint8_t> devmode = options.devmode.empty() ? HostApplicationDevmode(options.device) : options.devmode;
   if (devmode.size() < sizeof(DEVMODEW)) {
     std::fprintf(out, "zelt-host print: no devmode of the sample printer\n");
     return 1;

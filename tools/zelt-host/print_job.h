@@ -5,6 +5,7 @@
 // file of the stand-in spool filter, and lists the job with the decoder.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct HostPrintOptions {
   int resetLandscapePage = 0;  // --reset-landscape N: ResetDC to landscape before page N
   bool plugin = false;       // --plugin: the job-control stand-in with sample values
   std::string modulesDir;    // where the stand-in modules are built (set by the caller)
+  std::vector<uint8_t> devmode;  // the application's devmode (empty: the sample printer's settings)
 };
 
 // The arguments after "print": [--pages N] [--banding] [--raw] [--text-bitmap] [--name TEXT]

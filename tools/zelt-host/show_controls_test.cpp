@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
+#include "settings/model/dialog_table.h"
+#include "ui/engine/page_binding.h"
 
 namespace {
 
@@ -70,6 +75,46 @@ TEST_F(HostControls, APageTheTableDoesNotHoldIsRefused) {
   const std::string text = Show(999, &rc);
   EXPECT_EQ(rc, 2);
   EXPECT_TRUE(text.empty());
+}
+
+// The full sample printer of the host program's default root: every
+// choice, list, check box and edit that a control row of the document and
+// device sheets' pages binds to a keyword has its feature on it, except the
+// control named below.
+class HostFullSampleControls : public HostControls {
+ protected:
+  void SetUp() override {
+    SampleInstanceTest::SetUp();
+    SettingsSetFlavour(SettingsFlavour::Interface);
+    InstallModel("full_sample.zmd");
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTRSUS.so", HostDriverFolder(), u"ZELTRSUS.DLL"));
+    inst_ = InstCreateEx(printer_, printer_, nullptr, 0, kInstKindInterface, 0, nullptr, nullptr);
+    ASSERT_NE(inst_, nullptr);
+  }
+};
+
+TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
+  // The kinds that show a setting: check box, radio button, lists, combos,
+  // edits, spins, scroll bars, sliders and track bars.
+  const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85};
+  // {page, control}: the stamp choice lists the printer's watermarks (the
+  // watermark list of the settings INI), not options of the model.
+  const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  PageBindControls(inst_, nullptr);
+  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
+  int checked = 0;
+  for (uint16_t id : pages) {
+    DialogDescriptor* page = DialogFindById(inst_, id);
+    ASSERT_NE(page, nullptr) << id;
+    for (int i = 0; i < page->controlCount; ++i) {
+      const ControlDescriptor& c = page->controls[i];
+      if (c.keywordId == 0 || valueKinds.count(c.kind) == 0) continue;
+      const bool exempt = unbound.count({id, c.controlId}) != 0;
+      EXPECT_EQ(c.node != nullptr, !exempt) << "page " << id << " control " << c.controlId << " kind " << c.kind;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/zelt-host/show_driver_sheet.h"
 
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,9 +139,10 @@ std::string ListPage(HWND page, unsigned templateId) {
 
 // The message boxes the script met, each on one line: its text with each
 // run of line breaks shown as " | ".
-void PrintMessageBoxes(FILE* out) {
+void PrintMessageBoxes(FILE* out, bool unscripted) {
   const std::vector<HostMessageBoxRecord> boxes = HostMessageBoxJournal();
-  std::fprintf(out, "message boxes: %zu\n", boxes.size());
+  std::fprintf(out, "message boxes: %zu%s\n", boxes.size(),
+               unscripted && !boxes.empty() ? " (no script: a box before the sheet got its default button)" : "");
   for (const HostMessageBoxRecord& box : boxes) {
     std::string line;
     bool inBreak = false;
@@ -176,7 +179,8 @@ void PrintWatermarks(FILE* out) {
 
 }  // namespace
 
-int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out) {
+int HostShowDriverSheet(bool device, const std::string& scriptText, const std::string& pngDir, FILE* out,
+                        std::vector<uint8_t>* outputDevmode) {
   std::vector<HostUiStep> parsed;
   std::vector<std::pair<size_t, std::string>> lineEnds;
   std::string error;
@@ -187,6 +191,10 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   // A step names its line in the script errors: what a `type` line typed
   // appears there only by its length, as in the trace.
   for (HostUiStep& step : parsed) step.line = SheetTrace::LineShown(step.line);
+  // With no script the user presses Enter on a box a fresh printer shows
+  // before its sheet (the first-use presets message): its default button.
+  const bool unscripted = parsed.empty();
+  if (unscripted) parsed.push_back(HostUiStep::Answer(kHostUiAnswerDefaultIfUp));
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
     std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
@@ -274,12 +282,21 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   std::fprintf(out, "service answer: %d\n", static_cast<int>(answer));
   std::fprintf(out, "result: %lld\n", static_cast<long long>(static_cast<LONG>(result)));
   if (!device) PrintOutput(reinterpret_cast<const DEVMODEW*>(output.data()), out);
+  if (outputDevmode != nullptr) {
+    outputDevmode->clear();
+    DEVMODEW head{};
+    std::memcpy(&head, output.data(), sizeof head);
+    const size_t written = static_cast<size_t>(head.dmSize) + head.dmDriverExtra;
+    if (!device && head.dmSize != 0 && written <= output.size()) {
+      outputDevmode->assign(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+  }
   const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
   run.trace.Print(out);
-  PrintMessageBoxes(out);
+  PrintMessageBoxes(out, unscripted);
   if (!device) PrintWatermarks(out);
   HostPrintJobControlCalls(out);
   HostPrintJobPrinterData(printer, out);

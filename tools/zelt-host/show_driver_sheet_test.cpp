@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,8 +17,11 @@
 #include "platform/spooler.h"
 #include "tools/zelt-host/host_job_fixture_test.h"
 #include "tools/zelt-host/model_swap.h"
+#include "tools/zelt-host/print_job.h"
 #include "tools/zelt-host/show_caps.h"
 #include "tools/zelt-host/show_install.h"
+#include "tools/zelt-host/show_presets.h"
+#include "tools/zelt-host/sample_instance.h"
 
 namespace {
 
@@ -65,6 +69,12 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
        // No watermark row named Logo (the driver-changes listing shows the
        // name typed into the editor, in quotes).
        {" Logo\n"}},
+      // The copies of the basic page: typing after tabbing in replaces the
+      // shown 1; the arrow keys step the value through the spin.
+      {"copies typed", false, "page 1\ntype 20463 3\n", 0, {"dmCopies 3,", "result: 1"}, {"dmCopies 31,"}},
+      {"copies stepped up", false, "page 1\nkey 20463 up\nkey 20463 up\n", 0, {"dmCopies 3,"}, {}},
+      {"copies stepped up and down", false, "page 1\nkey 20463 up\nkey 20463 up\nkey 20463 down\n", 0,
+       {"dmCopies 2,"}, {}},
       // A step that fails names its line: what it typed only by its length.
       {"typing where no control is", false, "type 9999 Zq7x\n", 2,
        {"script errors: 1\n  step 'type 9999 <typed, 4 chars>': no such control in the window\n"}, {"Zq7x"}},
@@ -128,6 +138,62 @@ TEST_F(HostDriverSheet, NoPictureOfAPageIsABlackBox) {
       ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
       EXPECT_FALSE(HasBlackSquare(pixels, width, height, 12));
     }
+  }
+}
+
+// A fresh printer's device sheet first shows the first-use presets message:
+// a run without a script gives it its default button, says so, and saves
+// every page.
+TEST_F(HostDriverSheet, AFreshDeviceSheetWithoutAScriptTakesTheDefaultButton) {
+  const std::string dir = root_.path() + "/pages";
+  int rc = -1;
+  const std::string text = Run(true, "", dir, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("message boxes: 1 (no script: a box before the sheet got its default button)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("answered OK"), std::string::npos) << text;
+  EXPECT_NE(text.find("script errors: 0"), std::string::npos) << text;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
+}
+
+// On the full sample printer, once the presets job has set up the default
+// package, the main page's list holds its presets and a preset chosen there
+// stays chosen; the stored selection is never negative.
+TEST_F(HostDriverSheet, APresetChosenInTheMainListStaysChosen) {
+  ModelSwap swap((HostTestDataDir() / "models" / "full_sample.zmd").string());
+  ASSERT_TRUE(swap.ok());
+  const std::string listed = HostJobOutput([](FILE* out) {
+    return HostWithSampleInstanceForChange([out](SettingsInstance* inst) {
+      if (!HostEnsureDefaultPackage(inst, (HostTestDataDir() / "packages").string())) return 1;
+      return HostRunPresetAction(inst, "", "", out);
+    });
+  });
+  ASSERT_NE(listed.find("1 PresetList1 \"Two copies\""), std::string::npos) << listed;
+  int rc = -1;
+  struct Case {
+    const char* what;
+    const char* script;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"the second preset", "page 0\nkey 2001 down\n",
+       {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""}},
+      {"down and back up", "page 0\nkey 2001 down\nkey 2001 up\n",
+       {"after `key 2001 up`:", "item 37 zdmPresetNo := 0\n", "item 925 wdmPresetName := \"Standard\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Run(false, c.script, "", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = text.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(text.find("zdmPresetNo := -"), std::string::npos) << text;
+    EXPECT_EQ(text.find("zdmPresetNo := 118"), std::string::npos) << text;
   }
 }
 
@@ -276,9 +342,11 @@ TEST_F(HostJobSheet, OnlyAConfirmedNetworkKeyIsStored) {
     SCOPED_TRACE(c.what);
     const std::string text = Run(true, c.script, "", &rc);
     EXPECT_EQ(rc, 0) << text;
-    const std::string next = Run(true, "page 2\ntype 2988 a\npress cancel\n", "", &rc);
+    // Clicked into and typed at the end, after the stored key.
+    const std::string next = Run(true, "page 2\nclick 2988\nkey 2988 end\ntype 2988 a\npress cancel\n", "", &rc);
     EXPECT_EQ(rc, 0) << next;
-    const std::string line = "after `type 2988 <typed, 1 chars>`:\n    change flags set 0x400000\n"
+    // The click gave the edit the focus (the change flag is set there).
+    const std::string line = "after `type 2988 <typed, 1 chars>`:\n"
                              "    item 1114 wdmAuthenticationNetworkKey := <secret, " +
                              std::to_string(c.storedChars + 1) + " chars>\n";
     EXPECT_NE(next.find(line), std::string::npos) << line << "\n" << text << "\n" << next;
@@ -328,6 +396,47 @@ TEST_F(HostJobSheet, TheLogInHandsNameAndPasswordToTheJobControlPlugIn) {
 
 // The install job: a fresh printer initialised and asked for its default
 // devmode, first with no room.
+// The document sheet's choices reach the printed job: duplex ticked on the
+// edit page and two copies typed on the basic page give an output devmode
+// that says so, and the job printed with that devmode through the graphics
+// DLL says duplex in its header. The sample printer's command table offers
+// no sort values, so the printer cannot collate and the output devmode
+// carries no collation.
+TEST_F(HostDriverSheet, DuplexAndCopiesChosenOnTheSheetReachThePrintedJob) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  struct Case {
+    const char* what;
+    std::string script;
+    short duplex;
+    short copies;
+    std::string pjl;
+  } const cases[] = {
+      {"duplex and two copies", "page 2\nclick 2086\npage 1\ntype 20463 2\n", 2, 2, "@PJL SET DUPLEX=ON<0D0A>"},
+      {"untouched", "", 1, 1, "@PJL SET DUPLEX=OFF<0D0A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> devmode;
+    int rc = -1;
+    const std::string sheet =
+        HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, c.script, "", out, &devmode); }, &rc);
+    ASSERT_EQ(rc, 0) << sheet;
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW)) << sheet;
+    DEVMODEW dm{};
+    std::memcpy(&dm, devmode.data(), sizeof dm);
+    EXPECT_EQ(dm.dmDuplex, c.duplex) << sheet;
+    EXPECT_EQ(dm.dmCopies, c.copies) << sheet;
+    EXPECT_EQ(dm.dmFields & DM_COLLATE, 0u);
+    EXPECT_EQ(dm.dmCollate, 0);
+    HostPrintOptions options;
+    options.pages = 1;
+    options.devmode = devmode;
+    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    EXPECT_EQ(rc, 0) << job;
+    EXPECT_NE(job.find(c.pjl), std::string::npos) << job;
+  }
+}
+
 TEST_F(HostDriverSheet, InstallJob) {
   int rc = -1;
   const std::string text = HostJobOutput([](FILE* out) { return HostShowInstall(out); }, &rc);

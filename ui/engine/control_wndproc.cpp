@@ -138,10 +138,30 @@ bool PasteFits(const Context& c, HWND window) {
 
 // Up and down in a numeric edit: one step within the range, or nothing at
 // its end.
+// The spin of the page whose companion edit is this control, or none.
+ControlDescriptor* SpinOfEdit(const Context& c) {
+  if (c.page == nullptr) return nullptr;
+  for (int i = 0; i < c.page->controlCount; ++i) {
+    ControlDescriptor* spin = &c.page->controls[i];
+    const bool isSpin = spin->kind == kKindSpin || spin->kind == kKindSpinAlt;
+    if (isSpin && spin->linkedControlId == c.control->controlId && spin->hwnd != nullptr) return spin;
+  }
+  return nullptr;
+}
+
 void StepNumericEdit(const Context& c, bool up) {
   ControlDescriptor* control = c.control;
   const uint8_t* record = ModelNumericRecord(control->node);
-  if (control->item == nullptr || record == nullptr) return;
+  if (control->item == nullptr) return;
+  if (record == nullptr) {
+    // No range of its own: the arrow keys work the spin beside the edit, as
+    // an up-down control does for its buddy.
+    if (ControlDescriptor* spin = SpinOfEdit(c); spin != nullptr && c.page->hwnd != nullptr) {
+      SendMessageW(c.page->hwnd, WM_VSCROLL, MAKEWPARAM(up ? SB_LINEUP : SB_LINEDOWN, 0),
+                   reinterpret_cast<LPARAM>(spin->hwnd));
+    }
+    return;
+  }
   const ImageRef r(record);
   int64_t value = static_cast<int32_t>(ItemGetCode(c.instance, control->item));
   int32_t maximum = r.I32(ImgNumeric::kMaximum);

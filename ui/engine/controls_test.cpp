@@ -500,6 +500,12 @@ TEST_F(ControlsTest, AHeldStepButtonRepeatsAfterItsDelayWhileThePointerStaysOver
   RECT r{};
   GetClientRect(up->hwnd, &r);
   const int away = r.right + 200;
+  // The host clock stands still between the script's waits, so the steps
+  // counted depend only on the waits, never on how fast the machine runs.
+  HostSetTickCount(50000);
+  struct ClockBack {
+    ~ClockBack() { HostResumeTickCount(); }
+  } clockBack;
 
   // Pressed with the mouse: a step at once, none in the three delay ticks,
   // then one a tick while over the button and none while away.

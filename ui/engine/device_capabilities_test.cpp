@@ -18,6 +18,7 @@
 #include "ui/engine/entry_fixture_test.h"
 #include "ui/services/instance_access.h"
 #include "ui/services/rule_caps_helpers.h"
+#include "ui/services/setup_watch_test.h"
 
 namespace {
 
@@ -95,22 +96,45 @@ TEST_F(DeviceCapsTest, ExtentsComeFromTheTemplate) {
 }
 
 TEST_F(DeviceCapsTest, PapersCountThenListAndReuseTheParkedInstance) {
+  // Which instances began and ended, as their feature modules see it: an
+  // ended instance's address may be handed out again, so identity is told
+  // by these events and never by comparing with a freed address.
+  SetupWatch watch;
+  struct Life {
+    SettingsInstance* instance;
+    bool ended;
+  };
+  std::vector<Life> lives;
+  watch.On(kUcfEventStart, [&](SettingsInstance* i) { lives.push_back({i, false}); });
+  watch.On(kUcfEventEnd, [&](SettingsInstance* i) {
+    for (Life& l : lives)
+      if (l.instance == i && !l.ended) l.ended = true;
+  });
+  // The life of the instance at an address that is in use now.
+  auto lifeOf = [&](SettingsInstance* i) -> long {
+    for (size_t n = lives.size(); n-- > 0;)
+      if (lives[n].instance == i && !lives[n].ended) return static_cast<long>(n);
+    return -1;
+  };
   HostSetTickCount(10000);
   const DWORD n = Ask(DC_PAPERS);
   ASSERT_NE(n, kError);
   ASSERT_GT(n, 0u);
-  SettingsInstance* first = Parked();
-  ASSERT_NE(first, nullptr) << "parked in the first cache half";
+  ASSERT_NE(Parked(), nullptr) << "parked in the first cache half";
+  const long first = lifeOf(Parked());
+  ASSERT_GE(first, 0);
   HostAdvanceTickCount(500);
   std::vector<uint16_t> papers(n + 1, 0xEEEE);
   EXPECT_EQ(Ask(DC_PAPERS, papers.data()), n);
-  EXPECT_EQ(Parked(), first) << "served by the parked instance";
+  EXPECT_FALSE(lives[first].ended) << "served by the parked instance";
+  EXPECT_EQ(lifeOf(Parked()), first) << "served by the parked instance";
   EXPECT_EQ(papers[n], 0xEEEE);
   EXPECT_EQ(papers[0], 9) << "A4 first in the sample model";
   HostAdvanceTickCount(501);
   EXPECT_EQ(Ask(DC_PAPERS), n);
-  EXPECT_NE(Parked(), first) << "an instance parked 501 ms ago is not reused";
-  EXPECT_NE(Parked(), nullptr);
+  EXPECT_TRUE(lives[first].ended) << "an instance parked 501 ms ago is not reused";
+  ASSERT_NE(Parked(), nullptr);
+  EXPECT_GT(lifeOf(Parked()), first) << "a new instance is parked";
 }
 
 TEST_F(DeviceCapsTest, SettingsQuestionsFailWithoutThePrinterRecord) {

@@ -14,6 +14,7 @@
 #include "settings/model/instance_state.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
+#include "settings/model/devmode_layout.h"
 #include "settings/model/item_table.h"
 #include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
@@ -144,11 +145,20 @@ void SaveConvertedItems(HANDLE printer, SettingsInstance* inst) {
   PrnSaveItems(printer, inst, kSaveClassPrinter, kSaveFlagsConvert);
 }
 
+// Whether the caller's devmode holds a private part of this driver's size
+// where this driver keeps it. The spooler converts whatever devmode it has,
+// one of another driver or without a private part too.
+bool HoldsPrivatePart(const DEVMODEW* in) {
+  return in != nullptr && in->dmSize == kDevmodePublicSize && in->dmDriverExtra >= kDevmodePrivateSize;
+}
+
 // A devmode of another settings version was copied into out: the printer's
-// settings are brought up to this version.
+// settings are brought up to this version. An input without a private part
+// of this driver has no data version to compare or upgrade: it counts as
+// none, and the private part out already holds stays.
 int UpgradeConverted(HANDLE printer, bool remote, const DEVMODEW* in, DEVMODEW* out, const PRINTER_INFO_2W* info,
                      const DRIVER_INFO_3W* driver) {
-  const int version = DevmodeCompareDataVersion(reinterpret_cast<const uint8_t*>(in));
+  const int version = HoldsPrivatePart(in) ? DevmodeCompareDataVersion(reinterpret_cast<const uint8_t*>(in)) : -1;
   if (!CommonIniPresent(printer)) return 1;
   SetupFlagHold flag;
   SettingsInstance* inst =

@@ -14,6 +14,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/model_tables.h"
 #include "settings/model/module_codes.h"
 #include "settings/model/settings_instance.h"
@@ -55,15 +56,13 @@ void HideTip(SettingsInstance* instance, HWND window) { CtrlSetTip(instance, nul
 
 HWND Frame(HWND page) { return GetParent(page); }
 
-// The page's own feature checked as a control that carries only it: 1 when
-// the rules refuse.
+// The page's own feature (the model's feature of the page's keyword; no
+// control row carries that keyword) checked as a control that carries only
+// it: 1 when the rules refuse.
 int CheckPageRules(SettingsInstance* instance, DialogDescriptor* page) {
+  if (page->keywordId == 0) return 0;
   ControlDescriptor probe{};
-  ControlDescriptor* own = page->keywordId != 0
-                               ? DialogFindControlByKeyword(instance, page, static_cast<uint16_t>(page->keywordId))
-                               : nullptr;
-  probe.node = own != nullptr ? own->node : nullptr;
-  probe.controlId = own != nullptr ? own->controlId : 0;
+  probe.node = InstFeatureByKeyword(instance, static_cast<uint16_t>(page->keywordId));
   return CtrlApplyValue(instance, page, &probe, 0, 0);
 }
 

@@ -585,24 +585,64 @@ TEST_F(PageRuntimeTest, TheFirstDocumentPageSavesOnceOnApply) {
 }
 
 TEST_F(PageRuntimeTest, ARefusingPageRuleKeepsTheSheetOpenAndSavesNothing) {
-  ASSERT_TRUE(LoadModel("page_rules.zmd"));
+  // The page's own feature carries the warning, as a model ships it: no
+  // control of the page has the page's keyword.
+  ASSERT_TRUE(LoadModel("page_own_rules.zmd"));
   ControlDescriptor* media = nullptr;
   DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
   ASSERT_NE(page, nullptr);
-  // The page's own keyword carries the media rules for this check.
-  const int16_t keyword = page->keywordId;
-  page->keywordId = static_cast<int16_t>(media->keywordId);
+  ASSERT_EQ(DialogFindControlByKeyword(&inst_, page, static_cast<uint16_t>(page->keywordId)), nullptr);
+  // The refused apply of the first page saves nothing.
   state_->firstPageId = page->dialogId;
   ItemSetCodeById(&inst_, Item::wdmUIStart, 7);
   CtrlSetValue(&inst_, media, Code("IDS_MEDIATYPE_TRANSPARENCY"));
   HostUiScriptSet({HostUiStep::Answer(IDCANCEL)});
   NMHDR apply{nullptr, 0, PSN_APPLY};
   SendMessageW(page->hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
-  page->keywordId = keyword;
   EXPECT_EQ(GetWindowLongPtrW(page->hwnd, DWLP_MSGRESULT), PSNRET_INVALID_NOCHANGEPAGE);
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 7u);
   EXPECT_EQ(HostMessageBoxJournal().size(), 1u);
   EXPECT_EQ(state_->applyRunning, 0);
+  // The check itself, on a page that is not the first (which saves).
+  state_->firstPageId = 1;
+  struct Case {
+    const char* name;
+    const char* media;
+    int answer;  // of the warning; 0: no box expected
+    LONG_PTR result;
+  } const cases[] = {
+      {"the default warning, cancelled", "IDS_MEDIATYPE_TRANSPARENCY", IDCANCEL, PSNRET_INVALID_NOCHANGEPAGE},
+      {"the default warning, confirmed", "IDS_MEDIATYPE_TRANSPARENCY", IDOK, PSNRET_NOERROR},
+      {"an information box only", "IDS_MEDIATYPE_THICK", IDOK, PSNRET_NOERROR},
+      {"no warning", "IDS_MEDIATYPE_NORMAL", 0, PSNRET_NOERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CtrlSetValue(&inst_, media, Code(c.media));
+    HostUiScriptReset();
+    if (c.answer != 0) HostUiScriptSet({HostUiStep::Answer(c.answer)});
+    SendMessageW(page->hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
+    EXPECT_EQ(GetWindowLongPtrW(page->hwnd, DWLP_MSGRESULT), c.result);
+    EXPECT_EQ(HostMessageBoxJournal().size(), c.answer != 0 ? 1u : 0u);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    EXPECT_EQ(ItemGetCodeById(&inst_, Item::wdmUIStart), 7u);
+  }
+}
+
+TEST_F(PageRuntimeTest, ARefusingPageRuleStopsAPresetSave) {
+  ASSERT_TRUE(LoadModel("page_own_rules.zmd"));
+  ControlDescriptor* media = nullptr;
+  DialogDescriptor* page = OpenPageOf("KVD_IDC_PRESET_CHOICE_MEDIATYPE", &media);
+  ASSERT_NE(page, nullptr);
+  CtrlSetValue(&inst_, media, Code("IDS_MEDIATYPE_TRANSPARENCY"));
+  heard_ = Heard{};
+  HostUiScriptSet({HostUiStep::Answer(IDCANCEL)});
+  SendMessageW(page->hwnd, WM_COMMAND, MAKEWPARAM(kCmdSaveNewPreset, BN_CLICKED), 0);
+  // The warning was shown and refused: the save dialog never opened.
+  EXPECT_EQ(HostMessageBoxJournal().size(), 1u);
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+  EXPECT_EQ(Refused(), 1);
+  EXPECT_EQ(InstGetChangeFlags(&inst_) & kChangePresetSaving, 0u);
 }
 
 // ---- Control kinds -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/kernel.h"
 #include "platform/profile.h"
+#include "platform/security.h"
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
 #include "settings/instance/instance_create.h"
@@ -117,7 +118,28 @@ HANDLE PrnOpenWithAccess(LPWSTR printerName, std::initializer_list<ACCESS_MASK> 
 
 // ---- Event handlers ----------------------------------------------------------------
 
-BOOL ConnectionAddedImpl(LPWSTR printerName) {
+namespace {
+
+// The calling thread works as the client of a token while it lives, then
+// as before (the token stays the caller's).
+class ClientHold {
+ public:
+  explicit ClientHold(HANDLE client) : active_(client != nullptr && SetThreadToken(nullptr, client) != FALSE) {}
+  ~ClientHold() {
+    if (active_) RevertToSelf();
+  }
+  ClientHold(const ClientHold&) = delete;
+  ClientHold& operator=(const ClientHold&) = delete;
+
+ private:
+  bool active_;
+};
+
+}  // namespace
+
+BOOL ConnectionAddedImpl(LPWSTR printerName) { return ConnectionAddedForClient(printerName, nullptr); }
+
+BOOL ConnectionAddedForClient(LPWSTR printerName, HANDLE client) {
   PrinterHold printer(PrnOpenWithAccess(printerName, {PRINTER_ALL_ACCESS, PRINTER_READ}));
   if (printer.handle == nullptr) return FALSE;
   Records records(printer.handle);
@@ -131,6 +153,8 @@ BOOL ConnectionAddedImpl(LPWSTR printerName) {
     if (!setUp || !stamped) answer = FALSE;
   }
   if (answer) {
+    // The per-user copies belong in the connecting user's profile.
+    ClientHold asClient(client);
     if (!InstallCopyPresetFilesToUser(printer.handle, records.info, records.driver) ||
         !InstallMigrateUserSettings(printer.handle, 1, records.info, records.driver) ||
         InstallCopyPackageSettings(printer.handle, records.info, records.driver) != 0)
@@ -188,7 +212,7 @@ BOOL PrinterEventImpl(LPWSTR printerName, INT event, DWORD, LPARAM) {
   switch (event) {
     case PRINTER_EVENT_ADD_CONNECTION: {
       RevertHold revert;
-      return ConnectionAddedImpl(printerName);
+      return ConnectionAddedForClient(printerName, revert.client());
     }
     case PRINTER_EVENT_DELETE_CONNECTION: {
       RevertHold revert;

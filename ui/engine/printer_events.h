@@ -11,6 +11,10 @@ struct SettingsInstance;
 
 // The four printer-event handlers.
 BOOL ConnectionAddedImpl(LPWSTR printerName);
+// The connection's set-up as ConnectionAddedImpl runs it, with the
+// per-user copies made as the connecting client (its impersonation token,
+// kept by the caller; none: as the calling thread is).
+BOOL ConnectionAddedForClient(LPWSTR printerName, HANDLE client);
 BOOL ConnectionDeletedImpl(LPWSTR printerName);
 BOOL PrinterInitializeImpl(LPWSTR printerName);
 BOOL PrinterDeletedImpl(LPWSTR printerName);
@@ -51,6 +55,8 @@ class RevertHold {
     if (token_ != nullptr) PrnImpersonateClient(token_);
     token_ = nullptr;
   }
+  // The client's token until Restore (none when nothing was reverted).
+  HANDLE client() const { return token_; }
 
  private:
   HANDLE token_;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/profile.h"
+#include "platform/security.h"
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
 #include "plugins/vrkjc/vrkjc_store.h"
@@ -239,6 +242,65 @@ TEST_F(PrinterEventsTest, ConvertWithPendingBatchSettingsSetsUpKindFive) {
   }
 }
 
+// The spooler converts whatever devmode it holds: one without a private
+// part, or with one shorter than this driver's, is read only within its
+// own length (each input is a block of exactly its two sizes) and leaves
+// the private part the output held; a whole private part of an older minor
+// data version is still upgraded.
+TEST_F(PrinterEventsTest, ConvertReadsTheInputOnlyWithinItsLength) {
+  std::vector<BYTE> defaults(kDevmodeBytes, 0);
+  LONG size = kDevmodeBytes;
+  ASSERT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), nullptr, reinterpret_cast<DEVMODEW*>(defaults.data()),
+                               &size, CDM_DRIVER_DEFAULT),
+            TRUE);
+  constexpr size_t kVersionAt = 220 + 137;
+  uint32_t version = 0;
+  std::memcpy(&version, defaults.data() + kVersionAt, 4);
+  ASSERT_GT(version % 100, 0u) << "the sample model needs a minor data version to be older than";
+  struct Case {
+    const char* what;
+    WORD specVersion;
+    WORD publicSize;
+    WORD extra;
+    uint32_t inVersion;   // written when the block holds the field
+    uint32_t outVersion;  // the data version out ends with
+  } const cases[] = {
+      {"public part of 3.51 only", 0x320, 188, 0, 0, version},
+      {"public part only", 0x401, 220, 0, 0, version},
+      {"private part shorter than the driver's", 0x401, 220, 100, 0, version},
+      {"whole private part, older minor", 0x401, 220, 1016, version - 1, version},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> inBytes(size_t{c.publicSize} + c.extra, 0);
+    // The default's bytes as far as the block reaches (a shorter private
+    // part is copied for its length, and so leaves out as it was).
+    std::memcpy(inBytes.data(), defaults.data(), std::min<size_t>(inBytes.size(), defaults.size()));
+    auto* in = reinterpret_cast<DEVMODEW*>(inBytes.data());
+    in->dmSpecVersion = c.specVersion;
+    in->dmSize = c.publicSize;
+    in->dmDriverExtra = c.extra;
+    in->dmCopies = 3;
+    if (inBytes.size() >= kVersionAt + 4) std::memcpy(inBytes.data() + kVersionAt, &c.inVersion, 4);
+    std::vector<BYTE> outBytes = defaults;
+    LONG outSize = kDevmodeBytes;
+    EXPECT_EQ(ConvertDevModeImpl(Name(kHostSamplePrinterName), in, reinterpret_cast<DEVMODEW*>(outBytes.data()),
+                                 &outSize, CDM_CONVERT),
+              TRUE)
+        << c.what;
+    const auto* out = reinterpret_cast<const DEVMODEW*>(outBytes.data());
+    EXPECT_EQ(out->dmCopies, 3) << c.what;
+    EXPECT_EQ(out->dmSize, 220) << c.what;
+    EXPECT_EQ(out->dmDriverExtra, 1016) << c.what;
+    uint32_t got = 0;
+    std::memcpy(&got, outBytes.data() + kVersionAt, 4);
+    EXPECT_EQ(got, c.outVersion) << c.what;
+    if (c.extra < 1016) {
+      EXPECT_TRUE(std::equal(outBytes.begin() + 220, outBytes.end(), defaults.begin() + 220))
+          << c.what << ": the private part out held stays";
+    }
+  }
+}
+
 // ---- DrvUpgradePrinter ----------------------------------------------------------
 
 TEST_F(PrinterEventsTest, UpgradeRefusesWhatItCannotUse) {
@@ -296,6 +358,69 @@ TEST_F(PrinterEventsTest, InitializeSetsUpUnlessDone) {
 // The user's copies after the set-up: the listed preset file copied into the
 // per-user folder, the migration's job-merge defaults and the package names
 // in the per-user settings INI, each only after the step before succeeded.
+// The spooler reports a connection while it impersonates the connecting
+// user: the shared set-up runs as the spooler, the per-user copies land in
+// that user's profile (and in the spooler's own only when it is the caller).
+TEST_F(PrinterEventsTest, AConnectionsUserCopiesLandInTheConnectingUsersProfile) {
+  TerminalServer();
+  WCHAR common[MAX_PATH] = {}, section[MAX_PATH] = {};
+  ASSERT_TRUE(PathGetSettingsIniForPrinterWithInfo(common, MAX_PATH, 0, printer_, nullptr));
+  IniGetPrinterSectionByHandle(printer_, section, MAX_PATH);
+  std::u16string folder(common);
+  folder.resize(folder.rfind(u'\\') + 1);
+  const std::u16string preset = folder + u"ZELTPRE1.ysd";
+  // The per-user settings INI of whoever the thread works as, with the
+  // profile folder made as every user has one.
+  auto userIni = [&] {
+    WCHAR user[MAX_PATH] = {};
+    EXPECT_TRUE(PathGetSettingsIniForPrinterWithInfo(user, MAX_PATH, 1, printer_, nullptr));
+    const std::u16string path(user);
+    const std::u16string profile = path.substr(0, path.rfind(u'\\', path.rfind(u'\\') - 1));
+    for (size_t at = profile.find(u'\\', 3); at != std::u16string::npos; at = profile.find(u'\\', at + 1))
+      CreateDirectoryW(profile.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profile.c_str(), nullptr);
+    return path;
+  };
+  auto folderOf = [](const std::u16string& path) { return path.substr(0, path.rfind(u'\\') + 1); };
+  const std::u16string spooler = userIni();
+  HANDLE alice = HostMakeUserToken(u"alice", false);
+  ASSERT_NE(alice, nullptr);
+  ASSERT_TRUE(HostImpersonate(alice));
+  const std::u16string client = userIni();
+  ASSERT_TRUE(HostImpersonate(nullptr));
+  ASSERT_NE(client, spooler);
+  struct Case {
+    const char* what;
+    bool impersonating;  // the event comes while the thread works as alice
+    const std::u16string* lands;
+    const std::u16string* stays;  // the profile that gets nothing
+  } const cases[] = {
+      {"the spooler's own call", false, &spooler, &client},
+      {"alice's connection", true, &client, &spooler},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string* ini : {&spooler, &client}) {
+      DeleteFileW(ini->c_str());
+      DeleteFileW((folderOf(*ini) + u"ZELTPRE1.ysd").c_str());
+    }
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"Count", u"1", common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"PresetList0", preset.c_str(), common));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"X", u"1", preset.c_str()));
+    if (c.impersonating) ASSERT_TRUE(HostImpersonate(alice));
+    EXPECT_EQ(PrinterEventImpl(Name(kHostSamplePrinterName), PRINTER_EVENT_ADD_CONNECTION, 0, 0), TRUE) << c.what;
+    if (c.impersonating) {
+      EXPECT_EQ(userIni(), client) << c.what << ": the thread works as alice again";
+      ASSERT_TRUE(HostImpersonate(nullptr));
+    }
+    EXPECT_EQ(HostPrinterRevertBalance(), 0) << c.what;
+    EXPECT_TRUE(PathFileExists((folderOf(*c.lands) + u"ZELTPRE1.ysd").c_str())) << c.what;
+    EXPECT_NE(IniValue(*c.lands, section, u"DrvDefJobMergePath"), u"<absent>") << c.what;
+    EXPECT_FALSE(PathFileExists((folderOf(*c.stays) + u"ZELTPRE1.ysd").c_str())) << c.what;
+    EXPECT_FALSE(PathFileExists(c.stays->c_str())) << c.what;
+  }
+  CloseHandle(alice);
+}
+
 TEST_F(PrinterEventsTest, ConnectionAddedRunsEachStepAfterTheOneBefore) {
   TerminalServer();
   WCHAR common[MAX_PATH] = {}, user[MAX_PATH] = {}, section[MAX_PATH] = {};

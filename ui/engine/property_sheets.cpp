@@ -38,6 +38,7 @@
 #include "ui/services/job_glue.h"
 #include "ui/services/setting_checks.h"
 #include "ui/services/sheet_apply.h"
+#include "ui/services/tint_block.h"
 #include "ui/services/bidi_flags.h"
 #include "ui/services/bidi_ui.h"
 #include "ui/services/install_defaults.h"
@@ -265,6 +266,7 @@ void DocumentDestroy(PROPSHEETUI_INFO* info, SettingsInstance* inst, bool firstO
     SetResultOne(info, inst);
   }
   FreeSaved(state);
+  PluginTintBlockRelease(inst);
   state->pfnComPropSheet = nullptr;
   state->hComPropSheet = nullptr;
   InstRelease(inst);
@@ -341,6 +343,7 @@ void DeviceDestroy(PROPSHEETUI_INFO* info, SettingsInstance* inst) {
     info->Result = 0;
   }
   FreeSaved(state);
+  PluginTintBlockRelease(inst);
   state->pfnComPropSheet = nullptr;
   state->hComPropSheet = nullptr;
   InstRelease(inst);
@@ -532,6 +535,8 @@ LONG DevicePropertySheetsImpl(PROPSHEETUI_INFO* info, LPARAM lParam) {
       state->sheetApplied = 0;
       state->sheetKind = kSheetKindDevice;
       SheetAddPages(inst, kSheetPagesDevice);
+      // The tint-block plug-in's page, when the printer has one, comes last.
+      PluginTintBlockAddPage(inst);
       return 1;
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:

@@ -12,7 +12,9 @@
 #include "platform/commctrl.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/modules.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/ui_script.h"
 #include "settings/instance/instance_cache.h"
@@ -23,17 +25,23 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/tint_block_plugin.h"
 #include "ui/engine/entry_bodies.h"
 #include "ui/engine/entry_fixture_test.h"
+#include "testsupport/host_fixture.h"
 
 namespace {
 
 constexpr uint32_t kDevmodeBytes = 1236;
+// The page the stand-in tint-block plug-in hands out.
+constexpr uintptr_t kTintBlockPageToken = 0x7B10C;
 
 // The service's side of a sheet: the pages it took and every call it got.
 struct FakeService {
   LONG_PTR addAnswer = 1;
   std::vector<uint16_t> pages;
+  // Pages made by a plug-in (the stand-in tint-block page is a token).
+  std::vector<uintptr_t> pluginPages;
   std::vector<PROPSHEETPAGEW> records;
   std::vector<HPROPSHEETPAGE> held;
   std::vector<std::pair<UINT, LPARAM>> calls;  // function, second argument
@@ -48,6 +56,10 @@ LONG_PTR FakeComPropSheet(HANDLE handle, UINT function, LPARAM arg1, LPARAM arg2
   if (function != CPSFUNC_ADD_HPROPSHEETPAGE) return 1;
   auto page = reinterpret_cast<HPROPSHEETPAGE>(arg1);
   if (service->addAnswer == 0) return 0;  // refused: the caller keeps it
+  if (reinterpret_cast<uintptr_t>(page) == kTintBlockPageToken) {
+    service->pluginPages.push_back(kTintBlockPageToken);
+    return service->addAnswer;
+  }
   const PROPSHEETPAGEW* record = HostPropSheetPageRecord(page);
   service->records.push_back(*record);
   service->pages.push_back(static_cast<uint16_t>(reinterpret_cast<uintptr_t>(record->pszTemplate)));
@@ -389,6 +401,56 @@ TEST_F(PropertySheetsTest, DeviceSheetOkSavesAndAnswersOne) {
   EXPECT_EQ(PresetsRefreshed(), 1);
   EXPECT_EQ(IniValue(SettingsIni(), IniGetPrinterSection(&inst_), u"PresetRefresh"), u"1");
   EXPECT_EQ(HostMessageBoxJournal().size(), boxes);
+}
+
+// The tint-block plug-in's page: added to the device sheet of a printer
+// that lists the plug-in, after the sheet's own pages, and released once
+// when the sheet ends; never offered to the document sheet.
+TEST_F(PropertySheetsTest, TheDeviceSheetCarriesTheTintBlockPage) {
+  constexpr char16_t kFolder[] = u"C:\\Program Files\\Zelt\\TintBlock";
+  constexpr char kPath[] = "C:\\Program Files\\Zelt\\TintBlock\\TINTBLK.DLL";
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/tintblock.so", kFolder, u"TINTBLK.DLL"));
+  HKEY key = nullptr;
+  const std::string sub = std::string("Software\\VARKO\\ZeltPlugins\\") + kTintBlockCategory + "\\TintBlock";
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(kPath),
+                 static_cast<DWORD>(std::strlen(kPath) + 1));
+  RegCloseKey(key);
+  struct Case {
+    const char* what;
+    bool listed;
+    bool device;
+    size_t pluginPages;
+    const char* callsOpen;   // the plug-in's calls while the sheet is up
+    const char* callsAfter;  // and after it ended
+  } const cases[] = {
+      {"device sheet, plug-in listed", true, true, 1, "TBUIGetInterface 256;Create;CreatePage 81;",
+       "TBUIGetInterface 256;Create;CreatePage 81;Destroy 81;TBUIDisposeInterface;"},
+      {"device sheet, plug-in not listed", false, true, 0, "", ""},
+      {"document sheet", true, false, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    InstCachePurge(1);
+    HostSetFact("tintblock.calls", "");
+    SetData(u"PluginIDCount", Le32(c.listed ? 1 : 0));
+    SetData(u"PluginID0", Text(u"TintBlock"), REG_SZ);
+    FakeService service;
+    PROPSHEETUI_INFO info = Info(service, c.device ? reinterpret_cast<LPARAM>(&dev_) : reinterpret_cast<LPARAM>(&doc_));
+    ASSERT_EQ(c.device ? Dev(info, PROPSHEETUI_REASON_INIT) : Doc(info, PROPSHEETUI_REASON_INIT), 1) << c.what;
+    EXPECT_EQ(service.pluginPages.size(), c.pluginPages) << c.what;
+    if (c.pluginPages != 0) {
+      // After the sheet's own pages.
+      ASSERT_FALSE(service.calls.empty());
+      EXPECT_EQ(service.calls.back().first, static_cast<UINT>(CPSFUNC_ADD_HPROPSHEETPAGE)) << c.what;
+      EXPECT_FALSE(service.pages.empty()) << c.what;
+    }
+    EXPECT_EQ(HostGetFact("tintblock.calls"), c.callsOpen) << c.what;
+    EXPECT_EQ(c.device ? Dev(info, PROPSHEETUI_REASON_DESTROY) : Doc(info, PROPSHEETUI_REASON_DESTROY), 1) << c.what;
+    EXPECT_EQ(HostGetFact("tintblock.calls"), c.callsAfter) << c.what;
+    EXPECT_EQ(GetModuleHandleW(HostToUtf16(kPath).c_str()), nullptr) << c.what << ": the plug-in stays loaded";
+  }
+  HostSetFact("tintblock.calls", "");
 }
 
 // A sheet opened soon after the last one closed gets the parked instance,

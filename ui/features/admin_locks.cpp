@@ -333,7 +333,7 @@ void LockPageLoadPresetText(SettingsInstance* inst) {
   uint8_t* name = ListPresetNameBuffer(inst);
   uint8_t* comment = ListPresetCommentBuffer(inst);
   if (name == nullptr || comment == nullptr) return;
-  const int64_t index = static_cast<int64_t>(ItemGetValue(inst, Item::zdmPresetNo)) - kFirstUserPreset;
+  const int64_t index = static_cast<int64_t>(ItemGetCodeById(inst, Item::zdmPresetNo)) - kFirstUserPreset;
   if (index < 0 || index >= kUserPresets) {
     std::memset(name, 0, kPresetNameBytes);
     std::memset(comment, 0, kPresetCommentBytes);

@@ -1,5 +1,6 @@
 #include "ui/features/admin_locks.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "settings/model/model_query.h"
 #include "ui/features/features_fixture_test.h"
+#include "ui/services/ui_lists.h"
 
 namespace {
 
@@ -109,6 +111,37 @@ TEST_F(AdminLockTest, TheLockPageAsksBeforeItMarksTheLocksChanged) {
     EXPECT_EQ(ItemGetValue(&inst_, Item::wdmLock007Info), c.locked);
     EXPECT_TRUE(HostUiScriptErrors().empty());
     HostUiScriptReset();
+  }
+}
+
+TEST_F(AdminLockTest, TheLockPageShowsTheSelectedPresetsNameAndComment) {
+  for (int index : {0, 2}) {
+    WCHAR key[64] = {};
+    ListFormatPresetKey(key, 64, static_cast<uint32_t>(index), 1);
+    WritePrivateProfileStringW(Section().c_str(), key, index == 0 ? u"Standard" : u"Office", Ini().c_str());
+    ListFormatPresetKey(key, 64, static_cast<uint32_t>(index), 2);
+    WritePrivateProfileStringW(Section().c_str(), key, index == 0 ? u"As shipped" : u"Two-sided", Ini().c_str());
+  }
+  DialogDescriptor* page = OpenPage(4031);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char* name;
+    uint64_t preset;  // option code of the preset choice
+    const char* presetName;
+    const char* comment;
+  } const cases[] = {
+      {"the first preset", 119, "Standard", "As shipped"},
+      {"a later preset", 121, "Office", "Two-sided"},
+      {"a custom setting", 118, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(ListPresetNameBuffer(&inst_), "stale", 6);
+    std::memcpy(ListPresetCommentBuffer(&inst_), "stale", 6);
+    ItemSetCodeById(&inst_, Item::zdmPresetNo, c.preset);
+    Send(page, nullptr, WM_INITDIALOG);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ListPresetNameBuffer(&inst_)), c.presetName);
+    EXPECT_STREQ(reinterpret_cast<const char*>(ListPresetCommentBuffer(&inst_)), c.comment);
   }
 }
 

@@ -300,13 +300,31 @@ int ChapterParsePageList(SettingsInstance* inst, ChapterPageTables* t, WCHAR* te
   return n;
 }
 
+namespace {
+
+// The page list as the user typed it. The list's keyword binds no setting,
+// so the text is the edit's own while the dialog is up; a setting bound to
+// the control by a model is read instead.
+bool ReadPageListText(SettingsInstance* inst, DialogDescriptor* dialog, WCHAR* text) {
+  const ControlDescriptor* edit = DialogFindControlById(inst, dialog, kControlPageList);
+  if (edit == nullptr) return false;
+  if (edit->item != nullptr) return CtrlGetText(inst, kControlPageList, text) != nullptr;
+  HWND window = edit->hwnd;
+  if (window == nullptr && dialog->hwnd != nullptr) window = GetDlgItem(dialog->hwnd, kControlPageList);
+  if (window == nullptr) return false;
+  GetWindowTextW(window, text, static_cast<int>(kPageListChars));
+  return true;
+}
+
+}  // namespace
+
 int ChapterApplyPageList(SettingsInstance* inst) {
   DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
   if (dialog == nullptr) return 1;
   std::unique_ptr<WCHAR[]> text(new (std::nothrow) WCHAR[kPageListChars]());
   auto tables = std::unique_ptr<ChapterPageTables>(new (std::nothrow) ChapterPageTables{});
   if (text == nullptr || tables == nullptr) return 1;
-  if (CtrlGetText(inst, kControlPageList, text.get()) == nullptr) return 1;
+  if (!ReadPageListText(inst, dialog, text.get())) return 1;
   text[kPageListChars - 1] = 0;
   if (ChapterCheckPageChars(inst, dialog, text.get())) return 1;
   const int n = ChapterParsePageList(inst, tables.get(), text.get());

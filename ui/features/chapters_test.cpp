@@ -757,3 +757,40 @@ TEST_F(ChapterTrayTest, EachRowShowsItsKindTrayAndPrintSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChapterPageTest, Command300ReadsThePageListTheUserTypedIntoTheEdit) {
+  // The list's keyword binds no setting: the edit's text is the list.
+  DialogDescriptor* page = OpenPage(1044);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* edit = Child(page, 2776, u"EDIT", 0);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->item, nullptr);
+  struct Case {
+    const char16_t* list;
+    bool box;
+    std::vector<int> pages;
+  } const cases[] = {
+      {u"2,7-8", false, {2, 7, 8, 9}},
+      {u"3;4", true, {9}},
+      {u"", false, {9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list, c.list + std::char_traits<char16_t>::length(c.list)));
+    ChapterEntry nine{};
+    nine.page = 9;
+    SetList({nine});
+    ItemSetValue(&inst_, Item::wdmChapterKind, 0);
+    SetWindowTextW(edit->hwnd, reinterpret_cast<const WCHAR*>(c.list));
+    const size_t boxes = HostMessageBoxJournal().size();
+    if (c.box) HostUiScriptSet({HostUiStep::Answer(IDOK)});
+    EXPECT_EQ(ChapterHandleCommand(&inst_, 300, nullptr), 1);
+    EXPECT_EQ(HostMessageBoxJournal().size(), boxes + (c.box ? 1 : 0));
+    EXPECT_EQ(Pages(), c.pages);
+    EXPECT_TRUE(HostUiScriptErrors().empty());
+    HostUiScriptReset();
+  }
+}
+
+}  // namespace

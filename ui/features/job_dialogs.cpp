@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr uint16_t kDialogPasswordAgain = 4005;
 constexpr uint16_t kDialogUserCodeConfirm = 1028;
 
 constexpr uint16_t kEditPasswordAgain = 2527;
@@ -105,6 +104,11 @@ void EmptyAndFocus(SettingsInstance* inst, DialogDescriptor* page, uint16_t cont
 
 // ---- Print method (1019) ----------------------------------------------------
 
+// How the job password's second entry compared when its dialog closed with
+// OK: 1 equal, -1 different, 0 not compared. Set by the dialog's OK while it
+// runs modally inside ConfirmJobPassword on this thread.
+thread_local int8_t t_passwordAgainMatch = 0;
+
 // An edited job password is entered a second time in dialog 4005. 1 refuses
 // the OK. The second copy is emptied before the dialog and right after the
 // comparison.
@@ -117,13 +121,14 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
     const SecretText password(inst, FieldItem(inst, fields.password), kJobPasswordChars);
     if (!password.empty()) {
       CtrlSetText(inst, kEditPasswordAgain, u"");
-      const int answer = DlgOpen(inst, kDlgOpenModal, kDialogPasswordAgain, page->hwnd);
+      t_passwordAgainMatch = 0;
+      const int answer = DlgOpen(inst, kDlgOpenModal, kJobDialogPasswordAgain, page->hwnd);
       if (answer == IDCANCEL || answer < 0) {
         outcome = 0;
       } else {
-        const SecretText again(inst, FieldItem(inst, kEditPasswordAgain), SecretText::kChars);
-        outcome = password == again ? 1 : -1;
+        outcome = t_passwordAgainMatch == 1 ? 1 : -1;
       }
+      t_passwordAgainMatch = 0;
       CtrlSetText(inst, kEditPasswordAgain, u"");
     }
   }
@@ -133,6 +138,27 @@ int ConfirmJobPassword(SettingsInstance* inst, DialogDescriptor* page, const Met
     return 1;
   }
   InstClearChangeFlags(inst, kChangeJobPassword);
+  return 0;
+}
+
+// The second entry of a job password (dialog 4005). Its setting keeps
+// fewer characters than a job password takes, so the edit takes as many as
+// the password and its OK compares the edit's whole text with the password.
+int PasswordAgainPage(SettingsInstance* inst, DialogDescriptor* page, UINT message, WPARAM wParam) {
+  if (page->hwnd == nullptr) return 0;
+  HWND edit = GetDlgItem(page->hwnd, kEditPasswordAgain);
+  if (edit == nullptr) return 0;
+  if (message == kMsgLayoutPage) {
+    SendMessageW(edit, EM_LIMITTEXT, kJobPasswordChars, 0);
+    return 0;
+  }
+  if (message != WM_COMMAND || LOWORD(wParam) != IDOK) return 0;
+  WCHAR typed[SecretText::kChars] = {};
+  GetWindowTextW(edit, typed, static_cast<int>(SecretText::kChars));
+  const SecretText password(inst, FieldItem(inst, FieldsOf(inst).password), kJobPasswordChars);
+  const bool equal = !password.empty() && password.Equals(typed);
+  SecureZeroMemory(typed, sizeof typed);
+  t_passwordAgainMatch = equal ? 1 : -1;
   return 0;
 }
 
@@ -322,6 +348,7 @@ int JobDialogHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDesc
       return 0;
     case kJobDialogDiskLimit: return DiskLimitPage(inst, page, control, message, wParam);
     case kJobDialogHiddenFunctions: return own && LOWORD(wParam) == IDOK ? HiddenFunctionsOk(inst, page) : 0;
+    case kJobDialogPasswordAgain: return control == nullptr ? PasswordAgainPage(inst, page, message, wParam) : 0;
     default: return 0;
   }
 }

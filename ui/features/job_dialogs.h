@@ -17,6 +17,7 @@ constexpr uint16_t kJobDialogVersion2 = 4027;
 constexpr uint16_t kJobDialogUserCode = 1027;
 constexpr uint16_t kJobDialogHiddenFunctions = 1065;
 constexpr uint16_t kJobDialogDiskLimit = 4029;
+constexpr uint16_t kJobDialogPasswordAgain = 4005;
 
 // The change flag of a job password of page 1019: edited and not yet entered
 // again.

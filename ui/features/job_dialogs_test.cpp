@@ -138,6 +138,13 @@ TEST_F(JobDialogTest, OkOfThePrintMethodConfirmsAnEditedPasswordAndChecksTheMerg
       {"match", 1, true, 2245, u"1234", IDOK, u"1234", u"", 0, 0, false, u"1234", 0},
       {"mismatch", 1, true, 2245, u"1234", IDOK, u"1235", u"", 1, 10034, true, u"", 2245},
       {"shorter again", 1, true, 2245, u"1234", IDOK, u"123", u"", 1, 10034, true, u"", 2245},
+      // A password longer than its second entry's setting is compared whole.
+      {"eight characters, match", 1, true, 2245, u"12345678", IDOK, u"12345678", u"", 0, 0, false, u"12345678", 0},
+      {"five characters, match", 9, true, 3060, u"abcde", IDOK, u"abcde", u"", 0, 0, false, u"abcde", 0},
+      {"eight characters, last differs", 1, true, 2245, u"12345678", IDOK, u"12345679", u"", 1, 10034, true, u"",
+       2245},
+      {"eight characters, again cut short", 1, true, 2245, u"12345678", IDOK, u"1234", u"", 1, 10034, true, u"",
+       2245},
       {"cancelled", 1, true, 2245, u"1234", IDCANCEL, u"1234", u"", 1, 0, true, u"", 2245},
       {"not edited", 1, false, 2245, u"1234", 0, u"", u"", 0, 0, false, u"1234", 0},
       {"stored file, match", 3, true, 2533, u"9876", IDOK, u"9876", u"", 0, 0, false, u"9876", 0},
@@ -167,7 +174,14 @@ TEST_F(JobDialogTest, OkOfThePrintMethodConfirmsAnEditedPasswordAndChecksTheMerg
         ++asked;
         EXPECT_EQ(inst_.currentDialogId, 4005);
         EXPECT_EQ(Field(2527), u"");
-        SetField(2527, c.again);
+        // Typed into the dialog's edit, as a user enters it.
+        const DialogDescriptor* again = DialogFindById(&inst_, 4005);
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again->hwnd, nullptr);
+        HWND edit = GetDlgItem(again->hwnd, 2527);
+        ASSERT_NE(edit, nullptr);
+        SetFocus(edit);
+        for (char16_t ch : c.again) SendMessageW(edit, WM_CHAR, ch, 0);
       }));
       steps.push_back(HostUiStep::Click(c.answer));
     }

@@ -335,6 +335,7 @@ int JobPageHandler(SettingsInstance* instance, DialogDescriptor* page, ControlDe
     case kJobDialogVersion2:
     case kJobDialogUserCode:
     case kJobDialogHiddenFunctions:
+    case kJobDialogPasswordAgain:
     case kJobDialogDiskLimit: return JobDialogHandler(instance, page, control, message, wParam, lParam);
     default: return 0;
   }

@@ -24,9 +24,11 @@ class SecretText {
   SecretText& operator=(const SecretText&) = delete;
 
   bool empty() const { return text_[0] == 0; }
-  bool operator==(const SecretText& other) const {
+  bool operator==(const SecretText& other) const { return Equals(other.text_); }
+  // Equal to a zero-terminated text of at most kChars characters.
+  bool Equals(const WCHAR* text) const {
     for (size_t i = 0; i < kChars; ++i) {
-      if (text_[i] != other.text_[i]) return false;
+      if (text_[i] != text[i]) return false;
       if (text_[i] == 0) return true;
     }
     return true;

@@ -42,7 +42,6 @@ constexpr uint16_t kLabelLock = 13448;
 constexpr uint16_t kLabelUnitMetric = 13440;
 constexpr uint16_t kLabelUnitInch = 13628;
 constexpr uint16_t kLabelJobBinding = 13420;
-constexpr uint16_t kKeywordOsKind = 707;
 // Selector of the job-binding companion application.
 constexpr int kCompanionJobBinding = 2;
 // Below this many characters of room the walk stops with the etc line.
@@ -348,7 +347,7 @@ Verdict Judge(Walk& walk, const ExtraChoiceRow& entry, int* table) {
   *table = 6;
   for (const OsRow& r : kOs) {
     if (r.label != label) continue;
-    const uint64_t kind = ItemGetCodeByKeyword(inst, kKeywordOsKind, nullptr);
+    const uint64_t kind = ItemGetValue(inst, Item::zdmOSKind);
     if (kind > 7 || (r.kinds & (1u << kind)) == 0) return Verdict::LeaveOut;
     break;
   }

@@ -218,3 +218,53 @@ TEST_F(SummaryTest, TheCountsNameTheTablesThatLeftEntriesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SummaryTest, TheSystemKindEntriesFollowTheSystemKindItem) {
+  // The tray-source choice of the option page is bound to keyword 707; the
+  // system kind is item 707 and nothing else decides. A printed entry that
+  // is not the last ends with a line break.
+  ControlDescriptor* box = ListBox({{{1057, 0, 0}}, {{1148, 0, 0}}, {{1103, 0, 0}}});
+  struct Case {
+    uint64_t kind;
+    std::u16string text;
+  } const cases[] = {
+      {0, u""},
+      {1, String(1057) + u"\r\n" + String(1148) + u"\r\n"},
+      {2, String(1148) + u"\r\n" + String(1103)},
+      {3, String(1103)},
+  };
+  for (uint64_t source : {0u, 1u, 2u}) {
+    ItemSetValue(&inst_, 1547, source);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", source " << source);
+      ItemSetValue(&inst_, Item::zdmOSKind, c.kind);
+      EXPECT_EQ(Built(1020, box), c.text);
+    }
+  }
+}
+
+TEST_F(SummaryTest, ATextSettingWithoutAFeatureShowsItsText) {
+  // The driver version has no feature in the model: its line is its text.
+  ASSERT_EQ(InstFeatureByKeyword(&inst_, 1217), nullptr);
+  ControlDescriptor* box = ListBox({{{13332, 0, 1217}}});
+  for (const char16_t* version : {u"2.5.1", u""}) {
+    SetText(Item::wdmDriverVersion, version);
+    EXPECT_EQ(Built(1020, box), String(13332) + version);
+  }
+}
+
+TEST_F(SummaryTest, EveryLabelOfTheThreeListsHasItsText) {
+  // The labels of the status, version and preset lists and of the blocks.
+  constexpr uint32_t kLabels[] = {
+      240,   241,   1101,  1105,  1106,  13041, 1202,  1112,  244,   1114,  1115,  1121,  1122,  1123,  1124,
+      13331, 13332, 13001, 13002, 13333, 13334, 13335, 1001,  1003,  1004,  253,   1006,  1007,  1008,  13121,
+      1201,  1020,  256,   1021,  1022,  1023,  1024,  1025,  1026,  1027,  1028,  1029,  1030,  1031,  1032,
+      1033,  1034,  1035,  1036,  258,   1037,  1038,  1039,  1040,  1041,  1042,  1043,  1044,  1045,  1046,
+      1047,  1048,  1049,  1050,  13122, 13567, 13363, 13124, 13126, 13127, 13128, 13129, 1054,  1055,  1056,
+      1057,  13442, 13444, 13446, 13447, 13448, 13440, 13628};
+  for (uint32_t label : kLabels) EXPECT_NE(String(label), u"") << label;
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
 #include "settings/model/settings_instance.h"
+#include "settings/model/undo_copies.h"
 #include "settings/storage/font_tables.h"
 #include "ui/services/printer_items.h"
 
@@ -87,7 +88,9 @@ void FontSetSubstTable(SettingsInstance* instance, uint16_t count, FontSubstitut
     FontLoadDefaultSubstTable(instance->printer, instance);
     return;
   }
-  MemFree(SlotValue(instance, Item::zdmFontTable));
+  // A table an undo copy was taken with stays for that copy.
+  if (void* replaced = SlotValue(instance, Item::zdmFontTable); InstUndoHoldsFontTable(instance, replaced) == 0)
+    MemFree(replaced);
   // Every name is read within its 32 characters.
   for (uint16_t i = 0; i < count; ++i) {
     rows[i].trueType[kFaceChars - 1] = 0;

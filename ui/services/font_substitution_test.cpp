@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "settings/model/undo_copies.h"
 #include "settings/storage/font_tables.h"
 #include "ui/services/services_fixture_test.h"
 
@@ -108,6 +109,59 @@ TEST_F(FontSubstitutionTest, UndoBringsTheKeptTableBack) {
   InstPopUndo(&inst_, 0);
   EXPECT_EQ(Slot(), replacement);
   EXPECT_EQ(state_->keptFontTable, nullptr);
+  for (uint8_t*& undo : state_->undo) {
+    MemFree(undo);
+    undo = nullptr;
+  }
+}
+
+// Nested undo brackets around table edits: whatever each bracket does, a
+// cancelled bracket brings back the table its push saw, and no table is
+// read after it was freed or left without an owner (the sanitizers watch).
+TEST_F(FontSubstitutionTest, NestedUndoBracketsEachBringBackTheirOwnTable) {
+  for (uint8_t*& undo : state_->undo) undo = static_cast<uint8_t*>(MemAllocZeroed(kSettingsBufferSize));
+  // Steps: '(' push, 'a' / 'b' / 'c' a new table, ')' cancel, ']' commit.
+  // The device font for "Arial" after every step: "O" the first table.
+  struct Case {
+    const char* steps;
+    const char* after;
+  } const cases[] = {
+      {"(a(])", "OAAAO"},              // the inner bracket commits, the outer is cancelled
+      {"(a(b))", "OAABAO"},            // both cancelled
+      {"(a(b]]", "OAABBB"},            // both committed
+      {"((a]]", "OOAAA"},              // the edit inside the inner bracket only
+      {"((a])", "OOAAO"},
+      {"(a(b])", "OAABBO"},
+      {"(ab)", "OABO"},                // two edits in one bracket
+      {"(a(b(c)))", "OAABBCBAO"},      // three deep
+      {"(a(b(c(])))", "OAABBCCCBAO"},  // four deep: the ring holds three
+  };
+  for (const Case& c : cases) {
+    ItemSetValue(&inst_, Item::zdmFontTableNum, 1);
+    PutSlot(Table({{u"Arial", u"O"}}));
+    std::string seen;
+    for (const char* step = c.steps; *step != 0; ++step) {
+      switch (*step) {
+        case '(': InstPushUndo(&inst_); break;
+        case ')': InstPopUndo(&inst_, 1); break;
+        case ']': InstPopUndo(&inst_, 0); break;
+        default: {
+          const char16_t device[2] = {static_cast<char16_t>(*step - 'a' + 'A'), 0};
+          FontSetSubstTable(&inst_, 1, Table({{u"Arial", device}}));
+        }
+      }
+      const std::u16string device = FontSubstituteFor(&inst_, u"Arial");
+      seen += device.size() == 1 ? static_cast<char>(device[0]) : '?';
+    }
+    EXPECT_EQ(seen, c.after) << c.steps;
+    EXPECT_EQ(InstUndoDepth(&inst_), 0u) << c.steps;
+    // What the instance's end frees: the kept table and the current one.
+    MemFree(state_->keptFontTable);
+    state_->keptFontTable = nullptr;
+    MemFree(Slot());
+    PutSlot(nullptr);
+  }
+  InstFreeUndoCopies(&inst_);
   for (uint8_t*& undo : state_->undo) {
     MemFree(undo);
     undo = nullptr;

@@ -63,6 +63,14 @@ void PrinterSection(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* section)
   if (section[0] == 0) IniGetPrinterSectionByHandle(printer, section, MAX_PATH);
 }
 
+// Creation flags of an instance made outside the settings mutex or inside
+// it: 0x100 (the creator holds the mutex) only while this thread holds it,
+// so that the instance's storage calls otherwise take it themselves.
+uint16_t HeldMutexFlags(uint16_t flags) {
+  flags = static_cast<uint16_t>(flags & ~kInstFlagHoldsMutex);
+  return LockHeldByThisThread() ? static_cast<uint16_t>(flags | kInstFlagHoldsMutex) : flags;
+}
+
 // A settings instance released on every path out.
 class InstanceHold {
  public:
@@ -82,7 +90,8 @@ class InstanceHold {
 class UpgradeInstance : public InstanceHold {
  public:
   UpgradeInstance(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_INFO_3W* driver)
-      : InstanceHold(InstCreateWithFlags(printer, printer, nullptr, kUpgradeFlags, kInstKindInterface, info, driver)) {
+      : InstanceHold(InstCreateWithFlags(printer, printer, nullptr, HeldMutexFlags(kUpgradeFlags), kInstKindInterface,
+                                         info, driver)) {
     if (get() != nullptr) PluginJobEnsureSession(get());
   }
 };
@@ -156,6 +165,10 @@ BOOL InstallUpgradeClientCopy(HANDLE printer, const WCHAR* file, const WCHAR* se
     if (!InstallSetupPrinter(printer, nullptr, SetupKind::kConnection, info, driver)) return FALSE;
   }
 
+  // The upgrade rewrites the shared settings files (install INI, lists,
+  // list defaults, the marks): all of it under the settings mutex, which
+  // the instance made for it then does not take again.
+  SharedLockHold hold(nullptr);
   UpgradeInstance inst(printer, info, driver);
   if (inst.get() == nullptr) return FALSE;
   if (comparison == kOlderMinor || comparison == kSameOrNewer) {
@@ -189,14 +202,6 @@ namespace {
 constexpr uint16_t kMigrateFlags = 0x300;
 constexpr int kInstallTypeNew = 1;
 constexpr DWORD kEnsureConnectionStep = 1;
-
-// Creation flags of an instance made outside the settings mutex or inside
-// it: 0x100 (the creator holds the mutex) only while this thread holds it,
-// so that the instance's storage calls otherwise take it themselves.
-uint16_t HeldMutexFlags(uint16_t flags) {
-  flags = static_cast<uint16_t>(flags & ~kInstFlagHoldsMutex);
-  return LockHeldByThisThread() ? static_cast<uint16_t>(flags | kInstFlagHoldsMutex) : flags;
-}
 
 // The set-up flag of this thread, set for one set-up and cleared on every
 // path out.
@@ -321,6 +326,9 @@ BOOL EnsureConnection(HANDLE printer, const PRINTER_INFO_2W* info, const DRIVER_
   {
     SharedLockHold hold(nullptr);
     IniWriteString(section, kDrvInstVersion, versionText, common);
+    // The connection is set up now, whatever its default package did: the
+    // next entry finds the mark and sets nothing up again.
+    IniWriteString(section, u"BatchInstallDone", u"1", common);
   }
   return CopyUserSettings(printer, true, 1, info, driver);
 }

@@ -1,5 +1,6 @@
 #include "ui/services/install_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "platform/profile.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/env.h"
+#include "settings/storage/lock_peer_test.h"
 #include "settings/storage/printer_names.h"
 #include "settings/storage/shared_lock.h"
 #include "ui/services/driver_paths.h"
@@ -119,6 +121,53 @@ TEST_F(InstallStateTest, TheClientCopyIsUpgradedByItsSettingsVersion) {
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), c.ystAfter) << c.what;
     EXPECT_EQ(IniValue(kCopy, u"Copy", u"DrvInstVersion"), c.installedAfter) << c.what;
   }
+}
+
+// The client copy's upgrade rewrites shared settings files: it runs under
+// the settings mutex. Every setting-file transfer of it happens while this
+// thread holds the mutex, and an upgrade waits while another process holds it.
+TEST_F(InstallStateTest, TheClientCopyIsUpgradedUnderTheSettingsMutex) {
+  constexpr char16_t kCopy[] = u"C:\\Client\\copy.ini";
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Client", nullptr));
+  struct Case {
+    const char* what;
+    const char16_t* yst;
+    const char16_t* installed;
+  } const cases[] = {
+      {"older minor", u"321", u"7.60"},
+      {"same version, other driver", u"322", u"7.60"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(kCopy);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Copy", u"YstVersion", c.yst, kCopy));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Copy", u"DrvInstVersion", c.installed, kCopy));
+    SetupWatch watch;
+    std::vector<int> held;
+    for (uint32_t event : {kUcfEventSaveItem, kUcfEventLoadItem, kUcfEventItemVeto, kUcfEventListSectionsCopied,
+                           kUcfEventLoadEnd, kUcfEventSaveEnd, kUcfEventTransferDone})
+      watch.On(event, [&held](SettingsInstance*) { held.push_back(LockHeldByThisThread()); });
+    bool inUpgrade = false;
+    watch.On(kUcfEventStart, [&](SettingsInstance*) { inUpgrade = inUpgrade || LockHeldByThisThread() != 0; });
+    EXPECT_TRUE(InstallUpgradeClientCopy(printer_, kCopy, u"Copy", nullptr, nullptr)) << c.what;
+    EXPECT_TRUE(inUpgrade) << c.what << ": the upgrade's instance was made under the mutex";
+    EXPECT_FALSE(held.empty()) << c.what << ": no transfer was seen";
+    EXPECT_EQ(std::count(held.begin(), held.end(), 0), 0) << c.what << ": transfers without the mutex";
+    EXPECT_EQ(LockHeldByThisThread(), 0) << c.what << ": released on the way out";
+    EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), u"322") << c.what;
+  }
+
+  // Another process holds the mutex: the upgrade waits for it, so the
+  // holder's last word, sent just before it lets go, is already there.
+  DeleteFileW(kCopy);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Copy", u"YstVersion", u"321", kCopy));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Copy", u"DrvInstVersion", u"7.60", kCopy));
+  lock_test::Peer holder(3);
+  ASSERT_EQ(holder.Next(5000), 'w');
+  ASSERT_EQ(holder.Next(5000), 'a');
+  EXPECT_TRUE(InstallUpgradeClientCopy(printer_, kCopy, u"Copy", nullptr, nullptr));
+  EXPECT_EQ(holder.Next(0), 'r') << "the upgrade ran while another process held the mutex";
+  EXPECT_EQ(IniValue(kCopy, u"Copy", u"YstVersion"), u"322");
+  holder.Wait();
 }
 
 TEST_F(InstallStateTest, OnlyAConnectionWithAClientFolderIsUpgraded) {
@@ -265,6 +314,37 @@ TEST_F(EnsureStateTest, TheFixUpAndTheConnectionStepByPrinter) {
     EXPECT_EQ(C(u"DrvInstVersion"), c.installedAfter);
     EXPECT_EQ(UserHasListFiles(), c.userCopy);
     if (!c.userCopy) EXPECT_FALSE(Exists(user_)) << "no per-user settings INI";
+  }
+}
+
+// A connection is set up at its first entry only: whatever its default
+// package did, the later entries find it set up and run no set-up.
+TEST_F(EnsureStateTest, AConnectionIsSetUpOnceOverItsEntries) {
+  ASSERT_TRUE(HostSetPrinterServer(kHostSamplePrinterName, u"\\\\SERVER"));
+  struct Case {
+    const char* what;
+    const char16_t* batchDone;  // "BatchInstallDone" before the first entry
+    std::vector<size_t> setups;  // set-ups of each of three entries
+  } const cases[] = {
+      {"never installed", nullptr, {2, 0, 0}},
+      {"a package that failed", u"0", {2, 0, 0}},
+      {"installed", u"1", {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(common_);
+    DeleteFileW(user_);
+    CommonLists();
+    Put(common_, u"BatchInstallDone", c.batchDone);
+    if (c.batchDone != nullptr) Put(common_, u"DrvInstVersion", u"7.70");
+    SetupWatch watch;
+    std::vector<size_t> setups;
+    for (int entry = 0; entry < 3; ++entry) {
+      EXPECT_EQ(InstallEnsureState(printer_, 1, nullptr, nullptr), 1) << c.what;
+      setups.push_back(watch.TakeSetups().size());
+    }
+    EXPECT_EQ(setups, c.setups) << c.what;
+    EXPECT_EQ(C(u"BatchInstallDone"), u"1") << c.what;
+    EXPECT_EQ(C(u"DrvInstVersion"), u"7.70") << c.what;
   }
 }
 

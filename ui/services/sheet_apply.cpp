@@ -152,8 +152,10 @@ int SheetWriteOutputDevmode(SettingsInstance* instance) {
       ApplyCollate(instance, out);
     }
   } else {
-    if (out != nullptr) MergeDevmodeParts(instance->buffer, state->sheetPdmIn, out, OutputCapacity(state), instance);
+    // The settings take the collate rule first, so that the devmode handed
+    // out says what the settings now hold.
     ApplyCollate(instance, reinterpret_cast<DEVMODEW*>(instance->buffer));
+    if (out != nullptr) MergeDevmodeParts(instance->buffer, state->sheetPdmIn, out, OutputCapacity(state), instance);
   }
   return 1;
 }

@@ -148,6 +148,41 @@ TEST_F(SheetApplyTest, CollateOfTheOutputDevmode) {
   }
 }
 
+TEST_F(SheetApplyTest, AnUpdateOnlyOutputCarriesTheCollateTheSettingsTake) {
+  // Without the copy mode the settings take the collate rule; the devmode
+  // handed out must say the same.
+  const OptionRow zeroAndFour[] = {{0, 0, "OFF", {}, {}}, {0, 4, "ON", {}, {}}};
+  const OptionList both{2, zeroAndFour};
+  struct Case {
+    std::string what;
+    const OptionList* sortValues;  // null: the real command table
+    uint64_t sort;
+    bool collate;
+    short dmCollate;
+  } const cases[] = {
+      {"collation, sort on", &both, 1, true, 1},
+      {"collation, sort off", &both, 0, true, 0},
+      {"real table, sort on", nullptr, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandRow row{Item::zdmSortType, 0, kCommandTable, kLookupJob, kOptionPickOne, "SORT", c.sortValues, nullptr};
+    const CommandTable table{1, &row};
+    ExcInstallCommandTable(c.sortValues != nullptr ? &table : nullptr);
+    ItemSetValue(inst, Item::zdmFuncSelectSort, c.sort);
+    auto* current = reinterpret_cast<DEVMODEW*>(inst->buffer);
+    current->dmCollate = 7;  // a value the rule replaces
+    current->dmFields |= DM_COLLATE;
+    Request(kSheetModeUpdate);
+    ASSERT_EQ(SheetWriteOutputDevmode(inst), 1);
+    EXPECT_EQ((Out()->dmFields & DM_COLLATE) != 0, c.collate);
+    EXPECT_EQ(Out()->dmCollate, c.dmCollate);
+    EXPECT_EQ(current->dmCollate, c.dmCollate);
+    EXPECT_EQ((current->dmFields & DM_COLLATE) != 0, c.collate);
+  }
+  ExcInstallCommandTable(nullptr);
+}
+
 TEST_F(SheetApplyTest, ApplyOfADocumentSheetWithoutOutputModeWritesNoDevmode) {
   SetText(Item::zdmOwnerName, u"owner");
   Request(0);

@@ -111,6 +111,12 @@ void FormatNumber(SettingsInstance* inst, const uint8_t* feature, const SettingI
   ResLoadString(inst, unitId, buffer + used, capacity - static_cast<int>(used), 1);
 }
 
+bool ItemHoldsText(const SettingItem* item) {
+  const uint32_t type = ItemType(item);
+  return type == kItemTypeAnsiText || type == kItemTypeWideText || type == kItemTypeAnsiTextAlt ||
+         type == kItemTypeWideTextAlt;
+}
+
 // A text setting: its text, cut to the buffer.
 void FormatText(SettingsInstance* inst, const SettingItem* item, WCHAR* buffer, int capacity) {
   if (item == nullptr) return;
@@ -191,7 +197,13 @@ void ItemFormatValueText(SettingsInstance* instance, uint16_t keywordId, WCHAR* 
       FormatText(instance, item, buffer, capacity);
       break;
     default:
-      FormatOther(instance, item, code, buffer, capacity);
+      // A text setting the model has no feature for still shows its text:
+      // its code is the address of that text.
+      if (item != nullptr && ItemHoldsText(item)) {
+        FormatText(instance, item, buffer, capacity);
+      } else {
+        FormatOther(instance, item, code, buffer, capacity);
+      }
       break;
   }
 }

@@ -4,6 +4,7 @@
 // and the graphics engine's glyphs both use it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct HostFaceInfo {
   int underlinePosition = 0;  // below the baseline: negative
   int underlineThickness = 0;
   bool fixedPitch = false;
+  int boxLeft = 0, boxBottom = 0, boxRight = 0, boxTop = 0;  // all glyphs' box, y upwards
+  uint8_t panose[10] = {};                                   // OS/2 PANOSE digits
+  char vendor[4] = {};                                       // OS/2 vendor id
 };
 
 // A glyph's coverage, one byte per pixel (0 or 1), `left` and `top` the

@@ -76,6 +76,11 @@ struct HostUiStep {
   static HostUiStep Pick(int position);
 };
 
+// Answer values beside the button ids: the box's default button (the one
+// Enter presses); ...IfUp does nothing when no message box is up.
+constexpr int kHostUiAnswerDefault = -1;
+constexpr int kHostUiAnswerDefaultIfUp = -2;
+
 // The script of this process: replaces the steps and clears the errors.
 ZELT_PLATFORM_API void HostUiScriptSet(std::vector<HostUiStep> steps);
 ZELT_PLATFORM_API void HostUiScriptAppend(HostUiStep step);
@@ -89,7 +94,7 @@ ZELT_PLATFORM_API void HostUiScriptReset();
 // Reads a script a step a line: `click ID [X Y]`, `type ID TEXT`,
 // `select ID N|"text"`, `key ID up|down|left|right|enter|esc|space|tab`,
 // `scroll ID up|down|pageup|pagedown|N`,
-// `wait MS`, `answer ok|cancel|yes|no`, `pick N|cancel`, `png PATH`. Blank lines and lines
+// `wait MS`, `answer ok|cancel|yes|no|default`, `pick N|cancel`, `png PATH`. Blank lines and lines
 // starting with '#' are skipped. False with a message naming the line.
 ZELT_PLATFORM_API bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, std::string* error);
 

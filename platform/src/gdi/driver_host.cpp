@@ -2,6 +2,7 @@
 // driver, and the device states of its device contexts.
 #include "platform/gdi/driver_host.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -124,9 +125,15 @@ bool GdiDevice::EnableState(const DEVMODEW* devmode) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return false;
   }
-  // The driver gets the engine's own copy of the devmode.
+  // The driver gets the engine's own copy of the devmode. One whose size
+  // does not cover the header that carries the two sizes is refused: a
+  // copy of it would not even hold them.
   std::vector<uint64_t> copy;
   DEVMODEW* pdm = nullptr;
+  if (devmode != nullptr && devmode->dmSize < offsetof(DEVMODEW, dmFields)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   if (devmode != nullptr) {
     const size_t bytes = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
     copy.assign((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t) + 1, 0);

@@ -133,6 +133,12 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
   ifi->fwdMaxCharInc = static_cast<FWORD>(info.maxCharWidth);
   ifi->fwdUnderscoreSize = static_cast<FWORD>(info.underlineThickness);
   ifi->fwdUnderscorePosition = static_cast<FWORD>(info.underlinePosition);
+  ifi->ptlBaseline = POINTL{1, 0};
+  ifi->ptlAspect = POINTL{1, 1};  // scalable: no design resolution
+  ifi->ptlCaret = POINTL{0, 1};
+  ifi->rclFontBox = RECTL{info.boxLeft, info.boxTop, info.boxRight, info.boxBottom};
+  std::memcpy(ifi->achVendId, info.vendor, sizeof ifi->achVendId);
+  std::memcpy(&ifi->panose, info.panose, sizeof ifi->panose);
   ifi->wcFirstChar = 0x20;
   ifi->wcLastChar = 0xFFFC;
   ifi->wcDefaultChar = u'?';
@@ -182,6 +188,22 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   const HGLYPH hg = phg[0];
   GLYPHDATA& data = o->data[{iMode, hg}];
   data.hg = hg;
+  // The advance and bearings along the baseline (28.4), and the advance as
+  // a device vector (28.4 in the high words).
+  {
+    double advance = 0, left = 0, right = 0;
+    const double identity[4] = {1, 0, 0, 1};
+    if (o->face->Measure(hg, o->ppem, identity, &advance, &left, &right)) {
+      data.fxD = static_cast<FIX>(std::lround(advance * 16));
+      data.fxA = static_cast<FIX>(std::lround(left * 16));
+      data.fxAB = static_cast<FIX>(std::lround(right * 16));
+      const double dx = o->xform.eM11, dy = o->xform.eM12, norm = std::hypot(dx, dy);
+      if (norm > 0) {
+        data.ptqD.x.QuadPart = std::llround(advance * 16 * dx / norm * 4294967296.0);
+        data.ptqD.y.QuadPart = std::llround(advance * 16 * dy / norm * 4294967296.0);
+      }
+    }
+  }
   if (iMode == FO_GLYPHBITS) {
     auto it = o->bits.find(hg);
     if (it == o->bits.end()) {
@@ -208,6 +230,11 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
       it = o->bits.emplace(hg, std::move(store)).first;
     }
     data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(it->second.data());
+    const GLYPHBITS* gb = data.gdf.pgb;
+    data.rclInk = RECTL{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + gb->sizlBitmap.cx,
+                        gb->ptlOrigin.y + gb->sizlBitmap.cy};
+    data.fxInkTop = -gb->ptlOrigin.y * 16;
+    data.fxInkBottom = -(gb->ptlOrigin.y + gb->sizlBitmap.cy) * 16;
   } else {
     auto it = o->paths.find(hg);
     if (it == o->paths.end()) {

@@ -160,14 +160,21 @@ bool DecodeRle(const DibInfo& dib, const uint8_t* p, size_t n, std::vector<uint3
   }
 }
 
+// The header sizes there are: BITMAPINFOHEADER, the two that add the colour
+// masks (and the alpha mask), BITMAPV4HEADER and BITMAPV5HEADER. Every one
+// but the first holds the masks at bytes 40 to 51.
+bool KnownHeaderSize(DWORD size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
 }  // namespace
 
 bool DibReadHeader(const void* info, size_t avail, UINT usage, const Dc* dc, DibInfo* out) {
-  if (!info || avail < sizeof(BITMAPINFOHEADER)) return Refuse();
+  if (!info || avail < sizeof(DWORD)) return Refuse();
   const auto* p = static_cast<const uint8_t*>(info);
+  // The header's own size first: nothing past it is read before it is known.
+  const DWORD headerSize = Read32(p);
+  if (!KnownHeaderSize(headerSize) || headerSize > avail) return Refuse();
   BITMAPINFOHEADER h;
   std::memcpy(&h, p, sizeof h);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 124 || h.biSize > avail) return Refuse();
   if (h.biPlanes != 1) return Refuse();
   const int bpp = h.biBitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return Refuse();
@@ -190,6 +197,7 @@ bool DibReadHeader(const void* info, size_t avail, UINT usage, const Dc* dc, Dib
   d.stride = ((static_cast<size_t>(d.width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
   size_t offset = h.biSize;
   if (h.biCompression == BI_BITFIELDS) {
+    // The three masks follow a plain header; the longer headers hold them.
     if (h.biSize == sizeof(BITMAPINFOHEADER)) {
       if (avail - offset < 12) return Refuse();
       offset += 12;

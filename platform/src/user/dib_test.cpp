@@ -239,6 +239,69 @@ TEST_F(DibTest, DataThatDoesNotHoldItsHeaderIsRefused) {
   DeleteDC(screen);
 }
 
+// BI_BITFIELDS: the masks follow a 40-byte header and lie inside every
+// longer one; a header size the platform does not define is refused before
+// anything is read past it. Each header is a block of exactly its claimed
+// size, so a read of masks beyond it is caught.
+TEST_F(DibTest, BitfieldMasksAreReadOnlyFromWhereTheHeaderPutsThem) {
+  // Masks that swap red and blue, so that the decoded pixel shows they were read.
+  const uint32_t masks[3] = {0x000000FF, 0x0000FF00, 0x00FF0000};
+  const uint32_t pixel = 0x00563412;
+  struct Case {
+    DWORD headerSize;
+    bool accepted;
+  } const cases[] = {{40, true}, {41, false}, {44, false}, {51, false}, {52, true}, {53, false},
+                     {56, true}, {100, false}, {108, true}, {124, true}, {128, false}};
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP target = CreateCompatibleBitmap(screen, 2, 2);
+  HGDIOBJ old = SelectObject(mem, target);
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER hd{};
+    hd.biSize = c.headerSize;
+    hd.biWidth = 1;
+    hd.biHeight = 1;
+    hd.biPlanes = 1;
+    hd.biBitCount = 32;
+    hd.biCompression = BI_BITFIELDS;
+    std::vector<uint8_t> header(c.headerSize + (c.headerSize == 40 ? 12 : 0), 0);
+    std::memcpy(header.data(), &hd, sizeof hd);
+    if (header.size() >= 52) std::memcpy(header.data() + 40, masks, sizeof masks);
+    std::vector<uint8_t> packed = header;
+    packed.resize(header.size() + 4);
+    std::memcpy(packed.data() + header.size(), &pixel, 4);
+
+    DibInfo info;
+    std::vector<uint32_t> px;
+    SetLastError(0);
+    EXPECT_EQ(DibDecodePacked(packed.data(), packed.size(), &info, &px), c.accepted) << c.headerSize;
+    if (c.accepted) {
+      ASSERT_EQ(px.size(), 1u) << c.headerSize;
+      EXPECT_EQ(px[0], 0x123456u) << c.headerSize;
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << c.headerSize;
+    }
+    // The pointer calls, which have no length but the header's.
+    const auto* bmi = reinterpret_cast<const BITMAPINFO*>(header.data());
+    SetPixel(mem, 0, 0, RGB(0, 0, 0));
+    EXPECT_EQ(SetDIBitsToDevice(mem, 0, 0, 1, 1, 0, 0, 0, 1, &pixel, bmi, DIB_RGB_COLORS), c.accepted ? 1 : 0)
+        << c.headerSize;
+    EXPECT_EQ(StretchDIBits(mem, 1, 0, 1, 1, 0, 0, 1, 1, &pixel, bmi, DIB_RGB_COLORS, SRCCOPY), c.accepted ? 1 : 0)
+        << c.headerSize;
+    HBITMAP made = CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, &pixel, bmi, DIB_RGB_COLORS);
+    EXPECT_EQ(made != nullptr, c.accepted) << c.headerSize;
+    if (c.accepted) {
+      EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0x12, 0x34, 0x56)) << c.headerSize;
+      EXPECT_EQ(GetPixel(mem, 1, 0), RGB(0x12, 0x34, 0x56)) << c.headerSize;
+    }
+    if (made != nullptr) DeleteObject(made);
+  }
+  SelectObject(mem, old);
+  DeleteObject(target);
+  DeleteDC(mem);
+  DeleteDC(screen);
+}
+
 TEST_F(DibTest, SetDIBitsToDeviceAndStretchDIBitsPlaceTheSourceRectangle) {
   const auto table = Table16();
   const auto a = Packed(5, 3, 4, BI_RGB, table, Rows4Bit());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -262,12 +263,18 @@ std::shared_ptr<HostFontFace> HostFontOpen(const std::string& file) {
     info.ascent = os2->usWinAscent;
     info.descent = os2->usWinDescent;
     info.avgCharWidth = os2->xAvgCharWidth;
+    std::memcpy(info.panose, os2->panose, sizeof info.panose);
+    std::memcpy(info.vendor, os2->achVendID, sizeof info.vendor);
   } else {
     info.ascent = face->ascender;
     info.descent = -face->descender;
     info.avgCharWidth = face->units_per_EM / 2;
   }
   info.maxCharWidth = static_cast<int>(face->bbox.xMax - face->bbox.xMin);
+  info.boxLeft = static_cast<int>(face->bbox.xMin);
+  info.boxBottom = static_cast<int>(face->bbox.yMin);
+  info.boxRight = static_cast<int>(face->bbox.xMax);
+  info.boxTop = static_cast<int>(face->bbox.yMax);
   info.underlinePosition = face->underline_position;
   info.underlineThickness = face->underline_thickness;
   info.fixedPitch = FT_IS_FIXED_WIDTH(face);

@@ -26,6 +26,14 @@ int BoxEscapeAnswer(UINT type) {
   return buttons.front();
 }
 
+// The button Enter presses: the one MB_DEFBUTTONn names, the first when
+// the box has fewer buttons.
+int BoxDefaultAnswer(UINT type) {
+  std::vector<int> buttons = BoxButtons(type);
+  const size_t n = (type & MB_DEFMASK) >> 8;
+  return n < buttons.size() ? buttons[n] : buttons.front();
+}
+
 }  // namespace zelt_user
 
 using namespace zelt_user;

@@ -267,8 +267,15 @@ void RunSelect(HWND h, const HostUiStep& s) {
 
 void RunAnswer(const HostUiStep& s) {
   HostModalScope* scope = HostInnermostModalScope();
-  if (!scope || scope->kind() != HostModalKind::MessageBox) return Fail(s, "no message box is up");
+  const bool boxUp = scope != nullptr && scope->kind() == HostModalKind::MessageBox;
+  if (s.answer == kHostUiAnswerDefaultIfUp && !boxUp) return;
+  if (!boxUp) return Fail(s, "no message box is up");
   std::vector<int> buttons = BoxButtons(scope->boxType);
+  if (s.answer == kHostUiAnswerDefault || s.answer == kHostUiAnswerDefaultIfUp) {
+    scope->answer = BoxDefaultAnswer(scope->boxType);
+    scope->End();
+    return;
+  }
   if (std::find(buttons.begin(), buttons.end(), s.answer) == buttons.end()) {
     Fail(s, "the message box has no such button");
     scope->answer = BoxEscapeAnswer(scope->boxType);
@@ -350,7 +357,13 @@ void Run(const HostUiStep& s) {
       Mouse(WM_MOUSEWHEEL, ScreenPoint(h, s), s.modifiers, static_cast<WPARAM>(static_cast<SHORT>(s.count * 120)));
       return;
     case HostUiStepKind::Type:
-      if ((s.id || s.window) && GetFocus() != h) SetFocus(h);
+      // Typing into a control that does not have the focus is what a user
+      // does after tabbing into it: the dialog manager selects an edit's
+      // whole text then, so the typed text replaces it.
+      if ((s.id || s.window) && GetFocus() != h) {
+        SetFocus(h);
+        if (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(h, EM_SETSEL, 0, -1);
+      }
       for (char16_t c : s.text) Key(WM_CHAR, c, s.modifiers);
       return;
     case HostUiStepKind::Key:
@@ -741,7 +754,8 @@ bool HostUiScriptParse(const std::string& text, std::vector<HostUiStep>* steps, 
       int a = 0;
       for (auto& [name, code] : kAnswers)
         if (arg == name) a = code;
-      if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort or ignore");
+      if (arg == "default") a = kHostUiAnswerDefault;
+      if (!a) return fail("answer takes ok, cancel, yes, no, retry, abort, ignore or default");
       step = HostUiStep::Answer(a);
     } else if (verb == "pick") {
       words >> arg;

@@ -172,6 +172,7 @@ void QueueInput(const InputEvent& e);
 // Escape gives (cancel, or the first).
 std::vector<int> BoxButtons(UINT type);
 int BoxEscapeAnswer(UINT type);
+int BoxDefaultAnswer(UINT type);
 // The journals (ui_script.cpp).
 size_t JournalBox(const HostMessageBoxRecord& record);
 void JournalBoxAnswer(size_t entry, int answer);

@@ -62,7 +62,7 @@ constexpr ULONG DDI_DRIVER_VERSION_NT4 = 0x00020000;
 constexpr ULONG DDI_DRIVER_VERSION_NT5 = 0x00030000;
 constexpr ULONG DDI_DRIVER_VERSION_NT5_01 = 0x00030100;
 constexpr ULONG DDI_DRIVER_VERSION_NT5_01_SP1 = 0x00030101;
-constexpr ULONG GDI_DRIVER_VERSION = 0x00000500;
+constexpr ULONG GDI_DRIVER_VERSION = 0x00004000;  // the driver interface of NT 4.0 and later
 
 // DrvQueryDriverInfo modes.
 constexpr DWORD DRVQUERY_USERMODE = 1;
@@ -152,7 +152,7 @@ constexpr ULONG INDEX_DrvStretchBltROP = 69;
 constexpr ULONG INDEX_DrvPlgBlt = 70;
 constexpr ULONG INDEX_DrvAlphaBlend = 71;
 constexpr ULONG INDEX_DrvTransparentBlt = 74;
-constexpr ULONG INDEX_LAST = 89;  // one past the highest index the engine knows
+constexpr ULONG INDEX_LAST = 93;  // one past the highest index of the engine's table
 
 // ---- Device capabilities -------------------------------------------------------
 
@@ -299,8 +299,9 @@ constexpr ULONG PRIMARY_ORDER_ABC = 0;
 constexpr ULONG PRIMARY_ORDER_CBA = 4;
 constexpr ULONG HT_FORMAT_1BPP = 0;
 constexpr ULONG HT_FORMAT_4BPP = 2;
-constexpr ULONG HT_FORMAT_8BPP = 3;
-constexpr ULONG HT_FORMAT_16BPP = 4;
+constexpr ULONG HT_FORMAT_4BPP_IRGB = 3;
+constexpr ULONG HT_FORMAT_8BPP = 4;
+constexpr ULONG HT_FORMAT_16BPP = 5;
 constexpr ULONG HT_FORMAT_24BPP = 6;
 constexpr ULONG HT_FORMAT_32BPP = 7;
 constexpr ULONG HT_FLAG_SQUARE_DEVICE_PEL = 0x00000001;

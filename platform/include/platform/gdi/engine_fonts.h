@@ -4,6 +4,7 @@
 // them over the DejaVu faces of font_files.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,8 +45,23 @@ constexpr USHORT FM_NO_EMBEDDING = 0x0002;
 constexpr USHORT FM_READONLY_EMBED = 0x0004;
 constexpr USHORT FM_EDITABLE_EMBED = 0x0008;
 
-// The font-wide metrics; the names are UTF-16 strings at byte offsets
-// from the record's start.
+// The PANOSE classification of a face, ten one-byte digits.
+struct PANOSE {
+  BYTE bFamilyType;
+  BYTE bSerifStyle;
+  BYTE bWeight;
+  BYTE bProportion;
+  BYTE bContrast;
+  BYTE bStrokeVariation;
+  BYTE bArmStyle;
+  BYTE bLetterform;
+  BYTE bMidline;
+  BYTE bXHeight;
+};
+static_assert(sizeof(PANOSE) == 10);
+
+// The font-wide metrics (the platform's 64-bit layout, 192 bytes); the
+// names are UTF-16 strings at byte offsets from the record's start.
 struct IFIMETRICS {
   ULONG cjThis;
   ULONG cjIfiExtra;
@@ -98,7 +114,48 @@ struct IFIMETRICS {
   WCHAR wcLastChar;
   WCHAR wcDefaultChar;
   WCHAR wcBreakChar;
+  POINTL ptlBaseline;  // the baseline's direction in notional space
+  POINTL ptlAspect;    // the resolution the face was designed for
+  POINTL ptlCaret;     // the caret's direction
+  RECTL rclFontBox;    // the union of all glyphs' boxes, notional units
+  BYTE achVendId[4];
+  ULONG cKerningPairs;
+  ULONG ulPanoseCulture;
+  PANOSE panose;
+  PVOID Align;  // keeps the record 8-byte aligned on 64-bit
 };
+static_assert(sizeof(IFIMETRICS) == 192);
+static_assert(offsetof(IFIMETRICS, dpwszFamilyName) == 8);
+static_assert(offsetof(IFIMETRICS, dpwszFaceName) == 16);
+static_assert(offsetof(IFIMETRICS, dpFontSim) == 24);
+static_assert(offsetof(IFIMETRICS, lEmbedId) == 28);
+static_assert(offsetof(IFIMETRICS, dpCharSets) == 40);
+static_assert(offsetof(IFIMETRICS, jWinCharSet) == 44);
+static_assert(offsetof(IFIMETRICS, usWinWeight) == 46);
+static_assert(offsetof(IFIMETRICS, flInfo) == 48);
+static_assert(offsetof(IFIMETRICS, fsSelection) == 52);
+static_assert(offsetof(IFIMETRICS, fsType) == 54);
+static_assert(offsetof(IFIMETRICS, fwdUnitsPerEm) == 56);
+static_assert(offsetof(IFIMETRICS, fwdWinAscender) == 60);
+static_assert(offsetof(IFIMETRICS, fwdTypoAscender) == 70);
+static_assert(offsetof(IFIMETRICS, fwdAveCharWidth) == 76);
+static_assert(offsetof(IFIMETRICS, fwdCapHeight) == 80);
+static_assert(offsetof(IFIMETRICS, fwdSubscriptXSize) == 84);
+static_assert(offsetof(IFIMETRICS, fwdSuperscriptXSize) == 92);
+static_assert(offsetof(IFIMETRICS, fwdUnderscoreSize) == 100);
+static_assert(offsetof(IFIMETRICS, fwdStrikeoutPosition) == 106);
+static_assert(offsetof(IFIMETRICS, chFirstChar) == 108);
+static_assert(offsetof(IFIMETRICS, wcFirstChar) == 112);
+static_assert(offsetof(IFIMETRICS, wcBreakChar) == 118);
+static_assert(offsetof(IFIMETRICS, ptlBaseline) == 120);
+static_assert(offsetof(IFIMETRICS, ptlAspect) == 128);
+static_assert(offsetof(IFIMETRICS, ptlCaret) == 136);
+static_assert(offsetof(IFIMETRICS, rclFontBox) == 144);
+static_assert(offsetof(IFIMETRICS, achVendId) == 160);
+static_assert(offsetof(IFIMETRICS, cKerningPairs) == 164);
+static_assert(offsetof(IFIMETRICS, ulPanoseCulture) == 168);
+static_assert(offsetof(IFIMETRICS, panose) == 172);
+static_assert(offsetof(IFIMETRICS, Align) == 184);
 
 // The family name and face name of a metrics record (null when the offset
 // is 0).
@@ -132,6 +189,16 @@ struct GLYPHPOS {
   POINTL ptl;
 };
 
+// A 32.32 fixed-point point: x and y each a 64-bit number whose high
+// 32 bits are 28.4 device units and whose low 32 bits add precision.
+struct POINTQF {
+  LARGE_INTEGER x;
+  LARGE_INTEGER y;
+};
+static_assert(sizeof(POINTQF) == 16);
+
+// One glyph (the platform's 64-bit layout, 64 bytes): its bits or outline,
+// the advance and bearings along the baseline in 28.4, the ink box.
 struct GLYPHDATA {
   GLYPHDEF gdf;
   HGLYPH hg;
@@ -141,7 +208,14 @@ struct GLYPHDATA {
   FIX fxInkTop;
   FIX fxInkBottom;
   RECTL rclInk;
+  POINTQF ptqD;  // the advance vector, 28.4 in the high words
 };
+static_assert(sizeof(GLYPHDATA) == 64);
+static_assert(offsetof(GLYPHDATA, hg) == 8);
+static_assert(offsetof(GLYPHDATA, fxD) == 12);
+static_assert(offsetof(GLYPHDATA, fxInkBottom) == 28);
+static_assert(offsetof(GLYPHDATA, rclInk) == 32);
+static_assert(offsetof(GLYPHDATA, ptqD) == 48);
 
 struct FD_KERNINGPAIR {
   WCHAR wcFirst;

@@ -3,6 +3,7 @@
 // several columns, a vertical scroll strip. The parent answers
 // WM_CTLCOLORLISTBOX with the brush of the background.
 #include <algorithm>
+#include <cstring>
 
 #include "controls_internal.h"
 #include "platform/text.h"
@@ -445,7 +446,8 @@ LRESULT CopyText(HWND hwnd, const ListState& s, WPARAM index, LPARAM buffer) {
   if (index >= s.rows.size()) return LB_ERR;
   const Row& row = s.rows[index];
   if (!HasStrings(Style(hwnd))) {
-    if (buffer) *reinterpret_cast<ULONG_PTR*>(buffer) = row.data;
+    // The caller's buffer may be a text buffer of any alignment.
+    if (buffer) std::memcpy(reinterpret_cast<void*>(buffer), &row.data, sizeof row.data);
     return sizeof(ULONG_PTR);
   }
   auto* out = reinterpret_cast<WCHAR*>(buffer);
