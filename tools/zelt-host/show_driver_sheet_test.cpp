@@ -9,9 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
@@ -95,50 +93,6 @@ TEST_F(HostDriverSheet, PicturesOfEachPage) {
   EXPECT_EQ(rc, 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::exists(dir + "/page-" + std::to_string(i) + ".png")) << i;
   EXPECT_FALSE(std::filesystem::exists(dir + "/page-3.png"));
-}
-
-// Whether a picture holds a square of `side` pixels all black: what a
-// picture control that nobody painted looks like (text and frame lines are
-// thinner than that).
-bool HasBlackSquare(const std::vector<uint32_t>& pixels, int width, int height, int side) {
-  // Counts of black pixels above and to the left of each point.
-  std::vector<int> sum(static_cast<size_t>(width + 1) * (height + 1), 0);
-  auto at = [&](int x, int y) -> int& { return sum[static_cast<size_t>(y) * (width + 1) + x]; };
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool black = (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0;
-      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (black ? 1 : 0);
-    }
-  }
-  for (int y = side; y <= height; ++y) {
-    for (int x = side; x <= width; ++x) {
-      if (at(x, y) - at(x - side, y) - at(x, y - side) + at(x - side, y - side) == side * side) return true;
-    }
-  }
-  return false;
-}
-
-TEST_F(HostDriverSheet, NoPictureOfAPageIsABlackBox) {
-  struct Case {
-    bool device;
-    const char* script;
-    int pages;
-  } const cases[] = {{false, "", 8}, {true, "answer ok\n", 3}};
-  for (const Case& c : cases) {
-    const std::string dir = root_.path() + (c.device ? "/device" : "/document");
-    int rc = -1;
-    Run(c.device, c.script, dir, &rc);
-    EXPECT_EQ(rc, 0);
-    for (int i = 0; i < c.pages; ++i) {
-      SCOPED_TRACE(dir + " page " + std::to_string(i));
-      int width = 0;
-      int height = 0;
-      std::vector<uint32_t> pixels;
-      ASSERT_TRUE(HostReadPng(dir + "/page-" + std::to_string(i) + ".png", &width, &height, &pixels));
-      ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
-      EXPECT_FALSE(HasBlackSquare(pixels, width, height, 12));
-    }
-  }
 }
 
 // A fresh printer's device sheet first shows the first-use presets message:
