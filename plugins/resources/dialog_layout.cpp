@@ -8,11 +8,11 @@ namespace layout {
 namespace {
 
 constexpr int kMargin = 7;
-constexpr int kColumnWidth = 150;
+constexpr int kColumnWidth = 140;
 constexpr int kColumnGap = 8;
 constexpr int kRowGap = 4;
 constexpr int kLabelWidth = 62;
-constexpr int kPageHeight = 214;  // a column's height before the next one starts
+constexpr int kPageHeight = 230;  // a column's height before the next one starts
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
 constexpr int kFieldHeight = 12;

@@ -12,7 +12,7 @@
 //    begin with them), and the radio buttons that follow it;
 //  - OK, Cancel, Help, Close, Yes and No stand in one row at the bottom
 //    right; other push buttons are as wide as their captions;
-//  - rows fill columns of 150 units from the top, a new column starting
+//  - rows fill columns of 140 units from the top, a new column starting
 //    where one would pass the column height; the pages of one property
 //    sheet (document, device, quality) all take the size of the largest.
 // A placement row (layout_*.def) gives one control its own rectangle and
