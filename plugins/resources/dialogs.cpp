@@ -1,87 +1,84 @@
 // Dialog templates of the user-interface resource modules, one per row of
-// the driver's dialog table and one control per control row, made at
-// compile time from the same rows. The class and style of a control follow
-// from its kind; the layout is a plain grid in dialog units, in tab order.
-// A list whose rows are pictures spans several grid rows; the controls after
-// it start on the grid row below it.
+// the driver's dialog table and one control per control row, in the rows'
+// order (which is the tab order). The class and style of a control follow
+// from its kind; its caption comes from the caption table of the module's
+// language (captions.def) and its place from the layout helper of
+// dialog_layout.cpp, which lays every dialog out from its rows and the
+// placement rows of the layout tables (layout_*.def).
 #include "dialogs.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
+#include "dialog_layout.h"
 #include "platform/user.h"
 #include "platform/user_controls.h"
 
+#ifndef ZELT_RESOURCE_LANGUAGE
+#define ZELT_RESOURCE_LANGUAGE 0
+#endif
+
 namespace {
 
-struct DialogRow {
-  uint16_t id;
-  const WCHAR* caption;
-  int16_t controls;
-};
-constexpr DialogRow kDialogRows[] = {
-#define ZELT_DIALOG(id, name, keyword, flags, help, controls) {id, u"" #name, controls},
+#if ZELT_RESOURCE_LANGUAGE == 1
+#define ZELT_PICK(en, de, ja) de
+#elif ZELT_RESOURCE_LANGUAGE == 2
+#define ZELT_PICK(en, de, ja) ja
+#else
+#define ZELT_PICK(en, de, ja) en
+#endif
+
+constexpr layout::DialogRow kDialogRows[] = {
+#define ZELT_DIALOG(id, name, keyword, flags, help, controls) {id, flags, controls, #name},
 #include "settings/model/dialog_rows.def"
 #undef ZELT_DIALOG
 };
-constexpr size_t kDialogCount = std::size(kDialogRows);
 
-struct ControlRow {
-  uint16_t dialog;
-  uint16_t keyword;
-  uint16_t id;
-  uint16_t kind;
-  const WCHAR* name;
-};
-constexpr ControlRow kControlRows[] = {
+constexpr layout::ControlRow kControlRows[] = {
 #define ZELT_CONTROL(dialog, name, keyword, id, kind, help, tip, refusal, linked, command, flags) \
-  {dialog, keyword, id, kind, u"" #name},
+  {dialog, keyword, id, kind, linked, #name},
 #include "settings/model/control_rows.def"
 #undef ZELT_CONTROL
 };
-constexpr size_t kControlCount = std::size(kControlRows);
+
+// The constant rows name the value each radio button stands for.
+constexpr layout::ValueRow kValueRows[] = {
+#define CONSTANT_ROW(item, keyword, code, selectable, name, stored) {keyword, code, name},
+#include "settings/model/constants_primary.def"
+#include "settings/model/constants_secondary.def"
+#undef CONSTANT_ROW
+};
+
+constexpr layout::Caption kCaptions[] = {
+#define ZELT_CAPTION(key, en, de, ja) {#key, ZELT_PICK(en, de, ja)},
+#include "captions.def"
+#undef ZELT_CAPTION
+};
+
+constexpr layout::Title kTitles[] = {
+#define ZELT_TITLE(dialog, en, de, ja) {dialog, ZELT_PICK(en, de, ja)},
+#include "titles.def"
+#undef ZELT_TITLE
+};
+
+constexpr layout::Placement kPlacements[] = {
+#define ZELT_PLACE(dialog, control, x, y, cx, cy) {dialog, control, x, y, cx, cy},
+#include "layout_document.def"
+#include "layout_device.def"
+#undef ZELT_PLACE
+};
 
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTab = kChild | WS_TABSTOP;
 
-// The grid: three columns of cells, each control in one cell.
-constexpr int kColumns = 3;
-constexpr SHORT kMargin = 7;
-constexpr SHORT kCellWidth = 104;
-constexpr SHORT kCellHeight = 14;
-constexpr SHORT kColumnStep = 110;
-constexpr SHORT kRowStep = 18;
-constexpr SHORT kDropHeight = 60;  // a drop-down list's height, dropped
-
-// The lists taller than one cell, by dialog and control, in grid rows: the
-// slot list of the quality-set save dialog shows its picture rows.
-struct TallRow {
-  uint16_t dialog;
-  uint16_t id;
-  int rows;
-};
-constexpr TallRow kTallRows[] = {{1033, 2457, 6}};
-
-constexpr int GridRowsOf(const ControlRow& row) {
-  for (const TallRow& t : kTallRows) {
-    if (t.dialog == row.dialog && t.id == row.id) return t.rows;
-  }
-  return 1;
-}
-
-// The cell after a control at `cell`: a tall control covers its column for
-// its rows, and the next control starts the grid row below it.
-constexpr int NextCell(int cell, const ControlRow& row) {
-  const int rows = GridRowsOf(row);
-  return rows == 1 ? cell + 1 : (cell / kColumns + rows) * kColumns;
-}
-
 struct KindClass {
   const WCHAR* className;
   DWORD style;
-  bool text;  // the control shows its keyword name
+  bool text;  // the control shows a caption
 };
 
 constexpr KindClass ClassOf(uint16_t kind, bool firstOfGroup) {
@@ -111,23 +108,42 @@ constexpr KindClass ClassOf(uint16_t kind, bool firstOfGroup) {
   }
 }
 
-constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
-  std::array<ZeltDialogItemResource, kControlCount> items{};
-  int cell = 0;
-  for (size_t i = 0; i < kControlCount; ++i) {
-    const ControlRow& row = kControlRows[i];
-    if (i == 0 || kControlRows[i - 1].dialog != row.dialog) cell = 0;
+// An edit that takes a password, a network key or an account (user) code
+// masks what is typed.
+bool TakesSecret(const layout::ControlRow& row) {
+  if (row.kind != 61) return false;
+  const std::string_view name = row.name;
+  // The version dialog only shows the user code the driver keeps.
+  if (row.dialog == 1025) return false;
+  return name.find("_PASSWORD") != std::string_view::npos || name.find("NETWORK_KEY") != std::string_view::npos ||
+         name.find("_USERCODE") != std::string_view::npos;
+}
+
+struct Templates {
+  layout::Layout laid;
+  std::vector<ZeltDialogItemResource> items;
+  std::vector<ZeltDialogResource> dialogs;
+};
+
+Templates MakeTemplates() {
+  const layout::Tables tables{kDialogRows, std::size(kDialogRows), kControlRows, std::size(kControlRows),
+                              kValueRows,  std::size(kValueRows),  kCaptions,    std::size(kCaptions),
+                              kTitles,     std::size(kTitles),     kPlacements,  std::size(kPlacements)};
+  Templates t;
+  t.laid = layout::LayOut(tables);
+  const layout::Layout& laid = t.laid;
+  t.items.resize(std::size(kControlRows));
+  for (size_t i = 0; i < std::size(kControlRows); ++i) {
+    const layout::ControlRow& row = kControlRows[i];
     // A radio group's first button starts its group.
-    const bool firstOfGroup = i == 0 || kControlRows[i - 1].dialog != row.dialog ||
-                              kControlRows[i - 1].kind != 41 || kControlRows[i - 1].keyword != row.keyword;
+    const bool firstOfGroup = i == 0 || kControlRows[i - 1].dialog != row.dialog || kControlRows[i - 1].kind != 41 ||
+                              kControlRows[i - 1].keyword != row.keyword;
     const KindClass k = ClassOf(row.kind, firstOfGroup);
-    const auto x = static_cast<SHORT>(kMargin + (cell % kColumns) * kColumnStep);
-    const auto y = static_cast<SHORT>(kMargin + (cell / kColumns) * kRowStep);
-    const bool dropDown = row.kind == 43 || row.kind == 48;
     // The folder list of the file-dialog templates keeps its folder names
     // as strings, as the common dialog fills it; so do the two font lists.
     const bool strings = row.kind == 47 && (row.id == 1121 || row.id == 2384 || row.id == 2385);
     DWORD style = strings ? k.style | LBS_HASSTRINGS : k.style;
+    if (TakesSecret(row)) style |= ES_PASSWORD;
     const WCHAR* className = k.className;
     // The tray list of the device configuration page is a report view whose
     // rows the page draws.
@@ -135,46 +151,36 @@ constexpr std::array<ZeltDialogItemResource, kControlCount> MakeItems() {
       className = u"SysListView32";
       style = kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED;
     }
-    const int rows = GridRowsOf(row);
-    const auto height = static_cast<SHORT>(dropDown ? kDropHeight : kCellHeight + (rows - 1) * kRowStep);
-    items[i] = {row.id, style, 0, x, y, kCellWidth, height, 0, className, k.text ? row.name : u""};
-    cell = NextCell(cell, row);
+    const layout::Box& box = laid.boxes[i];
+    t.items[i] = {row.id, style, 0, box.x, box.y, box.cx, box.cy, 0, className, k.text ? laid.captions[i] : u""};
   }
-  return items;
-}
-constinit const std::array<ZeltDialogItemResource, kControlCount> kItems = MakeItems();
-
-constexpr std::array<ZeltDialogResource, kDialogCount> MakeDialogs() {
-  std::array<ZeltDialogResource, kDialogCount> dialogs{};
+  t.dialogs.resize(std::size(kDialogRows));
   size_t first = 0;
-  for (size_t d = 0; d < kDialogCount; ++d) {
-    const DialogRow& row = kDialogRows[d];
-    int cells = 0;
-    for (size_t c = first; c < first + static_cast<size_t>(row.controls); ++c) cells = NextCell(cells, kControlRows[c]);
-    const int rows = (cells + kColumns - 1) / kColumns;
-    dialogs[d] = {row.id,
-                  kPopup,
-                  0,
-                  0,
-                  0,
-                  static_cast<SHORT>(2 * kMargin + kColumns * kColumnStep),
-                  static_cast<SHORT>(2 * kMargin + (rows > 0 ? rows : 1) * kRowStep),
-                  8,
-                  static_cast<WORD>(row.controls),
-                  row.caption,
-                  u"MS Shell Dlg",
-                  kItems.data() + first};
+  for (size_t d = 0; d < std::size(kDialogRows); ++d) {
+    const layout::DialogRow& row = kDialogRows[d];
+    t.dialogs[d] = {row.id,
+                    kPopup,
+                    0,
+                    0,
+                    0,
+                    laid.sizes[d].cx,
+                    laid.sizes[d].cy,
+                    8,
+                    static_cast<WORD>(row.controls),
+                    laid.titles[d],
+                    u"MS Shell Dlg",
+                    t.items.data() + first};
     first += static_cast<size_t>(row.controls);
   }
-  return dialogs;
+  return t;
 }
-constinit const std::array<ZeltDialogResource, kDialogCount> kDialogs = MakeDialogs();
 
 }  // namespace
 
 const ZeltDialogResource* ZeltUiDialogs(DWORD* count) {
-  *count = static_cast<DWORD>(kDialogs.size());
-  return kDialogs.data();
+  static const Templates templates = MakeTemplates();
+  *count = static_cast<DWORD>(templates.dialogs.size());
+  return templates.dialogs.data();
 }
 
 namespace {
@@ -183,11 +189,13 @@ namespace {
 // popup's first item stands for the manager button 2002, the second for
 // the edit button 2003, so that each is greyed with its button.
 constexpr ZeltMenuItemResource kPresetListItems[] = {
-    {20003, 0, u"Preset manager...", 0, 0, nullptr},
-    {20002, 0, u"Edit preset...", 0, 0, nullptr},
+    {20003, 0, ZELT_PICK(u"Preset manager...", u"Voreinstellungen verwalten...", u"お気に入りの管理..."), 0, 0,
+     nullptr},
+    {20002, 0, ZELT_PICK(u"Edit preset...", u"Voreinstellung bearbeiten...", u"お気に入りの編集..."), 0, 0, nullptr},
 };
 constexpr ZeltMenuItemResource kPresetListBar[] = {
-    {0, 0, u"Preset", static_cast<UINT>(std::size(kPresetListItems)), 0, kPresetListItems},
+    {0, 0, ZELT_PICK(u"Preset", u"Voreinstellung", u"お気に入り"), static_cast<UINT>(std::size(kPresetListItems)), 0,
+     kPresetListItems},
 };
 constexpr ZeltMenuResource kMenus[] = {
     {20001, static_cast<UINT>(std::size(kPresetListBar)), kPresetListBar},

@@ -36,7 +36,11 @@ void Put(int slot, UINT id, std::vector<uint8_t> data) {
   g_bitmaps[slot] = ZeltBitmapResource{id, static_cast<UINT>(g_data[slot].size()), nullptr, g_data[slot].data()};
 }
 
-// A 108 x 80 printer: body, output tray with a sheet, panel and light.
+// A 108 x 80 printer as a user sees it from the front: the standard output
+// tray on top with a printed sheet, the upper bin at the left, the panel,
+// the paper trays 1 and 2 as drawers, the bypass tray at the right. The
+// printer-interface DLL's picture hit rows (ui/services/static_tables.cpp)
+// are these rectangles: a change here moves them too.
 zeltres::PixelMap Printer() {
   const int w = 108, h = 80;
   std::vector<std::string> rows(h, std::string(w, '.'));
@@ -44,15 +48,24 @@ zeltres::PixelMap Printer() {
     for (int y = t; y < b; ++y)
       for (int x = l; x < r; ++x) rows[y][x] = c;
   };
-  box(10, 30, 98, 72, 'd');  // body outline
-  box(11, 31, 97, 71, 'g');  // body
-  box(20, 10, 88, 34, 'd');  // sheet outline
-  box(21, 11, 87, 34, 'w');  // sheet
-  for (int y = 15; y < 31; y += 4) box(26, y, 82 - (y % 3) * 6, y + 1, 'l');  // lines of text
-  box(18, 44, 90, 48, 'k');  // paper slot
-  box(70, 56, 90, 64, 'p');  // panel
-  box(84, 58, 88, 62, 'e');  // light
-  box(12, 72, 96, 76, 'd');  // feet
+  box(10, 24, 98, 74, 'd');  // body outline
+  box(11, 25, 97, 73, 'g');  // body
+  box(24, 8, 84, 27, 'd');   // standard output tray: sheet outline
+  box(25, 9, 83, 26, 'w');   // the printed sheet
+  for (int y = 13; y < 24; y += 4) box(30, y, 78 - (y % 3) * 6, y + 1, 'l');  // lines of text
+  box(0, 28, 12, 35, 'd');   // upper bin
+  box(1, 29, 11, 34, 'w');
+  box(74, 28, 94, 37, 'p');  // panel
+  box(88, 30, 92, 34, 'e');  // light
+  box(14, 46, 94, 57, 'd');  // tray 1
+  box(15, 47, 93, 56, 'l');
+  box(48, 50, 60, 52, 'k');  // its handle
+  box(14, 60, 94, 71, 'd');  // tray 2
+  box(15, 61, 93, 70, 'l');
+  box(48, 64, 60, 66, 'k');
+  box(97, 38, 108, 54, 'd');  // bypass tray, open at the right
+  box(98, 39, 107, 53, 'w');
+  box(12, 74, 96, 78, 'd');  // feet
   return zeltres::MapFromRows(rows, ".dgwlkpe");
 }
 

@@ -237,6 +237,18 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(819, u"Finisherfach 7"),
     ZELT_STRING(820, u"Finisherfach 8"),
     ZELT_STRING(821, u"Finisherfach 9"),
+    // The tray labels' separator and the captions of the buttons the
+    // pages draw themselves (the colour-balance steps draw as arrows).
+    ZELT_STRING(854, u": "),
+    ZELT_STRING(13187, u"Bearbeiten..."),
+    ZELT_STRING(13189, u"Nach oben"),
+    ZELT_STRING(13190, u"Nach unten"),
+    ZELT_STRING(13191, u"Löschen"),
+    ZELT_STRING(13192, u"<"),
+    ZELT_STRING(13193, u">"),
+    ZELT_STRING(13194, u"Hinzufügen"),
+    ZELT_STRING(13195, u"Löschen"),
+    ZELT_STRING(13196, u"Alle löschen"),
     ZELT_STRING(906, u"Einlegeblatt"),
     ZELT_STRING(907, u"Neue Seite"),
     ZELT_STRING(908, u"Neues Blatt"),

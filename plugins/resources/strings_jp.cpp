@@ -237,6 +237,18 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(819, u"フィニッシャートレイ7"),
     ZELT_STRING(820, u"フィニッシャートレイ8"),
     ZELT_STRING(821, u"フィニッシャートレイ9"),
+    // The tray labels' separator and the captions of the buttons the
+    // pages draw themselves (the colour-balance steps draw as arrows).
+    ZELT_STRING(854, u"："),
+    ZELT_STRING(13187, u"編集..."),
+    ZELT_STRING(13189, u"上へ"),
+    ZELT_STRING(13190, u"下へ"),
+    ZELT_STRING(13191, u"削除"),
+    ZELT_STRING(13192, u"<"),
+    ZELT_STRING(13193, u">"),
+    ZELT_STRING(13194, u"追加"),
+    ZELT_STRING(13195, u"削除"),
+    ZELT_STRING(13196, u"すべて削除"),
     ZELT_STRING(906, u"合紙"),
     ZELT_STRING(907, u"改ページ"),
     ZELT_STRING(908, u"改紙"),

@@ -245,6 +245,18 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(819, u"Finisher tray 7"),
     ZELT_STRING(820, u"Finisher tray 8"),
     ZELT_STRING(821, u"Finisher tray 9"),
+    // The tray labels' separator and the captions of the buttons the
+    // pages draw themselves (the colour-balance steps draw as arrows).
+    ZELT_STRING(854, u": "),
+    ZELT_STRING(13187, u"Edit..."),
+    ZELT_STRING(13189, u"Up"),
+    ZELT_STRING(13190, u"Down"),
+    ZELT_STRING(13191, u"Delete"),
+    ZELT_STRING(13192, u"<"),
+    ZELT_STRING(13193, u">"),
+    ZELT_STRING(13194, u"Add"),
+    ZELT_STRING(13195, u"Delete"),
+    ZELT_STRING(13196, u"Delete all"),
     ZELT_STRING(906, u"Insert sheet"),
     ZELT_STRING(907, u"New page"),
     ZELT_STRING(908, u"New sheet"),

@@ -36,6 +36,7 @@
 #include "ui/engine/kind_edits.h"
 #include "ui/engine/page_messages.h"
 #include "ui/engine/page_proc.h"
+#include "ui/services/static_tables.h"
 
 namespace {
 
@@ -576,24 +577,31 @@ LRESULT CALLBACK SheetProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcW(window, msg, wParam, lParam);
 }
 
-TEST_F(ControlsTest, APaperSourceClickIsRefusedWhileTheAdministratorLockedAnother) {
+// The basic page (1002) of the US resource module in a sheet window that
+// counts its PSM_CHANGED into `changed`.
+DialogDescriptor* OpenBasicPageInSheet(SettingsInstance* inst, std::vector<HWND>* windows, int* changed) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = SheetProc;
   wc.lpszClassName = u"ControlsTestSheet";
   RegisterClassExW(&wc);
-  int changed = 0;
   HWND sheet = CreateWindowExW(0, u"ControlsTestSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, nullptr,
                                nullptr, nullptr);
-  windows_.push_back(sheet);
-  SetWindowLongPtrW(sheet, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&changed));
+  windows->push_back(sheet);
+  SetWindowLongPtrW(sheet, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(changed));
   HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
-  inst_.currentDialogId = 1002;
+  inst->currentDialogId = 1002;
   HWND pageWindow = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), sheet, PageDialogProc,
-                                       reinterpret_cast<LPARAM>(&inst_));
-  ASSERT_NE(pageWindow, nullptr);
+                                       reinterpret_cast<LPARAM>(inst));
+  if (pageWindow == nullptr) return nullptr;
   Pump();
-  DialogDescriptor* page = DialogFindById(&inst_, 1002);
+  return DialogFindById(inst, 1002);
+}
+
+TEST_F(ControlsTest, APaperSourceClickIsRefusedWhileTheAdministratorLockedAnother) {
+  int changed = 0;
+  DialogDescriptor* page = OpenBasicPageInSheet(&inst_, &windows_, &changed);
+  ASSERT_NE(page, nullptr);
   ControlDescriptor* sources = Bound(page, 2007);
   ControlDescriptor* outputs = Bound(page, 2066);
   SettingItem* source = ItemFind(&inst_, Item::dmDefaultSource);
@@ -644,6 +652,96 @@ TEST_F(ControlsTest, APaperSourceClickIsRefusedWhileTheAdministratorLockedAnothe
     EXPECT_EQ(selected(outputs), c.output);
     EXPECT_EQ(changed, c.changes);
   }
+}
+
+// The printer picture's trays and bins: a click anywhere in the area of
+// one, as the resource module's picture draws it, picks that paper source
+// or output tray; a click on the printer's body picks nothing.
+TEST_F(ControlsTest, AClickOnATrayOfThePrinterPicturePicksThatTray) {
+  int changed = 0;
+  DialogDescriptor* page = OpenBasicPageInSheet(&inst_, &windows_, &changed);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* sources = Bound(page, 2007);
+  ControlDescriptor* outputs = Bound(page, 2066);
+  ASSERT_NE(sources, nullptr);
+  ASSERT_NE(outputs, nullptr);
+  // Option codes of the paper sources (tray 1, tray 2, bypass, auto) and
+  // the output trays (standard, upper bin).
+  const std::vector<uint16_t> sourceCodes = {2, 3, 8, 1};
+  const std::vector<uint16_t> outputCodes = {339, 28};
+  for (auto [list, codes] : {std::pair{sources, &sourceCodes}, std::pair{outputs, &outputCodes}}) {
+    EnableWindow(list->hwnd, TRUE);
+    SendMessageW(list->hwnd, CB_RESETCONTENT, 0, 0);
+    for (uint16_t code : *codes) {
+      const LRESULT at = SendMessageW(list->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"entry"));
+      SendMessageW(list->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(at), code);
+    }
+  }
+  auto selected = [](ControlDescriptor* list) {
+    const LRESULT at = SendMessageW(list->hwnd, CB_GETCURSEL, 0, 0);
+    return at < 0 ? -1 : static_cast<int>(SendMessageW(list->hwnd, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  };
+  struct Case {
+    const char* name;
+    POINT point;  // in the picture's pixels
+    int source, output;
+  } cases[] = {
+      {"tray 1, middle", {54, 51}, 2, -1},
+      {"tray 1, its top-left pixel", {14, 46}, 2, -1},
+      {"tray 1, its bottom-right pixel", {93, 56}, 2, -1},
+      {"tray 2, middle", {54, 65}, 3, -1},
+      {"tray 2, its left end", {15, 69}, 3, -1},
+      {"the bypass tray", {102, 45}, 8, -1},
+      {"the standard output tray", {54, 16}, -1, 339},
+      {"the upper bin", {5, 31}, -1, 28},
+      {"between the two trays", {54, 58}, -1, -1},
+      {"the panel", {84, 32}, -1, -1},
+      {"the feet", {54, 76}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (ControlDescriptor* list : {sources, outputs}) SendMessageW(list->hwnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    changed = 0;
+    const bool hit = c.source >= 0 || c.output >= 0;
+    EXPECT_EQ(CtrlPrinterPictureClick(&inst_, page, &c.point, PreviewTrayHitTable(0), PreviewOutputHitTable(0)),
+              hit ? 1 : 0);
+    EXPECT_EQ(selected(sources), c.source);
+    EXPECT_EQ(selected(outputs), c.output);
+    EXPECT_EQ(changed, hit ? 1 : 0);
+  }
+}
+
+// Every area of the printer picture's hit rows lies inside the picture
+// and on what the picture draws there (no pixel of its colour key).
+TEST_F(ControlsTest, ThePrinterPictureDrawsEveryAreaItsHitRowsName) {
+  HMODULE module = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  ASSERT_NE(module, nullptr);
+  HBITMAP picture = LoadBitmapW(module, MAKEINTRESOURCEW(6001));
+  ASSERT_NE(picture, nullptr);
+  BITMAP info{};
+  ASSERT_NE(GetObjectW(picture, sizeof info, &info), 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, picture);
+  int rows = 0;
+  for (const PreviewHitArea* table : {PreviewTrayHitTable(0), PreviewOutputHitTable(0)}) {
+    for (const PreviewHitArea* row = table; row->result != 0; ++row, ++rows) {
+      SCOPED_TRACE(row->result);
+      const RECT& r = row->rect;
+      EXPECT_GE(r.left, 0);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.right, info.bmWidth);
+      EXPECT_LE(r.bottom, info.bmHeight);
+      int keyed = 0;
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) keyed += GetPixel(dc, x, y) == RGB(204, 0, 51) ? 1 : 0;
+      }
+      EXPECT_EQ(keyed, 0);
+    }
+  }
+  EXPECT_EQ(rows, 5);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(picture);
 }
 
 // ---- Buttons -----------------------------------------------------------------------------

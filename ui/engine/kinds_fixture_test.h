@@ -121,6 +121,9 @@ class KindsTest : public EngineTest {
     control->hwnd = CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, page->hwnd,
                                     reinterpret_cast<HMENU>(static_cast<intptr_t>(control->controlId)), nullptr,
                                     nullptr);
+    // Above the page's own controls, so that a click on it reaches it
+    // wherever the template placed them.
+    SetWindowPos(control->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     control->savedWndProc = nullptr;
     return control->hwnd;
   }

@@ -293,7 +293,7 @@ TEST_F(WatermarkTest, ANewTextWatermarkStartsFromTheDefaultsAndIsStoredOnOk) {
   EXPECT_TRUE(HostUiScriptErrors().empty());
   EXPECT_EQ(nameShown, u"");
   EXPECT_EQ(face, u"MS Shell Dlg");
-  EXPECT_EQ(title, u"KVD_IDD_DIALOG_STAMP_CHAR");  // no caption request: the template's own
+  EXPECT_EQ(title, u"Text watermark");  // no caption request: the US template's own
   EXPECT_EQ(InstGetChangeFlags(&inst_) & kChangeEditorFollowUp, 0u);
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmWorkFuncValidDefaultStamp), 0u);
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::zdmWmKind), 1u);

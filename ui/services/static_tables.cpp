@@ -68,8 +68,26 @@ constexpr DeviceOptionRow kDeviceOptions[kDeviceOptionRows + 1] = {
     DeviceOptionRow{},
 };
 
-constexpr PreviewHitArea kTrayHitAreas[] = {{}};
-constexpr PreviewHitArea kOutputHitAreas[] = {{}};
+// The areas of the printer picture (bitmap 6001, 108 x 80, drawn at its own
+// size from the control's top-left corner) in its pixels: each paper tray
+// and output bin where the picture draws it, its result the option code
+// of the paper source or output tray it stands for.
+constexpr uint16_t kSourceTray1 = 2;
+constexpr uint16_t kSourceTray2 = 3;
+constexpr uint16_t kSourceBypass = 8;
+constexpr uint16_t kOutputStandard = 339;
+constexpr uint16_t kOutputUpperBin = 28;
+constexpr PreviewHitArea kTrayHitAreas[] = {
+    {0, {14, 46, 94, 57}, 0, kSourceTray1, 0, 0, nullptr},
+    {0, {14, 60, 94, 71}, 0, kSourceTray2, 0, 0, nullptr},
+    {0, {97, 38, 108, 54}, 0, kSourceBypass, 0, 0, nullptr},
+    {},
+};
+constexpr PreviewHitArea kOutputHitAreas[] = {
+    {0, {24, 8, 84, 27}, 0, kOutputStandard, 0, 0, nullptr},
+    {0, {0, 28, 12, 35}, 0, kOutputUpperBin, 0, 0, nullptr},
+    {},
+};
 
 }  // namespace
 

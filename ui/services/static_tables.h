@@ -89,7 +89,8 @@ const DeviceOptionRow* ModelDeviceOptionTable(int modelIndex);
 
 // The paper-source areas of the printer picture and the output-tray areas
 // of the output picture (rows as the picture's hit test reads them); the
-// model index is not used. Neither picture has areas yet: both tables hold
-// only their end row.
+// model index is not used. Both are areas of the printer picture of the
+// resource modules (bitmap 6001): its trays 1 and 2 and bypass tray, its
+// standard output tray and upper bin.
 const PreviewHitArea* PreviewTrayHitTable(int modelIndex);
 const PreviewHitArea* PreviewOutputHitTable(int modelIndex);

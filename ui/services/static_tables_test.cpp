@@ -2,6 +2,7 @@
 #include "ui/services/static_tables.h"
 
 #include <set>
+#include <vector>
 
 #include "ui/services/services_fixture_test.h"
 
@@ -106,9 +107,24 @@ TEST_F(StaticTablesTest, DeviceOptionRows) {
   EXPECT_EQ(find(13112)->installList[0].item, Item::zdmOutputOption2Type40Bin);
 }
 
-TEST(StaticTables, PictureHitTablesHoldOnlyTheirEndRow) {
-  EXPECT_EQ(PreviewTrayHitTable(0)[0].result, 0);
-  EXPECT_EQ(PreviewOutputHitTable(3)[0].result, 0);
+// The printer picture's areas: every model index answers the same rows,
+// and no two areas of one table overlap (a click would pick the first).
+TEST(StaticTables, PictureHitAreasOfOneTableNeverOverlap) {
+  for (const PreviewHitArea* (*table)(int) : {&PreviewTrayHitTable, &PreviewOutputHitTable}) {
+    EXPECT_EQ(table(0), table(3));
+    std::vector<RECT> seen;
+    for (const PreviewHitArea* row = table(0); row->result != 0; ++row) {
+      SCOPED_TRACE(row->result);
+      const RECT& r = row->rect;
+      EXPECT_LT(r.left, r.right);
+      EXPECT_LT(r.top, r.bottom);
+      for (const RECT& o : seen) {
+        EXPECT_FALSE(r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom);
+      }
+      seen.push_back(r);
+    }
+    EXPECT_FALSE(seen.empty());
+  }
 }
 
 }  // namespace

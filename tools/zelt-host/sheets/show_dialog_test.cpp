@@ -38,14 +38,14 @@ TEST_F(HostDialog, ScriptFillsTheSpoolFolderDialog) {
   const std::string text = Run(4015, "type 1152 office.zst\nclick 2897\n", png, &rc);
   ASSERT_EQ(rc, 0) << text;
   for (const char* line : {"dialog 4015: result 1\n", "  1152  Edit  \"office.zst\"  enabled  visible\n",
-                           "  2897  Button  \"KVD_IDC_CREATE_MIDFILES_CHOICE_ALL_PRINTERS\"  check 1  enabled  visible\n",
+                           "  2897  Button  \"For all printers\"  check 1  enabled  visible\n",
                            "  1121  ListBox  \"\"  selection -1  enabled  visible\n", "script errors: 0\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
   int w = 0;
   int h = 0;
   std::vector<uint32_t> px;
   ASSERT_TRUE(HostReadPng(png, &w, &h, &px));
-  EXPECT_GT(w, 400);
+  EXPECT_GT(w, 250);  // the dialog, not a corner of it
 }
 
 TEST_F(HostDialog, ClosingButtonsAndScriptErrors) {

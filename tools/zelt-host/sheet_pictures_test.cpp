@@ -1,0 +1,71 @@
+// The pictures the host program saves of the driver's sheets: every page a
+// user can read, no picture control left unpainted.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "tools/zelt-host/host_job_fixture_test.h"
+#include "tools/zelt-host/show_caps.h"
+#include "tools/zelt-host/show_driver_sheet.h"
+
+namespace {
+
+class HostSheetPictures : public HostSampleModelTest {
+ protected:
+  void SetUp() override {
+    HostSampleModelTest::SetUp();
+    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  }
+  std::string Run(bool device, const std::string& script, const std::string& png, int* rc) {
+    return HostJobOutput([&](FILE* out) { return HostShowDriverSheet(device, script, png, out); }, rc);
+  }
+};
+
+// Whether a picture holds a square of `side` pixels all black: what a
+// picture control that nobody painted looks like (text and frame lines are
+// thinner than that).
+bool HasBlackSquare(const std::vector<uint32_t>& pixels, int width, int height, int side) {
+  // Counts of black pixels above and to the left of each point.
+  std::vector<int> sum(static_cast<size_t>(width + 1) * (height + 1), 0);
+  auto at = [&](int x, int y) -> int& { return sum[static_cast<size_t>(y) * (width + 1) + x]; };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool black = (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0;
+      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (black ? 1 : 0);
+    }
+  }
+  for (int y = side; y <= height; ++y) {
+    for (int x = side; x <= width; ++x) {
+      if (at(x, y) - at(x - side, y) - at(x, y - side) + at(x - side, y - side) == side * side) return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(HostSheetPictures, NoPictureOfAPageIsABlackBox) {
+  struct Case {
+    bool device;
+    const char* script;
+    int pages;
+  } const cases[] = {{false, "", 8}, {true, "answer ok\n", 3}};
+  for (const Case& c : cases) {
+    const std::string dir = root_.path() + (c.device ? "/device" : "/document");
+    int rc = -1;
+    Run(c.device, c.script, dir, &rc);
+    EXPECT_EQ(rc, 0);
+    for (int i = 0; i < c.pages; ++i) {
+      SCOPED_TRACE(dir + " page " + std::to_string(i));
+      int width = 0;
+      int height = 0;
+      std::vector<uint32_t> pixels;
+      ASSERT_TRUE(HostReadPng(dir + "/page-" + std::to_string(i) + ".png", &width, &height, &pixels));
+      ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
+      EXPECT_FALSE(HasBlackSquare(pixels, width, height, 12));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The layout and captions of the dialog templates of the three resource
+// modules, over every dialog of the driver's table: what a person sees
+// reads as text, every control lies inside its dialog and beside no other,
+// a label stands next to the control it names, ids and tab order are the
+// control rows', and the pages of one sheet are of one size.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/ui_script.h"
+#include "platform/modules.h"
+#include "platform/user.h"
+#include "platform/user_controls.h"
+#include "settings/model/dialog_table.h"
+#include "settings/model/keyword_table.h"
+#include "ui/engine/engine_fixture_test.h"
+
+namespace {
+
+using DialogLayoutTest = EngineTest;
+
+INT_PTR NoProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+std::u16string TextOf(HWND window) {
+  WCHAR text[1100] = {};
+  GetWindowTextW(window, text, 1100);
+  return text;
+}
+
+// A symbolic name: an upper-case identifier with an underscore
+// ("KVD_IDC_PRESET_STATIC_MEDIATYPE", "IDD_BASIC").
+bool Symbolic(std::u16string_view text) {
+  size_t n = 0;
+  bool underscore = false;
+  while (n < text.size() && ((text[n] >= u'A' && text[n] <= u'Z') || (text[n] >= u'0' && text[n] <= u'9') ||
+                             text[n] == u'_')) {
+    underscore |= text[n] == u'_';
+    ++n;
+  }
+  return underscore && n > 1 && text[0] >= u'A' && text[0] <= u'Z';
+}
+
+// The words of a name after its last type word, as the control rows pair
+// a label with its control.
+std::string_view Tail(std::string_view name) {
+  static constexpr std::string_view kWords[] = {"STATIC", "EDIT",  "SPIN",   "SCROLLBAR", "CHOICE", "BUTTON",
+                                                "BMP",    "GROUP", "STATUS", "SELECT",    "COMMBO"};
+  size_t best = std::string_view::npos;
+  std::string_view tail = name;
+  for (std::string_view w : kWords) {
+    const std::string key = "_" + std::string(w) + "_";
+    const size_t at = name.rfind(key);
+    if (at != std::string_view::npos && (best == std::string_view::npos || at > best)) {
+      best = at;
+      tail = name.substr(at + key.size());
+    }
+  }
+  return tail;
+}
+
+bool IsInput(uint16_t kind) {
+  switch (kind) {
+    case 42: case 43: case 47: case 48: case 49: case 50:
+    case 61: case 62: case 63: case 85: case 105: return true;
+    default: return false;
+  }
+}
+
+const char* KeywordNameOf(uint16_t id) {
+  const KeywordEntry* k = KeywordFindById(id);
+  return k ? k->name : nullptr;
+}
+
+RECT RectIn(HWND dialog, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool Holds(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The sheet a page belongs to (0: a dialog of its own).
+int SheetOf(uint16_t flags) {
+  if (flags & kDialogDocumentPage) return 1;
+  if (flags & kDialogDevicePage) return 2;
+  if (flags & kDialogQualitySheet) return 3;
+  return 0;
+}
+
+TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
+  const struct {
+    const char16_t* module;
+  } modules[] = {{u"ZELTRSUS.DLL"}, {u"ZELTRSGM.DLL"}, {u"ZELTRSJP.DLL"}};
+  for (const auto& m : modules) {
+    SCOPED_TRACE(std::string(m.module, m.module + std::char_traits<char16_t>::length(m.module)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + m.module).c_str());
+    ASSERT_NE(module, nullptr);
+    std::map<int, SIZE> sheetSize;
+    std::map<std::u16string, int> titles;
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      const DialogDescriptor& page = inst_.dialogs[d];
+      SCOPED_TRACE(page.dialogId);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(page.dialogId), nullptr, NoProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      const std::u16string title = TextOf(dialog);
+      EXPECT_FALSE(title.empty());
+      EXPECT_FALSE(Symbolic(title)) << std::string(title.begin(), title.end());
+      RECT client{};
+      GetClientRect(dialog, &client);
+      if (const int sheet = SheetOf(page.kindFlags)) {
+        const SIZE size{client.right, client.bottom};
+        const auto [it, fresh] = sheetSize.emplace(sheet, size);
+        EXPECT_TRUE(fresh || (it->second.cx == size.cx && it->second.cy == size.cy)) << "sheet " << sheet;
+      }
+      RECT unit{0, 0, 4, 8};
+      MapDialogRect(dialog, &unit);
+      const int near = unit.right;  // four dialog units across
+      // The controls in creation (tab) order are the rows in order.
+      std::vector<HWND> windows;
+      for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) windows.push_back(c);
+      ASSERT_EQ(windows.size(), static_cast<size_t>(page.controlCount));
+      std::vector<RECT> rects(windows.size());
+      for (int c = 0; c < page.controlCount; ++c) {
+        const ControlDescriptor& row = page.controls[c];
+        SCOPED_TRACE(row.controlId);
+        EXPECT_EQ(GetDlgCtrlID(windows[c]), row.controlId);
+        rects[c] = RectIn(dialog, windows[c]);
+        EXPECT_TRUE(Holds(client, rects[c])) << rects[c].left << "," << rects[c].top << " " << rects[c].right << ","
+                                             << rects[c].bottom;
+        const std::u16string text = TextOf(windows[c]);
+        EXPECT_FALSE(Symbolic(text)) << std::string(text.begin(), text.end());
+        // Buttons, boxes and labels carry a caption.
+        if (row.kind == 4 || row.kind == 21 || row.kind == 22 || row.kind == 41) EXPECT_FALSE(text.empty());
+      }
+      // No two controls share room, but a group box and what it holds.
+      for (size_t a = 0; a < rects.size(); ++a) {
+        for (size_t b = a + 1; b < rects.size(); ++b) {
+          if (!Overlap(rects[a], rects[b])) continue;
+          const bool boxA = page.controls[a].kind == 4 && Holds(rects[a], rects[b]);
+          const bool boxB = page.controls[b].kind == 4 && Holds(rects[b], rects[a]);
+          EXPECT_TRUE(boxA || boxB) << page.controls[a].controlId << " and " << page.controls[b].controlId;
+        }
+      }
+      // A label stands at the left of, or above, the control it names.
+      for (int c = 0; c < page.controlCount; ++c) {
+        const ControlDescriptor& row = page.controls[c];
+        const char* name = KeywordNameOf(row.keywordId);
+        if (row.kind != 1 || !name || std::string_view(name).find("_STATIC_") == std::string_view::npos) continue;
+        int target = -1;
+        for (int o = 0; o < page.controlCount && row.linkedControlId != 0; ++o) {
+          if (o != c && page.controls[o].controlId == row.linkedControlId && IsInput(page.controls[o].kind)) target = o;
+        }
+        for (int o = 0; o < page.controlCount && target < 0; ++o) {
+          const char* other = KeywordNameOf(page.controls[o].keywordId);
+          if (o != c && other && IsInput(page.controls[o].kind) && Tail(other) == Tail(name)) target = o;
+        }
+        if (target < 0) continue;
+        SCOPED_TRACE(row.controlId);
+        const RECT& l = rects[c];
+        const RECT& t = rects[target];
+        const bool right = t.left >= l.right && t.left - l.right <= near && l.top < t.bottom && t.top < l.bottom;
+        const bool below = t.top >= l.bottom && t.top - l.bottom <= near && l.left < t.right && t.left < l.right;
+        EXPECT_TRUE(right || below) << "label " << row.controlId << " and " << page.controls[target].controlId;
+      }
+      DestroyWindow(dialog);
+    }
+    FreeLibrary(module);
+  }
+}
+
+// The edits that take a secret mask it as it is typed and keep what was
+// typed for the driver; the ones beside them show their text.
+TEST_F(DialogLayoutTest, SecretsAreMaskedAndKeptAsTyped) {
+  struct Case {
+    uint16_t dialog;
+    uint16_t edit;
+    bool secret;
+  } const cases[] = {
+      {4021, 2999, true},   // network key
+      {4020, 2996, true},   // log-in password
+      {4005, 2527, true},   // password of a locked job
+      {4022, 3006, true},   // authentication password
+      {4022, 3003, false},  // authentication user name
+      {1027, 21255, true},  // user (account) code
+      {1008, 20735, true},  // user code of the device page
+      {1019, 2245, true},   // locked print password
+      {1019, 2243, false},  // locked print user name
+      {1025, 21222, false}, // the version dialog shows the user code it has
+  };
+  const std::u16string typed = u"k3y!Zelt";
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSJP.DLL"}) {
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.dialog);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(c.dialog), nullptr, NoProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      ShowWindow(dialog, SW_SHOW);
+      HWND edit = GetDlgItem(dialog, c.edit);
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ((GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) != 0, c.secret);
+      SetFocus(edit);
+      HostUiStep step = HostUiStep::Type(0, typed);
+      step.window = edit;
+      HostUiScriptSet({step});
+      ASSERT_TRUE(HostUiRun());
+      WCHAR text[64] = {};
+      GetDlgItemTextW(dialog, c.edit, text, 64);
+      EXPECT_EQ(std::u16string(text), typed) << "the driver reads what was typed";
+      InvalidateRect(edit, nullptr, TRUE);
+      HostDrawJournalEnable(true);
+      UpdateWindow(edit);
+      const auto drawn = HostDrawJournalTake();
+      HostDrawJournalEnable(false);
+      bool clear = false;
+      bool masked = false;
+      for (const auto& d : drawn) {
+        clear |= d.text.find(typed) != std::u16string::npos;
+        masked |= d.text == std::u16string(typed.size(), u'*');
+      }
+      EXPECT_EQ(clear, !c.secret);
+      EXPECT_EQ(masked, c.secret);
+      DestroyWindow(dialog);
+    }
+    FreeLibrary(module);
+  }
+}
+
+}  // namespace
