@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "tools/zelt-host/host_job_fixture_test.h"
-#include "tools/zelt-host/show_caps.h"
-#include "tools/zelt-host/show_driver_sheet.h"
+#include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/settings/show_caps.h"
+#include "tools/zelt-host/sheets/show_driver_sheet.h"
 
 namespace {
 
