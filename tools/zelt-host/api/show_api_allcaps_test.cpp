@@ -73,8 +73,12 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
 // record builds, output-paper names and print methods included. The smaller
 // test model has no print-method or print-area list, and a list capability
 // that fails fails the whole record. Either way the printer's own model
-// description is back afterwards.
-TEST_F(HostApiAllCaps, TheSamplePrinterModelsByTheirLists) {
+// description is back afterwards. Each model is asked in a process of its
+// own (one test each): a description replaced while the settings-API DLL
+// keeps a session's model is not read again within that process.
+class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostApiAllCapsByModel, TheSamplePrinterModelsByTheirLists) {
   struct Case {
     const char* model;
     int rc;
@@ -86,17 +90,18 @@ TEST_F(HostApiAllCaps, TheSamplePrinterModelsByTheirLists) {
        {"record: 0x", "offset 184 id 16 (", "offset 204 id 18 (", "offset 396 id 47 (3): 0 1 2\n", "free: 1\n"}},
       {"sample.zmd", 1, {"record: none, last error 100\n"}},
   };
+  const Case& c = cases[GetParam()];
   const std::string before = PrinterModel();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.model);
-    int rc = -1;
-    const std::string text = Show(ModelPath(c.model).c_str(), &rc);
-    EXPECT_EQ(rc, c.rc) << text;
-    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
-    EXPECT_EQ(PrinterModel(), before);
-  }
+  SCOPED_TRACE(c.model);
+  int rc = -1;
+  const std::string text = Show(ModelPath(c.model).c_str(), &rc);
+  EXPECT_EQ(rc, c.rc) << text;
+  for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+  EXPECT_EQ(PrinterModel(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, HostApiAllCapsByModel, ::testing::Values(0, 1));
 
 TEST_F(HostApiAllCaps, AModelThatCannotBePutInPlaceIsReported) {
   int rc = -1;
