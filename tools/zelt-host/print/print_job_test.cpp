@@ -244,16 +244,18 @@ void ExpectRecordedJobs(const std::vector<RecordedJob>& cases, std::string (*pri
   }
 }
 
+// The vector drawing's wide styled line is dashed (a run of rectangles per
+// dash), and simulated bold glyphs are thickened outlines.
 TEST_F(HostPrint, SampleDocumentJobAsRecorded) {
-  ExpectRecordedJobs({{"vector", false, false, 231867, 0xbd8ccbcf6775cb0fu},
-                      {"vector, text as glyph bitmaps", false, true, 345195, 0xd1fe3af0ab6186c9u}},
+  ExpectRecordedJobs({{"vector", false, false, 236027, 0xf8993648e5dadbafu},
+                      {"vector, text as glyph bitmaps", false, true, 349583, 0x1527e8e115cb410eu}},
                      &Print);
 }
 
 // In bands every page is a picture: the blank frame, the vector drawing, the
 // images and the text decode to the same rows as before.
 TEST_F(HostPrint, SampleDocumentBandsAsRecorded) {
-  ExpectRecordedJobs({{"banding", true, false, 133638175, 0xe56dc8ddddb3ca62u}}, &Print);
+  ExpectRecordedJobs({{"banding", true, false, 133638175, 0x85e6a6f0d481cd21u}}, &Print);
 }
 
 }  // namespace
