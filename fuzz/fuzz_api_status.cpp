@@ -16,7 +16,7 @@
 #include "fuzz/dll_host.h"
 #include "fuzz/fuzz_host.h"
 #include "platform/spooler.h"
-#include "tools/zelt-host/api_status_layouts.h"
+#include "tools/zelt-host/api/api_status_layouts.h"
 
 namespace {
 
