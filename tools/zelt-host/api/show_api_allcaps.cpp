@@ -8,6 +8,7 @@
 #include "api/src/caps_all.h"
 #include "platform/host.h"
 #include "platform/spooler.h"
+#include "tools/zelt-host/api/api_names.h"
 #include "tools/zelt-host/api/show_api.h"
 #include "tools/zelt-host/common/model_swap.h"
 
@@ -77,7 +78,7 @@ void PrintRecord(const uint8_t* record, size_t bitmapBytes, int level, FILE* out
     if (!BitSet(bitmap, bitmapBytes, f.statusId) || level < f.minLevel) continue;
     if (f.needsId != 0 && StoredAnswer(record, fields, count, f.needsId) == 0) continue;
     const uint8_t* at = record + f.offset;
-    std::string line = "offset " + std::to_string(f.offset) + " id " + std::to_string(f.capsId);
+    std::string line = "offset " + std::to_string(f.offset) + " id " + HostCapsLabel(f.capsId);
     switch (f.kind) {
       case AllCapsKind::kAnswer: line += ": " + std::to_string(ReadI32(at)); break;
       case AllCapsKind::kPoint: {

@@ -9,6 +9,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "tools/zelt-host/api/api_names.h"
 #include "tools/zelt-host/api/show_api.h"
 
 namespace {
@@ -65,15 +66,9 @@ bool ParseId(const char* text, int32_t* id) {
   return true;
 }
 
-std::string IdText(int32_t id) {
-  char text[24];
-  std::snprintf(text, sizeof text, id >= 0x10000 ? "0x%x" : "%d", id);
-  return text;
-}
-
 void ShowOne(uint32_t handle, int32_t id, GetCapsFn getCaps, GetLastErrorFn lastError, FILE* out) {
   const CapsForm f = FormOf(id);
-  const std::string name = "id " + IdText(id);
+  const std::string name = "id " + HostCapsLabel(id);
   if (f.form == Form::Number) {
     std::fprintf(out, "%s: %d\n", name.c_str(), getCaps(handle, id, nullptr));
     return;

@@ -35,8 +35,8 @@ TEST_F(HostApiCaps, EachFormPrintsAsItsCallerReadsIt) {
   int rc = -1;
   const std::string text = Show({"1", "2", "5", "17", "13", "125", "0x30000", "18"}, &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"id 1: 1\n", "id 2 (4): 7 1 3 4\n", "id 5 (1): \"Plain paper\"\n", "id 17: 999\n",
-                           "id 13: ", "id 125: ", "id 0x30000: ", "id 18 (-1)\n", "disable: 1\n"})
+  for (const char* line : {"id 1 settings file loadable: 1\n", "id 2 input bins allowed now (4): 7 1 3 4\n", "id 5 media type names (1): \"Plain paper\"\n", "id 17 largest copy count: 999\n",
+                           "id 13 largest paper: ", "id 125 smallest paper, 32-bit: ", "id 0x30000 colour machine type: ", "id 18 print methods (-1)\n", "disable: 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
@@ -44,7 +44,7 @@ TEST_F(HostApiCaps, EveryIdWithoutArguments) {
   int rc = -1;
   const std::string text = Show({}, &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"id 1: ", "id 127", "id 257: ", "id 282", "id 0x30000: "})
+  for (const char* line : {"id 1 settings file loadable: ", "id 127", "id 257 adjust object supported: ", "id 282", "id 0x30000 colour machine type: "})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 

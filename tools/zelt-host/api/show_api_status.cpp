@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/modules.h"
+#include "tools/zelt-host/api/api_names.h"
 #include "tools/zelt-host/api/api_status_layouts.h"
 #include "tools/zelt-host/api/show_api.h"
 
@@ -112,15 +113,16 @@ uint32_t NewestVersion(uint32_t handle, uint32_t id, GetStatusFn getStatus, int3
 
 void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& inputs, GetStatusFn getStatus,
              int32_t (*lastError)(uint32_t), FILE* out) {
+  const std::string label = "status " + HostStatusLabel(id);
   int32_t size = getStatus(handle, id, nullptr, 0);
   if (size < 0) {
-    std::fprintf(out, "status %u: failed, last error %d\n", id, lastError(handle));
+    std::fprintf(out, "%s: failed, last error %d\n", label.c_str(), lastError(handle));
     return;
   }
   const uint32_t version = NewestVersion(handle, id, getStatus, &size);
   if (size == 0) {
     // No version has a layout here: a buffer would be filled past its size.
-    std::fprintf(out, "status %u: 0 bytes\n", id);
+    std::fprintf(out, "%s: 0 bytes\n", label.c_str());
     return;
   }
   const HostStatusLayout* layout = HostFindStatusLayout(id);
@@ -131,11 +133,11 @@ void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& input
   }
   const int32_t got = getStatus(handle, id, record.data(), version);
   if (got != size) {
-    std::fprintf(out, "status %u: failed (%d), last error %d\n", id, got, lastError(handle));
+    std::fprintf(out, "%s: failed (%d), last error %d\n", label.c_str(), got, lastError(handle));
     return;
   }
   if (layout != nullptr && got >= static_cast<int32_t>(kRecordBytes)) {
-    std::string line = "status " + std::to_string(id) + ": version " + std::to_string(Field(record.data(), 0));
+    std::string line = label + ": version " + std::to_string(Field(record.data(), 0));
     for (const HostStatusField& field : layout->fields) {
       if (field.name == nullptr) break;
       // Fields of newer versions than the one answered are not shown.
@@ -144,9 +146,9 @@ void ShowOne(uint32_t handle, uint32_t id, const std::vector<const char*>& input
     }
     std::fprintf(out, "%s\n", line.c_str());
   } else if (IsPlain(id) && got >= static_cast<int32_t>(kRecordBytes)) {
-    std::fprintf(out, "status %u: version %u, value %u\n", id, Field(record.data(), 0), Field(record.data(), 4));
+    std::fprintf(out, "%s: version %u, value %u\n", label.c_str(), Field(record.data(), 0), Field(record.data(), 4));
   } else {
-    std::fprintf(out, "status %u: %d bytes\n", id, got);
+    std::fprintf(out, "%s: %d bytes\n", label.c_str(), got);
   }
 }
 
@@ -169,8 +171,13 @@ int SetAndReport(const HostApiSession& session, SetStatusFn setStatus, uint32_t 
   const int32_t answer = setStatus(session.handle, id, record, changed, 0);
   std::fprintf(out, "%d\n", answer);
   std::string marked = "changed:";
-  for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit)
-    if (Bit(changed, bit)) marked += " " + std::to_string(bit);
+  const char* separator = " ";
+  for (uint32_t bit = 1; bit <= kBitmapBytes * 8; ++bit) {
+    if (!Bit(changed, bit)) continue;
+    marked += separator + HostStatusLabel(bit);
+    separator = ", ";
+  }
+  if (separator[0] == ' ') marked += " none";
   std::fprintf(out, "%s\nlast error: %d\n", marked.c_str(), session.lastError(session.handle));
   // What the set left lives in this session only: it is read back before
   // the session ends.
@@ -215,7 +222,8 @@ int HostSetApiStatus(const char* idWord, const char* valueWord, const char* onOf
   uint32_t id = 0, value = 0, onOff = 0;
   if (!ParseNumber(idWord, &id) || !ParseNumber(valueWord, &value) ||
       (onOffWord != nullptr && !ParseNumber(onOffWord, &onOff))) {
-    std::fprintf(out, "usage: api set ID VALUE [SWITCH], each a number\n");
+    std::fprintf(out, "ID, VALUE and SWITCH are numbers, not '%s %s%s%s'\n", idWord != nullptr ? idWord : "",
+                 valueWord != nullptr ? valueWord : "", onOffWord != nullptr ? " " : "", onOffWord != nullptr ? onOffWord : "");
     return 2;
   }
   HostApiSession session;
@@ -229,7 +237,7 @@ int HostSetApiStatus(const char* idWord, const char* valueWord, const char* onOf
     std::memcpy(record, &version, 4);
     std::memcpy(record + 4, &value, 4);
     if (onOffWord != nullptr) std::memcpy(record + 28, &onOff, 4);
-    std::fprintf(out, "set %u to %u: ", id, value);
+    std::fprintf(out, "set %s to %u: ", HostStatusLabel(id).c_str(), value);
     rc = SetAndReport(session, setStatus, id, record, out);
   }
   HostApiCloseSession(&session, out);
@@ -240,7 +248,7 @@ int HostSetApiStatusFields(const char* idWord, const std::vector<const char*>& w
   uint32_t id = 0;
   const HostStatusLayout* layout = ParseNumber(idWord, &id) ? HostFindStatusLayout(id) : nullptr;
   if (layout == nullptr) {
-    std::fprintf(out, "usage: api set ID FIELD=VALUE ..., ID a status with named fields\n");
+    std::fprintf(out, "status %s has no named fields: set it as ID VALUE [SWITCH]\n", idWord != nullptr ? idWord : "");
     return 2;
   }
   std::vector<uint8_t> record(layout->size, 0);
@@ -253,7 +261,7 @@ int HostSetApiStatusFields(const char* idWord, const std::vector<const char*>& w
   auto setStatus = reinterpret_cast<SetStatusFn>(exported);
   int rc = 1;
   if (session.handle != 0) {
-    std::fprintf(out, "set %u: ", id);
+    std::fprintf(out, "set %s: ", HostStatusLabel(id).c_str());
     rc = SetAndReport(session, setStatus, id, record.data(), out);
   }
   HostApiCloseSession(&session, out);

@@ -44,15 +44,15 @@ TEST_F(HostApiStatus, ReadsTheGivenStatusesByField) {
   int rc = -1;
   const std::string text = Run([](FILE* out) { return HostShowApiStatus({"22", "75", "36", "263"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 22: version 1, value 0\n", "status 75: version 1, value 0\n",
-                     "status 36: failed, last error 0\n", "status 263: failed, last error 2\n", "disable: 1\n"});
+  ExpectLines(text, {"status 22 StatusOutputDirection: version 1, value 0\n", "status 75 StatusReduceFont: version 1, value 0\n",
+                     "status 36 (a record without handlers): failed, last error 0\n", "status 263 StatusEcoColor: failed, last error 2\n", "disable: 1\n"});
 }
 
 TEST_F(HostApiStatus, ReadsEverySupportedStatusWithoutIds) {
   int rc = -1;
   const std::string text = Run([](FILE* out) { return HostShowApiStatus({}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 1: ", "status 22: version 1", "status 79: ", "status 257: ", "status 269: "});
+  ExpectLines(text, {"status 1 StatusSettingFile: ", "status 22 StatusOutputDirection: version 1", "status 79 StatusFolding: ", "status 257 StatusAdjustObject: ", "status 269 StatusColorMatchingMode: "});
   EXPECT_EQ(text.find("status 263"), std::string::npos) << text;
   EXPECT_EQ(text.find("status 80"), std::string::npos) << text;
 }
@@ -62,10 +62,10 @@ TEST_F(HostApiStatus, SetsAPlainStatus) {
   // The sample model has no output-direction feature: the value is refused.
   std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 22 to 1: -1\n", "changed:\n", "last error: 7\n"});
+  ExpectLines(text, {"set 22 StatusOutputDirection to 1: -1\n", "changed: none\n", "last error: 7\n"});
   text = Run([](FILE* out) { return HostSetApiStatus("36", "0", "1", out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 36 to 0: -1\n", "last error: 100\n"});
+  ExpectLines(text, {"set 36 (a record without handlers) to 0: -1\n", "last error: 100\n"});
   text = Run([](FILE* out) { return HostSetApiStatus("x", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 2);
   text = Run([](FILE* out) { return HostShowApiStatus({"two"}, out); }, &rc);
@@ -77,24 +77,24 @@ TEST_F(HostApiStatus, SetsAndReadsTheCopiesAsAPlainRecord) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostSetApiStatus("9", "3", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 9 to 3: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 9 StatusCopies to 3: 0\n", "last error: 0\n"});
   // Each job opens its own session: a fresh one has the model's one copy.
   text = Run([](FILE* out) { return HostShowApiStatus({"9", "2"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 9: version 1, value 1\n", "status 2: version 1, value "});
+  ExpectLines(text, {"status 9 StatusCopies: version 1, value 1\n", "status 2 StatusInputTray: version 1, value "});
 }
 
 TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostShowApiStatus({"15", "40", "19"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 15: version 1, type ", ", odd 0, even 0, switch 0\n",
-                     "status 40: version 1, value 0, text 0, line 0, image 0\n", "status 19: version 2, type "});
+  ExpectLines(text, {"status 15 StatusDuplex: version 1, type ", ", odd 0, even 0, switch 0\n",
+                     "status 40 StatusBrightness: version 1, value 0, text 0, line 0, image 0\n", "status 19 StatusSort: version 2, type "});
   // Duplex off: the sample model has the duplex switch.
   text = Run([](FILE* out) { return HostSetApiStatusFields("15", {"type=1", "odd=50", "even=50", "switch=0"}, out); },
              &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 15: 0\n", "changed:", "last error: 0\n"});
+  ExpectLines(text, {"set 15 StatusDuplex: 0\n", "changed:", "last error: 0\n"});
   struct Bad {
     const char* id;
     std::vector<const char*> words;
@@ -103,7 +103,7 @@ TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
   const Bad bad[] = {{"15", {"colour=1"}, "status 15 has no field colour"},
                      {"15", {"type"}, "not FIELD=NUMBER: type"},
                      {"15", {"type=x"}, "not FIELD=NUMBER: type=x"},
-                     {"22", {"value=1"}, "usage: api set ID FIELD=VALUE"}};
+                     {"22", {"value=1"}, "status 22 has no named fields: set it as ID VALUE [SWITCH]"}};
   for (const Bad& b : bad) {
     text = Run([&](FILE* out) { return HostSetApiStatusFields(b.id, b.words, out); }, &rc);
     EXPECT_EQ(rc, 2) << b.says;
@@ -119,9 +119,9 @@ TEST_F(HostApiStatus, ReadsTheBasicRecordsByFieldName) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostShowApiStatus({"7", "11", "12", "13", "14", "10"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 7: version 2, paper ", ", orientation ", "status 11: version 2, type ",
-                     ", centering ", "status 12: version 1, type ", ", tray ", "status 13: version 1, type ",
-                     "status 14: version 2, type ", ", line ", "status 10: version 3, method 0, flags ",
+  ExpectLines(text, {"status 7 StatusPaperSize: version 2, paper ", ", orientation ", "status 11 StatusScale: version 2, type ",
+                     ", centering ", "status 12 StatusCover: version 1, type ", ", tray ", "status 13 StatusMarkPaper: version 1, type ",
+                     "status 14 StatusNup: version 2, type ", ", line ", "status 10 StatusPrintMethod: version 3, method 0, flags ",
                      ", jobpassword empty, storedpassword empty, owner \"\"",
                      ", longjobpassword empty, longstoredpassword empty, ", ", shared 0\n"});
 }
@@ -140,16 +140,16 @@ TEST_F(HostApiStatus, TheSettingFileRecordTakesItsPath) {
   std::string text =
       Run([](FILE* out) { return HostShowApiStatus({"1", "path=C:\\sets\\office.yst", "9"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 1: version 1, path \"C:\\sets\\office.yst\", name \"Office\", comment \"two\r\nlines\"\n",
-                     "status 9: version 1, value "});
+  ExpectLines(text, {"status 1 StatusSettingFile: version 1, path \"C:\\sets\\office.yst\", name \"Office\", comment \"two\r\nlines\"\n",
+                     "status 9 StatusCopies: version 1, value "});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=C:\\sets\\office.yst"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 1: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 1 StatusSettingFile: 0\n", "last error: 0\n"});
   text = Run([](FILE* out) { return HostShowApiStatus({"1", "path=C:\\sets\\none.yst"}, out); }, &rc);
-  ExpectLines(text, {"status 1: failed (-1), last error 10\n"});
+  ExpectLines(text, {"status 1 StatusSettingFile: failed (-1), last error 10\n"});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=relative.yst"}, out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 1: -1\n", "last error: 10\n"});
+  ExpectLines(text, {"set 1 StatusSettingFile: -1\n", "last error: 10\n"});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {std::string("path=").append(300, 'x').c_str()}, out); },
              &rc);
   EXPECT_EQ(rc, 2) << text;
@@ -168,16 +168,16 @@ TEST_F(HostApiStatus, TheWatermarkAndAccountRecordsByFieldName) {
       },
       &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 16: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 16 StatusWatermarkEdit: 0\n", "last error: 0\n"});
   text = Run([](FILE* out) { return HostShowApiStatus({"16", "50", "subcode=0", "60", "59"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"status 16: version 3, kind 1, position 0, ", ", size 48, angle 45, text \"DRAFT\", font \"FaceT\"",
-                     "status 50: version 1, subcode 0, versiontext \"7.70\", ", "text \"6.654\"",
-                     "status 60: version 1, mode 0, key empty\n", "password empty\n"});
+  ExpectLines(text, {"status 16 StatusWatermarkEdit: version 3, kind 1, position 0, ", ", size 48, angle 45, text \"DRAFT\", font \"FaceT\"",
+                     "status 50 StatusExtended: version 1, subcode 0, versiontext \"7.70\", ", "text \"6.654\"",
+                     "status 60 StatusAuthenticationKey: version 1, mode 0, key empty\n", "password empty\n"});
   text = Run([](FILE* out) { return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=NoSuchFace", "size=48"}, out); },
              &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 16: -1\n", "last error: 8\n"});
+  ExpectLines(text, {"set 16 StatusWatermarkEdit: -1\n", "last error: 8\n"});
 }
 
 TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
@@ -189,7 +189,7 @@ TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   EXPECT_EQ(rc, 0) << text;
   // Only what the rules changed is marked: the session starts re-validated,
   // so the first set marks no status the caller did not touch.
-  ExpectLines(text, {"set 22 to 1: 0\n", "changed: 23\n", "last error: 0\n"});
+  ExpectLines(text, {"set 22 StatusOutputDirection to 1: 0\n", "changed: 23 StatusOutputOrderly\n", "last error: 0\n"});
 }
 
 }  // namespace

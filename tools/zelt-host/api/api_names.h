@@ -1,0 +1,15 @@
+// The names of the settings API's status records and capabilities, read
+// from the table in api_names.def.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The name of a status record or of a capability, or none for an id the
+// table does not hold.
+const char* HostStatusName(uint32_t id);
+const char* HostCapsName(int32_t id);
+// "ID NAME", or the id alone for an id without a name (capabilities of
+// 0x10000 and above in hex).
+std::string HostStatusLabel(uint32_t id);
+std::string HostCapsLabel(int32_t id);
