@@ -272,6 +272,23 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   HostUiScriptReset();
   HostComPropSheetReset();
   vrkjc::ClearLog();
+  // With pictures and a script, each page is saved again once the script
+  // is done, as page-N-after-script.png, and the page the script left
+  // current is current again for the closing OK.
+  if (!pngDir.empty() && !unscripted) steps.push_back(HostUiStep::Check([pngDir] {
+    HWND frame = GetActiveWindow();
+    if (frame == nullptr || g_run == nullptr) return;
+    const HWND left = reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+    int current = 0;
+    for (int i = 0; i < g_run->pages; ++i) {
+      SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+      for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+      if (reinterpret_cast<HWND>(SendMessageW(frame, PSM_GETCURRENTPAGEHWND, 0, 0)) == left) current = i;
+      HostUiCaptureWindow(frame, pngDir + "/page-" + std::to_string(i) + "-after-script.png");
+    }
+    SendMessageW(frame, PSM_SETCURSEL, static_cast<WPARAM>(current), 0);
+    for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+  }));
   steps.push_back(HostSheetPressButton(PSBTN_OK));
   HostUiScriptSet(std::move(steps));
   ULONG_PTR result = 0;
