@@ -91,14 +91,89 @@ class LineIndex {
   std::vector<size_t> starts_;
 };
 
-// The statement's line as written, cut to a readable length.
+// The line as written from the offset to its end. Only a line longer than
+// any a description holds (bytes that are no text) is cut, and says so.
+constexpr size_t kExcerptMax = 240;
 std::string Excerpt(const std::string& text, uint32_t offset) {
   std::string out;
-  for (size_t i = offset; i < text.size() && text[i] != '\n' && text[i] != '\r' && out.size() < 60; ++i) {
+  size_t i = offset;
+  for (; i < text.size() && text[i] != '\n' && text[i] != '\r' && out.size() < kExcerptMax; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
   }
+  if (i < text.size() && text[i] != '\n' && text[i] != '\r') out += " ...";
   return out;
+}
+
+// The offset where the line holding the offset begins.
+size_t LineStart(const std::string& text, size_t offset) {
+  while (offset > 0 && text[offset - 1] != '\n' && text[offset - 1] != '\r') --offset;
+  return offset;
+}
+
+// The blanks before a line's first character, and whether the brace at the
+// offset is that first character.
+size_t IndentOf(const std::string& text, size_t lineStart) {
+  size_t i = lineStart;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i - lineStart;
+}
+
+// Where the brace of a brace fault stands, scanning the statement from its
+// asterisk as the reader reads it: the first brace inside double quotes or
+// parentheses, or the first closing brace without its opening one; for a
+// text that ends inside braces, the opening brace left open. A closing brace
+// that begins its line closes the open brace of the line with the same
+// indentation, so a block whose own closing brace is missing is the one
+// named, not the block around it; else the innermost brace still open at the
+// end. The statement's own offset when no brace is found.
+uint32_t BraceFaultOffset(const std::string& text, uint32_t statement, int32_t fault) {
+  struct Open {
+    size_t at;
+    size_t indent;
+  };
+  std::vector<Open> open;
+  bool quoted = false;
+  int parens = 0;
+  for (size_t i = statement; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      if ((c == '{' || c == '}') && fault != kReadFaultEndInBraces) return static_cast<uint32_t>(i);
+    } else if (c == '(') {
+      ++parens;
+    } else if (c == ')') {
+      if (parens > 0) --parens;
+    } else if (c == '{' || c == '}') {
+      if (parens > 0 && fault != kReadFaultEndInBraces) return static_cast<uint32_t>(i);
+      const size_t line = LineStart(text, i);
+      const size_t indent = IndentOf(text, line);
+      if (c == '{') {
+        open.push_back({i, indent});
+        continue;
+      }
+      if (open.empty()) {
+        if (fault == kReadFaultUnopenedBrace) return static_cast<uint32_t>(i);
+        continue;
+      }
+      const bool first = line + indent == i;
+      if (first && open.back().indent != indent) {
+        for (size_t k = open.size(); k-- > 0;) {
+          if (open[k].indent != indent) continue;
+          // The braces opened inside that block are left open: the
+          // innermost of them is the fault.
+          if (fault == kReadFaultEndInBraces) return static_cast<uint32_t>(open.back().at);
+          break;
+        }
+      }
+      open.pop_back();
+    } else if ((c == '\n' || c == '\r') && open.empty() && fault != kReadFaultEndInBraces) {
+      break;
+    }
+  }
+  if (fault == kReadFaultEndInBraces && !open.empty()) return static_cast<uint32_t>(open.back().at);
+  return statement;
 }
 
 bool IsKeyword(const char* keyword) {
@@ -160,8 +235,21 @@ void Seen(void* user, const ModelCompileEvent& e) {
   auto* state = static_cast<CheckState*>(user);
   const uint32_t line = state->lines->LineOf(e.offset);
   const std::string excerpt = Excerpt(*state->text, e.offset);
-  if (e.status == kReadSyntax) {
+  const bool braceFault = e.fault == kReadFaultMisplacedBrace || e.fault == kReadFaultUnopenedBrace ||
+                          e.fault == kReadFaultEndInBraces;
+  // A brace fault is told at the line of its brace, with that line.
+  const uint32_t braceAt = braceFault ? BraceFaultOffset(*state->text, e.offset, e.fault) : e.offset;
+  const uint32_t braceLine = state->lines->LineOf(braceAt);
+  const std::string braceExcerpt = Excerpt(*state->text, static_cast<uint32_t>(LineStart(*state->text, braceAt)));
+  const std::string statementLine = "the statement of line " + std::to_string(line);
+  if (e.status == kReadSyntax && braceLine != line) {
+    state->findings.push_back({braceLine, "refused by the reader: " + std::string(ModelReadFaultText(e.fault)) + ", in " +
+                                              statementLine + ": " + braceExcerpt});
+  } else if (e.status == kReadSyntax) {
     state->findings.push_back({line, "refused by the reader: " + std::string(ModelReadFaultText(e.fault)) + ": " + excerpt});
+  } else if (e.status == kReadEnd && braceLine != line) {
+    state->findings.push_back({braceLine, "lost: the brace opened on this line is never closed, so " + statementLine +
+                                              " and every line after it are not read: " + braceExcerpt});
   } else if (e.status == kReadEnd) {
     state->findings.push_back({line, "lost: " + std::string(ModelReadFaultText(e.fault)) +
                                          ", so it and every line after it are not read: " + excerpt});

@@ -36,7 +36,7 @@ class ModelCheckTest : public SamplePrinterTest {
     std::fclose(out);
     return {rc, text};
   }
-  std::filesystem::path Scratch(const std::string& name) { return std::filesystem::temp_directory_path() / name; }
+  std::filesystem::path Scratch(const std::string& name) { return std::filesystem::path(root_.path()) / name; }
 };
 
 TEST_F(ModelCheckTest, CleanDescriptionsPass) {
@@ -94,6 +94,58 @@ TEST_F(ModelCheckTest, EachErrorIsReportedWithItsLine) {
       EXPECT_NE(found, std::string::npos) << line << "\n" << r.output;
       if (found != std::string::npos) at = found;
     }
+  }
+}
+
+// A brace fault is told at the line of the brace: the block left open (not
+// the block around it, when a closing brace at the outer block's indentation
+// shows which one lacks its own), the closing brace without its opening one,
+// a brace inside quotes; the line comes whole.
+TEST_F(ModelCheckTest, ABraceFaultIsToldAtTheLineOfItsBrace) {
+  const std::string head = "*FileVersion: 7.70\n*CommandString 1: \"before\"\n";
+  const std::string longText(150, 'w');
+  struct Case {
+    const char* what;
+    std::string body;  // after the two head lines
+    std::string finding;
+  } const cases[] = {
+      {"a one-line block never closed", "\n*% a comment\n*CommandString 2: { \"never closed\"\n*CommandString 3: \"x\"\n",
+       "  line 5: lost: the text ends inside braces that this statement opened, so it and every line after it are not "
+       "read: *CommandString 2: { \"never closed\"\n"},
+      {"an inner block without its closing brace",
+       "*CommandGroup: JobStart {\n  Type : StringType 1\n  Command : Judge9 {\n    Type : StringType 1\n\n}\n"
+       "*CommandString 3: \"x\"\n",
+       "  line 5: lost: the brace opened on this line is never closed, so the statement of line 3 and every line after "
+       "it are not read:   Command : Judge9 {\n"},
+      {"an outer block without its closing brace",
+       "*CommandGroup: JobStart {\n  Type : StringType 1\n  Command : Judge9 {\n    Type : StringType 1\n  }\n"
+       "*CommandString 3: \"x\"\n",
+       "  line 3: lost: the text ends inside braces that this statement opened"},
+      {"a list whose closing line is gone",
+       "*CommandGroup: JobEnd {\n  Type : StringType 1\n}\n*DeviceFonts: IDList {\n   { \"Courier\" 1 }\n"
+       "   { \"Helvetica\" 2 }\n*CommandString 3: { \"x\" }\n",
+       "  line 6: lost: the text ends inside braces that this statement opened"},
+      {"a closing brace without its opening one", "*CommandString 2: \"x\" }\n*CommandString 3: \"y\"\n",
+       "  line 3: refused by the reader: a closing brace without its opening one, or inside double quotes or "
+       "parentheses: *CommandString 2: \"x\" }\n"},
+      {"an opening brace inside quotes on a later line", "*CommandString 2: { \"a\"\n   \"b{\" }\n*CommandString 3: \"y\"\n",
+       "  line 4: refused by the reader: an opening brace inside double quotes or parentheses, in the statement of line "
+       "3:    \"b{\" }\n"},
+      {"a long line comes whole", "*CommandString 2: { \"" + longText + "\"\n",
+       "  line 3: lost: the text ends inside braces that this statement opened, so it and every line after it are not "
+       "read: *CommandString 2: { \"" + longText + "\"\n"},
+  };
+  const std::string file = root_.path() + "/brace.zmd";
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << head << c.body;
+    }
+    const CheckResult r = Check(file);
+    EXPECT_EQ(r.rc, 1) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("errors:\n" + c.finding), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("compiled cache: would not be written: the description has errors\n"), std::string::npos)
+        << c.what;
   }
 }
 
