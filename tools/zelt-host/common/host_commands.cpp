@@ -380,9 +380,30 @@ int RunApiDevmode(const HostCall& c) {
   return WriteDevmodeFile(file, devmode, rc);
 }
 
+// Runs a job whose refusal of its words (exit 2, before it opens anything)
+// is its only line: that line becomes the command's misuse message with its
+// usage line; any other output goes to standard output as the job wrote it.
+template <typename Job>
+int WithWordsChecked(const HostCall& c, Job job) {
+  FILE* out = std::tmpfile();
+  if (out == nullptr) return job(stdout);
+  const int rc = job(out);
+  std::rewind(out);
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;) text.append(chunk, n);
+  std::fclose(out);
+  const size_t end = text.find('\n');
+  if (rc == kHostExitMisuse && end != std::string::npos && end + 1 == text.size())
+    return HostMisuse(*c.command, text.substr(0, end));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return rc;
+}
+
 int RunApiCaps(const HostCall& c) {
   if (!InstallSettingsApi()) return 1;
-  return HostShowApiCaps(std::vector<const char*>(c.argv + c.first, c.argv + c.argc), stdout);
+  return WithWordsChecked(
+      c, [&](FILE* out) { return HostShowApiCaps(std::vector<const char*>(c.argv + c.first, c.argv + c.argc), out); });
 }
 
 int RunApiAllCaps(const HostCall& c) {
@@ -392,7 +413,8 @@ int RunApiAllCaps(const HostCall& c) {
 
 int RunApiStatus(const HostCall& c) {
   if (!InstallSettingsApi()) return 1;
-  return HostShowApiStatus(std::vector<const char*>(c.argv + c.first, c.argv + c.argc), stdout);
+  return WithWordsChecked(
+      c, [&](FILE* out) { return HostShowApiStatus(std::vector<const char*>(c.argv + c.first, c.argv + c.argc), out); });
 }
 
 int RunApiSet(const HostCall& c) {
@@ -400,10 +422,12 @@ int RunApiSet(const HostCall& c) {
   const bool fields = words >= 2 && std::strchr(c.argv[c.first + 1], '=') != nullptr;
   if (!fields && words > 3) return HostMisuse(*c.command, std::string("unexpected argument '") + c.argv[c.first + 3] + "'");
   if (!InstallSettingsApi()) return 1;
-  if (fields)
-    return HostSetApiStatusFields(c.argv[c.first], std::vector<const char*>(c.argv + c.first + 1, c.argv + c.argc),
-                                  stdout);
-  return HostSetApiStatus(c.argv[c.first], c.argv[c.first + 1], words >= 3 ? c.argv[c.first + 2] : nullptr, stdout);
+  return WithWordsChecked(c, [&](FILE* out) {
+    if (fields)
+      return HostSetApiStatusFields(c.argv[c.first], std::vector<const char*>(c.argv + c.first + 1, c.argv + c.argc),
+                                    out);
+    return HostSetApiStatus(c.argv[c.first], c.argv[c.first + 1], words >= 3 ? c.argv[c.first + 2] : nullptr, out);
+  });
 }
 
 int RunExc(const HostCall& c) {
@@ -748,8 +772,9 @@ prints the service's calls, each page as it was first shown, the result and,
 for the document sheet, the fields of the output devmode, then what the
 driver changed after each script line and the job-control calls.
   --script FILE   the steps to run on the sheet
-  --png DIR       each page shown in turn and saved as DIR/page-N.png before
-                  the script runs
+  --png DIR       pictures of every page, each shown in turn: DIR/page-N.png
+                  as the sheet first comes up, before the script runs, and
+                  with a script DIR/page-N-after-script.png once it is done
   --model FILE    run with this model description (the printer's own is put
                   back afterwards), e.g. testdata/models/sheet_states.zmd
   --out FILE      write the document sheet's output devmode to FILE, for
@@ -894,8 +919,10 @@ error and the public fields. --out FILE writes the devmode to FILE, for
        .summary = "Ask a settings API session for capabilities",
        .help = R"(Opens a session at level 16 and asks each capability id (all of 1-127,
 257-282 and 0x30000 when none is given) with ZELTDrvGetCaps, the count call
-and then the fill call; prints numbers, points, lists, names and paper sizes,
-or "failed" with the last error.)",
+and then the fill call. Each line is the id, what the capability answers
+("id 17 largest copy count: 999"), then its number, point, list, names or
+paper sizes, or "failed" with the last error; a list shows its count in
+parentheses. The names are in tools/zelt-host/api/api_names.def.)",
        .example = {"api caps 2 13 17"},
        .maxWords = -1,
        .run = RunApiCaps},
@@ -905,9 +932,10 @@ or "failed" with the last error.)",
        .summary = "Build and free the all-capabilities record of a session",
        .help = R"(Opens a session at level 16 (with MODEL as the sample printer's model
 description for that run), builds the all-capabilities record with
-ZELTDrvGetCaps id 0x80000001, prints every gathered field with its offset and
-id, and gives the record back with id 0x80000002. On the sample model no
-record is built: it prints "record: none" with the last error.)",
+ZELTDrvGetCaps id 0x80000001, prints every gathered field with its offset,
+its capability's id and name and its answer, and gives the record back with
+id 0x80000002. A record that cannot be built prints "record: none" with the
+last error.)",
        .example = {"api allcaps testdata/models/caps_job.zmd"},
        .maxWords = 1,
        .inputs = {"1"},
@@ -917,10 +945,12 @@ record is built: it prints "record: none" with the last error.)",
        .arguments = "[ID ...] [FIELD=VALUE ...]",
        .summary = "Read status records from a settings API session",
        .help = R"(Opens a session at level 16 and reads each status id given (every supported
-one when none is) with ZELTDrvGetStatus: a plain record as "version 1, value
-0", a record with named fields by its field names, texts in quotes,
-passwords only as "set" or "empty". FIELD=VALUE words after an id are the
-input of its read, e.g. "api status 1 path=C:\sets\office.yst".)",
+one when none is) with ZELTDrvGetStatus. Each line is the id and the
+record's name, then its fields: a plain record as "status 9 StatusCopies:
+version 1, value 1", a record with named fields by its field names (the
+FIELD words of "api set"), texts in quotes, passwords only as "set" or
+"empty". FIELD=VALUE words after an id are the input of its read, e.g.
+"api status 1 path=C:\sets\office.yst".)",
        .example = {"api status 9 15"},
        .maxWords = -1,
        .run = RunApiStatus},
@@ -931,9 +961,10 @@ input of its read, e.g. "api status 1 path=C:\sets\office.yst".)",
        .help = R"(Sets a status with ZELTDrvSetStatus: a plain record (version 1, VALUE, the
 on/off SWITCH when given), or a record by its field names, the others 0
 (version=N for another record version, as "api status ID" shows it; a text
-field takes the text). Prints the answer, the ids marked changed and the
-last error. The session ends with the
-command, so a later "api status" reads the printer's settings again.)",
+field takes the text). Prints the answer (0 taken, -1 refused), the other
+statuses the set changed through the rules, the last error, and the record
+read back in the same session. The session ends with the command, so a later
+"api status" reads the printer's settings again.)",
        .example = {"api set 9 3"},
        .minWords = 2,
        .maxWords = -1,
@@ -1193,9 +1224,10 @@ and deleted, the items set, the marks written and the values written.)",
        .help = R"(Compiles a model description and lists its features, options, command
 templates and rules, then checks it: every statement the reader or the
 compiler refused and every statement lost at the end of the text (with its
-line number and the reason), the FileVersion, references that name nothing,
-the image check and whether the image would be cached. Exits 1 when the
-description has errors.)",
+line number and the reason; a brace fault is told at the line of the brace
+left open or out of place, with that line), the FileVersion, references that
+name nothing, the image check and whether the image would be cached (never
+for a description with errors). Exits 1 when the description has errors.)",
        .example = {"model testdata/models/sample.zmd"},
        .minWords = 1,
        .maxWords = 1,
