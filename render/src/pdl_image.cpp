@@ -3,11 +3,54 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "render/src/output_stream.h"
 #include "render/src/pdev.h"
 #include "render/src/pdl_format.h"
 
 namespace {
+
+uint8_t GreyOf(const uint8_t* bgr) {
+  return static_cast<uint8_t>((306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10);
+}
+
+#if defined(__x86_64__)
+// Four pixels at the start of w as four 32-bit sums, shifted down.
+__attribute__((target("ssse3"))) inline __m128i GreyOfFour(__m128i w) {
+  const __m128i blueGreen = _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+  const __m128i red = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m128i blueGreenWeights = _mm_setr_epi16(117, 601, 117, 601, 117, 601, 117, 601);
+  const __m128i redWeights = _mm_setr_epi16(306, 0, 306, 0, 306, 0, 306, 0);
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(w, blueGreen), blueGreenWeights),
+                                    _mm_madd_epi16(_mm_shuffle_epi8(w, red), redWeights));
+  return _mm_srli_epi32(sum, 10);
+}
+
+// Sixteen pixels (48 bytes) at a time; the rest one by one.
+__attribute__((target("ssse3"))) void GreyFromBgrWide(uint8_t* out, const uint8_t* bgr, uint32_t count) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16, bgr += 48, out += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+    const __m128i p0 = GreyOfFour(a);
+    const __m128i p1 = GreyOfFour(_mm_alignr_epi8(b, a, 12));
+    const __m128i p2 = GreyOfFour(_mm_alignr_epi8(c, b, 8));
+    const __m128i p3 = GreyOfFour(_mm_srli_si128(c, 4));
+    const __m128i grey = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), grey);
+  }
+  for (; i < count; ++i, bgr += 3) *out++ = GreyOf(bgr);
+}
+
+const bool kHaveSsse3 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
 
 // How the row bytes are reserved.
 enum class Pieces { Sized, Single, PerRow };
@@ -156,25 +199,7 @@ class RowWriter {
     if (plan_.grey) {
       // The pixels of the source, then zeros to the row's padded end.
       const uint32_t valid = offset_ < image_.sourceWidth ? std::min(n, image_.sourceWidth - offset_) : 0;
-      const uint8_t* bgr = source + 3 * size_t{offset_};
-      for (uint32_t i = 0; i < valid;) {
-        // White, the most of a page, eight pixels at a time: it is 255.
-        if (i + 8 <= valid) {
-          uint64_t a, b, c;
-          std::memcpy(&a, bgr, 8);
-          std::memcpy(&b, bgr + 8, 8);
-          std::memcpy(&c, bgr + 16, 8);
-          if ((a & b & c) == ~uint64_t{0}) {
-            std::memset(at + i, 0xFF, 8);
-            i += 8;
-            bgr += 24;
-            continue;
-          }
-        }
-        at[i] = static_cast<uint8_t>((306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10);
-        ++i;
-        bgr += 3;
-      }
+      PdlGreyFromBgr(at, source + 3 * size_t{offset_}, valid);
       std::memset(at + valid, 0, n - valid);
       return;
     }
@@ -232,6 +257,13 @@ bool SingleRequested(const Pdev* pdev) {
 }
 
 }  // namespace
+
+void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count) {
+#if defined(__x86_64__)
+  if (kHaveSsse3) return GreyFromBgrWide(out, bgr, count);
+#endif
+  for (uint32_t i = 0; i < count; ++i, bgr += 3) out[i] = GreyOf(bgr);
+}
 
 uint8_t* PdlImage(OutputChannel* channel, const PdlImageRequest& image) {
   if (SingleRequested(channel->pdev)) return PdlImageSingle(channel, image);

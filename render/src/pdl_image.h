@@ -49,6 +49,10 @@ uint8_t* PdlImageRows(OutputChannel* channel, const PdlImageRequest& image);
 uint8_t* PdlBandImage(OutputChannel* channel, const SURFOBJ* surface, const POINTL* sourceOrigin,
                       const RECTL* destination);
 
+// count pixels of blue-green-red bytes as 8-bit grey,
+// (306 red + 601 green + 117 blue) / 1024 rounded down, in one pass.
+void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count);
+
 // Bytes of one row of w pixels at bits per pixel, padded to 4.
 constexpr uint64_t PdlImageRowSize(uint64_t width, uint32_t bits) { return (width * bits + 31) / 32 * 4; }
 // Rows per piece: 0x100000 row bytes, at least one row.

@@ -128,6 +128,38 @@ TEST_F(PdlImageTest, AMonochromeJobGetsGreyForFormatFourOnly) {
   }
 }
 
+TEST_F(PdlImageTest, GreyRowsAreTheWeightedSumOfEveryPixelAtEveryWidth) {
+  // Widths around the converter's blocks of sixteen pixels, rows that start
+  // at every alignment of a 3-byte pixel, and pixels of white, black, each
+  // channel alone and mixed values.
+  const uint32_t widths[] = {1, 3, 15, 16, 17, 31, 32, 33, 47, 48, 49, 101};
+  pdev_->machineColorType = 0;
+  for (uint32_t width : widths) {
+    SCOPED_TRACE(testing::Message() << width << " pixels");
+    const uint32_t rows = 3;
+    const uint32_t sourceRow = (width * 3 + 3) / 4 * 4, greyRow = (width + 3) / 4 * 4;
+    std::vector<uint8_t> bits(size_t{sourceRow} * rows);
+    for (size_t i = 0; i < bits.size(); ++i) {
+      const size_t k = i / 3;
+      bits[i] = k % 7 == 0 ? 255 : k % 7 == 1 ? 0 : k % 7 == 2 ? (i % 3 == k % 3 ? 255 : 0)
+                                                              : static_cast<uint8_t>(i * 89 + 17);
+    }
+    StreamFreeChunks(channel_);
+    StreamResetDisplayList(channel_);
+    ASSERT_NE(PdlImage(channel_, Request(width, rows, 4, bits, nullptr)), nullptr);
+    const std::vector<uint8_t> list = List();
+    ASSERT_EQ(list.size(), 56u + size_t{greyRow} * rows);
+    EXPECT_EQ(list[2], 0x32);
+    for (uint32_t y = 0; y < rows; ++y) {
+      for (uint32_t x = 0; x < greyRow; ++x) {
+        const uint8_t* bgr = &bits[size_t{y} * sourceRow + size_t{x} * 3];
+        const uint32_t want = x < width ? (306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10 : 0;
+        ASSERT_EQ(list[56 + size_t{y} * greyRow + x], want) << "row " << y << " byte " << x;
+      }
+    }
+  }
+}
+
 TEST_F(PdlImageTest, SingleReservationModesSkipGrey) {
   std::vector<uint8_t> bits(3 * 100 * 10, 0x40);
   struct Case {
