@@ -59,15 +59,18 @@ std::vector<std::string> RequiredWords(const HostCommand& command) {
   std::vector<std::string> words;
   int depth = 0;
   std::string word;
+  bool bracketed = false;  // some of the word stands inside [ ]
   for (const char* p = command.arguments;; ++p) {
     const char c = *p;
     if (c == '[') ++depth;
     if (c == ' ' || c == 0) {
       if (word == "|" && depth == 0) break;
-      if (!word.empty() && word[0] != '[' && word[0] != '-' && word != "..." && depth == 0) words.push_back(word);
+      if (!word.empty() && !bracketed && word[0] != '-' && word != "...") words.push_back(word);
       word.clear();
+      bracketed = depth > 0;
     } else {
       word.push_back(c);
+      if (depth > 0) bracketed = true;
     }
     if (c == ']') --depth;
     if (c == 0) break;

@@ -220,6 +220,23 @@ TEST(HostCommandLine, ExitCodesAndMessages) {
       {"api caps 17", 0, "", "\nid 17 largest copy count: 999\n"},
       {"api set 9 3", 0, "", "set 9 StatusCopies to 3: 0\nchanged: none\nlast error: 0\nstatus 9 StatusCopies: version 1, value 3\n"},
       {"help sheet", 0, "", "DIR/page-N-after-script.png"},
+      // What a command's own parser or first check refuses comes the same
+      // way: one line (several said as one), then the usage line.
+      {"device abc", 2, "zelt-host device: device takes [DPI] [--banding] [--mono], not \"abc\"", ""},
+      {"print --pages 0", 2, "zelt-host print: --pages takes a number from 1 to 999", ""},
+      {"setup x", 2, "zelt-host setup: KIND is 0 to 7, not 'x'", ""},
+      {"setup 9", 2, "zelt-host setup: KIND is 0 to 7, not '9'", ""},
+      {"finishing A4 nowhere", 2,
+       "zelt-host finishing: unknown tray nowhere; papers: Letter DLT Legal HLT Executive A3 A4 A5 B4 B5 Folio Postcard "
+       "A6 B6 16K F 8K (or a paper code); trays: auto tray1 tray2 tray3 tray4 tray5 tray6 tray7 lct bypass (or a bin "
+       "code)",
+       ""},
+      {"picture x build/x.png", 2, "zelt-host picture: cannot read x (ID is a bitmap id such as 6001)", ""},
+      {"preview", 2, "zelt-host preview: missing argument OUT.png", ""},
+      {"csr-fix 'C:\\none.yst'", 2, "zelt-host csr-fix: cannot read C:\\none.yst", ""},
+      {"summary 5", 2, "zelt-host summary: ID is 2248, 2148 or 3086, not '5'", ""},
+      {"controls 5", 2, "zelt-host controls: the settings have no page 5", ""},
+      {"presets delete x", 2, "zelt-host presets: presets takes save NAME, delete N, up N or down N (N 0-15)", ""},
       {"controls x", 2, "zelt-host controls: PAGE is a page id such as 1001", ""},
       {"summary 1 2", 2, "zelt-host summary: unexpected argument '2'", ""},
       {"presets rename 1", 2, "zelt-host presets: the action is save, delete, up or down, not 'rename'", ""},

@@ -309,13 +309,59 @@ int ConvertCommand(const HostCall& c) {
       [&](SettingsInstance* inst) { return HostShowConvert(inst, mode, size, input, output, stdout); });
 }
 
+// Runs a step that tells a wrong word on standard error and answers 2 (an
+// option parser, a job that checks its words first). Such an answer
+// becomes the command's misuse message: what the step said on one line,
+// then the usage line. Anything else it wrote to standard error goes on as
+// written. Only for steps without a page counter: standard error is a file
+// while they run.
+template <typename Step>
+int MisuseOnStderr(const HostCall& c, Step step) {
+  std::fflush(stderr);
+  FILE* said = std::tmpfile();
+  const int saved = said != nullptr ? dup(STDERR_FILENO) : -1;
+  if (saved < 0 || dup2(fileno(said), STDERR_FILENO) < 0) {
+    if (saved >= 0) close(saved);
+    if (said != nullptr) std::fclose(said);
+    return step();
+  }
+  const int rc = step();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::rewind(said);
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, said)) > 0;) text.append(chunk, n);
+  std::fclose(said);
+  if (rc != kHostExitMisuse || text.empty() || text.find("\nusage: zelt-host ") != std::string::npos) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return rc;
+  }
+  // The lines as one: "zelt-host: " or "zelt-host CMD: " before them goes.
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(at, end - at);
+    for (const std::string& prefix : {std::string("zelt-host ") + c.command->name + ": ", std::string("zelt-host: ")})
+      if (part.compare(0, prefix.size(), prefix) == 0) part.erase(0, prefix.size());
+    if (!part.empty()) line += (line.empty() ? "" : "; ") + part;
+    at = end + 1;
+  }
+  return HostMisuse(*c.command, line);
+}
+
 // The commands' functions: each gets its words from call.first on, already
 // checked against its row.
 int RunModel(const HostCall& c) { return HostShowModel(c.argv[c.first]); }
 int RunMerge(const HostCall& c) { return ShowSettings(c.argv[c.first]); }
 int RunFinishing(const HostCall& c) {
-  return HostShowFinishing(c.argc > c.first ? c.argv[c.first] : nullptr,
-                           c.argc > c.first + 1 ? c.argv[c.first + 1] : nullptr);
+  return MisuseOnStderr(c, [&] {
+    return HostShowFinishing(c.argc > c.first ? c.argv[c.first] : nullptr,
+                             c.argc > c.first + 1 ? c.argv[c.first + 1] : nullptr);
+  });
 }
 int RunSave(const HostCall& c) { return HostSettingFileCommand(true, c.argv[c.first]); }
 int RunLoad(const HostCall& c) { return HostSettingFileCommand(false, c.argv[c.first]); }
@@ -323,7 +369,9 @@ int RunValues(const HostCall&) { return HostShowValues(); }
 
 int RunDevice(const HostCall& c) {
   HostDeviceOptions options;
-  if (!HostParseDeviceOptions(c.argc, c.argv, c.first, &options)) return kHostExitMisuse;
+  const int parsed = MisuseOnStderr(
+      c, [&] { return HostParseDeviceOptions(c.argc, c.argv, c.first, &options) ? kHostExitOk : kHostExitMisuse; });
+  if (parsed != kHostExitOk) return parsed;
   if (!HostInstallGraphicsDriver(BuildDir())) {
     std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
     return 1;
@@ -333,9 +381,10 @@ int RunDevice(const HostCall& c) {
 
 int RunPrint(const HostCall& c) {
   HostPrintOptions options;
-  const bool parsed = HostParsePrintOptions(c.argc, c.argv, c.first, &options);
+  const int parsed = MisuseOnStderr(
+      c, [&] { return HostParsePrintOptions(c.argc, c.argv, c.first, &options) ? kHostExitOk : kHostExitMisuse; });
   options.modulesDir = BuiltModulesDir();
-  if (!parsed) return kHostExitMisuse;
+  if (parsed != kHostExitOk) return parsed;
   if (!HostInstallGraphicsDriver(BuildDir())) {
     std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", BuildDir().c_str());
     return 1;
@@ -458,6 +507,15 @@ int RunDevquery(const HostCall& c) {
 }
 
 int RunPicture(const HostCall& c) {
+  // A word of digits is a bitmap id; any other names a bitmap file.
+  const std::string source = c.argv[c.first];
+  if (source.find_first_not_of("0123456789") != std::string::npos) {
+    std::string path;
+    std::error_code ec;
+    if (!HostResolveFileArgument(source, &path) || !std::ifstream(path, std::ios::binary) ||
+        std::filesystem::is_directory(path, ec))
+      return HostMisuse(*c.command, "cannot read " + source + " (ID is a bitmap id such as 6001)");
+  }
   return HostWithSampleInstance(
       [&](SettingsInstance* inst) { return HostShowInstancePicture(inst, c.argv[c.first], c.argv[c.first + 1], stdout); });
 }
@@ -505,8 +563,10 @@ int RunInstall(const HostCall&) {
 }
 
 int RunSetup(const HostCall& c) {
+  const int kind = HostParseSetupKind(c.argv[c.first]);
+  if (kind < 0) return HostMisuse(*c.command, std::string("KIND is 0 to 7, not '") + c.argv[c.first] + "'");
   if (!InstallInterfaceDll()) return 1;
-  return HostShowSetup(HostParseSetupKind(c.argv[c.first]), HostDriverFolder() + u"ZELTUI.DLL", stdout);
+  return HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", stdout);
 }
 
 int RunSheet(const HostCall& c) { return DriverSheetCommand(c); }
@@ -540,15 +600,18 @@ int RunControls(const HostCall& c) {
   const char* text = c.argv[c.first];
   const unsigned long page = std::strtoul(text, &end, 10);
   if (!*text || *end || page == 0 || page > 0xFFFF) return HostMisuse(*c.command, "PAGE is a page id such as 1001");
-  return HostWithSampleInstance(
-      [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
+  return MisuseOnStderr(c, [&] {
+    return HostWithSampleInstance(
+        [&](SettingsInstance* inst) { return HostShowControls(inst, static_cast<uint16_t>(page), stdout); });
+  });
 }
 
 int RunSummary(const HostCall& c) {
   char* end = nullptr;
   const char* text = c.argv[c.first];
   const unsigned long id = std::strtoul(text, &end, 10);
-  if (!*text || *end != 0 || id > 0xFFFF) return HostMisuse(*c.command, "ID is 2248, 2148 or 3086");
+  if (!*text || *end != 0 || (id != 2248 && id != 2148 && id != 3086))
+    return HostMisuse(*c.command, std::string("ID is 2248, 2148 or 3086, not '") + text + "'");
   return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowSummary(inst, static_cast<uint16_t>(id), stdout); });
 }
 
@@ -559,11 +622,13 @@ int RunPresets(const HostCall& c) {
   const std::string argument = words == 2 ? c.argv[c.first + 1] : "";
   if (words == 2 && action != "save" && action != "delete" && action != "up" && action != "down")
     return HostMisuse(*c.command, "the action is save, delete, up or down, not '" + action + "'");
-  return HostWithSampleInstanceForChange([&](SettingsInstance* inst) {
-    if (!HostEnsureDefaultPackage(inst, ZELT_SOURCE_DIR "/testdata/packages")) {
-      std::fprintf(stderr, "zelt-host: the sample printer's default package cannot be placed\n");
-    }
-    return HostRunPresetAction(inst, action, argument, stdout);
+  return MisuseOnStderr(c, [&] {
+    return HostWithSampleInstanceForChange([&](SettingsInstance* inst) {
+      if (!HostEnsureDefaultPackage(inst, ZELT_SOURCE_DIR "/testdata/packages")) {
+        std::fprintf(stderr, "zelt-host: the sample printer's default package cannot be placed\n");
+      }
+      return HostRunPresetAction(inst, action, argument, stdout);
+    });
   });
 }
 
@@ -623,6 +688,11 @@ int RunPackage(const HostCall& c) {
 int RunCsrFix(const HostCall& c) {
   int rc = 0;
   if (!NeedsWindowsPath(c, c.argv[c.first], &rc)) return rc;
+  std::string path;
+  std::error_code ec;
+  if (!HostResolveFileArgument(c.argv[c.first], &path) || !std::ifstream(path, std::ios::binary) ||
+      std::filesystem::is_directory(path, ec))
+    return HostMisuse(*c.command, std::string("cannot read ") + c.argv[c.first]);
   return HostCsrFix(HostToUtf16(c.argv[c.first]), stdout);
 }
 
