@@ -5,17 +5,31 @@
 // RGB 204, 0, 51; 6230 a 24-bit picture; 7001-7006 the check marks and the
 // information mark;
 // 7445-7452 the small finishing pictures; 7379 and 7380 the overlay pages;
-// "ZELTLOGO" the one picture found by name.
+// "ZELTLOGO" the one picture found by name; 7355-7370 the repeated-page
+// choices (layout_pictures.h).
 #include <mutex>
 
 #include "dib_builder.h"
+#include "layout_pictures.h"
 #include "picture_maps.h"
 #include "platform/resources.h"
 
 namespace {
 
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
-constexpr int kPictures = 22;
+constexpr int kPictures = 22 + 16;
+
+// The repeated-page choices, whose option value is their picture's id.
+struct PictureName {
+  UINT id;
+  const char* name;
+};
+constexpr PictureName kChoicePictures[] = {
+#define CONSTANT_ROW(item, keyword, code, selectable, name, stored) {code, name},
+#include "settings/model/constants_primary.def"
+#include "settings/model/constants_secondary.def"
+#undef CONSTANT_ROW
+};
 
 std::vector<uint8_t> g_data[kPictures];
 ZeltBitmapResource g_bitmaps[kPictures];
@@ -65,6 +79,14 @@ void Build() {
   // 8310: a 200 x 200 8-bit tile keyed by RGB 204, 0, 51, the size the
   // picture benchmark draws.
   Put(8310, nullptr, zeltres::IndexedDib(zeltres::Tile(200, 200, 9), 8, {kKey, 0x303030, 0xF8F8F8, 0x2060A0}));
+  for (UINT id = 7355; id <= 7370; ++id) {
+    for (const PictureName& p : kChoicePictures) {
+      if (p.id != id || !zeltres::IsLayoutPicture(p.name)) continue;
+      const bool greyed = std::string_view(p.name).starts_with("IDB_D_");
+      Put(id, nullptr, zeltres::IndexedDib(zeltres::LayoutPicture(p.name), 4, zeltres::LayoutColours(greyed)));
+      break;
+    }
+  }
   Put(0, u"ZELTLOGO", zeltres::IndexedDib(zeltres::Tile(32, 16, 1), 8, {kKey, 0x000000, 0xFFFFFF, 0xCC0033}));
 
   g_table.size = sizeof(ZeltResourceTable);

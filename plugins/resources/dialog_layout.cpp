@@ -15,6 +15,7 @@ constexpr int kLabelWidth = 62;
 constexpr int kPageHeight = 230;  // a column's height before the next one starts
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
+constexpr int kMoreWidth = 16;  // a "..." button
 constexpr int kFieldHeight = 12;
 constexpr int kDropHeight = 60;  // the list of a drop-down list, below its field
 constexpr int kGroupTop = 11;
@@ -115,10 +116,12 @@ class DialogLayout {
     partner_.assign(n_, -1);
     label_.assign(n_, -1);
     spin_.assign(n_, -1);
+    more_.assign(n_, -1);
     claimed_.assign(n_, false);
     fixed_.assign(n_, false);
     MakeCaptions();
     Pair();
+    MarkDetailButtons();
     AddColons();
     Fix();
     std::vector<Unit> units = Units();
@@ -259,6 +262,35 @@ class DialogLayout {
       }
       if (edit >= 0) spin_[edit] = static_cast<int>(s);
     }
+    // A push button of a check box's, list's or edit's words opens its
+    // details: the "..." button at its right.
+    for (size_t b = 0; b < n_; ++b) {
+      if (Row(b).kind != 21 || IsStandardButton(Row(b)) || split_[b].type != "BUTTON") continue;
+      for (size_t j = 0; j < n_; ++j) {
+        if (j == b || more_[j] >= 0 || !TakesMore(Row(j).kind) || split_[j].rest != split_[b].rest) continue;
+        more_[j] = static_cast<int>(b);
+        break;
+      }
+    }
+  }
+
+  static bool TakesMore(uint16_t kind) {
+    switch (kind) {
+      case 22:
+      case 43:
+      case 48:
+      case 61:
+      case 62:
+      case 63: return true;
+      default: return false;
+    }
+  }
+
+  // A "..." button reads "..." in its template too.
+  void MarkDetailButtons() {
+    for (size_t j = 0; j < n_; ++j) {
+      if (more_[j] >= 0) out_.captions[first_ + static_cast<size_t>(more_[j])] = u"...";
+    }
   }
 
   // A label that names a control ends in a colon.
@@ -309,7 +341,14 @@ class DialogLayout {
       case 4: return {0, 0, static_cast<SHORT>(width), 20};
       case 42: return {0, 0, static_cast<SHORT>(width), 40};
       case 47:
-      case 49: return {0, 0, static_cast<SHORT>(width), static_cast<SHORT>(row.dialog == 1033 && row.id == 2457 ? 100 : 48)};
+      case 49: {
+        // The page-layout and two-sided picture lists show one picture at a
+        // time (77 x 78 and 91 x 51 pixels) beside a scroll bar.
+        const std::string_view name = row.name;
+        if (name.find("_CHOICE_NUP_TYPE") != std::string_view::npos) return {0, 0, 66, 50};
+        if (name.find("_CHOICE_DUPLEX_TYPE") != std::string_view::npos) return {0, 0, 76, 34};
+        return {0, 0, static_cast<SHORT>(width), static_cast<SHORT>(row.dialog == 1033 && row.id == 2457 ? 100 : 48)};
+      }
       case 50: return {0, 0, static_cast<SHORT>(width), 64};
       case 105: return {0, 0, static_cast<SHORT>(width), 110};
       case 43:
@@ -337,7 +376,9 @@ class DialogLayout {
     if (control >= 0 && claimed_[control]) control = -1;
     int spin = control >= 0 ? spin_[control] : -1;
     if (spin >= 0 && claimed_[spin]) spin = -1;
-    for (int m : {label, control, spin}) {
+    int more = control >= 0 ? more_[control] : -1;
+    if (more >= 0 && claimed_[more]) more = -1;
+    for (int m : {label, control, spin, more}) {
       if (m >= 0) claimed_[m] = true;
     }
     if (label >= 0 && control >= 0 && IsTall(Row(control))) {
@@ -362,13 +403,21 @@ class DialogLayout {
       w = width - kLabelWidth - 2;
     }
     if (control >= 0) {
-      Box b = Single(control, spin >= 0 ? w - 12 : w);
+      const int room = w - (spin >= 0 ? 12 : 0) - (more >= 0 ? kMoreWidth + 2 : 0);
+      Box b = Single(control, room);
       b.x = static_cast<SHORT>(x);
       b.y = static_cast<SHORT>(top);
+      if (more >= 0) b.cx = static_cast<SHORT>(std::min<int>(b.cx, room));
       unit.items.push_back({control, b});
       height = b.cy;
       if (spin >= 0) {
         unit.items.push_back({spin, {static_cast<SHORT>(x + b.cx + 2), static_cast<SHORT>(top), 10, b.cy}});
+      }
+      if (more >= 0) {
+        const int dy = b.cy < kButtonHeight ? -1 : 0;
+        unit.items.push_back({more, {static_cast<SHORT>(x + w - kMoreWidth), static_cast<SHORT>(top + dy),
+                                     kMoreWidth, kButtonHeight}});
+        height = std::max(height, kButtonHeight + dy);
       }
     }
     if (label >= 0) {
@@ -542,6 +591,7 @@ class DialogLayout {
   std::vector<int> partner_;  // label -> the control it names
   std::vector<int> label_;    // control -> its label
   std::vector<int> spin_;     // edit -> its spin
+  std::vector<int> more_;     // control -> its "..." button
   std::vector<bool> claimed_;
   std::vector<bool> fixed_;
 };

@@ -12,6 +12,10 @@
 //    begin with them), and the radio buttons that follow it;
 //  - OK, Cancel, Help, Close, Yes and No stand in one row at the bottom
 //    right; other push buttons are as wide as their captions;
+//  - a push button of the same words as a check box, list or edit
+//    (BUTTON_COVER and COVER) is that control's "..." button: it stands at
+//    its right, small, with the caption "..." (the driver draws a push
+//    button's caption from its own table, "..." where that has none);
 //  - rows fill columns of 140 units from the top, a new column starting
 //    where one would pass the column height; the pages of one property
 //    sheet (document, device, quality) all take the size of the largest.

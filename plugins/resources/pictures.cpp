@@ -5,7 +5,8 @@
 // 6206-6208), one page per sheet (6013, 6014), the preview page (6209), the
 // user quality sets (6137-6144, greyed 6152-6159), the
 // hand and pressed-hand cursors (8000, 8001) and the information icon
-// (7006). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
+// (7006), and the page-layout and two-sided choices of the lists
+// (6239-6400, layout_pictures.h). The indexed pictures carry the pages' colour key, RGB 204, 0, 51,
 // where they are transparent; a 4-bit picture's key is its bottom-left pixel.
 #include "pictures.h"
 
@@ -13,6 +14,7 @@
 
 #include "dialogs.h"
 #include "dib_builder.h"
+#include "layout_pictures.h"
 #include "picture_maps.h"
 
 namespace {
@@ -24,8 +26,24 @@ constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 // the quality sets.
 constexpr int kQualitySets = 8;
 constexpr int kPictures = 19 + 2 * kQualitySets;
-std::vector<uint8_t> g_data[kPictures];
-ZeltBitmapResource g_bitmaps[kPictures];
+
+// The choices whose option value is the id of their picture in this module.
+struct PictureName {
+  UINT id;
+  const char* name;
+};
+constexpr PictureName kChoicePictures[] = {
+#define CONSTANT_ROW(item, keyword, code, selectable, name, stored) {code, name},
+#include "settings/model/constants_primary.def"
+#include "settings/model/constants_secondary.def"
+#undef CONSTANT_ROW
+};
+constexpr bool InThisModule(UINT id) { return id >= 6239 && id <= 6400; }
+constexpr int kMost = kPictures + static_cast<int>(std::size(kChoicePictures));
+
+std::vector<uint8_t> g_data[kMost];
+ZeltBitmapResource g_bitmaps[kMost];
+int g_count = kPictures;
 std::vector<DWORD> g_argb[3];
 ZeltIconResource g_cursors[2];
 ZeltIconResource g_icons[1];
@@ -148,6 +166,16 @@ void Build() {
     Put(19 + kQualitySets + i, static_cast<UINT>(6152 + i), zeltres::IndexedDib(QualityBadge(i), 4, grey16));
   }
 
+  // The page-layout and two-sided choices, each id once.
+  for (const PictureName& p : kChoicePictures) {
+    if (!InThisModule(p.id) || !zeltres::IsLayoutPicture(p.name)) continue;
+    bool made = false;
+    for (int i = kPictures; i < g_count; ++i) made |= g_bitmaps[i].id == p.id;
+    if (made) continue;
+    const bool greyed = std::string_view(p.name).starts_with("IDB_D_");
+    Put(g_count++, p.id, zeltres::IndexedDib(zeltres::LayoutPicture(p.name), 4, zeltres::LayoutColours(greyed)));
+  }
+
   // Cursors: a hand, and the hand pressed (darker), 32 x 32 with the hot
   // spot at the finger tip.
   auto hand = [](uint32_t colour) {
@@ -172,7 +200,7 @@ void Build() {
 
   g_table.size = sizeof(ZeltResourceTable);
   g_table.version = ZELT_RESOURCE_TABLE_VERSION;
-  g_table.bitmapCount = kPictures;
+  g_table.bitmapCount = static_cast<DWORD>(g_count);
   g_table.bitmaps = g_bitmaps;
   g_table.iconCount = 1;
   g_table.icons = g_icons;

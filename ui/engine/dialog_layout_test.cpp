@@ -14,10 +14,15 @@
 #include "platform/host.h"
 #include "platform/ui_script.h"
 #include "platform/modules.h"
+#include "platform/resources.h"
 #include "platform/user.h"
 #include "platform/user_controls.h"
 #include "settings/model/dialog_table.h"
+#include "settings/model/constant_table.h"
 #include "settings/model/keyword_table.h"
+#include "ui/engine/control_kinds.h"
+#include "ui/engine/control_state.h"
+#include "ui/engine/resource_bitmaps.h"
 #include "ui/engine/engine_fixture_test.h"
 
 namespace {
@@ -83,6 +88,22 @@ RECT RectIn(HWND dialog, HWND control) {
   return r;
 }
 
+// The driver's caption row of a push button: a string of the module or no
+// text (a picture button); a button it does not list shows "...".
+const ButtonCaptionRow* ListedButton(uint16_t id) {
+  for (const ButtonCaptionRow* row = ButtonCaptionTable(); row->controlId != 0; ++row) {
+    if (row->controlId == id) return row;
+  }
+  return nullptr;
+}
+
+bool TakesDetails(uint16_t kind) {
+  switch (kind) {
+    case 22: case 43: case 48: case 61: case 62: case 63: return true;
+    default: return false;
+  }
+}
+
 bool Overlap(const RECT& a, const RECT& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -132,6 +153,7 @@ TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
       for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) windows.push_back(c);
       ASSERT_EQ(windows.size(), static_cast<size_t>(page.controlCount));
       std::vector<RECT> rects(windows.size());
+      std::vector<int> detailButtons;
       for (int c = 0; c < page.controlCount; ++c) {
         const ControlDescriptor& row = page.controls[c];
         SCOPED_TRACE(row.controlId);
@@ -143,6 +165,35 @@ TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
         EXPECT_FALSE(Symbolic(text)) << std::string(text.begin(), text.end());
         // Buttons, boxes and labels carry a caption.
         if (row.kind == 4 || row.kind == 21 || row.kind == 22 || row.kind == 41) EXPECT_FALSE(text.empty());
+        const char* name = KeywordNameOf(row.keywordId);
+        if (row.kind == 1 && name && std::string_view(name).find("_STATIC_") != std::string_view::npos) {
+          EXPECT_FALSE(text.empty()) << "a label";
+        }
+        if (row.kind != 21) continue;
+        // A push button shows the caption the driver picks for it: a
+        // string of the module, no text (a picture button), or "..."
+        // (a details button, which stands beside its control).
+        const ButtonCaptionRow* listed = ListedButton(row.controlId);
+        if (listed != nullptr && listed->captionId != kButtonNoCaption) {
+          WCHAR caption[256] = {};
+          EXPECT_GT(LoadStringW(module, listed->captionId, caption, 256), 0) << "caption " << listed->captionId;
+          EXPECT_FALSE(Symbolic(caption));
+        } else if (listed == nullptr && text == u"...") {
+          detailButtons.push_back(c);
+        }
+      }
+      // A "..." button stands at the right of the
+      // check box, list or edit whose details it opens.
+      for (int c : detailButtons) {
+        SCOPED_TRACE(page.controls[c].controlId);
+        bool beside = false;
+        for (int o = 0; o < page.controlCount; ++o) {
+          const RECT& b = rects[c];
+          const RECT& t = rects[o];
+          beside |= o != c && TakesDetails(page.controls[o].kind) && b.left >= t.right && b.left - t.right <= near &&
+                    b.top < t.bottom && t.top < b.bottom;
+        }
+        EXPECT_TRUE(beside) << "a \"...\" button by itself";
       }
       // No two controls share room, but a group box and what it holds.
       for (size_t a = 0; a < rects.size(); ++a) {
@@ -236,6 +287,64 @@ TEST_F(DialogLayoutTest, SecretsAreMaskedAndKeptAsTyped) {
     }
     FreeLibrary(module);
   }
+}
+
+// Every choice of a list that shows its options as pictures has its picture
+// in the module the driver takes it from, no larger than the list's cell
+// and not of one colour: a missing picture leaves the row's background
+// (the selection colour) in its place.
+TEST_F(DialogLayoutTest, EveryChoiceOfAPictureListHasItsPicture) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/ZELTCSXX.so", HostDriverFolder(), u"ZELTCSXX.DLL"));
+  HMODULE ui = LoadLibraryW((HostDriverFolder() + u"ZELTRSUS.DLL").c_str());
+  HMODULE bitmaps = LoadLibraryW((HostDriverFolder() + u"ZELTCSXX.DLL").c_str());
+  ASSERT_NE(ui, nullptr);
+  ASSERT_NE(bitmaps, nullptr);
+  int checked = 0;
+  for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+    const DialogDescriptor& page = inst_.dialogs[d];
+    for (int c = 0; c < page.controlCount; ++c) {
+      const ControlDescriptor& row = page.controls[c];
+      // A list of cells larger than a line shows pictures.
+      const ListCell* cell = CtrlFindCellSize(row.controlId);
+      if (row.kind != 47 || cell == nullptr || cell->cellWidth <= 16 || cell->cellHeight <= 16) continue;
+      SCOPED_TRACE(row.controlId);
+      for (const ConstantTable* table : {ConstantPrimaryTable(), ConstantSecondaryTable()}) {
+        for (int k = 0; k < table->count; ++k) {
+          const ConstantEntry& value = table->rows[k];
+          if (value.keywordId != row.keywordId || !std::string_view(value.name).starts_with("IDB_")) continue;
+          SCOPED_TRACE(value.name);
+          HMODULE module = nullptr;
+          for (const BitmapRange& range : BitmapRangeTable()) {
+            if (range.first != 0 && value.code >= range.first && value.code <= range.last && module == nullptr) {
+              module = range.module == kBitmapModuleBitmaps ? bitmaps : ui;
+            }
+          }
+          ASSERT_NE(module, nullptr);
+          HBITMAP picture = LoadBitmapW(module, MAKEINTRESOURCEW(value.code));
+          ASSERT_NE(picture, nullptr);
+          BITMAP info{};
+          ASSERT_NE(GetObjectW(picture, sizeof info, &info), 0);
+          EXPECT_LE(info.bmWidth, cell->cellWidth);
+          EXPECT_LE(info.bmHeight, cell->cellHeight);
+          HDC dc = CreateCompatibleDC(nullptr);
+          HGDIOBJ old = SelectObject(dc, picture);
+          const COLORREF corner = GetPixel(dc, 0, 0);
+          bool varies = false;
+          for (int y = 0; y < info.bmHeight && !varies; ++y) {
+            for (int x = 0; x < info.bmWidth && !varies; ++x) varies = GetPixel(dc, x, y) != corner;
+          }
+          EXPECT_TRUE(varies) << "a picture of one colour";
+          SelectObject(dc, old);
+          DeleteDC(dc);
+          DeleteObject(picture);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 20);
+  FreeLibrary(bitmaps);
+  FreeLibrary(ui);
 }
 
 }  // namespace

@@ -24,17 +24,18 @@ class HostSheetPictures : public HostSampleModelTest {
   }
 };
 
-// Whether a picture holds a square of `side` pixels all black: what a
-// picture control that nobody painted looks like (text and frame lines are
-// thinner than that).
-bool HasBlackSquare(const std::vector<uint32_t>& pixels, int width, int height, int side) {
+// Whether a picture holds a square of `side` pixels all of `colour` (RGB in
+// the low 24 bits): black is what a picture control that nobody painted
+// looks like (text and frame lines are thinner than that), the selection
+// colour a picture list whose pictures are missing.
+bool HasSolidSquare(const std::vector<uint32_t>& pixels, int width, int height, int side, uint32_t colour) {
   // Counts of black pixels above and to the left of each point.
   std::vector<int> sum(static_cast<size_t>(width + 1) * (height + 1), 0);
   auto at = [&](int x, int y) -> int& { return sum[static_cast<size_t>(y) * (width + 1) + x]; };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const bool black = (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0;
-      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (black ? 1 : 0);
+      const bool same = (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == colour;
+      at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (same ? 1 : 0);
     }
   }
   for (int y = side; y <= height; ++y) {
@@ -51,6 +52,9 @@ TEST_F(HostSheetPictures, NoPictureOfAPageIsABlackBox) {
     const char* script;
     int pages;
   } const cases[] = {{false, "", 8}, {true, "answer ok\n", 3}};
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const uint32_t selection = static_cast<uint32_t>(GetRValue(highlight)) << 16 |
+                             static_cast<uint32_t>(GetGValue(highlight)) << 8 | GetBValue(highlight);
   for (const Case& c : cases) {
     const std::string dir = root_.path() + (c.device ? "/device" : "/document");
     int rc = -1;
@@ -63,7 +67,8 @@ TEST_F(HostSheetPictures, NoPictureOfAPageIsABlackBox) {
       std::vector<uint32_t> pixels;
       ASSERT_TRUE(HostReadPng(dir + "/page-" + std::to_string(i) + ".png", &width, &height, &pixels));
       ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
-      EXPECT_FALSE(HasBlackSquare(pixels, width, height, 12));
+      EXPECT_FALSE(HasSolidSquare(pixels, width, height, 12, 0x000000)) << "black";
+      EXPECT_FALSE(HasSolidSquare(pixels, width, height, 40, selection)) << "selection colour";
     }
   }
 }
