@@ -25,7 +25,7 @@
 #include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/common/show_bidi.h"
-#include "tools/zelt-host/setup/sample_root.h"
+#include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/api/show_api.h"
 #include "tools/zelt-host/api/show_api_allcaps.h"
 #include "tools/zelt-host/api/show_api_caps.h"

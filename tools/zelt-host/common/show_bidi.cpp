@@ -16,7 +16,7 @@
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
-#include "tools/zelt-host/setup/sample_root.h"
+#include "tools/zelt-host/common/sample_root.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The full sample printer as a new default host root holds it, and the
 // commands of docs/sample-printer.md that try its feature pages: each runs
 // on a fresh root and is checked by what it changed.
-#include "tools/zelt-host/setup/sample_root.h"
+#include "tools/zelt-host/common/sample_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/zelt-host/setup/sample_root.h"
+#include "tools/zelt-host/common/sample_root.h"
 
 #include <cstdio>
 #include <filesystem>
