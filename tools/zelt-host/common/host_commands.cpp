@@ -118,7 +118,7 @@ bool PrepareRoot(const std::string& root) {
   }
   // A new root holds what the sheets' pages read: the default presets and
   // quality sets, the chapter limits, the installed fonts and a device.
-  if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/packages", "/usr/share/fonts/truetype/dejavu")) {
+  if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/full_sample_package", "/usr/share/fonts/truetype/dejavu")) {
     std::fprintf(stderr, "zelt-host: the sample printer's settings package, fonts or device could not all be set up\n");
   }
   return true;

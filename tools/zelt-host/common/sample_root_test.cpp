@@ -25,6 +25,7 @@
 #include "tools/zelt-host/sheets/show_driver_sheet.h"
 #include "tools/zelt-host/common/show_bidi.h"
 #include "tools/zelt-host/settings/show_caps.h"
+#include "tools/zelt-host/settings/show_package.h"
 #include "tools/zelt-host/sheets/show_presets.h"
 
 namespace {
@@ -32,6 +33,19 @@ namespace {
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The number of ".ysd" and ".ysq" members a package report lists.
+void ExpectMembers(const std::string& text, int presets, int qualities) {
+  int ysd = 0;
+  int ysq = 0;
+  for (size_t at = text.find("member "); at != std::string::npos; at = text.find("member ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    if (line.find(".ysd:") != std::string::npos) ++ysd;
+    if (line.find(".ysq:") != std::string::npos) ++ysq;
+  }
+  EXPECT_EQ(ysd, presets) << text;
+  EXPECT_EQ(ysq, qualities) << text;
 }
 
 // The sample printer on the full sample model, set up as the host
@@ -49,7 +63,7 @@ class HostFullSampleRoot : public HostSampleModelTest {
     for (const char* file : {"DejaVuSerif.ttf", "DejaVuSans.ttf", "NotAFace.ttf"}) std::ofstream(fonts_ + "/" + file);
     ASSERT_TRUE(Prepare());
   }
-  bool Prepare() { return HostPrepareSampleExtras((HostTestDataDir() / "packages").string(), fonts_) == 1; }
+  bool Prepare() { return HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts_) == 1; }
   // The value of a key of the printer's section of the settings INI.
   std::string SettingsValue(const char16_t* key) {
     std::string value;
@@ -85,6 +99,37 @@ TEST_F(HostFullSampleRoot, ANewRootHoldsWhatThePagesRead) {
   char model[40] = {};
   GetPrivateProfileStringA("Device", "Model", "", model, sizeof model, "C:\\zeltlink.ini");
   EXPECT_STREQ(model, "ZELT Sample Device");
+}
+
+// Every file the preset and quality lists name is there, with the
+// language section a settings package copies from it: an export of the
+// new root's settings carries each of them as a member.
+TEST_F(HostFullSampleRoot, TheListsNameFilesThatAnExportCarries) {
+  struct Case {
+    const char16_t* key;
+    const char* file;
+  } const lists[] = {{u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
+                     {u"PresetList1", "C:\\_zelt\\ZELTPRE2.ysr"},
+                     {u"QualityList0", "C:\\_zelt\\ZELTQ1.ysr"},
+                     {u"QualityList1", "C:\\_zelt\\ZELTQ2.ysr"}};
+  for (const Case& c : lists) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(SettingsValue(c.key), c.file);
+    char version[16] = {};
+    GetPrivateProfileStringA("us", "YstVersion", "", version, sizeof version, c.file);
+    EXPECT_STREQ(version, "322");
+  }
+  int rc = -1;
+  const std::string text = HostJobOutput(
+      [](FILE* out) {
+        return HostWithSampleInstance(
+            [out](SettingsInstance* inst) { return HostPackageCommand(inst, false, "C:\\office.yst", out); });
+      },
+      &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(text.find("not exported"), std::string::npos) << text;
+  // Two preset members and two quality members.
+  ExpectMembers(text, 2, 2);
 }
 
 TEST_F(HostFullSampleRoot, AChapterListWithinTheSampleMaximumIsTaken) {
