@@ -70,6 +70,22 @@ TEST_F(TabTest, ATooNarrowRowScrollsToEveryTab) {
   DestroyWindow(tabs);
 }
 
+// A script's select of a tab scrolled out of the row first moves the row by
+// its arrows, as a user would, then clicks the tab: every tab can be chosen
+// by its index from either end of the row.
+TEST_F(TabTest, AScriptSelectReachesATabScrolledOutOfTheRow) {
+  HWND tabs = MakeTabs(WS_VISIBLE, 73);
+  ASSERT_LT(Shown(tabs), 8) << "the fixture's tabs must not fit";
+  struct Case {
+    int select;
+  } const cases[] = {{7}, {6}, {0}, {5}, {1}, {7}, {2}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Run({On(tabs, HostUiStep::Select(0, c.select))})) << c.select;
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), c.select);
+  }
+  DestroyWindow(tabs);
+}
+
 TEST_F(TabTest, MultilineTabsWrapIntoRowsAboveTheDisplayArea) {
   HWND single = MakeTabs(WS_VISIBLE, 71, 210);  // below the other, out of its way
   HWND rows = MakeTabs(WS_VISIBLE | TCS_MULTILINE, 72);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 #include <sstream>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -256,6 +257,44 @@ void RunSelect(HWND h, const HostUiStep& s) {
     if (index < 0 || index >= count) return Fail(s, "the tab control has no such tab");
     RECT r{};
     SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    // A tab scrolled out of a single row is first brought into view by the
+    // row's arrows at its right end (each as wide as the row is high), as a
+    // user would. Input is queued, so the row's moves are worked out here:
+    // each arrow click moves the row by the width of the first tab shown.
+    if ((GetWindowLongPtrW(h, GWL_STYLE) & TCS_MULTILINE) == 0) {
+      RECT client{};
+      GetClientRect(h, &client);
+      std::vector<RECT> rects(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rects[static_cast<size_t>(i)]));
+      }
+      const bool scrolls = rects.back().right > client.right - 2 || rects.front().left < 2;
+      const int row = r.bottom - r.top;
+      const int tabsEnd = client.right - 2 * row - 2;
+      int first = 0;
+      while (first + 1 < count && rects[static_cast<size_t>(first)].left < 2) ++first;
+      int shift = 0;
+      const auto left = [&](int i) { return rects[static_cast<size_t>(i)].left + shift; };
+      const auto right = [&](int i) { return rects[static_cast<size_t>(i)].right + shift; };
+      const auto width = [&](int i) { return rects[static_cast<size_t>(i)].right - rects[static_cast<size_t>(i)].left; };
+      const auto arrow = [&](bool toLeft) {
+        POINT at{toLeft ? client.right - row - row / 2 : client.right - row / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(h, &at);
+        Mouse(WM_LBUTTONDOWN, at, 0);
+        Mouse(WM_LBUTTONUP, at, 0);
+      };
+      while (scrolls && left(index) < 2 && first > 0) {
+        --first;
+        shift += width(first);
+        arrow(true);
+      }
+      while (scrolls && right(index) > tabsEnd && right(count - 1) > tabsEnd && first < index) {
+        shift -= width(first);
+        ++first;
+        arrow(false);
+      }
+      OffsetRect(&r, shift, 0);
+    }
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(h, &p);
     Mouse(WM_LBUTTONDOWN, p, 0);

@@ -24,6 +24,8 @@
 #include "tools/zelt-host/print/job_decode.h"
 #include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/common/sample_instance.h"
+#include "tools/zelt-host/common/show_bidi.h"
+#include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/api/show_api.h"
 #include "tools/zelt-host/api/show_api_allcaps.h"
 #include "tools/zelt-host/api/show_api_caps.h"
@@ -63,7 +65,6 @@
 void HostShowPaths(SettingsInstance* inst);
 void HostShowSettings(SettingsInstance* inst, const char* title);
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile);
-int HostShowDeviceQuery(SettingsInstance* inst);
 int HostShowFinishing(const char* paper, const char* tray);
 
 namespace {
@@ -85,7 +86,8 @@ std::string BuiltModulesDir() { return BuildDir() + "/modules"; }
 
 bool PrepareRoot(const std::string& root) {
   if (!HostInitRoot(root)) return false;
-  if (!HostPrinterExists(kHostSamplePrinterName) && !HostInstallSamplePrinter()) return false;
+  const bool fresh = !HostPrinterExists(kHostSamplePrinterName);
+  if (fresh && !HostInstallSamplePrinter()) return false;
   std::string tts = BuiltModulesDir() + "/zeltts.so";
   if (std::filesystem::exists(tts)) HostInstallModule(tts, HostDriverFolder(), u"zeltts.dll");
   // The sample printer's model description is the project's full sample
@@ -113,6 +115,11 @@ bool PrepareRoot(const std::string& root) {
   for (const auto& [module, name] : {std::pair{"ZELTCSXX", u"ZELTCSXX.DLL"}, std::pair{"ZELTHPEN", u"ZELTHPEN.dll"}}) {
     const std::string file = BuiltModulesDir() + "/" + module + ".so";
     if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
+  }
+  // A new root holds what the sheets' pages read: the default presets and
+  // quality sets, the chapter limits, the installed fonts and a device.
+  if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/full_sample_package", "/usr/share/fonts/truetype/dejavu")) {
+    std::fprintf(stderr, "zelt-host: the sample printer's settings package, fonts or device could not all be set up\n");
   }
   return true;
 }
@@ -156,9 +163,11 @@ int ShowEnvironment() {
   if (first) LockReleaseShared(nullptr);
   std::printf("settings lock: %s\n", (first && second) ? "acquired twice and released" : "unavailable");
   HostShowPaths(inst);
-  HostShowDeviceQuery(inst);
   InstDestroy(inst, 5);
   ClosePrinter(printer);
+  // The device query on the printer's full settings: the results it
+  // stores carry their language and operating system.
+  HostWithSampleInstance([](SettingsInstance* full) { return HostShowDeviceQuery(full); });
   return (first && second) ? 0 : 1;
 }
 

@@ -1,6 +1,5 @@
-// The host program's device query: runs a full query of the sample printer
-// against the stand-in bidirectional library and prints the printer-level
-// items it changed and where the results were stored.
+#include "tools/zelt-host/common/show_bidi.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,26 +16,9 @@
 #include "settings/storage/bidi_results.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/printer_names.h"
+#include "tools/zelt-host/common/sample_root.h"
 
 namespace {
-
-// A sample device when the host root has none.
-void EnsureDeviceFile(SettingsInstance* inst) {
-  const char* file = "C:\\zeltlink.ini";
-  char probe[8] = {};
-  if (GetPrivateProfileStringA("Device", "Model", "", probe, sizeof probe, file) != 0) return;
-  const char* rows[][2] = {{"Model", "ZELT Sample Device"}, {"Trays", "3,4,5,2"},   {"Papers", "9,8,5,0"},
-                           {"Media", "1,6,3,0"},             {"TrayFlags", "0x4,0x1,0x8,0"},
-                           {"Options", "3,300"},             {"Memory", "524288"},  {"SystemVersion", "SYS 1.20"},
-                           {"MemoryType", "2"},              {"EmulationVersion", "ZPL 3.1"}};
-  for (auto& row : rows) WritePrivateProfileStringA("Device", row[0], row[1], file);
-  // The driver lists the device's model.
-  std::u16string info(PathGetModelInfoIni(inst));
-  std::u16string section(IniGetDriverSection(inst));
-  WCHAR models[40] = {};
-  GetPrivateProfileStringW(section.c_str(), u"Models", u"", models, 40, info.c_str());
-  if (models[0] == 0) WritePrivateProfileStringW(section.c_str(), u"Models", u"ZELT Sample Device", info.c_str());
-}
 
 std::string Value(SettingsInstance* inst, SettingItem* item) {
   const uint32_t type = ItemType(item);
@@ -49,12 +31,15 @@ std::string Value(SettingsInstance* inst, SettingItem* item) {
 
 }  // namespace
 
-// 0 after a successful query.
 int HostShowDeviceQuery(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 1;
-  EnsureDeviceFile(inst);
+  HostEnsureSampleDevice(inst);
+  // The query runs on a copy of the instance's settings, so that what it
+  // changes can be listed; the results it stores carry the instance's own
+  // header values (language, operating system), which later loads check.
   std::vector<uint8_t> buffer(kSettingsBufferSize, 0);
   uint8_t* kept = inst->buffer;
+  if (kept != nullptr) std::memcpy(buffer.data(), kept, buffer.size());
   inst->buffer = buffer.data();
   std::vector<uint8_t> before = buffer;
   int ok = BidiQueryFull(inst);

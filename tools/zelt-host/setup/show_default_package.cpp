@@ -19,6 +19,7 @@
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/services/default_package.h"
 #include "ui/services/driver_paths.h"
+#include "ui/services/install_folders.h"
 #include "ui/services/job_merge_keys.h"
 #include "ui/services/list_defaults.h"
 #include "ui/services/ui_lists.h"
@@ -56,9 +57,12 @@ constexpr const char16_t* kMergeKeys[] = {
 
 int HostInstallDefaultPackage(SettingsInstance* inst, const std::string& packagesDir, int* lists, int* keys) {
   if (inst == nullptr || !PlaceFiles(packagesDir)) return 0;
-  // Set-up's order: the lists of the model-info INI, the job-merge keys,
-  // then the default package.
+  // Set-up's order: the lists of the model-info INI, the install INI's
+  // files (the package's presets and quality sets copied into the settings
+  // folder, where the lists will name them), the job-merge keys, then the
+  // default package.
   const int listsDone = ListCopyDriverDefaults(inst->printer, 0, 0, inst, nullptr, nullptr);
+  InstallApplyInstallIni(inst, 0);
   const int keysDone = InstallCopyJobMergeKeys(inst, kJobMergeSetup, nullptr);
   ApplyDriverDefaultPackage(0, 1, inst);
   if (lists != nullptr) *lists = listsDone;

@@ -10,8 +10,9 @@
 struct SettingsInstance;
 
 // Copies every file of packagesDir (a host folder) into the driver folder
-// and runs the set-up's list defaults, job-merge keys and default package on
-// the instance; lists and keys (either may be null) get those steps'
+// and runs the set-up's list defaults, install-INI files (the package's
+// member files copied into the settings folder), job-merge keys and default
+// package on the instance; lists and keys (either may be null) get those steps'
 // answers. 1; 0 when the files cannot be placed.
 int HostInstallDefaultPackage(SettingsInstance* instance, const std::string& packagesDir, int* lists, int* keys);
 // Copies every file of packagesDir (a host folder) into the driver folder,

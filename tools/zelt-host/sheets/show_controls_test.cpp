@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "platform/modules.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "settings/model/dialog_table.h"
+#include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "ui/engine/page_binding.h"
 
 namespace {
@@ -100,6 +103,9 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // {page, control}: the stamp choice lists the printer's watermarks (the
   // watermark list of the settings INI), not options of the model.
   const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  // Combo boxes, list boxes and picture lists; numeric edits and spins.
+  const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50};
+  const std::set<uint16_t> ranged = {23, 63, 81};
   PageBindControls(inst_, nullptr);
   const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
   int checked = 0;
@@ -112,6 +118,22 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
       const bool exempt = unbound.count({id, c.controlId}) != 0;
       EXPECT_EQ(c.node != nullptr, !exempt) << "page " << id << " control " << c.controlId << " kind " << c.kind;
       ++checked;
+      if (c.node == nullptr) continue;
+      // Lists have rows; numeric edits and spins have a range.
+      if (lists.count(c.kind) != 0 && c.item != nullptr) {
+        EXPECT_GT(ModelFeatureOptionCount(static_cast<uint16_t>(c.item->id), inst_), 0)
+            << "page " << id << " list " << c.controlId;
+      }
+      if (ranged.count(c.kind) != 0) {
+        const uint8_t* range = ModelNumericRecord(c.node);
+        int32_t min = 0;
+        int32_t max = 0;
+        if (range != nullptr) {
+          std::memcpy(&min, range + kModelNumericMinOffset, sizeof min);
+          std::memcpy(&max, range + kModelNumericMaxOffset, sizeof max);
+        }
+        EXPECT_TRUE(range != nullptr && max > min) << "page " << id << " edit " << c.controlId << " " << min << "-" << max;
+      }
     }
   }
   EXPECT_GT(checked, 100);

@@ -1,0 +1,23 @@
+// What the default host root holds beside the sample printer itself, so
+// that the pages of its sheets have something to show: the model's default
+// settings package, the chapter limits, a font list and the device the
+// stand-in bidirectional library answers for.
+#pragma once
+
+#include <string>
+
+struct SettingsInstance;
+
+// The stand-in bidirectional library's device (C:\zeltlink.ini, section
+// [Device]) and the model list that names it, when the root has none.
+void HostEnsureSampleDevice(SettingsInstance* instance);
+// wdmChapterMax and wdmChapterTrayMax in the printer's section of the
+// settings INI, where they are not set yet: 1 when both are there after.
+int HostEnsureChapterLimits(SettingsInstance* instance, int chapterMax, int trayMax);
+// host/fonts.txt from the DejaVu faces installed under fontsDir, when the
+// root has no font list: the number of faces listed (0 when it had one or
+// none is installed).
+int HostEnsureSampleFonts(const std::string& fontsDir);
+// All of the above on the sample printer, with packagesDir as the model's
+// default settings package. 1; 0 when the printer or a step failed.
+int HostPrepareSampleExtras(const std::string& packagesDir, const std::string& fontsDir);

@@ -1,0 +1,283 @@
+// The full sample printer as a new default host root holds it, and the
+// commands of docs/sample-printer.md that try its feature pages: each runs
+// on a fresh root and is checked by what it changed.
+#include "tools/zelt-host/common/sample_root.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
+#include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/common/sample_instance.h"
+#include "tools/zelt-host/sheets/show_chapters.h"
+#include "tools/zelt-host/sheets/show_device_config.h"
+#include "tools/zelt-host/sheets/show_driver_sheet.h"
+#include "tools/zelt-host/common/show_bidi.h"
+#include "tools/zelt-host/settings/show_caps.h"
+#include "tools/zelt-host/settings/show_package.h"
+#include "tools/zelt-host/sheets/show_presets.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The number of ".ysd" and ".ysq" members a package report lists.
+void ExpectMembers(const std::string& text, int presets, int qualities) {
+  int ysd = 0;
+  int ysq = 0;
+  for (size_t at = text.find("member "); at != std::string::npos; at = text.find("member ", at + 1)) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    if (line.find(".ysd:") != std::string::npos) ++ysd;
+    if (line.find(".ysq:") != std::string::npos) ++ysq;
+  }
+  EXPECT_EQ(ysd, presets) << text;
+  EXPECT_EQ(ysq, qualities) << text;
+}
+
+// The sample printer on the full sample model, set up as the host
+// program's default root sets up a new one; the fonts folder holds two of
+// the DejaVu files.
+class HostFullSampleRoot : public HostSampleModelTest {
+ protected:
+  void SetUp() override {
+    HostSampleModelTest::SetUp();
+    std::filesystem::copy_file(HostTestDataDir() / "models" / "full_sample.zmd",
+                               root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    fonts_ = root_.path() + "/fonts";
+    std::filesystem::create_directories(fonts_);
+    for (const char* file : {"DejaVuSerif.ttf", "DejaVuSans.ttf", "NotAFace.ttf"}) std::ofstream(fonts_ + "/" + file);
+    ASSERT_TRUE(Prepare());
+  }
+  bool Prepare() { return HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts_) == 1; }
+  // The value of a key of the printer's section of the settings INI.
+  std::string SettingsValue(const char16_t* key) {
+    std::string value;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      WCHAR text[64] = {};
+      GetPrivateProfileStringW(IniGetPrinterSection(inst), key, u"", text, 64, PathGetSettingsIni(inst));
+      value = HostToUtf8(text);
+      return 0;
+    });
+    return value;
+  }
+  std::string Chapters(const char16_t* list) {
+    return HostJobOutput([&](FILE* out) {
+      return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowChapterList(inst, list, 0, -1, out); });
+    });
+  }
+  std::string fonts_;
+};
+
+TEST_F(HostFullSampleRoot, ANewRootHoldsWhatThePagesRead) {
+  // The installed DejaVu faces, in the order of the table of faces.
+  EXPECT_EQ(ReadText(root_.path() + "/host/fonts.txt"), "4\tDejaVu Sans\n4\tDejaVu Serif\n");
+  const std::string presets = HostJobOutput([](FILE* out) {
+    return HostWithSampleInstanceForChange([out](SettingsInstance* inst) { return HostRunPresetAction(inst, "", "", out); });
+  });
+  EXPECT_NE(presets.find("presets: 2\n0 PresetList0 \"Standard\""), std::string::npos) << presets;
+  EXPECT_NE(presets.find("1 PresetList1 \"Two copies\""), std::string::npos) << presets;
+  struct Case {
+    const char16_t* key;
+    const char* value;
+  } const values[] = {{u"wdmChapterMax", "10"}, {u"wdmChapterTrayMax", "3"}, {u"QualityList0Name", "Fine lines"}};
+  for (const Case& c : values) EXPECT_EQ(SettingsValue(c.key), c.value) << HostToUtf8(c.key);
+  char model[40] = {};
+  GetPrivateProfileStringA("Device", "Model", "", model, sizeof model, "C:\\zeltlink.ini");
+  EXPECT_STREQ(model, "ZELT Sample Device");
+}
+
+// Every file the preset and quality lists name is there, with the
+// language section a settings package copies from it: an export of the
+// new root's settings carries each of them as a member.
+TEST_F(HostFullSampleRoot, TheListsNameFilesThatAnExportCarries) {
+  struct Case {
+    const char16_t* key;
+    const char* file;
+  } const lists[] = {{u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
+                     {u"PresetList1", "C:\\_zelt\\ZELTPRE2.ysr"},
+                     {u"QualityList0", "C:\\_zelt\\ZELTQ1.ysr"},
+                     {u"QualityList1", "C:\\_zelt\\ZELTQ2.ysr"}};
+  for (const Case& c : lists) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(SettingsValue(c.key), c.file);
+    char version[16] = {};
+    GetPrivateProfileStringA("us", "YstVersion", "", version, sizeof version, c.file);
+    EXPECT_STREQ(version, "322");
+  }
+  int rc = -1;
+  const std::string text = HostJobOutput(
+      [](FILE* out) {
+        return HostWithSampleInstance(
+            [out](SettingsInstance* inst) { return HostPackageCommand(inst, false, "C:\\office.yst", out); });
+      },
+      &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(text.find("not exported"), std::string::npos) << text;
+  // Two preset members and two quality members.
+  ExpectMembers(text, 2, 2);
+}
+
+TEST_F(HostFullSampleRoot, AChapterListWithinTheSampleMaximumIsTaken) {
+  struct Case {
+    const char16_t* list;
+    const char* answer;
+  } const cases[] = {
+      {u"3,5", "chapter maximum 10\npages: 3 5\n"},
+      {u"2-4", "chapter maximum 10\npages: 2 3 4\n"},
+      {u"1,2,3,4,5,6,7,8,9,10", "chapter maximum 10\npages: 1 2 3 4 5 6 7 8 9 10\n"},
+      {u"1,2,3,4,5,6,7,8,9,10,11", "chapter maximum 10\nrefused: 10065"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Chapters(c.list).rfind(c.answer, 0), 0u) << Chapters(c.list);
+}
+
+// What a root already holds stays: a font list and chapter limits of its
+// own are not written over by a second set-up.
+TEST_F(HostFullSampleRoot, ASecondSetUpKeepsWhatTheRootHolds) {
+  { std::ofstream(root_.path() + "/host/fonts.txt") << "4\tMy Face\n"; }
+  HostWithSampleInstance([](SettingsInstance* inst) {
+    WritePrivateProfileStringW(IniGetPrinterSection(inst), u"wdmChapterMax", u"4", PathGetSettingsIni(inst));
+    return 0;
+  });
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(ReadText(root_.path() + "/host/fonts.txt"), "4\tMy Face\n");
+  EXPECT_EQ(SettingsValue(u"wdmChapterMax"), "4");
+  EXPECT_EQ(SettingsValue(u"wdmChapterTrayMax"), "3");
+  EXPECT_EQ(Chapters(u"1,2,3,4,5").rfind("chapter maximum 4\nrefused: 10065", 0), 0u);
+}
+
+// The feature scripts of docs/sample-printer.md on the full sample printer:
+// each script as the document gives it, then what a later sheet or the
+// settings INI shows of its change.
+class HostFullSampleScripts : public HostFullSampleRoot {
+ protected:
+  void SetUp() override {
+    HostFullSampleRoot::SetUp();
+    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
+    // The test printer's first device sheet tells that its default presets
+    // are set up (the host program's own root has them from the start);
+    // without a script the notice gets its default button.
+    int rc = -1;
+    Run(true, "", &rc);
+    ASSERT_EQ(rc, 0);
+  }
+  // As the sheet command runs it: a device sheet's report ends with what
+  // the device configuration left in the printer's settings.
+  std::string Run(bool device, const std::string& script, int* rc) {
+    return HostJobOutput(
+        [&](FILE* out) {
+          const int answer = HostShowDriverSheet(device, script, "", out);
+          if (device) HostWithSampleInstance([out](SettingsInstance* inst) { return HostShowDeviceConfig(inst, out); });
+          return answer;
+        },
+        rc);
+  }
+};
+
+// The lines of text, each after the one before.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+    if (found != std::string::npos) at = found + line.size();
+  }
+}
+
+// A script as the document writes it: printf '...' with \n between steps.
+std::string AsPrintf(const std::string& script) {
+  std::string out = "printf '";
+  for (char c : script) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out + "'";
+}
+
+TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
+  struct Case {
+    const char* what;
+    bool device;
+    std::string script;
+    std::vector<std::string> lines;  // in this order in the script's report
+    bool laterDevice;
+    std::string later;               // a later sheet's script
+    std::vector<std::string> laterLines;
+    const char16_t* key;             // and a key of the settings INI
+    const char* value;
+  } const cases[] = {
+      {"a preset chosen in the main list", false, "page 0\nkey 2001 down\n",
+       {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""},
+       false, "", {}, nullptr, nullptr},
+      {"a custom size added", false,
+       "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n",
+       {"after `type 2365 <typed, 8 chars>`:\n    item 915 wdmFreeSizeName := \"Postcard\"",
+        "item 916 wdmFreeSizeWidth := 4724"},
+       false, "page 6\nclick 20663\nclick 2\n",
+       {"after `click 20663`:\n    item 915 wdmFreeSizeName := \"Postcard\"\n    item 916 wdmFreeSizeWidth := 4724\n"
+        "    item 917 wdmFreeSizeLength := 6992"},
+       nullptr, nullptr},
+      {"a user quality set saved", false, "page 5\nclick 2136\nselect 2457 2\ntype 2455 Mine\nclick 1\n",
+       {"item 928 wdmUserSetType := 6139", "item 927 wdmUserSetName := \"Mine\""},
+       false, "", {}, u"QualityList2Name", "Mine"},
+      {"a device option installed", true, "page 0\nselect 2164 3\n",
+       {"item 10070 zdmOutputOptionTypeHDD := 1", "installed options: 145\n"},
+       true, "", {"installed options: 145\n"}, nullptr, nullptr},
+      {"a network key entered and re-entered", true,
+       "page 2\nclick 2985\nclick 2986\ntype 2988 Zq7x\npress ok\ntype 2999 Zq7x\nclick 1\n",
+       {"item 1114 wdmAuthenticationNetworkKey := <secret, 4 chars>",
+        "item 1116 wdmChkAuthenticationNetworkKey := <secret, 4 chars>", "message boxes: 0\n"},
+       // The stored key, typed after: its length and one.
+       true, "page 2\nclick 2988\nkey 2988 end\ntype 2988 a\npress cancel\n",
+       {"item 1114 wdmAuthenticationNetworkKey := <secret, 5 chars>"}, nullptr, nullptr},
+  };
+  const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(doc.find(AsPrintf(c.script)), std::string::npos) << "docs/sample-printer.md lacks " << AsPrintf(c.script);
+    int rc = -1;
+    const std::string text = Run(c.device, c.script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    ExpectInOrder(text, c.lines);
+    EXPECT_EQ(text.find("zdmPresetNo := -"), std::string::npos) << text;
+    if (!c.later.empty() || c.laterDevice) {
+      if (!c.later.empty()) {
+        EXPECT_NE(doc.find(AsPrintf(c.later)), std::string::npos) << AsPrintf(c.later);
+      }
+      const std::string next = Run(c.laterDevice, c.later, &rc);
+      EXPECT_EQ(rc, 0) << next;
+      ExpectInOrder(next, c.laterLines);
+    }
+    if (c.key != nullptr) {
+      EXPECT_EQ(SettingsValue(c.key), c.value);
+    }
+  }
+}
+
+// The device query the host program's main job runs stores its results
+// under the printer's own header (language, operating system): a document
+// sheet afterwards loads them without a warning.
+TEST_F(HostFullSampleScripts, TheDeviceQueryResultsLoadInALaterSheet) {
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  ASSERT_EQ(HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceQuery(inst); }), 0);
+  std::fflush(stdout);
+  int rc = -1;
+  const std::string text = Run(false, "", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("made for another printer model"), std::string::npos) << text;
+}
+
+}  // namespace
