@@ -56,6 +56,11 @@ struct HostOutlineContour {
 // A character code with this bit set is a glyph index of the face.
 constexpr char32_t kHostGlyphIndex = 0x80000000u;
 
+// Pixels the strokes of a simulated bold glyph grow by at an em of ppem
+// pixels: a 24th of the em, as FreeType emboldens a glyph slot. A bold
+// simulation is the regular face thickened so, wherever it is drawn.
+inline double HostBoldSimulationPixels(double ppem) { return ppem / 24; }
+
 class HostFontFace {
  public:
   ~HostFontFace();

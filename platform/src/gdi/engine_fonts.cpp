@@ -109,9 +109,7 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
   o.render[2] = -m.eM12 * k;
   o.render[3] = (m.eM22 - slant * m.eM12) * k;
   o.cxMax = static_cast<ULONG>(std::lround(info.maxCharWidth / k));
-  // The bold simulation thickens every stroke by a 24th of the em, as
-  // FreeType emboldens a glyph slot.
-  if (spec.bold) o.embolden = o.ppem / 24;
+  if (spec.bold) o.embolden = HostBoldSimulationPixels(o.ppem);
 
   const std::u16string family = spec.family.empty() ? spec.face : spec.family;
   const size_t head = (sizeof(IFIMETRICS) + 7) & ~size_t{7};
@@ -303,7 +301,9 @@ HostString::HostString(const HostFont& font, const HostStringSpec& spec) : objec
   if (spec.fixedPitch && !steps.empty()) {
     o.flAccel |= SO_FLAG_DEFAULT_PLACEMENT;
     o.ulCharInc = static_cast<ULONG>(std::lround(steps[0] / scale));
-    for (double& s : steps) s = steps[0];
+    // Every glyph one increment of whole pixels after the one before, so
+    // that the positions are those a driver computes from the increment.
+    for (double& s : steps) s = o.ulCharInc * scale;
   }
   double along = 0;
   for (size_t i = 0; i < spec.text.size(); ++i) {

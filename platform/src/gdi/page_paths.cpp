@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/gdi/surface.h"
+#include "page_band.h"
 
 namespace {
 
@@ -66,7 +67,37 @@ bool Hooks(SURFOBJ* target, FLONG hook) {
   return HostGetSurface(target->hsurf, &info) && (info.hooks & hook) != 0;
 }
 
+// The band pixels a drawing can reach: its points grown by what its pen
+// reaches past them (a miter at its limit); false when that is not known
+// (a transform scales the pen).
+bool ReachOf(const GdiPathDrawing& drawing, const POINTL& origin, RECTL* out) {
+  if (drawing.steps.empty() || drawing.xform) return false;
+  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+  for (const GdiPathStep& step : drawing.steps) {
+    const int n = step.kind == GdiPathStep::Kind::Bezier ? 3 : step.kind == GdiPathStep::Kind::Close ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+      const POINTFIX p = Shifted(step.points[i], origin);
+      l = std::fmin(l, p.x / 16.0);
+      r = std::fmax(r, p.x / 16.0);
+      t = std::fmin(t, p.y / 16.0);
+      b = std::fmax(b, p.y / 16.0);
+    }
+  }
+  if (l > r) return false;
+  double grow = 2;
+  if (drawing.op != GdiPathDrawing::Op::Fill) {
+    const double width = drawing.pen.geometric ? std::fmax(1.0, drawing.pen.width) : 1.0;
+    grow += width * std::fmax(1.0, std::fmin(drawing.pen.miterLimit, 1e6));
+  }
+  const auto at = [](double v) { return static_cast<LONG>(std::fmax(-1e9, std::fmin(1e9, v))); };
+  *out = RECTL{at(std::floor(l - grow)), at(std::floor(t - grow)), at(std::ceil(r + grow) + 1), at(std::ceil(b + grow) + 1)};
+  return true;
+}
+
 BOOL Draw(const GdiPathDrawing& drawing, GdiDevice& device, SURFOBJ* target, POINTL origin) {
+  // A drawing that cannot reach the band being rendered leaves it as it is.
+  RECTL reach;
+  if (ReachOf(drawing, origin, &reach) && PageCallMissesBand(target, reach)) return TRUE;
   HostPath path;
   BuildPath(drawing, origin, &path);
   std::unique_ptr<HostClip> clip = BuildClip(drawing, origin);

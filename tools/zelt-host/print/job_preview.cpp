@@ -200,8 +200,9 @@ class PageDrawer {
     const uint32_t nameAt = download ? kPdlDownloadFontNameOffset : kPdlSelectFontNameOffset;
     for (uint32_t i = nameAt; i < size && c[i] != 0; ++i) f.face.push_back(static_cast<char16_t>(c[i]));
     f.key.assign(reinterpret_cast<const char*>(c), size);
-    const bool bold = (f.flags & 0x0002) != 0 || f.weight >= 600;
-    f.host = HostFontOpen(HostFontFileFor(f.face, bold ? 700 : 400, 0));
+    // The weight picks the face; a bold simulation thickens the face the
+    // weight picked (below).
+    f.host = HostFontOpen(HostFontFileFor(f.face, f.weight >= 600 ? 700 : 400, 0));
     font_ = std::move(f);
   }
 
@@ -235,16 +236,16 @@ class PageDrawer {
     const double m[4] = {std::cos(a), -std::sin(a) + slant * std::cos(a), std::sin(a), std::cos(a) + slant * std::sin(a)};
     HostGlyphBitmap g;
     const double ppem = font_.size * scale_;
-    if (!font_.host->Render(code, ppem, m, 0, 0, &g) || g.width <= 0 || g.rows <= 0) return;
+    const double embolden = (font_.flags & 0x0002) != 0 ? HostBoldSimulationPixels(ppem) : 0;
+    if (!font_.host->Render(code, ppem, m, 0, 0, &g, embolden) || g.width <= 0 || g.rows <= 0) return;
     RasterPaint paint = FillPaint();
     paint.transparent = true;
     const int32_t px = static_cast<int32_t>(std::lround(x * scale_)) + g.left;
     const int32_t py = static_cast<int32_t>(std::lround(y * scale_)) - g.top;
-    const int extra = (font_.flags & 0x0002) != 0 ? std::max(1, static_cast<int>(ppem / 30)) : 0;
     for (int row = 0; row < g.rows; ++row)
       for (int col = 0; col < g.width; ++col)
         if (g.bits[static_cast<size_t>(row) * g.width + col] != 0)
-          RasterFillRect(picture_->bitmap, clip_, RECTL{px + col, py + row, px + col + 1 + extra, py + row + 1}, paint);
+          RasterFillRect(picture_->bitmap, clip_, RECTL{px + col, py + row, px + col + 1, py + row + 1}, paint);
   }
 
   double Ascender() const {

@@ -245,17 +245,19 @@ void ExpectRecordedJobs(const std::vector<RecordedJob>& cases, std::string (*pri
 }
 
 // The vector drawing's wide styled line is dashed (a run of rectangles per
-// dash), and simulated bold glyphs are thickened outlines.
+// dash), simulated bold glyphs are thickened outlines, and the fixed-pitch
+// string's glyphs are whole increments apart (its box ends a pixel sooner).
 TEST_F(HostPrint, SampleDocumentJobAsRecorded) {
-  ExpectRecordedJobs({{"vector", false, false, 236027, 0xf8993648e5dadbafu},
-                      {"vector, text as glyph bitmaps", false, true, 349583, 0x1527e8e115cb410eu}},
+  ExpectRecordedJobs({{"vector", false, false, 236027, 0x92cbc62acf5f4ab4u},
+                      {"vector, text as glyph bitmaps", false, true, 349583, 0x3beffbb254aeadfdu}},
                      &Print);
 }
 
 // In bands every page is a picture: the blank frame, the vector drawing, the
-// images and the text decode to the same rows as before.
+// images and the text decode to the same rows as before, the fixed-pitch
+// string with its glyphs whole increments apart.
 TEST_F(HostPrint, SampleDocumentBandsAsRecorded) {
-  ExpectRecordedJobs({{"banding", true, false, 133638175, 0x85e6a6f0d481cd21u}}, &Print);
+  ExpectRecordedJobs({{"banding", true, false, 133638175, 0x7165febf9ec6e591u}}, &Print);
 }
 
 }  // namespace
