@@ -29,20 +29,27 @@ function(zelt_add_test_program name)
     PROPERTIES ENVIRONMENT "ZELT_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
+# Code that ends up in a library loaded by file name: a module, a driver DLL
+# or a static library linked into one. GCC gives the statics of inline
+# functions and the inline variables of the standard headers the GNU "unique"
+# binding. glibc never unloads a library whose unique symbol was the first of
+# its name in the process, so FreeLibrary would leave the library mapped in
+# one build and not in another, as the program around it happens to define
+# those names or not. Such a library keeps its own copies, as a DLL does.
+function(zelt_module_code)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fno-gnu-unique)
+    endforeach()
+  endif()
+endfunction()
+
 # A module the driver loads by file name (a stand-in for an outside DLL).
 function(zelt_add_module name)
   add_library(${name} MODULE ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/modules")
   target_link_libraries(${name} PRIVATE zeltplatform)
-  # GCC gives the statics of inline functions and the inline variables of the
-  # standard headers the GNU "unique" binding. glibc never unloads a library
-  # whose unique symbol was the first of its name in the process, so FreeLibrary
-  # would leave the module mapped in one build and not in another, as the
-  # program around it happens to define those names or not. A module keeps its
-  # own copies, as a DLL does.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -fno-gnu-unique)
-  endif()
+  zelt_module_code(${name})
   set_property(GLOBAL APPEND PROPERTY ZELT_MODULES ${name})
   if(ZELT_FUZZ)
     # A module is unloaded again while the fuzzer runs: it must not own

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -348,23 +349,35 @@ std::vector<std::string> UniqueSymbols(const std::string& file) {
 // the driver loads by name may have one, and each one's last FreeLibrary
 // unloads it.
 TEST_F(ModuleTest, EveryBuiltModuleDefinesNoUniqueSymbolAndUnloadsOnItsLastFree) {
-  std::vector<std::filesystem::path> modules;
+  // Each built library with the file name it is loaded by: the three driver
+  // DLLs under their own names, every stand-in module as its stem.
+  std::vector<std::pair<std::filesystem::path, std::u16string>> modules;
   for (const auto& entry : std::filesystem::directory_iterator(TestBuildDir() + "/modules")) {
-    if (entry.path().extension() == ".so") modules.push_back(entry.path());
+    if (entry.path().extension() == ".so")
+      modules.emplace_back(entry.path(), HostToUtf16(entry.path().stem().string()) + u".DLL");
   }
   std::sort(modules.begin(), modules.end());
+  const std::pair<const char*, const char16_t*> drivers[] = {
+      {"/ui/libzeltui.so", u"ZELTUI.DLL"},
+      {"/render/libzeltgr.so", u"ZELTGR.DLL"},
+      {"/api/libzeltexc.so", u"ZELTEXC6.DLL"},
+  };
+  for (const auto& [file, dll] : drivers) {
+    const std::filesystem::path path = TestBuildDir() + file;
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    if (std::filesystem::exists(path)) modules.emplace_back(path, dll);
+  }
   // The job-control, spool-filter, bidirectional and resource stand-ins at least.
   for (const char* needed : {"vrkjc64.so", "zeltflt6.so", "zeltlink64.so", "ZELTRSUS.so", "testres.so"}) {
     EXPECT_TRUE(std::filesystem::exists(TestBuildDir() + "/modules/" + needed)) << needed;
   }
-  for (const auto& path : modules) {
+  for (const auto& [path, file] : modules) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
     std::string unique;
     for (const std::string& s : UniqueSymbols(path.string())) unique += s + " ";
     EXPECT_EQ(unique, "");
 
-    const std::u16string file = HostToUtf16(path.stem().string()) + u".DLL";
     const std::u16string winName = u"C:\\Zelt\\Unload\\" + file;
     ASSERT_TRUE(HostInstallModule(path.string(), u"C:\\Zelt\\Unload", file));
     HMODULE m = LoadLibraryW(winName.c_str());
