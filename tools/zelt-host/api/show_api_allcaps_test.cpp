@@ -73,32 +73,42 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
 // record builds, output-paper names and print methods included. The smaller
 // test model has no print-method or print-area list, and a list capability
 // that fails fails the whole record. Either way the printer's own model
-// description is back afterwards. Each model is asked in a process of its
-// own (one test each): a description replaced while the settings-API DLL
-// keeps a session's model is not read again within that process.
-class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {};
+// description is back afterwards.
+struct ModelCase {
+  const char* model;
+  int rc;
+  std::vector<const char*> lines;
+};
+const ModelCase kModelCases[] = {
+    {"full_sample.zmd",
+     0,
+     {"record: 0x", "offset 184 id 16 (", "offset 204 id 18 (", "offset 396 id 47 (3): 0 1 2\n", "free: 1\n"}},
+    {"sample.zmd", 1, {"record: none, last error 100\n"}},
+};
 
-TEST_P(HostApiAllCapsByModel, TheSamplePrinterModelsByTheirLists) {
-  struct Case {
-    const char* model;
-    int rc;
-    std::vector<const char*> lines;
-  };
-  const Case cases[] = {
-      {"full_sample.zmd",
-       0,
-       {"record: 0x", "offset 184 id 16 (", "offset 204 id 18 (", "offset 396 id 47 (3): 0 1 2\n", "free: 1\n"}},
-      {"sample.zmd", 1, {"record: none, last error 100\n"}},
-  };
-  const Case& c = cases[GetParam()];
-  const std::string before = PrinterModel();
-  SCOPED_TRACE(c.model);
-  int rc = -1;
-  const std::string text = Show(ModelPath(c.model).c_str(), &rc);
-  EXPECT_EQ(rc, c.rc) << text;
-  for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
-  EXPECT_EQ(PrinterModel(), before);
+class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {
+ protected:
+  void Expect(const ModelCase& c) {
+    const std::string before = PrinterModel();
+    SCOPED_TRACE(c.model);
+    int rc = -1;
+    const std::string text = Show(ModelPath(c.model).c_str(), &rc);
+    EXPECT_EQ(rc, c.rc) << text;
+    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+    EXPECT_EQ(PrinterModel(), before);
+  }
+};
+
+// Each model on a fresh printer.
+TEST_P(HostApiAllCapsByModel, TheSamplePrinterModelsByTheirLists) { Expect(kModelCases[GetParam()]); }
+
+// Both models one after the other on the same printer, in either order:
+// each job answers from the model description it put in place, not from the
+// one a job before it had read.
+TEST_P(HostApiAllCapsByModel, OneModelAfterTheOtherAnswersFromEach) {
+  const int first = GetParam();
+  for (int i : {first, 1 - first, first}) Expect(kModelCases[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostApiAllCapsByModel, ::testing::Values(0, 1));
