@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "api/src/api_tables.h"
 #include "api/src/drv_caps.h"
 #include "api/tests/api_fixture_test.h"
+#include "platform/kernel.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "settings/instance/instance_create.h"
@@ -502,6 +504,49 @@ TEST_F(DrvSessionTest, CapabilitiesExistByLevelAndBuild) {
   EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdGetAll), nullptr), 0);
   EXPECT_EQ(ZELTDrvGetLastError(h), 100);
   EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdFreeAll), nullptr), 1);
+}
+
+// A session opened after the printer's model description was replaced
+// answers from the new model, in either order, also when the new file got
+// the old one's time (written within the same clock tick) and the session
+// before it ended within the same tick: nothing made from the first model
+// is handed out again. The all-capabilities record builds on the full
+// sample model and fails on the smaller one.
+TEST_F(DrvSessionTest, ASessionAfterTheModelWasReplacedAnswersFromTheNewModel) {
+  SetApiVersion(u"16");
+  HostSetTickCount(100000);
+  auto recordBuilds = [](uint32_t h) {
+    const int32_t record = ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdGetAll), nullptr);
+    if (record == 0) return false;
+    EXPECT_EQ(ZELTDrvGetCaps(h, static_cast<int32_t>(kCapsIdFreeAll),
+                             reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(record)))),
+              1);
+    return true;
+  };
+  struct Case {
+    const char* first;
+    const char* then;
+  } const cases[] = {{"sample.zmd", "full_sample.zmd"}, {"full_sample.zmd", "sample.zmd"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.then);
+    ASSERT_TRUE(InstallDriverFiles(HostDriverFolder(), c.first));
+    const uint32_t h = Enable();
+    ASSERT_NE(h, 0u);
+    ASSERT_EQ(Init(16), 1);
+    EXPECT_EQ(recordBuilds(h), std::string(c.first) == "full_sample.zmd");
+    Disable(h);
+
+    const std::filesystem::path data = root_.Host(HostDriverFolder() + u"ZELTC770.ZDF");
+    const auto written = std::filesystem::last_write_time(data);
+    std::filesystem::copy_file(ModelsDirectory() / c.then, data, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(data, written);
+    const uint32_t again = Enable();
+    ASSERT_NE(again, 0u);
+    ASSERT_EQ(Init(16), 1);
+    EXPECT_EQ(recordBuilds(again), std::string(c.then) == "full_sample.zmd");
+    Disable(again);
+  }
+  HostResumeTickCount();
 }
 
 TEST_F(DrvSessionTest, GettersRunWithThePrinterOpen) {

@@ -284,7 +284,14 @@ SettingsInstance* InstCreateEx(HANDLE printer, HANDLE printer2, void*, uint16_t 
     // A reused instance serves its new caller with that caller's rights.
     inst->state->useMutex = (flags & kInstFlagHoldsMutex) ? 0 : 1;
     inst->state->adminTest = (flags & kInstFlagAdmin) ? 0 : 1;
-  } else {
+    // Its settings and tables were made from its model image: once the
+    // printer's model description changed, it goes and a new one is made.
+    if (!ModelImageIsCurrent(inst)) {
+      InstDestroy(inst, kInstReleaseDestroy);
+      inst = nullptr;
+    }
+  }
+  if (inst == nullptr) {
     if (printerInfo == nullptr) printerInfo = readInfo = PrnGetPrinterInfo(printer, 2);
     inst = Build(printer, printer2, flags, kind, printerInfo, driverInfo, named ? name : nullptr);
   }

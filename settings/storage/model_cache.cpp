@@ -25,6 +25,15 @@ struct ModelImageEntry {
   uint32_t used;
   ModelImage* image;
   WCHAR* path;  // the whole data-file path, the key
+  // The data file as it was when the image was made from it: its last-write
+  // time and size, and, while that time is too recent to rule out a rewrite
+  // within the same file-system clock tick, a digest of its bytes. known: 0
+  // nothing recorded (the entry is taken as it is), 1 time, size and digest,
+  // 2 time and size alone tell (the file had settled).
+  uint64_t written;
+  uint64_t size;
+  uint64_t digest;
+  uint32_t known;
 };
 
 namespace {
@@ -89,6 +98,75 @@ bool StampOf(const WCHAR* path, FileStamp* out) {
   return true;
 }
 
+// Longer than any file-system clock tick, in FILETIME units (100 ns): a file
+// last written longer ago than this gets a new time from any later write.
+constexpr uint64_t kSettleTime = 50 * 10000;
+
+uint64_t NowTime() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return TimeOf(now);
+}
+
+// A 64-bit FNV-1a digest of the file's bytes; false when it cannot be read.
+bool DigestOf(const WCHAR* path, uint64_t* out) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+  uint64_t digest = 0xcbf29ce484222325ull;
+  std::vector<uint8_t> chunk(64 * 1024);
+  bool ok = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    for (DWORD i = 0; i < got; ++i) digest = (digest ^ chunk[i]) * 0x100000001b3ull;
+  }
+  CloseHandle(h);
+  *out = digest;
+  return ok;
+}
+
+// What the data file is now, recorded before an image is made from it (a
+// change after that makes the entry differ, never hide): its stamp, and a
+// digest while the stamp is recent. False when it has no stamp.
+bool DataFacts(const WCHAR* path, ModelImageEntry* facts) {
+  const uint64_t now = NowTime();
+  FileStamp stamp;
+  if (!StampOf(path, &stamp)) return false;
+  facts->written = stamp.written;
+  facts->size = stamp.size;
+  facts->digest = 0;
+  if (stamp.written + kSettleTime <= now) {
+    facts->known = 2;
+  } else {
+    if (!DigestOf(path, &facts->digest)) return false;
+    facts->known = 1;
+  }
+  return true;
+}
+
+enum class DataFile { kSame, kNewStamp, kNewBytes };
+
+// The data file against what the entry recorded. A file that cannot be
+// looked at now leaves the entry as it is: nothing newer can be read.
+DataFile CompareData(ModelImageEntry* e) {
+  if (e->known == 0) return DataFile::kSame;
+  const uint64_t now = NowTime();
+  FileStamp stamp;
+  if (!StampOf(e->path, &stamp)) return DataFile::kSame;
+  if (stamp.written != e->written || stamp.size != e->size) return DataFile::kNewStamp;
+  if (e->known == 2) return DataFile::kSame;
+  uint64_t digest = 0;
+  if (!DigestOf(e->path, &digest)) return DataFile::kSame;
+  if (digest != e->digest) return DataFile::kNewBytes;
+  // The same bytes once the time has settled: from now on any write moves it.
+  if (stamp.written + kSettleTime <= now) e->known = 2;
+  return DataFile::kSame;
+}
+
 // The cache files this process read, with the stamps of both files when
 // they were read. A load that finds both stamps unchanged takes the bytes
 // from here: the cache is tested by times and sizes only anyway. Only a read
@@ -128,8 +206,6 @@ class ReadCaches {
   }
 
  private:
-  // Longer than any file-system clock tick, in FILETIME units (100 ns).
-  static constexpr uint64_t kSettleTime = 50 * 10000;
   static constexpr size_t kMaxEntries = 8;
   static constexpr size_t kMaxBytes = 64u << 20;
   struct Entry {
@@ -174,17 +250,30 @@ ModelImageEntry* ModelCacheNewEntry(ModelImage* image, const WCHAR* path) {
   return entry;
 }
 
-ModelImage* ModelCacheFind(const WCHAR* path) {
+namespace {
+
+// The entry listed last for the path: an image made again after its data
+// file changed is listed after the one it replaces, which stays listed for
+// the instances that still use it.
+ModelImageEntry* NewestEntry(const WCHAR* path) {
+  ModelImageEntry* found = nullptr;
   if (path == nullptr) return nullptr;
   for (ModelImageEntry* e = g_images.first; e != nullptr; e = e->next) {
-    if (StrEqualIW(e->path, path)) return e->image;
+    if (StrEqualIW(e->path, path)) found = e;
+  }
+  return found;
+}
+
+ModelImageEntry* EntryOfImage(const ModelImage* image) {
+  for (ModelImageEntry* e = g_images.first; e != nullptr; e = e->next) {
+    if (e->image == image) return e;
   }
   return nullptr;
 }
 
-void ModelCacheAdd(ModelImage* image, const WCHAR* path) {
+ModelImageEntry* AddEntry(ModelImage* image, const WCHAR* path) {
   ModelImageEntry* entry = ModelCacheNewEntry(image, path);
-  if (entry == nullptr) return;
+  if (entry == nullptr) return nullptr;
   if (g_images.first == nullptr) {
     g_images.first = entry;
     g_images.count = 1;
@@ -193,7 +282,17 @@ void ModelCacheAdd(ModelImage* image, const WCHAR* path) {
     ++g_images.count;
   }
   g_images.last = entry;
+  return entry;
 }
+
+}  // namespace
+
+ModelImage* ModelCacheFind(const WCHAR* path) {
+  ModelImageEntry* e = NewestEntry(path);
+  return e != nullptr ? e->image : nullptr;
+}
+
+void ModelCacheAdd(ModelImage* image, const WCHAR* path) { AddEntry(image, path); }
 
 void ModelCacheFreeAll() {
   ModelImageEntry* e = g_images.first;
@@ -368,6 +467,15 @@ ModelImage* ModelCompileImage(SettingsInstance* instance, const WCHAR* dataPath,
   return image;
 }
 
+int ModelImageIsCurrent(SettingsInstance* instance) {
+  if (instance == nullptr || instance->image == nullptr) return 1;
+  SharedLockHold lock(instance);
+  if (!lock.held()) return 0;
+  ModelImageEntry* owner = EntryOfImage(instance->image);
+  if (owner == nullptr) return 1;
+  return NewestEntry(owner->path) == owner && CompareData(owner) == DataFile::kSame ? 1 : 0;
+}
+
 ModelImage* ModelLoadImage(SettingsInstance* instance) {
   SharedLockHold lock(instance);
   if (!lock.held()) return nullptr;
@@ -375,11 +483,21 @@ ModelImage* ModelLoadImage(SettingsInstance* instance) {
                                        : nullptr;
   WCHAR* path = ModelDataFilePath(printer);
   if (path == nullptr) return nullptr;
-  ModelImage* image = ModelCacheFind(path);
+  // The listed image serves while its data file is what it was made from.
+  // A data file replaced since (even within the same clock tick, where only
+  // its bytes tell) is read again, and its new image listed after the old.
+  ModelImageEntry* listed = NewestEntry(path);
+  const DataFile data = listed != nullptr ? CompareData(listed) : DataFile::kNewStamp;
+  ModelImage* image = data == DataFile::kSame ? listed->image : nullptr;
   if (image == nullptr) {
+    ModelImageEntry facts{};
+    if (!DataFacts(path, &facts)) facts.known = 0;
     int mayWrite = 1;
     uint32_t size = 0;
-    if (uint8_t* cached = ModelLoadCache(path, &size)) {
+    // New bytes under the old time and size: the cache file's time test
+    // cannot tell them either, so the model is compiled (and cached) anew.
+    uint8_t* cached = data != DataFile::kNewBytes ? ModelLoadCache(path, &size) : nullptr;
+    if (cached != nullptr) {
       char16_t version[16] = {};
       ModelProbeFileVersion(path, version);
       if (!SameVersion(version, ModelExpectedVersion(instance))) mayWrite = 0;
@@ -398,11 +516,16 @@ ModelImage* ModelLoadImage(SettingsInstance* instance) {
     }
     if (image == nullptr) image = ModelCompileImage(instance, path, mayWrite);
     if (image != nullptr) {
-      ModelCacheAdd(image, path);
-      if (ModelCacheFind(path) != image) {
+      ModelImageEntry* entry = AddEntry(image, path);
+      if (entry == nullptr) {
         // Not listed (out of memory): the image would have no owner.
         MemFree(image);
         image = nullptr;
+      } else {
+        entry->written = facts.written;
+        entry->size = facts.size;
+        entry->digest = facts.digest;
+        entry->known = facts.known;
       }
     }
   }

@@ -17,6 +17,8 @@ constexpr int kModelCachePathChars = 264;
 // ---- The process's image list ------------------------------------------
 // Entries are keyed by the whole data-file path, compared without regard to
 // case. The list owns its images; each DLL's copy of the library has its own.
+// An image made again after its data file changed is listed after the old
+// one, which stays for the instances that use it: a lookup finds the newest.
 
 // A new entry (not yet listed), or none for no image or no path.
 ModelImageEntry* ModelCacheNewEntry(ModelImage* image, const WCHAR* path);
@@ -55,10 +57,16 @@ void ModelWriteCache(const uint8_t* image, const WCHAR* dataPath);
 // when allowed and the image's FileVersion is the expected one; none when
 // the compile fails.
 ModelImage* ModelCompileImage(SettingsInstance* instance, const WCHAR* dataPath, int mayWrite);
-// The instance's image: from the image list, else the cache file, else the
-// compile. Runs under the shared settings mutex (not taken for instances
+// The instance's image: from the image list while the data file is as the
+// listed image was made from it, else the cache file, else the compile. Runs under the shared settings mutex (not taken for instances
 // made with flag 0x100); none when the mutex cannot be had, the printer has
 // no data file or the compile fails.
 ModelImage* ModelLoadImage(SettingsInstance* instance);
+// 1 when the instance's image is still the one its data file gives (the
+// newest listed for the path, made from the file as it is now: same time and
+// size, and while that time is recent the same bytes), or the instance has
+// none or one not from the list; 0 when the data file changed since or the
+// mutex cannot be had. A parked instance is reused only while it holds.
+int ModelImageIsCurrent(SettingsInstance* instance);
 // The model-description version the instance's model record expects.
 const WCHAR* ModelExpectedVersion(const SettingsInstance* instance);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/kernel.h"
 #include "platform/text.h"
+#include "settings/instance/instance_cache.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/image_fixture_test.h"
 #include "settings/model/settings_instance.h"
@@ -116,6 +118,111 @@ TEST_F(ModelCacheTest, ADataFileReplacedWithinTheCachesTickIsCompiledAgain) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Features(image), c.features);
   }
+}
+
+// The sample model without its watermark feature, at the sample's length:
+// the five lines of the feature become comments.
+std::string SampleWithoutWatermark() {
+  std::string text = ReadFixture("sample.zmd");
+  for (const char* line : {"*OpenUI *KVD_StampKind", "*KVD_StampKind ZDMWATER_OFF", "*KVD_StampKind ZDMWATER_TXT",
+                           "*DefaultKVD_StampKind", "*CloseUI: *KVD_StampKind"}) {
+    const size_t at = text.find(line);
+    if (at != std::string::npos) text[at + 1] = '%';
+  }
+  return text;
+}
+
+// A data file replaced within one process is read again at the next load,
+// also when the file system gave the new file the old one's time (a write
+// within the same clock tick): then its size or, at the same size, its bytes
+// tell. The same bytes written again keep the listed image.
+TEST_F(ModelCacheTest, ADataFileReplacedInTheProcessIsReadAgainWithinOneTick) {
+  const std::string sample = ReadFixture("sample.zmd");
+  ASSERT_EQ(SampleWithoutWatermark().size(), sample.size());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool sameTime;
+    int features;  // 11: the sample; 10: without its watermark; 0: the bare version
+  } const cases[] = {
+      {"another model at a later time", "*FileVersion: 7.70\n", false, 0},
+      {"another size at the same time", "*FileVersion: 7.70\n", true, 0},
+      {"the same size and time, other bytes", SampleWithoutWatermark(), true, 10},
+      {"the same bytes at the same time", sample, true, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelCacheFreeAll();
+    // A time ahead of the clock: the stamp never settles while the test runs.
+    InstallModel("sample.zmd");
+    SetAge(DataPath(), 100);
+    ModelImage* first = ModelLoadImage(&inst_);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(Features(first), 11);
+    ASSERT_EQ(ModelLoadImage(&inst_), first);  // unchanged: the listed image
+
+    const auto written = std::filesystem::last_write_time(HostPath(DataPath()));
+    WriteHostFile(DataPath(), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    std::filesystem::last_write_time(HostPath(DataPath()), c.sameTime ? written : written + std::chrono::seconds(1));
+    // The cache file written at the first load has the data file's time or
+    // a later one; as written within the same tick it has the same.
+    std::filesystem::last_write_time(HostPath(CachePath()), written);
+    ModelImage* again = ModelLoadImage(&inst_);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Features(again), c.features);
+    if (c.features == 11) {
+      EXPECT_EQ(again, first);
+      EXPECT_EQ(ModelCacheCount(), 1u);
+    } else {
+      // The first image stays listed for the instances that hold it.
+      EXPECT_EQ(ModelCacheCount(), 2u);
+      EXPECT_EQ(ModelLoadImage(&inst_), again);
+    }
+  }
+}
+
+// A parked settings instance was made from its model image: it serves a
+// creation within its 500 ms only while the printer's data file is still
+// what that image was made from.
+TEST_F(ModelCacheTest, AParkedInstanceOfAReplacedModelIsNotReused) {
+  HostSetTickCount(100000);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int features;
+    bool reused;
+  } const cases[] = {
+      {"unchanged", ReadFixture("sample.zmd"), 11, true},
+      {"another size", "*FileVersion: 7.70\n", 0, false},
+      {"the same size, other bytes", SampleWithoutWatermark(), 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelCacheFreeAll();
+    InstallModel("sample.zmd");
+    SetAge(DataPath(), 100);
+    SettingsInstance* first = InstCreate(printer_, printer_, nullptr, kInstKindApiHandle);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->image, nullptr);
+    ASSERT_EQ(Features(first->image), 11);
+    InstRelease(first);
+    ASSERT_EQ(InstCacheHalf(2)[0].instance, first);
+
+    const auto written = std::filesystem::last_write_time(HostPath(DataPath()));
+    WriteHostFile(DataPath(), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
+    std::filesystem::last_write_time(HostPath(DataPath()), written);
+    std::filesystem::last_write_time(HostPath(CachePath()), written);
+    SettingsInstance* again = InstCreate(printer_, printer_, nullptr, kInstKindApiHandle);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(InstCacheHalf(2)[0].instance, nullptr);
+    ASSERT_NE(again->image, nullptr);
+    EXPECT_EQ(Features(again->image), c.features);
+    EXPECT_EQ(ModelCacheCount(), c.reused ? 1u : 2u);
+    if (c.reused) EXPECT_EQ(again, first);
+    InstDestroy(again, kInstReleaseDestroy);
+  }
+  InstCachePurge(1);
+  HostResumeTickCount();
 }
 
 // Caches that fail the size tests are not used: the model is compiled.

@@ -59,12 +59,12 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
   int rc = -1;
   const std::string text = Show(ModelPath("caps_job.zmd").c_str(), &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"record: 0x", "offset 0: bitmap of 64 bytes\n", "offset 8 id 1 settings file loadable: 1\n",
-                           "offset 160 id 13 largest paper: ", "offset 1112 id 124 largest paper, 32-bit: ", "offset 276 id 32 stored watermarks (1): 256\n",
-                           "offset 288 id 33 stored watermark names (1): \"\"\n", "id 93 load-share values (2): 0 0\n", "free: 1\n", "disable: 1\n"})
+  for (const char* line : {"record: 0x", "offset 0: bitmap of 64 bytes\n", "offset 8 id 1: 1\n",
+                           "offset 160 id 13: ", "offset 1112 id 124: ", "offset 276 id 32 (1): 256\n",
+                           "offset 288 id 33 (1): \"\"\n", "id 93 (2): 0 0\n", "free: 1\n", "disable: 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   // The emulation list fails for this family and leaves its field empty.
-  EXPECT_NE(text.find("offset 380 id 45 emulations (0):\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("offset 380 id 45 (0):\n"), std::string::npos) << text;
   // The printer's own model description is back.
   EXPECT_EQ(PrinterModel(), before);
 }
@@ -73,32 +73,42 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
 // record builds, output-paper names and print methods included. The smaller
 // test model has no print-method or print-area list, and a list capability
 // that fails fails the whole record. Either way the printer's own model
-// description is back afterwards. Each model is asked in a process of its
-// own (one test each): a description replaced while the settings-API DLL
-// keeps a session's model is not read again within that process.
-class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {};
+// description is back afterwards.
+struct ModelCase {
+  const char* model;
+  int rc;
+  std::vector<const char*> lines;
+};
+const ModelCase kModelCases[] = {
+    {"full_sample.zmd",
+     0,
+     {"record: 0x", "offset 184 id 16 output paper size names (", "offset 204 id 18 print methods (", "offset 396 id 47 print areas (3): 0 1 2\n", "free: 1\n"}},
+    {"sample.zmd", 1, {"record: none, last error 100\n"}},
+};
 
-TEST_P(HostApiAllCapsByModel, TheSamplePrinterModelsByTheirLists) {
-  struct Case {
-    const char* model;
-    int rc;
-    std::vector<const char*> lines;
-  };
-  const Case cases[] = {
-      {"full_sample.zmd",
-       0,
-       {"record: 0x", "offset 184 id 16 output paper size names (", "offset 204 id 18 print methods (", "offset 396 id 47 print areas (3): 0 1 2\n", "free: 1\n"}},
-      {"sample.zmd", 1, {"record: none, last error 100\n"}},
-  };
-  const Case& c = cases[GetParam()];
-  const std::string before = PrinterModel();
-  SCOPED_TRACE(c.model);
-  int rc = -1;
-  const std::string text = Show(ModelPath(c.model).c_str(), &rc);
-  EXPECT_EQ(rc, c.rc) << text;
-  for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
-  EXPECT_EQ(PrinterModel(), before);
+class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {
+ protected:
+  void Expect(const ModelCase& c) {
+    const std::string before = PrinterModel();
+    SCOPED_TRACE(c.model);
+    int rc = -1;
+    const std::string text = Show(ModelPath(c.model).c_str(), &rc);
+    EXPECT_EQ(rc, c.rc) << text;
+    for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("disable: 1\n"), std::string::npos) << text;
+    EXPECT_EQ(PrinterModel(), before);
+  }
+};
+
+// Each model on a fresh printer.
+TEST_P(HostApiAllCapsByModel, TheSamplePrinterModelsByTheirLists) { Expect(kModelCases[GetParam()]); }
+
+// Both models one after the other on the same printer, in either order:
+// each job answers from the model description it put in place, not from the
+// one a job before it had read.
+TEST_P(HostApiAllCapsByModel, OneModelAfterTheOtherAnswersFromEach) {
+  const int first = GetParam();
+  for (int i : {first, 1 - first, first}) Expect(kModelCases[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostApiAllCapsByModel, ::testing::Values(0, 1));
