@@ -16,6 +16,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "settings/model/item_names.h"
+#include "settings/model/undo_copies.h"
 #include "settings/storage/model_cache.h"
 #include "settings/settings_flavour.h"
 #include "settings/storage/env.h"
@@ -41,6 +42,10 @@ class ServicesTest : public PrnStoreTest {
     ItemSetValue(&inst_, Item::zdmLanguageID, kEnglish);
   }
   void TearDown() override {
+    // Binding a page opens the sheet's undo bracket, which the sheet closes
+    // and a made instance's end forgets. The hand-made state ends here, and
+    // a later test's state made at its address must not inherit its depth.
+    InstFreeUndoCopies(&inst_);
     UiRemoveLibraryHooks();
     ResFreeLibrary(&inst_);
     inst_.image = nullptr;
