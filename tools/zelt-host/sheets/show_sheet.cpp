@@ -303,13 +303,17 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   HostComPropSheetReset();
   // A sheet the script left up is closed with OK.
   steps.push_back(HostUiStep::Check([] {
-    if (g_run->frame && IsWindow(g_run->frame)) PostMessageW(g_run->frame, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    if (g_run && g_run->frame && IsWindow(g_run->frame)) PostMessageW(g_run->frame, PSM_PRESSBUTTON, PSBTN_OK, 0);
   }));
   HostUiScriptSet(std::move(steps));
   ULONG_PTR result = 0;
   SetLastError(0);
   const LONG answer = CommonPropertySheetUIW(nullptr, SheetFunction, 0, &result);
   const DWORD lastError = GetLastError();
+  // The steps the sheet did not reach end with it: a later modal loop of the
+  // process would otherwise run them against a sheet that is gone.
+  const std::vector<std::string> errors = HostUiScriptErrors();
+  HostUiScriptSet({});
   g_run = nullptr;
   FreeLibrary(run.module);
   if (answer != 1) {
@@ -334,7 +338,6 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
       std::fprintf(out, "  %s -> %s\n", name, c.answer ? "added" : "refused");
   }
   std::fprintf(out, "result: %llu\n", static_cast<unsigned long long>(result));
-  const std::vector<std::string> errors = HostUiScriptErrors();
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);

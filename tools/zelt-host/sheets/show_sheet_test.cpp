@@ -62,6 +62,8 @@ TEST_F(HostSheet, RunsAndReports) {
     const std::string text = Run({4001, 4006}, c.script, "", &rc);
     EXPECT_EQ(rc, c.rc) << text;
     for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    // No step of the sheet's script outlives it: a later modal loop would run it.
+    EXPECT_EQ(HostUiScriptRemaining(), 0u);
   }
 }
 
