@@ -41,19 +41,31 @@ void CheckConverted(BOOL answer, const std::vector<uint8_t>& out, WORD size, WOR
 
 }  // namespace
 
+// The host root, the DLL and the driver's default devmode are set up before
+// the first input. The default devmode is asked for once: on the fuzz root
+// the printer is never marked as set up, so every CDM_DRIVER_DEFAULT sets it
+// up again and saves every setting item (more than half a second, twice the
+// rest of an input), and its answer is the same every time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::FreshHost({.driverDlls = true});
+  fuzz::KeptModule(HostDriverFolder() + u"ZELTUI.DLL");
+  fuzz::KeptPrinter();
+  fuzz::KeptDefaultDevmode();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> in = fuzz::ClaimedDevmode(data, size);
   if (in.empty()) return 0;
   // The host root is put back every 64 inputs: the printer stays set up
   // from one input to the next, as the spooler's printer does, and a set-up
   // per input would cost a hundred times the input.
-  static int inputs = 0;
+  static int inputs = 1;
   if (inputs++ % 64 == 0) fuzz::FreshHost({.driverDlls = true});
   HMODULE ui = fuzz::KeptModule(HostDriverFolder() + u"ZELTUI.DLL");
   auto convert = fuzz::Export<ConvertFn>(ui, "DrvConvertDevMode");
   auto caps = fuzz::Export<CapsFn>(ui, "DrvDeviceCapabilities");
-  const std::vector<uint8_t> defaults = fuzz::DriverDefaultDevmode(ui);
-  if (defaults.size() < sizeof(DEVMODEW)) fuzz::Broken("no default devmode of the sample printer");
+  const std::vector<uint8_t>& defaults = fuzz::KeptDefaultDevmode();
   const DEVMODEW* def = reinterpret_cast<const DEVMODEW*>(defaults.data());
 
   // The input into the driver's own devmode.

@@ -7,6 +7,9 @@
 # fails the run; the input that caused it is left in build/fuzz/artifacts/.
 # FUZZ_SEED fixes the fuzzers' random seed (CI passes one so that its short
 # run repeats the same mutations); unset or 0, every run draws its own.
+# A run of every target (no TARGET named) first prints the sample document
+# with this build's host program on a fresh host root, its pages drawn into
+# build/fuzz/print/; a report or a failed print fails the run.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +22,26 @@ all=(model_text model_cache condition_program devmode devmode_ui setting_file in
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 3 ] || jobs=3
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target zelt_fuzz
+cmake --build --preset fuzz -j "$jobs" --target zelt_fuzz zelt-host
 build=build/fuzz
+failed=()
+if [ $# -eq 0 ]; then
+  root=$(mktemp -d "$PWD/$build/print-root-XXXXXX")
+  rm -rf "$build/print"
+  echo "== zelt-host print --pages 4 on a fresh host root"
+  if ! ZELT_HOST_ROOT="$root" \
+       ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0 \
+       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+       "$build/tools/zelt-host/zelt-host" print --pages 4 --png "$build/print" >"$build/print.log" 2>&1 ||
+     [ ! -s "$build/print/page-4.png" ]; then
+    failed+=(print)
+    tail -n 60 "$build/print.log"
+  fi
+  rm -rf "$root"
+fi
 rm -rf "$build/seeds"
 "$build/fuzz/zelt-fuzz-seeds" "$build/seeds"
 mkdir -p "$build/artifacts"
@@ -30,7 +49,6 @@ mkdir -p "$build/artifacts"
 export ZELT_BUILD_DIR="$PWD/$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-failed=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/seeds/$t"
@@ -45,7 +63,7 @@ for t in "${targets[@]}"; do
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*(DONE|cov:)" "$build/fuzz_$t.log" | tail -n 2 || true
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz targets with reports: ${failed[*]} (inputs in $build/artifacts/)" >&2
+  echo "fuzz runs with reports: ${failed[*]} (inputs in $build/artifacts/)" >&2
   exit 1
 fi
 echo "fuzz targets ran clean: ${targets[*]}"
