@@ -24,10 +24,7 @@ host() {
   fi
 }
 host sheet document --png "$work/document" >"$work/document.txt"
-# A fresh printer's device sheet first says that its default presets are
-# set up; the script answers that box.
-printf 'answer ok\n' >"$work/device-script.txt"
-host sheet device --script "$work/device-script.txt" --png "$work/device" >"$work/device.txt"
+host sheet device --png "$work/device" >"$work/device.txt"
 host print --png "$work/print" >"$work/print.txt"
 kept() {
   if [ ! -f "$1" ]; then

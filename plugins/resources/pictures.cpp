@@ -87,16 +87,20 @@ zeltres::PixelMap Printer() {
   return zeltres::MapFromRows(rows, ".dgwlkpe");
 }
 
-// A 16 x 16 badge of quality set `set` (0-7): a framed face with set + 1
+// A 32 x 32 badge of quality set `set` (0-7): a framed face with set + 1
 // dots on a three-by-three grid (indexes: 0 key, 1 frame, 2 face, 3 dots).
 zeltres::PixelMap QualityBadge(int set) {
-  std::vector<std::string> rows(16, std::string(16, '.'));
-  for (int y = 1; y < 15; ++y)
-    for (int x = 1; x < 15; ++x) rows[y][x] = (x == 1 || y == 1 || x == 14 || y == 14) ? 'f' : 'w';
+  constexpr int kSide = 32;  // the rows of the user-set list are 42 pixels high
+  std::vector<std::string> rows(kSide, std::string(kSide, '.'));
+  for (int y = 2; y < kSide - 2; ++y)
+    for (int x = 2; x < kSide - 2; ++x) {
+      const bool frame = x < 4 || y < 4 || x >= kSide - 4 || y >= kSide - 4;
+      rows[y][x] = frame ? 'f' : 'w';
+    }
   for (int d = 0; d <= set; ++d) {
-    const int left = 3 + (d % 3) * 4, top = 3 + (d / 3) * 4;
-    for (int y = top; y < top + 2; ++y)
-      for (int x = left; x < left + 2; ++x) rows[y][x] = 'm';
+    const int left = 7 + (d % 3) * 7, top = 7 + (d / 3) * 7;
+    for (int y = top; y < top + 4; ++y)
+      for (int x = left; x < left + 4; ++x) rows[y][x] = 'm';
   }
   return zeltres::MapFromRows(rows, ".fwm");
 }

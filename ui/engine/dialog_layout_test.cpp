@@ -347,4 +347,42 @@ TEST_F(DialogLayoutTest, EveryChoiceOfAPictureListHasItsPicture) {
   FreeLibrary(ui);
 }
 
+// The texts the driver loads by a value's code or a message id are in every
+// language's module: the device page's installed options and memory sizes
+// name each of their values, and the lock page's confirmation has its text.
+TEST_F(DialogLayoutTest, EveryLanguageHoldsTheDevicePagesNamesAndTheLockConfirmation) {
+  const struct {
+    uint16_t keyword;  // every selectable value of this keyword; 0: the one id below
+    uint16_t id;
+    const char* what;
+  } cases[] = {
+      {700, 0, "installed options (the sorter first)"},
+      {702, 0, "total memory"},
+      {0, 12034, "the lock page's confirmation"},
+  };
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<uint32_t> ids;
+      if (c.keyword == 0) ids.push_back(c.id);
+      for (const ConstantTable* table : {ConstantPrimaryTable(), ConstantSecondaryTable()}) {
+        for (int k = 0; c.keyword != 0 && k < table->count; ++k) {
+          const ConstantEntry& value = table->rows[k];
+          if (value.keywordId == c.keyword && value.selectable != 0) ids.push_back(value.code);
+        }
+      }
+      EXPECT_GE(ids.size(), c.keyword == 0 ? 1u : 4u);
+      for (uint32_t id : ids) {
+        WCHAR text[1100] = {};
+        EXPECT_GT(LoadStringW(module, id, text, 1100), 0) << "string " << id;
+        EXPECT_FALSE(Symbolic(text)) << "string " << id;
+      }
+    }
+    FreeLibrary(module);
+  }
+}
+
 }  // namespace
