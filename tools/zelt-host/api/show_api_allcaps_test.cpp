@@ -59,12 +59,12 @@ TEST_F(HostApiAllCaps, TheRecordOfTheJobModelIsPrintedAndFreed) {
   int rc = -1;
   const std::string text = Show(ModelPath("caps_job.zmd").c_str(), &rc);
   EXPECT_EQ(rc, 0) << text;
-  for (const char* line : {"record: 0x", "offset 0: bitmap of 64 bytes\n", "offset 8 id 1: 1\n",
-                           "offset 160 id 13: ", "offset 1112 id 124: ", "offset 276 id 32 (1): 256\n",
-                           "offset 288 id 33 (1): \"\"\n", "id 93 (2): 0 0\n", "free: 1\n", "disable: 1\n"})
+  for (const char* line : {"record: 0x", "offset 0: bitmap of 64 bytes\n", "offset 8 id 1 settings file loadable: 1\n",
+                           "offset 160 id 13 largest paper: ", "offset 1112 id 124 largest paper, 32-bit: ", "offset 276 id 32 stored watermarks (1): 256\n",
+                           "offset 288 id 33 stored watermark names (1): \"\"\n", "id 93 load-share values (2): 0 0\n", "free: 1\n", "disable: 1\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   // The emulation list fails for this family and leaves its field empty.
-  EXPECT_NE(text.find("offset 380 id 45 (0):\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("offset 380 id 45 emulations (0):\n"), std::string::npos) << text;
   // The printer's own model description is back.
   EXPECT_EQ(PrinterModel(), before);
 }
