@@ -654,6 +654,14 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
           ApiBitmapSet(changed, walked);
         }
       });
+    } else {
+      // Without a bitmap the chapter list is stored all the same: the next
+      // set or get reads it again from the printer, and a chapter the caller
+      // was told was added must be there.
+      UcfListCompareArgs compare{UcfChapterCopyEntries(chapters), UcfChapterEntry(session, 0), 0};
+      if (compare.second == nullptr) compare.second = UcfChapterCopyEntries(chapters);
+      UcfListOperation(session, 6, &compare);
+      if (compare.differ != 0 || id == kStatusChapters) ItemSaveLockItems(session);
     }
   }
   if (uiModeChange) ItemSetValue(session, Item::zdmUIModeChange, 1);

@@ -348,19 +348,27 @@ TEST_F(StatusJobTest, ChaptersAddedThroughTheExportAreReadBack) {
     std::vector<uint32_t> pages;  // added in this order, kind 1
     std::vector<uint32_t> stored;  // read back in this order
     uint32_t refusedAt;            // 1-based add that is refused, 0 none
+    bool bitmap;                   // the adds pass a changed-status bitmap
   } const cases[] = {
-      {"one chapter", u"10", {5}, {5}, 0},
-      {"two chapters", u"10", {5, 9}, {5, 9}, 0},
-      {"two chapters added out of order", u"10", {9, 5}, {5, 9}, 0},
-      {"a chapter beyond the maximum", u"2", {5, 9, 12}, {5, 9}, 3},
+      {"one chapter", u"10", {5}, {5}, 0, true},
+      {"two chapters", u"10", {5, 9}, {5, 9}, 0, true},
+      {"two chapters added out of order", u"10", {9, 5}, {5, 9}, 0, true},
+      {"two chapters added without a bitmap", u"10", {5, 9}, {5, 9}, 0, false},
+      {"a chapter beyond the maximum", u"2", {5, 9, 12}, {5, 9}, 3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetIniValue(u"wdmChapterMax", c.max);
     SetIniValue(u"wdmChapterTrayMax", u"4");
+    // The list is stored by a set that collects its changes: the clear
+    // passes a bitmap so that the next set does not read the old list back.
+    uint8_t cleared[64] = {};
     Big clear = Make(40, 2);
     PutU32(clear, 8, 3);
-    ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, clear.data(), nullptr, 0), 0) << LastError();
+    ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, clear.data(), cleared, 0), 0) << LastError();
+    Big empty = Make(40, 2);
+    ASSERT_EQ(ZELTDrvGetStatus(handle_, 67, empty.data(), 2), 40) << LastError();
+    ASSERT_EQ(U32(empty, 12), 0u) << "the count after the clear";
     for (size_t i = 0; i < c.pages.size(); ++i) {
       uint8_t changed[64] = {};
       Big add = Make(40, 2);
@@ -369,7 +377,7 @@ TEST_F(StatusJobTest, ChaptersAddedThroughTheExportAreReadBack) {
       PutU32(add, 20, c.pages[i]);
       PutU32(add, 24, 1);
       const bool refused = c.refusedAt == i + 1;
-      ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, add.data(), changed, 0), refused ? -1 : 0)
+      ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, add.data(), c.bitmap ? changed : nullptr, 0), refused ? -1 : 0)
           << c.pages[i] << ": " << LastError();
       if (refused) EXPECT_EQ(LastError(), 15);
     }
