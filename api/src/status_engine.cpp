@@ -627,7 +627,14 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
       SetCustomPaper(session, width, length);
     }
     if (ApiGetLevel() < kApiWideBitmapLevel && id == 35) ItemSetValue(session, Item::zdmUseUserMacro, 1);
+    // The chapter switch has no model feature: the merge behind the
+    // re-validation writes it back to its table default (off) whatever the
+    // session holds, which would undo every chapter set and fail its
+    // verify. The switch the chapter set just wrote stays.
+    constexpr uint32_t kStatusChapters = 67;
+    const uint64_t chapterSwitch = ItemGetValue(session, Item::zdmFuncSelectChapter);
     ApiRevalidateSettings(session, nullptr, 0);
+    if (id == kStatusChapters) ItemSetValue(session, Item::zdmFuncSelectChapter, chapterSwitch);
     UcfRevalidateChapters(session);
 
     if (changed != nullptr) {
@@ -647,6 +654,14 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
           ApiBitmapSet(changed, walked);
         }
       });
+    } else {
+      // Without a bitmap the chapter list is stored all the same: the next
+      // set or get reads it again from the printer, and a chapter the caller
+      // was told was added must be there.
+      UcfListCompareArgs compare{UcfChapterCopyEntries(chapters), UcfChapterEntry(session, 0), 0};
+      if (compare.second == nullptr) compare.second = UcfChapterCopyEntries(chapters);
+      UcfListOperation(session, 6, &compare);
+      if (compare.differ != 0 || id == kStatusChapters) ItemSaveLockItems(session);
     }
   }
   if (uiModeChange) ItemSetValue(session, Item::zdmUIModeChange, 1);

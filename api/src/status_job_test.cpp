@@ -334,6 +334,70 @@ TEST_F(StatusJobTest, TrayInformationOfAListedSource) {
   for (size_t at = 24; at < 56; at += 4) EXPECT_EQ(U32(out, at), 0u) << "no range rows for source 1: " << at;
 }
 
+// Chapters added one after the other through the export, then read back:
+// each set and get reads the list again from the printer, so a chapter added
+// by an earlier set must have been stored for the next, and the switch the
+// set turned on must survive the re-validation that follows the handler
+// (the chapter switch has no model feature, and the devmode merge writes
+// such items back to their defaults). A chapter past the maximum is refused
+// with code 15 and leaves the stored ones as they were.
+TEST_F(StatusJobTest, ChaptersAddedThroughTheExportAreReadBack) {
+  struct Case {
+    const char* name;
+    const char16_t* max;
+    std::vector<uint32_t> pages;  // added in this order, kind 1
+    std::vector<uint32_t> stored;  // read back in this order
+    uint32_t refusedAt;            // 1-based add that is refused, 0 none
+    bool bitmap;                   // the adds pass a changed-status bitmap
+  } const cases[] = {
+      {"one chapter", u"10", {5}, {5}, 0, true},
+      {"two chapters", u"10", {5, 9}, {5, 9}, 0, true},
+      {"two chapters added out of order", u"10", {9, 5}, {5, 9}, 0, true},
+      {"two chapters added without a bitmap", u"10", {5, 9}, {5, 9}, 0, false},
+      {"a chapter beyond the maximum", u"2", {5, 9, 12}, {5, 9}, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetIniValue(u"wdmChapterMax", c.max);
+    SetIniValue(u"wdmChapterTrayMax", u"4");
+    // The list is stored by a set that collects its changes: the clear
+    // passes a bitmap so that the next set does not read the old list back.
+    uint8_t cleared[64] = {};
+    Big clear = Make(40, 2);
+    PutU32(clear, 8, 3);
+    ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, clear.data(), cleared, 0), 0) << LastError();
+    Big empty = Make(40, 2);
+    ASSERT_EQ(ZELTDrvGetStatus(handle_, 67, empty.data(), 2), 40) << LastError();
+    ASSERT_EQ(U32(empty, 12), 0u) << "the count after the clear";
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      uint8_t changed[64] = {};
+      Big add = Make(40, 2);
+      PutU32(add, 4, 1);
+      PutU32(add, 8, 1);
+      PutU32(add, 20, c.pages[i]);
+      PutU32(add, 24, 1);
+      const bool refused = c.refusedAt == i + 1;
+      ASSERT_EQ(ZELTDrvSetStatus(handle_, 67, add.data(), c.bitmap ? changed : nullptr, 0), refused ? -1 : 0)
+          << c.pages[i] << ": " << LastError();
+      if (refused) EXPECT_EQ(LastError(), 15);
+    }
+    for (uint32_t number = 1; number <= c.stored.size(); ++number) {
+      SCOPED_TRACE(number);
+      Big out = Make(40, 2);
+      PutU32(out, 16, number);
+      ASSERT_EQ(ZELTDrvGetStatus(handle_, 67, out.data(), 2), 40) << LastError();
+      EXPECT_EQ(U32(out, 4), 1u) << "the switch";
+      EXPECT_EQ(U32(out, 12), c.stored.size()) << "the count";
+      EXPECT_EQ(U32(out, 20), c.stored[number - 1]) << "the first page";
+      EXPECT_EQ(U32(out, 24), 1u) << "the kind";
+    }
+    Big past = Make(40, 2);
+    PutU32(past, 16, static_cast<uint32_t>(c.stored.size() + 1));
+    EXPECT_EQ(ZELTDrvGetStatus(handle_, 67, past.data(), 2), -1);
+    EXPECT_EQ(LastError(), 7);
+  }
+}
+
 TEST_F(StatusJobTest, ChaptersAreAddedAndDeletedThroughTheList) {
   // The printer keeps up to 10 chapters with 4 trays.
   SetIniValue(u"wdmChapterMax", u"10");
