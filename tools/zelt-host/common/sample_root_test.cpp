@@ -229,6 +229,10 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
        {"after `click 20663`:\n    item 915 wdmFreeSizeName := \"Postcard\"\n    item 916 wdmFreeSizeWidth := 4724\n"
         "    item 917 wdmFreeSizeLength := 6992"},
        nullptr, nullptr},
+      {"a chapter list entered in the chapter dialog", false,
+       "page 1\nclick 20454\nclick 21422\ntype 2776 3,5\nclick 2792\nclick 1\nkey 0 enter\n",
+       {"after `click 2792`:\n    item 996 wdmChapterNum := 2\n    item 1000 wdmChapterTrayNum := 1"},
+       false, "", {}, nullptr, nullptr},
       {"a user quality set saved", false, "page 5\nclick 2136\nselect 2457 2\ntype 2455 Mine\nclick 1\n",
        {"item 928 wdmUserSetType := 6139", "item 927 wdmUserSetName := \"Mine\""},
        false, "", {}, u"QualityList2Name", "Mine"},
