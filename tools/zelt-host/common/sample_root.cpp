@@ -35,7 +35,7 @@ void HostEnsureSampleDevice(SettingsInstance* inst) {
   if (GetPrivateProfileStringA("Device", "Model", "", probe, sizeof probe, file) != 0) return;
   const char* rows[][2] = {{"Model", "ZELT Sample Device"}, {"Trays", "3,4,5,2"},   {"Papers", "9,8,5,0"},
                            {"Media", "1,6,3,0"},             {"TrayFlags", "0x4,0x1,0x8,0"},
-                           {"Options", "3,300"},             {"Memory", "524288"},  {"SystemVersion", "SYS 1.20"},
+                           {"Options", "3,300"},             {"Memory", "65536"},   {"SystemVersion", "SYS 1.20"},
                            {"MemoryType", "2"},              {"EmulationVersion", "ZPL 3.1"}};
   for (auto& row : rows) WritePrivateProfileStringA("Device", row[0], row[1], file);
   // The driver lists the device's model.

@@ -98,13 +98,14 @@ class HostFullSampleControls : public HostControls {
 
 TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // The kinds that show a setting: check box, radio button, lists, combos,
-  // edits, spins, scroll bars, sliders and track bars.
-  const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85};
+  // edits, spins, scroll bars, sliders, track bars and the tray list view.
+  const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85, 105};
   // {page, control}: the stamp choice lists the printer's watermarks (the
   // watermark list of the settings INI), not options of the model.
   const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
-  // Combo boxes, list boxes and picture lists; numeric edits and spins.
-  const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50};
+  // Combo boxes, list boxes, picture lists and the tray list view; numeric
+  // edits and spins.
+  const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50, 105};
   const std::set<uint16_t> ranged = {23, 63, 81};
   PageBindControls(inst_, nullptr);
   const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
