@@ -13,6 +13,7 @@
 #include "render/src/pdl_format.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "tools/zelt-host/print/job_decode.h"
+#include "tools/zelt-host/print/print_decoded_test.h"
 #include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/print/show_device.h"
 
@@ -30,15 +31,7 @@ class HostImagePageTest : public SampleInstanceTest {
     HostPrintOptions options;
     options.pages = 3;
     options.device.banding = banding;
-    FILE* out = std::tmpfile();
-    const int rc = HostPrintDocument(options, out);
-    std::fclose(out);
-    EXPECT_EQ(rc, 0);
-    std::ifstream in(HostPrintJobPath(), std::ios::binary);
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    JobDecoded job = JobDecode(file);
-    EXPECT_FALSE(job.Bad());
-    return job;
+    return HostPrintDecoded(options);
   }
 };
 

@@ -17,6 +17,7 @@
 
 #include "settings/devmode/sample_instance_fixture_test.h"
 #include "tools/zelt-host/print/job_decode.h"
+#include "tools/zelt-host/print/print_decoded_test.h"
 #include "tools/zelt-host/print/job_preview.h"
 #include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/print/show_device.h"
@@ -81,14 +82,7 @@ class HostPrintModesTest : public SampleInstanceTest {
     options.device.dpi = kPrintDpi;
     options.device.banding = banding;
     options.device.textBitmap = textBitmap;
-    FILE* out = std::tmpfile();
-    const int rc = HostPrintDocument(options, out);
-    std::fclose(out);
-    EXPECT_EQ(rc, 0);
-    std::ifstream in(HostPrintJobPath(), std::ios::binary);
-    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const JobDecoded job = JobDecode(file);
-    EXPECT_FALSE(job.Bad());
+    const JobDecoded job = HostPrintDecoded(options);
     std::vector<Grey> pages;
     if (job.pages.size() != 4) {
       ADD_FAILURE() << job.pages.size() << " pages";
