@@ -8,21 +8,13 @@
 
 #include "platform/display.h"
 #include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
 #include "tools/zelt-host/settings/show_caps.h"
 #include "tools/zelt-host/sheets/show_driver_sheet.h"
 
 namespace {
 
-class HostSheetScriptPictures : public HostSampleModelTest {
- protected:
-  void SetUp() override {
-    HostSampleModelTest::SetUp();
-    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
-  }
-  std::string Run(bool device, const std::string& script, const std::string& png, int* rc) {
-    return HostJobOutput([&](FILE* out) { return HostShowDriverSheet(device, script, png, out); }, rc);
-  }
-};
+class HostSheetScriptPictures : public HostDriverSheetTest {};
 
 // Pictures are taken as the sheet first comes up, before the script, and
 // with a script once more after it: the page the script changed differs

@@ -14,6 +14,7 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
 #include "tools/zelt-host/common/model_swap.h"
 #include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/settings/show_caps.h"
@@ -23,16 +24,7 @@
 
 namespace {
 
-class HostDriverSheet : public HostSampleModelTest {
- protected:
-  void SetUp() override {
-    HostSampleModelTest::SetUp();
-    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
-  }
-  std::string Run(bool device, const std::string& script, const std::string& png, int* rc) {
-    return HostJobOutput([&](FILE* out) { return HostShowDriverSheet(device, script, png, out); }, rc);
-  }
-};
+class HostDriverSheet : public HostDriverSheetTest {};
 
 TEST_F(HostDriverSheet, SheetsThroughTheDll) {
   struct Case {
