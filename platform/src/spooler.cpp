@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -1234,7 +1235,17 @@ bool HostInstallSamplePrinter() {
   if (root.empty()) return false;
   std::u16string folder = HostDriverFolder();
   if (!WriteWindowsFile(folder + u"ZELTC770.ZDF", "; ZELT model description (placeholder)\r\n", true)) return false;
-  if (!WriteWindowsFile(folder + u"ZELTHPEN.CHM", "ZELT help (placeholder)\r\n", true)) return false;
+  // The help file's name carries the language the driver's user interface
+  // takes at set-up: ZELTHPEN.CHM, or with ZELT_HOST_LANGUAGE=gm (two
+  // letters) ZELTHPGM.CHM.
+  std::u16string help = u"ZELTHPEN.CHM";
+  if (const char* language = std::getenv("ZELT_HOST_LANGUAGE"); language != nullptr && std::strlen(language) == 2) {
+    for (int i = 0; i < 2; ++i) {
+      const char c = language[i];
+      help[6 + i] = static_cast<char16_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+  }
+  if (!WriteWindowsFile(folder + help, "ZELT help (placeholder)\r\n", true)) return false;
 
   // The shared settings folder starts empty.
   std::string settings;
@@ -1248,7 +1259,7 @@ bool HostInstallSamplePrinter() {
   driver.driverPath = u"ZELTGR.DLL";
   driver.configFile = u"ZELTUI.DLL";
   driver.dataFile = u"ZELTC770.ZDF";
-  driver.helpFile = u"ZELTHPEN.CHM";
+  driver.helpFile = help;
   driver.defaultDatatype = u"RAW";
   if (!HostAddPrinterDriver(driver)) return false;
 

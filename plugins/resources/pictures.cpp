@@ -54,6 +54,20 @@ void Put(int slot, UINT id, std::vector<uint8_t> data) {
   g_bitmaps[slot] = ZeltBitmapResource{id, static_cast<UINT>(g_data[slot].size()), nullptr, g_data[slot].data()};
 }
 
+// A tray's sheet as it is fed, short edge first (upright) or long edge
+// first (lying), its leading edge drawn thick. The tray labels and the trays
+// list draw it in a square of one text line at the top left of the 24 x 24
+// picture, so the sheet keeps to the top-left 12 x 12 pixels; the rest is
+// the colour key.
+zeltres::PixelMap FeedSheet(bool longEdge) {
+  std::vector<std::string> rows(24, std::string(24, '.'));
+  const int l = longEdge ? 1 : 3, r = longEdge ? 11 : 9, t = longEdge ? 3 : 1, b = longEdge ? 9 : 11;
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) rows[y][x] = (x == l || x == r || y == t || y == b) ? 'f' : 'w';
+  for (int x = l; x <= r; ++x) rows[t + 1][x] = 'm';  // the leading edge
+  return zeltres::MapFromRows(rows, ".fwm");
+}
+
 // A 108 x 80 printer as a user sees it from the front: the standard output
 // tray on top with a printed sheet, the upper bin at the left, the panel,
 // the paper trays 1 and 2 as drawers, the bypass tray at the right. The
@@ -130,7 +144,8 @@ void Build() {
   });
   Put(6, 6205, std::move(page));
   // 6002: the printer with its finisher; 6100: a sheet; 6162 and 6163: the
-  // portrait and landscape pages; 6193 and 6194: one and two staples;
+  // portrait and landscape pages; 6193 and 6194: a tray's sheet fed short
+  // or long edge first;
   // 6206-6208: pages with one, two and three bars of text.
   const std::vector<uint32_t> tile = {kKey, 0x404040, 0xFFFFFF, 0x2060A0};
   std::vector<uint32_t> tile16 = tile;
@@ -139,8 +154,8 @@ void Build() {
   Put(8, 6100, zeltres::IndexedDib(zeltres::Tile(32, 40, 0), 8, tile));
   Put(9, 6162, zeltres::IndexedDib(zeltres::Tile(30, 40, 3), 4, tile16));
   Put(10, 6163, zeltres::IndexedDib(zeltres::Tile(40, 30, 3), 4, tile16));
-  Put(11, 6193, zeltres::IndexedDib(zeltres::Tile(24, 24, 1), 4, tile16));
-  Put(12, 6194, zeltres::IndexedDib(zeltres::Tile(24, 24, 2), 4, tile16));
+  Put(11, 6193, zeltres::IndexedDib(FeedSheet(false), 4, tile16));
+  Put(12, 6194, zeltres::IndexedDib(FeedSheet(true), 4, tile16));
   for (int i = 0; i < 3; ++i) {
     Put(13 + i, static_cast<UINT>(6206 + i), zeltres::TrueColorDib(30, 40, [i](int x, int y) -> uint32_t {
           if (x == 0 || y == 0 || x == 29 || y == 39) return 0x404040;

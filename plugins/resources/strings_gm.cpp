@@ -81,7 +81,9 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1007, u"Horizontale Skalierung: "),
     ZELT_STRING(1008, u"Skalierung (%): "),
     ZELT_STRING(13121, u"Seiten pro Blatt: "),
-    ZELT_STRING(1201, u"Anordnung: "),
+    // 1201 is a blank: the label of the summary lines that continue the
+    // line above them, and the text of a tray that reports no paper type.
+    ZELT_STRING(1201, u" "),
     ZELT_STRING(1036, u"Overlay vorne: "),
     ZELT_STRING(258, u"Ränder: "),
     ZELT_STRING(1037, u"Kopf- und Fußzeile"),

@@ -81,7 +81,9 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1007, u"横の倍率: "),
     ZELT_STRING(1008, u"倍率 (%): "),
     ZELT_STRING(13121, u"集約: "),
-    ZELT_STRING(1201, u"集約の配置: "),
+    // 1201 is a blank: the label of the summary lines that continue the
+    // line above them, and the text of a tray that reports no paper type.
+    ZELT_STRING(1201, u" "),
     ZELT_STRING(1036, u"オーバーレイを前面に: "),
     ZELT_STRING(258, u"とじしろ: "),
     ZELT_STRING(1037, u"ヘッダー/フッター"),

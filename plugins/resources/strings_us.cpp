@@ -83,7 +83,9 @@ const ZeltStringResource kStrings[] = {
     ZELT_STRING(1007, u"Horizontal scale: "),
     ZELT_STRING(1008, u"Scale (%): "),
     ZELT_STRING(13121, u"N-up: "),
-    ZELT_STRING(1201, u"N-up layout: "),
+    // 1201 is a blank: the label of the summary lines that continue the
+    // line above them, and the text of a tray that reports no paper type.
+    ZELT_STRING(1201, u" "),
     ZELT_STRING(1036, u"Overlay in front: "),
     ZELT_STRING(258, u"Margins: "),
     ZELT_STRING(1037, u"Header and footer"),
