@@ -5,6 +5,7 @@
 // control rows', and the pages of one sheet are of one size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -227,6 +228,56 @@ TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
       }
       DestroyWindow(dialog);
     }
+    FreeLibrary(module);
+  }
+}
+
+// What a person reads on the sheets' pages is not cut off, in any language:
+// each caption of a label, check box, radio button or group box is no wider
+// than its control holds (a label of several lines wraps, a check box or
+// radio button gives its mark's square and a gap to the text, a group box
+// draws its caption inside the frame). The text is measured in the dialog's
+// own font.
+TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    int measured = 0;
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      const DialogDescriptor& page = inst_.dialogs[d];
+      if (SheetOf(page.kindFlags) == 0) continue;
+      SCOPED_TRACE(page.dialogId);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(page.dialogId), nullptr, NoProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+      for (int c = 0; c < page.controlCount; ++c) {
+        const ControlDescriptor& row = page.controls[c];
+        if (row.kind != 1 && row.kind != 4 && row.kind != 22 && row.kind != 41) continue;
+        HWND window = GetDlgItem(dialog, row.controlId);
+        if (window == nullptr) continue;
+        const DWORD type = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & SS_TYPEMASK;
+        if (row.kind == 1 && type != SS_LEFT) continue;  // a line or a picture shows no text
+        const std::u16string text = TextOf(window);
+        if (text.empty()) continue;
+        SCOPED_TRACE(row.controlId);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size));
+        RECT rc{};
+        GetClientRect(window, &rc);
+        int room = rc.right;
+        if (row.kind == 22 || row.kind == 41) room -= 17;
+        if (row.kind == 4) room -= 12;
+        if (row.kind == 1 && size.cy > 0) room *= std::max(1, static_cast<int>(rc.bottom / size.cy));
+        EXPECT_LE(size.cx, room) << std::string(text.begin(), text.end()) << " in " << rc.right << " x " << rc.bottom;
+        ++measured;
+      }
+      SelectObject(dc, oldFont);
+      DeleteDC(dc);
+      DestroyWindow(dialog);
+    }
+    EXPECT_GT(measured, 100);
     FreeLibrary(module);
   }
 }
