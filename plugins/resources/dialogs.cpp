@@ -141,7 +141,12 @@ Templates MakeTemplates() {
     const KindClass k = ClassOf(row.kind, firstOfGroup);
     // The folder list of the file-dialog templates keeps its folder names
     // as strings, as the common dialog fills it; so do the two font lists.
-    const bool strings = row.kind == 47 && (row.id == 1121 || row.id == 2384 || row.id == 2385);
+    // The landscape forms of the page-layout, two-sided, staple and punch
+    // lists draw each row as its own text, which the driver leaves empty:
+    // they keep strings too, else a row's text would read back as its item
+    // data (the option value) and show as a stray character.
+    const bool strings = row.kind == 47 && (row.id == 1121 || row.id == 2384 || row.id == 2385 ||
+                                            std::string_view(row.name).ends_with("_TYPE_LAND"));
     DWORD style = strings ? k.style | LBS_HASSTRINGS : k.style;
     if (TakesSecret(row)) style |= ES_PASSWORD;
     const WCHAR* className = k.className;

@@ -282,6 +282,63 @@ TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
   }
 }
 
+// A list whose rows the driver draws as their own (empty) texts keeps
+// strings, so a row reads back the empty text it was given; a list whose
+// rows are pictures reads back the row's item data, as any owner-drawn list
+// without strings does. The stray character a landscape layout list showed
+// was its option value read back as text.
+TEST_F(DialogLayoutTest, TextRowListsReadBackTheirRowsText) {
+  struct Case {
+    uint16_t dialog;
+    uint16_t list;
+    bool strings;
+  } const cases[] = {
+      {1003, 2466, true},   // page layouts, landscape
+      {1003, 2467, true},   // two-sided, landscape
+      {1004, 2476, true},   // staples, landscape
+      {1004, 2477, true},   // punch holes, landscape
+      {1003, 2085, false},  // page layouts: pictures
+      {1003, 2087, false},  // two-sided: pictures
+      {1004, 2100, false},  // staples: pictures
+  };
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.list);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(c.dialog), nullptr, NoProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      HWND list = GetDlgItem(dialog, c.list);
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ((GetWindowLongW(list, GWL_STYLE) & LBS_HASSTRINGS) != 0, c.strings);
+      const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+      ASSERT_GE(row, 0);
+      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), 6245);
+      WCHAR text[16] = {u'x'};
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+      if (c.strings) EXPECT_EQ(std::u16string(text), u"");
+      DestroyWindow(dialog);
+    }
+    FreeLibrary(module);
+  }
+}
+
+// String 1201 stands for a blank in every language: the text of a tray
+// that reports no paper type and the label of the summary lines that go on
+// from the line above. A word there showed as the paper type of every tray.
+TEST_F(DialogLayoutTest, TheStatusBlankIsABlankInEveryLanguage) {
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    WCHAR text[64] = {};
+    ASSERT_GT(LoadStringW(module, 1201, text, 64), 0);
+    EXPECT_EQ(std::u16string(text).find_first_not_of(u' '), std::u16string::npos);
+    FreeLibrary(module);
+  }
+}
+
 // The edits that take a secret mask it as it is typed and keep what was
 // typed for the driver; the ones beside them show their text.
 TEST_F(DialogLayoutTest, SecretsAreMaskedAndKeptAsTyped) {
