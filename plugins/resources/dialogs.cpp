@@ -159,7 +159,8 @@ Templates MakeTemplates() {
     const layout::Box& box = laid.boxes[i];
     // A border is an etched line between the parts of a page, across or
     // down as its rectangle runs; its caption only names it.
-    if (row.kind == 1 && std::string_view(row.name).find("_STATIC_BORDER") != std::string_view::npos) {
+    if (row.kind == 1 && (std::string_view(row.name).find("_STATIC_BORDER") != std::string_view::npos ||
+                           std::string_view(row.name).ends_with("_STATIC_SEPARATE_LINE"))) {
       style = kChild | (box.cy > box.cx ? SS_ETCHEDVERT : SS_ETCHEDHORZ);
     }
     t.items[i] = {row.id, style, 0, box.x, box.y, box.cx, box.cy, 0, className, k.text ? laid.captions[i] : u""};

@@ -212,6 +212,11 @@ void Paint(HWND hwnd) {
   const DWORD type = TypeOf(hwnd);
   PaintWith(hwnd, [&](HDC dc, RECT client) {
     if (type == BS_OWNERDRAW) {
+      // The owner paints over a plain face: a template shown without its
+      // owner's drawing shows empty buttons rather than unpainted ones.
+      FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+      RECT face = client;
+      ButtonBorder(dc, &face, false);
       SendDrawItem(hwnd, dc, ODA_DRAWENTIRE);
       return;
     }
