@@ -8,6 +8,8 @@
 # taken from ZELT_HOST when that names a built zelt-host. Which sheet page
 # is kept is DOCUMENT_PAGE and DEVICE_PAGE (0 is the first page), which
 # printed page PRINTED_PAGE (1 is the first; 2 is the drawing page).
+# ZELT_HOST_LANGUAGE=gm (or jp) shows the sheets in German (Japanese): the
+# sample printer is set up first so that it takes the help file's language.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 document_page=${DOCUMENT_PAGE:-1}
@@ -23,6 +25,9 @@ host() {
     ./scripts/run-host.sh "$@"
   fi
 }
+if [ -n "${ZELT_HOST_LANGUAGE:-}" ]; then
+  host setup 1 >"$work/setup.txt"
+fi
 host sheet document --png "$work/document" >"$work/document.txt"
 host sheet device --png "$work/device" >"$work/device.txt"
 host print --png "$work/print" >"$work/print.txt"
