@@ -19,8 +19,11 @@
 
 struct HostFontFace::Impl {
   FT_Face face = nullptr;
+  FT_Face linked = nullptr;  // the face of the characters `face` lacks (opened on first need)
+  bool linkTried = false;
   std::mutex lock;
   ~Impl() {
+    if (linked) FT_Done_Face(linked);
     if (face) FT_Done_Face(face);
   }
 };
@@ -57,6 +60,26 @@ bool Load(FT_Face face, char32_t ch) {
                                                     : FT_Get_Char_Index(face, ch);  // 0: the missing-glyph box
   return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
+// As Windows links its interface fonts to faces of the East Asian scripts,
+// a character the face lacks (Japanese on a page of the Japanese module) is
+// taken from the system's fallback face, when the machine has one; without
+// it the face's missing-glyph box is drawn.
+constexpr const char* kLinkedFaceFile = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+FT_Library Library();
+
+FT_Face FaceFor(HostFontFace::Impl& impl, char32_t ch) {
+  if ((ch & kHostGlyphIndex) != 0 || ch < 0x2E80 || FT_Get_Char_Index(impl.face, ch) != 0) return impl.face;
+  if (!impl.linkTried) {
+    impl.linkTried = true;
+    std::lock_guard<std::mutex> hold(LibraryLock());
+    FT_Library lib = Library();
+    if (lib && FT_New_Face(lib, kLinkedFaceFile, 0, &impl.linked) != 0) impl.linked = nullptr;
+  }
+  if (impl.linked && FT_Get_Char_Index(impl.linked, ch) != 0) return impl.linked;
+  return impl.face;
 }
 
 // Widens the loaded outline by `pixels` (0: as it is). A strength beyond
@@ -152,7 +175,7 @@ int CurveCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, vo
 bool HostFontFace::OutlineCurves(char32_t ch, double ppem, const double matrix[4],
                                  std::vector<HostOutlineContour>* out, double embolden) {
   std::lock_guard<std::mutex> hold(impl_->lock);
-  FT_Face face = impl_->face;
+  FT_Face face = FaceFor(*impl_, ch);
   if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch) || !Embolden(face, embolden)) return false;
   FT_Outline_Funcs funcs{};
   funcs.move_to = CurveMove;
@@ -170,7 +193,7 @@ HostFontFace::~HostFontFace() = default;
 bool HostFontFace::Measure(char32_t ch, double ppem, const double matrix[4], double* advance, double* inkLeft,
                            double* inkRight) {
   std::lock_guard<std::mutex> hold(impl_->lock);
-  FT_Face face = impl_->face;
+  FT_Face face = FaceFor(*impl_, ch);
   if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch)) return false;
   *advance = face->glyph->linearHoriAdvance / 65536.0;
   FT_BBox box;
@@ -184,7 +207,7 @@ bool HostFontFace::Measure(char32_t ch, double ppem, const double matrix[4], dou
 bool HostFontFace::Render(char32_t ch, double ppem, const double matrix[4], double fx, double fy,
                           HostGlyphBitmap* out, double embolden) {
   std::lock_guard<std::mutex> hold(impl_->lock);
-  FT_Face face = impl_->face;
+  FT_Face face = FaceFor(*impl_, ch);
   if (!Prepare(face, ppem, matrix, fx, fy) || !Load(face, ch) || !Embolden(face, embolden)) return false;
   if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0) return false;
   const FT_Bitmap& bm = face->glyph->bitmap;
@@ -204,7 +227,7 @@ bool HostFontFace::Render(char32_t ch, double ppem, const double matrix[4], doub
 bool HostFontFace::Outline(char32_t ch, double ppem, const double matrix[4],
                            std::vector<std::vector<HostOutlinePoint>>* out) {
   std::lock_guard<std::mutex> hold(impl_->lock);
-  FT_Face face = impl_->face;
+  FT_Face face = FaceFor(*impl_, ch);
   if (!Prepare(face, ppem, matrix, 0, 0) || !Load(face, ch)) return false;
   FT_Outline_Funcs funcs{};
   funcs.move_to = MoveTo;
