@@ -18,6 +18,7 @@ checks=(
   "file:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|fonts-dejavu-core"
   "file:/usr/include/openssl/evp.h|libssl-dev"
   "cmd:gs|ghostscript"
+  "file:/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf|fonts-droid-fallback"
 )
 
 need=()
