@@ -7,10 +7,18 @@
 #include "platform/desktop_fonts.h"
 #include "platform/host.h"
 #include "platform/profile.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_store.h"
+#include "settings/devmode/misc_modules.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/admin_locks.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/printer_data_store.h"
+#include "settings/storage/registry_helpers.h"
 #include "settings/storage/printer_names.h"
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/show_presets.h"
+#include "ui/services/admin_lock_values.h"
 
 namespace {
 
@@ -34,7 +42,7 @@ void HostEnsureSampleDevice(SettingsInstance* inst) {
   char probe[8] = {};
   if (GetPrivateProfileStringA("Device", "Model", "", probe, sizeof probe, file) != 0) return;
   const char* rows[][2] = {{"Model", "ZELT Sample Device"}, {"Trays", "3,4,5,2"},   {"Papers", "9,8,5,0"},
-                           {"Media", "1,6,3,0"},             {"TrayFlags", "0x4,0x1,0x8,0"},
+                           {"Media", "1,1,1,0"},             {"TrayFlags", "0x4,0x1,0x8,0"},
                            {"Options", "3,300"},             {"Memory", "65536"},   {"SystemVersion", "SYS 1.20"},
                            {"MemoryType", "2"},              {"EmulationVersion", "ZPL 3.1"}};
   for (auto& row : rows) WritePrivateProfileStringA("Device", row[0], row[1], file);
@@ -63,6 +71,38 @@ int HostEnsureChapterLimits(SettingsInstance* inst, int chapterMax, int trayMax)
   return present == 2 ? 1 : 0;
 }
 
+int HostEnsureSampleNupLock(SettingsInstance* inst, uint32_t kind, uint32_t type) {
+  if (inst == nullptr || inst->printer == nullptr) return 0;
+  uint32_t held = 0;
+  DWORD got = 0;
+  if (PrnReadData(inst->printer, &held, sizeof held, u"LockNUPPOSTKindData", &got) && got == sizeof held) return 1;
+  // As the lock page's OK and the device sheet's apply leave it: the lock
+  // bit among the printer's items, the work copy of the locked kind and the
+  // locked values themselves. Each step below may reload the printer's
+  // items from what is stored, so the lock is put in place before each.
+  const auto arm = [&] {
+    ItemSetValue(inst, Item::zdmLock000InfoBitNupKind, 1);
+    ItemSetValue(inst, Item::wdmLock003Info, kind);
+    ItemSetValue(inst, Item::zdmFuncSelectNup, 1);
+    ItemSetValue(inst, Item::zdmNUPPOSTKind, kind);
+    ItemSetValue(inst, Item::zdmNUPType, type);
+  };
+  arm();
+  // The lock bits are stored as one byte, written through its first item.
+  SettingItem* first = ItemFind(inst, Item::zdmLock000InfoBitDefault);
+  if (first == nullptr) return 0;
+  PrnWriteGroupedValue(inst->printer, inst, first, kItemTypeUInt8, u"zdmLock000InfoBit");
+  arm();
+  if (!PrnSaveAdminLocks(inst->printer, inst)) return 0;
+  // The quality sets and presets carry the locked values, as the device
+  // sheet's apply writes them after the lock page's OK.
+  arm();
+  UcfPropagateLocksToQualitySets(inst);
+  arm();
+  UcfPropagateLocksToPresets(inst);
+  return 1;
+}
+
 int HostEnsureSampleFonts(const std::string& fontsDir) {
   if (HostRootDir().empty()) return 0;
   const std::filesystem::path fonts = std::filesystem::path(HostRootDir()) / "host" / "fonts.txt";
@@ -85,7 +125,9 @@ int HostPrepareSampleExtras(const std::string& packagesDir, const std::string& f
            HostEnsureSampleDevice(inst);
            // Ten chapters, from up to three trays.
            const int limits = HostEnsureChapterLimits(inst, 10, 3);
-           return limits && package ? 0 : 1;
+           // Two pages on each sheet, locked.
+           const int lock = HostEnsureSampleNupLock(inst, kSampleLockedNupKind, kSampleLockedNupType);
+           return limits && package && lock ? 0 : 1;
          }) == 0
              ? 1
              : 0;

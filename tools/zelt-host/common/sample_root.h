@@ -4,6 +4,7 @@
 // stand-in bidirectional library answers for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SettingsInstance;
@@ -14,6 +15,15 @@ void HostEnsureSampleDevice(SettingsInstance* instance);
 // wdmChapterMax and wdmChapterTrayMax in the printer's section of the
 // settings INI, where they are not set yet: 1 when both are there after.
 int HostEnsureChapterLimits(SettingsInstance* instance, int chapterMax, int trayMax);
+// The N-up kind the sample printer's administrator locked (items 91 and 92
+// zdmNUPPOSTKind and zdmNUPType): two pages on each sheet.
+constexpr uint32_t kSampleLockedNupKind = 1;
+constexpr uint32_t kSampleLockedNupType = 1;
+// The administrator's N-up lock, where the printer has no locked N-up kind
+// yet: the lock bit zdmLock000InfoBitNupKind among the printer's data and
+// the locked values "LockNUPPOSTKindData" and "LockNUPTypeData". 1 when the
+// lock is there after.
+int HostEnsureSampleNupLock(SettingsInstance* instance, uint32_t kind, uint32_t type);
 // host/fonts.txt from the DejaVu faces installed under fontsDir, when the
 // root has no font list: the number of faces listed (0 when it had one or
 // none is installed).

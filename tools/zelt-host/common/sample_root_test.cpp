@@ -16,9 +16,16 @@
 #include "platform/modules.h"
 #include "platform/profile.h"
 #include "platform/spooler.h"
+#include "settings/model/item_store.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_table.h"
+#include "settings/model/settings_instance.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/registry_helpers.h"
 #include "settings/storage/printer_names.h"
 #include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/show_chapters.h"
 #include "tools/zelt-host/sheets/show_device_config.h"
@@ -132,6 +139,54 @@ TEST_F(HostFullSampleRoot, TheListsNameFilesThatAnExportCarries) {
   ExpectMembers(text, 2, 2);
 }
 
+// The administrator's N-up lock is in the printer's data: the lock bit
+// among the printer's items and the locked values, and the presets carry
+// the locked values beside their own.
+TEST_F(HostFullSampleRoot, ANewRootLocksTheNupKind) {
+  struct Case {
+    const char16_t* value;
+    uint32_t held;
+  } const values[] = {{u"LockNUPPOSTKindData", kSampleLockedNupKind}, {u"LockNUPTypeData", kSampleLockedNupType}};
+  HostWithSampleInstance([&](SettingsInstance* inst) {
+    for (const Case& c : values) {
+      SCOPED_TRACE(HostToUtf8(c.value));
+      uint32_t held = 0;
+      DWORD got = 0;
+      EXPECT_TRUE(PrnReadData(inst->printer, &held, sizeof held, c.value, &got));
+      EXPECT_EQ(got, sizeof held);
+      EXPECT_EQ(held, c.held);
+    }
+    EXPECT_EQ(LockIsNupKind(inst), 1);
+    EXPECT_EQ(LockIsTray(inst), 0);
+    return 0;
+  });
+}
+
+// The device's media answer is one the model's tray media take: each tray
+// it lists gets the model's one tray media option (value 1), none a value
+// the model has no option for.
+TEST_F(HostFullSampleRoot, TheDeviceAnswersMediaTheModelOffers) {
+  char media[40] = {};
+  GetPrivateProfileStringA("Device", "Media", "", media, sizeof media, "C:\\zeltlink.ini");
+  EXPECT_STREQ(media, "1,1,1,0");
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+  ASSERT_EQ(HostWithSampleInstance([](SettingsInstance* inst) { return HostShowDeviceQuery(inst); }), 0);
+  std::fflush(stdout);
+  HostWithSampleInstance([](SettingsInstance* inst) {
+    for (uint32_t id : {Item::zdmTray1Media, Item::zdmTray2Media, Item::zdmTray3Media}) {
+      SCOPED_TRACE(id);
+      SettingItem* item = ItemFind(inst, id);
+      if (item == nullptr) {
+        ADD_FAILURE() << "no item " << id;
+        continue;
+      }
+      EXPECT_EQ(ItemGetValue(inst, id), 1u);
+      EXPECT_TRUE(ItemHasCode(inst, item, ItemGetValue(inst, id)));
+    }
+    return 0;
+  });
+}
+
 TEST_F(HostFullSampleRoot, AChapterListWithinTheSampleMaximumIsTaken) {
   struct Case {
     const char16_t* list;
@@ -178,10 +233,10 @@ class HostFullSampleScripts : public HostFullSampleRoot {
   }
   // As the sheet command runs it: a device sheet's report ends with what
   // the device configuration left in the printer's settings.
-  std::string Run(bool device, const std::string& script, int* rc) {
+  std::string Run(bool device, const std::string& script, int* rc, std::vector<uint8_t>* devmode = nullptr) {
     return HostJobOutput(
         [&](FILE* out) {
-          const int answer = HostShowDriverSheet(device, script, "", out);
+          const int answer = HostShowDriverSheet(device, script, "", out, devmode);
           if (device) HostWithSampleInstance([out](SettingsInstance* inst) { return HostShowDeviceConfig(inst, out); });
           return answer;
         },
@@ -217,6 +272,7 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     std::vector<std::string> laterLines;
     const char16_t* key;             // and a key of the settings INI
     const char* value;
+    std::vector<std::string> printed;  // the job printed with the sheet's devmode
   } const cases[] = {
       {"a preset chosen in the main list", false, "page 0\nkey 2001 down\n",
        {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""},
@@ -246,15 +302,46 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
        // The stored key, typed after: its length and one.
        true, "page 2\nclick 2988\nkey 2988 end\ntype 2988 a\npress cancel\n",
        {"item 1114 wdmAuthenticationNetworkKey := <secret, 5 chars>"}, nullptr, nullptr},
+      // The layout page's N-up switch is locked on: the sheet takes the
+      // change, but the job made with its devmode still prints two pages
+      // on each sheet.
+      {"a locked setting refused", false, "page 2\nclick 2900\n",
+       {"after `click 2900`:", "item 56 zdmFuncSelectNup := 0\n"},
+       false, "", {}, nullptr, nullptr, {"@PJL SET NUP=ON"}},
   };
   const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
+  // Every script README.md names is one of these, so it runs here too.
+  const std::string readme = ReadText(HostTestDataDir().parent_path() / "README.md");
+  int named = 0;
+  for (size_t at = readme.find("printf '"); at != std::string::npos; at = readme.find("printf '", at + 1)) {
+    const size_t end = readme.find('\'', at + 8);
+    ASSERT_NE(end, std::string::npos);
+    const std::string script = readme.substr(at, end + 1 - at);
+    ++named;
+    bool run = false;
+    for (const Case& c : cases) run = run || AsPrintf(c.script) == script || (!c.later.empty() && AsPrintf(c.later) == script);
+    EXPECT_TRUE(run) << "README.md names a script no case runs: " << script;
+  }
+  EXPECT_GT(named, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_NE(doc.find(AsPrintf(c.script)), std::string::npos) << "docs/sample-printer.md lacks " << AsPrintf(c.script);
     int rc = -1;
-    const std::string text = Run(c.device, c.script, &rc);
+    std::vector<uint8_t> devmode;
+    const std::string text = Run(c.device, c.script, &rc, &devmode);
     EXPECT_EQ(rc, 0) << text;
     ExpectInOrder(text, c.lines);
+    if (!c.printed.empty()) {
+      ASSERT_FALSE(devmode.empty());
+      ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+      HostPrintOptions options;
+      options.pages = 1;
+      options.modulesDir = TestBuildDir() + "/modules";
+      options.devmode = devmode;
+      const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+      EXPECT_EQ(rc, 0) << job;
+      ExpectInOrder(job, c.printed);
+    }
     EXPECT_EQ(text.find("zdmPresetNo := -"), std::string::npos) << text;
     if (!c.later.empty() || c.laterDevice) {
       if (!c.later.empty()) {
