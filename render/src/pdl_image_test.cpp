@@ -268,9 +268,12 @@ TEST_F(PdlImageTest, AFailedPieceGivesTheWholeCommandBack) {
 }
 
 TEST_F(PdlImageTest, AFailedPieceAfterAFlushFailsTheOutput) {
-  std::vector<uint8_t> bits(size_t{0x100004} * 3, 0x22);
+  // Pieces of two rows of 512 KiB, then one of one row: the second piece
+  // flushes the first and takes its chunk again; the third flushes the
+  // second and needs a chunk of another size, which cannot be had.
+  std::vector<uint8_t> bits(size_t{0x80000} * 5, 0x22);
   HostFaultSet("GlobalAlloc", 2, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(PdlImage(channel_, Request(0x100004, 3, 2, bits, nullptr)), nullptr);
+  EXPECT_EQ(PdlImage(channel_, Request(0x80000, 5, 2, bits, nullptr)), nullptr);
   EXPECT_NE(pdev_->flags & kPdevOutputFailed, 0u);
   // Nothing more reaches the filter.
   const size_t sent = Sent().size();
