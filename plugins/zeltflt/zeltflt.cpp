@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/types.h"
@@ -68,9 +72,36 @@ struct MemorySink {
       bytes = moved;
       capacity = grown;
     }
-    std::memcpy(bytes + size, from, n);
+    Copy(bytes + size, static_cast<const uint8_t*>(from), n);
     size += n;
     return true;
+  }
+
+  // The job is written once and read only after the document: a write
+  // goes past the caches (streaming stores need not read the lines they
+  // fill), its ends byte by byte up to 16-byte alignment.
+  static void Copy(uint8_t* to, const uint8_t* from, size_t n) {
+#if defined(__x86_64__)
+    if (n >= 256) {
+      const size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+      std::memcpy(to, from, head);
+      to += head;
+      from += head;
+      n -= head;
+      for (; n >= 64; n -= 64, to += 64, from += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+      }
+      _mm_sfence();
+    }
+#endif
+    std::memcpy(to, from, n);
   }
 };
 MemorySink g_memory;
