@@ -74,12 +74,18 @@ __attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* bgr) {
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
 }
 
+constexpr int kPrefetchAhead = 4096;
+
 // Thirty-two pixels (96 bytes) at a time while the loads (which reach 4
 // bytes past the group's last pixel) stay inside the row; the rest as above.
 __attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t* bgr, uint32_t count) {
   uint32_t i = 0;
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   for (; i + 34 <= count; i += 32, bgr += 96, out += 32) {
+    // Source rows are read once, mostly from memory; the lines a few pages
+    // on are asked for now (the hardware's own prefetch stops at each page).
+    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead + 64, _MM_HINT_T0);
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
