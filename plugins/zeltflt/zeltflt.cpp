@@ -60,6 +60,9 @@ struct MemorySink {
   size_t size = 0;
   size_t capacity = 0;
 
+  // The block goes with the module.
+  ~MemorySink() { std::free(bytes); }
+
   bool Append(const void* from, size_t n) {
     if (n > capacity - size) {
       size_t grown = capacity != 0 ? capacity : 1 << 20;
