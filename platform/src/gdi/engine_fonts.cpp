@@ -440,10 +440,14 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
       for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
         const BYTE* row = gb->aj + y * stride;
         LONG x = 0;
+        // Clear and set stretches are passed a byte at a time where a whole
+        // byte lies inside the row.
         while (x < gb->sizlBitmap.cx) {
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0) ++x;
+          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0)
+            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0 ? 8 : 1;
           const LONG start = x;
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0)
+            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0xFF ? 8 : 1;
           if (x > start) runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
         }
       }
