@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/types.h"
@@ -46,7 +50,64 @@ struct Document {
   bool memory = false;  // the bytes go to g_memory, unlogged
 };
 Document g_document;
-std::vector<uint8_t> g_memory;
+
+// The memory sink: one block that grows by doubling through realloc (which
+// moves a large block by remapping its pages, not by copying them) and is
+// kept from one document to the next, so a document written again finds
+// its room already there; each write is then the one copy it needs.
+struct MemorySink {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+
+  // The block goes with the module.
+  ~MemorySink() { std::free(bytes); }
+
+  bool Append(const void* from, size_t n) {
+    if (n > capacity - size) {
+      size_t grown = capacity != 0 ? capacity : 1 << 20;
+      while (grown - size < n) {
+        if (grown > SIZE_MAX / 2) return false;
+        grown *= 2;
+      }
+      auto* moved = static_cast<uint8_t*>(std::realloc(bytes, grown));
+      if (moved == nullptr) return false;
+      bytes = moved;
+      capacity = grown;
+    }
+    Copy(bytes + size, static_cast<const uint8_t*>(from), n);
+    size += n;
+    return true;
+  }
+
+  // The job is written once and read only after the document: a write
+  // goes past the caches (streaming stores need not read the lines they
+  // fill), its ends byte by byte up to 16-byte alignment.
+  static void Copy(uint8_t* to, const uint8_t* from, size_t n) {
+#if defined(__x86_64__)
+    if (n >= 256) {
+      const size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+      std::memcpy(to, from, head);
+      to += head;
+      from += head;
+      n -= head;
+      for (; n >= 64; n -= 64, to += 64, from += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+      }
+      _mm_sfence();
+    }
+#endif
+    std::memcpy(to, from, n);
+  }
+};
+MemorySink g_memory;
 
 constexpr uint64_t kHandleBase = 0x5A454C5400000000ull;
 
@@ -80,17 +141,16 @@ void Log(const std::string& line) {
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
   g_document = Document{jobId, 0, HostGetFact("zeltflt.sink") == "memory"};
-  g_memory.clear();
+  g_memory.size = 0;
   return kHandleBase | jobId;
 }
 
 [[maybe_unused]] BOOL Write(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
   const uint32_t n = ++g_document.writes;
   if (g_document.memory) {
-    if (bytes != nullptr) g_memory.insert(g_memory.end(), static_cast<const uint8_t*>(bytes),
-                                          static_cast<const uint8_t*>(bytes) + length);
-    if (written != nullptr) *written = length;
-    return TRUE;
+    const bool kept = bytes == nullptr || length == 0 || g_memory.Append(bytes, length);
+    if (written != nullptr) *written = kept ? length : 0;
+    return kept ? TRUE : FALSE;
   }
   Log("write " + Hex(handle) + " " + Num(length));
   if (n == FactNumber("zeltflt.write_fail", 0)) {
@@ -108,8 +168,8 @@ void Log(const std::string& line) {
 
 // The bytes of the last document written with the memory sink.
 ZELT_EXPORT size_t ZeltFltMemorySink(const uint8_t** bytes) {
-  if (bytes != nullptr) *bytes = g_memory.data();
-  return g_memory.size();
+  if (bytes != nullptr) *bytes = g_memory.bytes;
+  return g_memory.size;
 }
 
 #if defined(ZELTFLT_INTERFACE)

@@ -368,3 +368,49 @@ TEST_F(FilterTest, AnEndPageRefusedByTheTableFailsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterTest, TheMemorySinkKeepsEveryByteOfWritesOfAnySizeAndAlignment) {
+  // The stand-in's memory sink as the benchmarks use it: writes of every
+  // size around its streaming copy's blocks, at every alignment, and enough
+  // of them to grow the block several times; a second document starts
+  // empty and reuses the room.
+  InstallFilter("zeltflt6", u"ZELTFLT6.DLL");
+  HMODULE filter = LoadLibraryW((std::u16string(kFilterFolder) + u"\\ZELTFLT6.DLL").c_str());
+  ASSERT_NE(filter, nullptr);
+  auto start = reinterpret_cast<uint64_t (*)(HANDLE, DWORD)>(GetProcAddress(filter, "DrvSplStartDoc"));
+  auto write = reinterpret_cast<BOOL (*)(uint64_t, const void*, uint32_t, uint32_t*)>(
+      GetProcAddress(filter, "DrvSplWritePrinter"));
+  auto sink = reinterpret_cast<size_t (*)(const uint8_t**)>(GetProcAddress(filter, "ZeltFltMemorySink"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(write, nullptr);
+  ASSERT_NE(sink, nullptr);
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", "memory"));
+  const uint32_t sizes[] = {0, 1, 8, 15, 16, 17, 63, 64, 65, 255, 256, 257, 1000, 4095, 4096, 4097, 65536};
+  std::vector<uint8_t> source(70000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  for (int document = 0; document < 2; ++document) {
+    SCOPED_TRACE(testing::Message() << "document " << document);
+    const uint64_t handle = start(nullptr, 7 + document);
+    std::vector<uint8_t> expected;
+    // Rounds of every size from a moving start, past 4 MiB in all.
+    for (uint32_t round = 0; expected.size() < (document == 0 ? 5u << 20 : 1u << 20); ++round) {
+      for (uint32_t n : sizes) {
+        const uint8_t* from = source.data() + (round * 7 + n) % 1024;
+        uint32_t written = 12345;
+        ASSERT_TRUE(write(handle, from, n, &written));
+        ASSERT_EQ(written, n);
+        expected.insert(expected.end(), from, from + n);
+      }
+    }
+    const uint8_t* bytes = nullptr;
+    ASSERT_EQ(sink(&bytes), expected.size());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+  }
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
+  FreeLibrary(filter);
+}
+
+}  // namespace

@@ -25,6 +25,32 @@ void PutHeader(uint8_t* out, uint8_t type, uint32_t length) {
   out[7] = static_cast<uint8_t>(length >> 24);
 }
 
+// A kept chunk of exactly this many data bytes, unlinked, or null.
+DisplayListChunk* TakeSpare(OutputChannel* channel, uint64_t dataBytes) {
+  for (DisplayListChunk** link = &channel->spare; *link != nullptr; link = &(*link)->next) {
+    DisplayListChunk* chunk = *link;
+    if (static_cast<uint64_t>(chunk->end - ChunkData(chunk)) != dataBytes) continue;
+    *link = chunk->next;
+    channel->spareBytes -= static_cast<uint32_t>(dataBytes);
+    return chunk;
+  }
+  return nullptr;
+}
+
+// A chunk that left the chain: kept while the spares stay within their
+// bound, else freed.
+void GiveBack(OutputChannel* channel, DisplayListChunk* chunk) {
+  const uint64_t bytes = static_cast<uint64_t>(chunk->end - ChunkData(chunk));
+  if (uint64_t{channel->spareBytes} + bytes > kDisplayListSpareBytes) {
+    PdevPoolFree(PoolOf(channel), chunk);
+    return;
+  }
+  chunk->next = channel->spare;
+  chunk->writePos = ChunkData(chunk);
+  channel->spare = chunk;
+  channel->spareBytes += static_cast<uint32_t>(bytes);
+}
+
 }  // namespace
 
 void StreamResetDisplayList(OutputChannel* channel) {
@@ -46,8 +72,10 @@ uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n) {
     const uint64_t units = n == 0 ? 1 : (uint64_t{n} + kDisplayListUnit - 1) / kDisplayListUnit;
     const uint64_t dataBytes = units * kDisplayListUnit;
     if (dataBytes > UINT32_MAX - sizeof(DisplayListChunk)) return nullptr;
-    auto* fresh = static_cast<DisplayListChunk*>(
-        PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(dataBytes + sizeof(DisplayListChunk))));
+    DisplayListChunk* fresh = TakeSpare(channel, dataBytes);
+    if (fresh == nullptr)
+      fresh = static_cast<DisplayListChunk*>(
+          PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(dataBytes + sizeof(DisplayListChunk))));
     if (fresh == nullptr) return nullptr;
     fresh->next = nullptr;
     fresh->writePos = ChunkData(fresh);
@@ -95,10 +123,21 @@ void StreamFreeChunks(OutputChannel* channel) {
   DisplayListChunk* chunk = channel->first.header.next;
   while (chunk != nullptr) {
     DisplayListChunk* next = chunk->next;
-    PdevPoolFree(PoolOf(channel), chunk);
+    GiveBack(channel, chunk);
     chunk = next;
   }
   channel->first.header.next = nullptr;
+}
+
+void StreamFreeSpareChunks(OutputChannel* channel) {
+  DisplayListChunk* chunk = channel->spare;
+  while (chunk != nullptr) {
+    DisplayListChunk* next = chunk->next;
+    PdevPoolFree(PoolOf(channel), chunk);
+    chunk = next;
+  }
+  channel->spare = nullptr;
+  channel->spareBytes = 0;
 }
 
 BOOL StreamWriteDisplayList(OutputChannel* channel) {

@@ -39,6 +39,9 @@ constexpr uint32_t kStreamWritePiece = 4096;
 constexpr uint32_t kDisplayListUnit = 10240;
 // Above this many buffered bytes a new chunk flushes the chain first.
 constexpr uint32_t kDisplayListFlushThreshold = 0x100000;
+// At most this many data bytes of freed chunks are kept for reuse: the
+// chain of one flush (its threshold plus the largest pieces behind it).
+constexpr uint32_t kDisplayListSpareBytes = 4 * kDisplayListFlushThreshold;
 
 // One chunk of the display list. Its data bytes follow the header.
 struct DisplayListChunk {
@@ -67,6 +70,11 @@ struct OutputChannel {
   uint32_t bytesBuffered;     // reserved since the last reset (a trim does not lower it)
   int32_t commandCount;       // commands reserved since the last reset
   uint32_t flushCount;        // display-list flushes that wrote records
+  // Chunks given back by a flush, kept for the chunks of the next display
+  // lists (linked by next, each with its own end); they are pool blocks and
+  // go with the pool.
+  DisplayListChunk* spare;
+  uint32_t spareBytes;        // data bytes of the spare chunks
   HMODULE filterModule;       // the loaded spool filter DLL, or null
   FilterHandle filterHandle;  // the filter's handle of the document
   FilterWriteFn write;        // the filter's write function, or null
@@ -99,12 +107,18 @@ struct StreamCommandMark {
 };
 StreamCommandMark StreamMarkCommand(const OutputChannel* channel);
 // Gives back everything reserved since the mark: the chunks opened after it
-// are freed and the chunk, write position and counters are put back.
+// are freed (not kept: a command that could not be completed is a memory
+// shortage) and the chunk, write position and counters are put back.
 // FALSE (and nothing changed) when the display list was flushed since the
 // mark, so part of the command has already left.
 BOOL StreamWithdrawCommand(OutputChannel* channel, const StreamCommandMark& mark);
-// Frees every chunk after the embedded one.
+// Frees every chunk after the embedded one. Up to kDisplayListSpareBytes of
+// them are kept in the channel instead, and a later chunk of the same size
+// takes one of those rather than new memory, so that the pages of a job
+// write into memory that is already mapped (and mostly still cached).
 void StreamFreeChunks(OutputChannel* channel);
+// Frees the spare chunks kept by StreamFreeChunks.
+void StreamFreeSpareChunks(OutputChannel* channel);
 // One STREAM_DISPLAY_LIST record per chunk, in chain order, each with the
 // chunk's used bytes (also 0). Nothing while page 1 of a raw job is open.
 // FALSE as soon as one write fails.

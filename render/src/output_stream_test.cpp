@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -122,6 +124,82 @@ TEST_F(StreamTest, ChunksHoldWholeUnitsOfTheRequest) {
     ASSERT_NE(Command(c.request, 0), nullptr) << c.request;
     EXPECT_EQ(channel_->current->end - ChunkData(channel_->current), c.dataBytes) << c.request;
   }
+}
+
+TEST_F(StreamTest, AFlushedChunkIsTakenAgainOnlyByAChunkOfItsOwnSize) {
+  // A chunk that a flush gave back serves the next request of the same
+  // number of units; another size gets memory of its own. Either way the
+  // records are those of fresh chunks: the same lengths and bytes.
+  struct Case {
+    uint32_t first, second;
+    bool reused;
+  };
+  for (const Case& c : {Case{30000, 30000, true}, Case{30000, 25000, true}, Case{30000, 31000, false},
+                        Case{10241, 20480, true}, Case{10240, 10241, false}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+    StreamFreeSpareChunks(channel_);
+    StreamResetDisplayList(channel_);
+    g_received = Received{};
+    ASSERT_NE(Command(16, 1), nullptr);
+    ASSERT_NE(Command(c.first, 2), nullptr);
+    DisplayListChunk* before = channel_->current;
+    ASSERT_TRUE(StreamFlushDisplayList(channel_));
+    EXPECT_EQ(channel_->spare, before);
+    g_received = Received{};
+    ASSERT_NE(Command(16, 3), nullptr);
+    uint8_t* at = Command(c.second, 4);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(channel_->current == before, c.reused);
+    EXPECT_EQ(channel_->current->end - ChunkData(channel_->current),
+              static_cast<ptrdiff_t>((c.second + kDisplayListUnit - 1) / kDisplayListUnit * kDisplayListUnit));
+    EXPECT_EQ(at, ChunkData(channel_->current));
+    ASSERT_TRUE(StreamFlushDisplayList(channel_));
+    const std::vector<Record> records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].length, 16u);
+    EXPECT_EQ(records[1].length, c.second);
+    // Only the new command's bytes follow the second header.
+    const std::vector<uint8_t>& b = g_received.bytes;
+    ASSERT_EQ(b.size(), 8u + 16u + 8u + c.second);
+    EXPECT_EQ(std::count(b.begin() + 32, b.end(), 4), static_cast<ptrdiff_t>(c.second));
+  }
+}
+
+TEST_F(StreamTest, KeptChunksStayWithinTheirBound) {
+  // Chunks beyond the bound are freed by the flush, and a withdrawn
+  // command's chunk is freed at once.
+  struct Case {
+    std::vector<uint32_t> commands;
+    uint32_t keptBytes;
+  };
+  const uint32_t big = kDisplayListSpareBytes;  // a chunk of more than the bound
+  const Case cases[] = {
+      {{20000, 20000}, 2 * 20480},
+      {{big}, 0},
+      {{20000, big}, 20480},
+  };
+  for (const Case& c : cases) {
+    StreamFreeSpareChunks(channel_);
+    StreamResetDisplayList(channel_);
+    for (uint32_t n : c.commands) ASSERT_NE(Command(n, 7), nullptr) << n;
+    ASSERT_TRUE(StreamFlushDisplayList(channel_));
+    EXPECT_EQ(channel_->spareBytes, c.keptBytes) << c.commands.size() << " commands";
+    uint32_t counted = 0;
+    for (DisplayListChunk* k = channel_->spare; k != nullptr; k = k->next)
+      counted += static_cast<uint32_t>(k->end - ChunkData(k));
+    EXPECT_EQ(counted, c.keptBytes);
+  }
+  StreamFreeSpareChunks(channel_);
+  StreamResetDisplayList(channel_);
+  const size_t blocks = HostHeapBlockCount();
+  const StreamCommandMark mark = StreamMarkCommand(channel_);
+  ASSERT_NE(Command(20000, 8), nullptr);
+  EXPECT_EQ(HostHeapBlockCount(), blocks + 1);
+  ASSERT_TRUE(StreamWithdrawCommand(channel_, mark));
+  EXPECT_EQ(channel_->spare, nullptr);
+  EXPECT_EQ(channel_->spareBytes, 0u);
+  EXPECT_EQ(HostHeapBlockCount(), blocks);
+  EXPECT_EQ(channel_->current, &channel_->first.header);
 }
 
 TEST_F(StreamTest, AChunkGoesOutAsHeaderThenPiecesOfAtMost4096) {
@@ -261,6 +339,10 @@ TEST_F(StreamTest, AFailedChunkAllocationKeepsTheListSoFar) {
   EXPECT_EQ(channel_->bytesBuffered, 10000u);
   ASSERT_NE(Command(1000, 2), nullptr);
   ASSERT_TRUE(StreamFlushDisplayList(channel_));
+  // The flushed chunk is kept for the next list, and is the only block
+  // left beside the ones before.
+  EXPECT_EQ(HostHeapBlockCount(), blocks + 1);
+  StreamFreeSpareChunks(channel_);
   EXPECT_EQ(HostHeapBlockCount(), blocks);
   std::vector<Record> records = Records();
   ASSERT_EQ(records.size(), 2u);

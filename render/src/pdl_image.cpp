@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "render/src/output_stream.h"
@@ -36,6 +36,13 @@ __attribute__((target("ssse3"))) void GreyFromBgrWide(uint8_t* out, const uint8_
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 16));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 32));
+    // White paper (every byte 0xFF) is white in grey: (306 + 601 + 117) x
+    // 255 >> 10 = 255, without the arithmetic.
+    const __m128i all = _mm_and_si128(_mm_and_si128(a, b), c);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), all);
+      continue;
+    }
     const __m128i p0 = GreyOfFour(a);
     const __m128i p1 = GreyOfFour(_mm_alignr_epi8(b, a, 12));
     const __m128i p2 = GreyOfFour(_mm_alignr_epi8(c, b, 8));
@@ -46,9 +53,66 @@ __attribute__((target("ssse3"))) void GreyFromBgrWide(uint8_t* out, const uint8_
   for (; i < count; ++i, bgr += 3) *out++ = GreyOf(bgr);
 }
 
+// Eight pixels as eight 32-bit sums, shifted down: the first four from the
+// low half, the next four from the high half (each half holds its four
+// pixels in its first 12 bytes).
+__attribute__((target("avx2"))) inline __m256i GreyOfEight(__m256i w) {
+  const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,
+                                             0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+  const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,
+                                       2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m256i blueGreenWeights = _mm256_setr_epi16(117, 601, 117, 601, 117, 601, 117, 601, 117, 601, 117, 601,
+                                                     117, 601, 117, 601);
+  const __m256i redWeights = _mm256_setr_epi16(306, 0, 306, 0, 306, 0, 306, 0, 306, 0, 306, 0, 306, 0, 306, 0);
+  const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(w, blueGreen), blueGreenWeights),
+                                       _mm256_madd_epi16(_mm256_shuffle_epi8(w, red), redWeights));
+  return _mm256_srli_epi32(sum, 10);
+}
+
+__attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* bgr) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+}
+
+constexpr int kPrefetchAhead = 4096;
+
+// Thirty-two pixels (96 bytes) at a time while the loads (which reach 4
+// bytes past the group's last pixel) stay inside the row; the rest as above.
+__attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t* bgr, uint32_t count) {
+  uint32_t i = 0;
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (; i + 34 <= count; i += 32, bgr += 96, out += 32) {
+    // Source rows are read once, mostly from memory; the lines a few pages
+    // on are asked for now (the hardware's own prefetch stops at each page).
+    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead + 64, _MM_HINT_T0);
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), c);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(-1))) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
+      continue;
+    }
+    const __m256i s0 = GreyOfEight(EightPixels(bgr));
+    const __m256i s1 = GreyOfEight(EightPixels(bgr + 24));
+    const __m256i s2 = GreyOfEight(EightPixels(bgr + 48));
+    const __m256i s3 = GreyOfEight(EightPixels(bgr + 72));
+    // Per half: pixels 0-3, 8-11, 16-19, 24-27 (low) and 4-7, 12-15, 20-23,
+    // 28-31 (high), put back in order four bytes at a time.
+    const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(grey, order));
+  }
+  GreyFromBgrWide(out, bgr, count - i);
+}
+
 const bool kHaveSsse3 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("ssse3") != 0;
+}();
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
 }();
 #endif
 
@@ -260,6 +324,7 @@ bool SingleRequested(const Pdev* pdev) {
 
 void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count) {
 #if defined(__x86_64__)
+  if (kHaveAvx2) return GreyFromBgrAvx2(out, bgr, count);
   if (kHaveSsse3) return GreyFromBgrWide(out, bgr, count);
 #endif
   for (uint32_t i = 0; i < count; ++i, bgr += 3) out[i] = GreyOf(bgr);

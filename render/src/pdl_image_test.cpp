@@ -160,6 +160,57 @@ TEST_F(PdlImageTest, GreyRowsAreTheWeightedSumOfEveryPixelAtEveryWidth) {
   }
 }
 
+TEST(PdlGreyFromBgrTest, WhitePaperAndAlmostWhitePixelsAtEveryPositionOfABlock) {
+  // White runs are taken a block at a time without the arithmetic; a block
+  // with one byte that is not 0xFF must still be weighed pixel by pixel.
+  // Counts around the blocks of sixteen and thirty-two pixels and the
+  // converter's tail; each case puts one off-white byte at every position
+  // of the row in turn, and a buffer that ends right after the last pixel
+  // (so a read past it would be seen by the address checks).
+  struct Case {
+    uint32_t count;
+    uint8_t offWhite;
+  };
+  const Case cases[] = {{0, 0}, {1, 0xFE}, {16, 0xFE}, {31, 0x00}, {32, 0xFE}, {33, 0x7F},
+                        {34, 0xFE}, {35, 0x01}, {65, 0xFE}, {66, 0x80}, {97, 0xFE}, {130, 0x00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " pixels, off-white byte " << int{c.offWhite});
+    for (uint32_t at = 0; at <= c.count * 3; ++at) {
+      std::vector<uint8_t> bgr(size_t{c.count} * 3, 0xFF);
+      if (at < bgr.size()) bgr[at] = c.offWhite;
+      std::vector<uint8_t> grey(size_t{c.count} + 1, 0xA5);
+      PdlGreyFromBgr(grey.data(), bgr.data(), c.count);
+      for (uint32_t x = 0; x < c.count; ++x) {
+        const uint8_t* p = &bgr[size_t{x} * 3];
+        ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "byte " << at << " pixel " << x;
+      }
+      ASSERT_EQ(grey[c.count], 0xA5) << "written past the last pixel";
+    }
+  }
+}
+
+TEST(PdlGreyFromBgrTest, EveryPixelOfLongMixedRowsKeepsItsPlace) {
+  // Rows whose pixels differ from their neighbours, so that a pixel put in
+  // the wrong place of its block shows; several lengths and start offsets.
+  for (uint32_t count : {64u, 100u, 257u}) {
+    for (uint32_t start : {0u, 1u, 2u, 5u}) {
+      SCOPED_TRACE(testing::Message() << count << " pixels from byte " << start);
+      std::vector<uint8_t> bgr(size_t{start} + size_t{count} * 3);
+      uint32_t state = 0x12345678u + count + start;
+      for (uint8_t& b : bgr) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 24);
+      }
+      std::vector<uint8_t> grey(count);
+      PdlGreyFromBgr(grey.data(), bgr.data() + start, count);
+      for (uint32_t x = 0; x < count; ++x) {
+        const uint8_t* p = &bgr[start + size_t{x} * 3];
+        ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "pixel " << x;
+      }
+    }
+  }
+}
+
 TEST_F(PdlImageTest, SingleReservationModesSkipGrey) {
   std::vector<uint8_t> bits(3 * 100 * 10, 0x40);
   struct Case {
@@ -268,9 +319,12 @@ TEST_F(PdlImageTest, AFailedPieceGivesTheWholeCommandBack) {
 }
 
 TEST_F(PdlImageTest, AFailedPieceAfterAFlushFailsTheOutput) {
-  std::vector<uint8_t> bits(size_t{0x100004} * 3, 0x22);
+  // Pieces of two rows of 512 KiB, then one of one row: the second piece
+  // flushes the first and takes its chunk again; the third flushes the
+  // second and needs a chunk of another size, which cannot be had.
+  std::vector<uint8_t> bits(size_t{0x80000} * 5, 0x22);
   HostFaultSet("GlobalAlloc", 2, ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(PdlImage(channel_, Request(0x100004, 3, 2, bits, nullptr)), nullptr);
+  EXPECT_EQ(PdlImage(channel_, Request(0x80000, 5, 2, bits, nullptr)), nullptr);
   EXPECT_NE(pdev_->flags & kPdevOutputFailed, 0u);
   // Nothing more reaches the filter.
   const size_t sent = Sent().size();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "engine_objects_internal.h"
 #include "platform/font_files.h"
 #include "platform/host.h"
 
@@ -70,6 +71,10 @@ struct HostFont::Object : FONTOBJ {
   std::map<HGLYPH, std::vector<uint64_t>> bits;
   std::map<HGLYPH, std::unique_ptr<HostPath>> paths;
   std::map<std::pair<ULONG, HGLYPH>, GLYPHDATA> data;
+  // Advances measured so far: a realized font lays out every string it
+  // draws, and a glyph's advance at the font's size never changes.
+  std::mutex advanceLock;
+  std::map<HGLYPH, double> advances;
 };
 
 HostFont::HostFont() : object_(std::make_unique<Object>()) { Live().Add(object_.get()); }
@@ -148,9 +153,16 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
 }
 
 double HostFont::Advance(HGLYPH glyph) const {
+  {
+    std::lock_guard<std::mutex> hold(object_->advanceLock);
+    auto it = object_->advances.find(glyph);
+    if (it != object_->advances.end()) return it->second;
+  }
   double advance = 0, left = 0, right = 0;
   const double identity[4] = {1, 0, 0, 1};
   if (!object_->face->Measure(glyph, object_->ppem, identity, &advance, &left, &right)) return 0;
+  std::lock_guard<std::mutex> hold(object_->advanceLock);
+  object_->advances.emplace(glyph, advance);
   return advance;
 }
 
@@ -388,8 +400,13 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   }
   POINTL origin{0, 0};
   if (pptlOrg == nullptr) pptlOrg = &origin;
+  // On a bitmap the rectangles are painted as they are; a device surface
+  // gets them as a path, which the engine hands to the driver as runs.
+  const bool onBitmap = pso->iType == STYPE_BITMAP && pso->pvScan0 != nullptr &&
+                        (pso->iBitmapFormat == BMF_1BPP || pso->iBitmapFormat == BMF_24BPP);
   auto fillRects = [&](const std::vector<RECTL>& rects, BRUSHOBJ* brush, MIX with) -> BOOL {
     if (rects.empty() || brush == nullptr) return TRUE;
+    if (onBitmap) return engine_objects::FillRectsOnBitmap(pso, pco, rects, brush, with);
     HostPath path;
     for (const RECTL& r : rects) {
       path.MoveTo(r.left * 16, r.top * 16);
@@ -423,10 +440,14 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
       for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
         const BYTE* row = gb->aj + y * stride;
         LONG x = 0;
+        // Clear and set stretches are passed a byte at a time where a whole
+        // byte lies inside the row.
         while (x < gb->sizlBitmap.cx) {
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0) ++x;
+          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0)
+            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0 ? 8 : 1;
           const LONG start = x;
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0)
+            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0xFF ? 8 : 1;
           if (x > start) runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
         }
       }

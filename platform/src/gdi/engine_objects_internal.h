@@ -44,4 +44,10 @@ ClipObject* ClipOf(CLIPOBJ* pco);
 // Recomputes the curve count (unless overridden) and the PO_BEZIERS flag.
 void PathUpdateCounts(PathObject* path);
 
+// Fills the union of the rectangles on a 1-bit or 24-bit bitmap surface
+// with a solid brush and mix, as EngFillPath of their outlines in winding
+// mode would, without building or scanning the path. FALSE (last error 87)
+// for another surface.
+BOOL FillRectsOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const std::vector<RECTL>& rects, BRUSHOBJ* brush, MIX mix);
+
 }  // namespace engine_objects

@@ -3,6 +3,7 @@
 // horizontal runs filled by the driver's DrvBitBlt.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -10,6 +11,7 @@
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/raster_canvas.h"
 #include "platform/host.h"
+#include "raster/raster_internal.h"
 
 using namespace engine_objects;
 
@@ -208,29 +210,48 @@ void Draw(RasterBitmap& bitmap, const RasterClip& clip, const RasterPath& path, 
     RasterFillPath(bitmap, clip, path, job.rule, paint);
 }
 
-BOOL DrawOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
+RasterBitmap BitmapOf(SURFOBJ* pso) {
   RasterBitmap bitmap;
   bitmap.width = pso->sizlBitmap.cx;
   bitmap.height = pso->sizlBitmap.cy;
   bitmap.bitsPerPixel = pso->iBitmapFormat == BMF_1BPP ? 1 : 24;
   bitmap.scan0 = static_cast<uint8_t*>(pso->pvScan0);
   bitmap.stride = pso->lDelta;
+  return bitmap;
+}
+
+RasterPaint PaintOf(const RasterBitmap& bitmap, BRUSHOBJ* brush, MIX mix) {
   RasterPaint paint;
-  paint.rop3 = HostMixToPatternRop(job.mix);
-  const ULONG color = job.brush != nullptr ? job.brush->iSolidColor : 0;
+  paint.rop3 = HostMixToPatternRop(mix);
+  const ULONG color = brush != nullptr ? brush->iSolidColor : 0;
   if (bitmap.bitsPerPixel == 1)
     paint.foreground = color == kBrushPatternColor || color == 0 ? bitmap.palette[0] : bitmap.palette[1];
   else
     paint.foreground = color == kBrushPatternColor ? 0 : (color & 0xFFFFFF);
+  return paint;
+}
+
+// The part of a bitmap under a cover rectangle (already inside it), as a
+// bitmap of its own whose top left is the cover's; a 1-bit cover starts on
+// a byte, so cover->left may move left.
+RasterBitmap PartOf(const RasterBitmap& bitmap, RECTL* cover) {
+  if (bitmap.bitsPerPixel == 1) cover->left &= ~7;
+  RasterBitmap part = bitmap;
+  part.width = cover->right - cover->left;
+  part.height = cover->bottom - cover->top;
+  part.scan0 =
+      bitmap.scan0 + bitmap.stride * cover->top + (bitmap.bitsPerPixel == 1 ? cover->left / 8 : 3 * cover->left);
+  return part;
+}
+
+BOOL DrawOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
+  const RasterBitmap bitmap = BitmapOf(pso);
+  const RasterPaint paint = PaintOf(bitmap, job.brush, job.mix);
   // Only the part of the bitmap the drawing can reach is worked on (a band
   // the drawing does not reach is left as it is).
   RECTL cover = Intersect(CoverOf(*job.path, job), RECTL{0, 0, bitmap.width, bitmap.height});
   if (cover.right <= cover.left || cover.bottom <= cover.top) return TRUE;
-  if (bitmap.bitsPerPixel == 1) cover.left &= ~7;
-  RasterBitmap part = bitmap;
-  part.width = cover.right - cover.left;
-  part.height = cover.bottom - cover.top;
-  part.scan0 = bitmap.scan0 + bitmap.stride * cover.top + (bitmap.bitsPerPixel == 1 ? cover.left / 8 : 3 * cover.left);
+  RasterBitmap part = PartOf(bitmap, &cover);
   RasterPath moved = *job.path;
   moved.Transform(1, -cover.left, -cover.top);
   std::vector<uint8_t> mask;
@@ -285,10 +306,22 @@ BOOL DrawOnDevice(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
   for (int32_t y = 0; y < bitmap.height; ++y) {
     const uint8_t* row = bits.data() + static_cast<size_t>(y) * bitmap.stride;
     int32_t x = 0;
+    // White and black stretches are passed a byte at a time where a whole
+    // byte lies inside the row.
     while (x < bitmap.width) {
-      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) != 0) ++x;
+      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) != 0) {
+        if ((x & 7) == 0 && x + 8 <= bitmap.width && row[x >> 3] == 0xFF)
+          x += 8;
+        else
+          ++x;
+      }
       const int32_t start = x;
-      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) == 0) ++x;
+      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) == 0) {
+        if ((x & 7) == 0 && x + 8 <= bitmap.width && row[x >> 3] == 0x00)
+          x += 8;
+        else
+          ++x;
+      }
       if (x == start) continue;
       RECTL run{area.left + start, area.top + y, area.left + x, area.top + y + 1};
       if (!bitBlt(pso, nullptr, nullptr, &none, nullptr, &run, nullptr, nullptr, job.brush, job.origin, rop4))
@@ -359,6 +392,44 @@ BYTE HostMixToPatternRop(MIX mix) {
   }
   return rop;
 }
+
+namespace engine_objects {
+
+BOOL FillRectsOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const std::vector<RECTL>& rects, BRUSHOBJ* brush, MIX mix) {
+  if (pso == nullptr || pso->iType != STYPE_BITMAP || pso->pvScan0 == nullptr || pso->sizlBitmap.cx <= 0 ||
+      pso->sizlBitmap.cy <= 0 || (pso->iBitmapFormat != BMF_1BPP && pso->iBitmapFormat != BMF_24BPP)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (rects.empty() || brush == nullptr) return TRUE;
+  const RasterBitmap bitmap = BitmapOf(pso);
+  const RasterPaint paint = PaintOf(bitmap, brush, mix);
+  // A rectangle covers the pixels from its left up to, not including, its
+  // right (and so from top to bottom), as its filled outline would; the
+  // union is painted once, each pixel at most once.
+  RECTL bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const RECTL& r : rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    bounds = RECTL{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                   std::max(bounds.bottom, r.bottom)};
+  }
+  RECTL cover = Intersect(bounds, RECTL{0, 0, bitmap.width, bitmap.height});
+  if (cover.right <= cover.left || cover.bottom <= cover.top) return TRUE;
+  RasterBitmap part = PartOf(bitmap, &cover);
+  std::vector<uint8_t> shape(static_cast<size_t>(part.width) * part.height, 0);
+  for (const RECTL& r : rects) {
+    const RECTL in = Intersect(RECTL{r.left - cover.left, r.top - cover.top, r.right - cover.left, r.bottom - cover.top},
+                               RECTL{0, 0, part.width, part.height});
+    for (LONG y = in.top; y < in.bottom; ++y)
+      std::memset(shape.data() + static_cast<size_t>(y) * part.width + in.left, 1, static_cast<size_t>(in.right - in.left));
+  }
+  std::vector<uint8_t> mask;
+  const RasterClip clip = ::ClipOf(pco, cover, &mask);
+  raster_internal::PaintMask(part, clip, shape, paint);
+  return TRUE;
+}
+
+}  // namespace engine_objects
 
 void HostSetDeviceEntry(HDEV hdev, ULONG index, PFN entry) {
   CallLog& log = Log();
