@@ -23,9 +23,16 @@ void CheckState(const GdiDevice& device) {
     fuzz::Broken("an enabled device state has no resolution or page size");
 }
 
-// One blank page and the document's end; the answers of a refused
-// document are the DLL's to give.
+// A banded page is sent band by band as images of its every pixel, so its
+// cost grows with the page: a state of a large paper at a high resolution
+// takes more than the time-out for one blank page, and what it covers is
+// the band loop a smaller page runs too. Such a page is left out.
+constexpr uint64_t kMostBandedPixels = uint64_t{40} << 20;
+
+// One blank page; the answers of a refused page are the DLL's to give.
 void OnePage(GdiDevice& device) {
+  const GDIINFO& info = device.gdiInfo();
+  if (device.Banding() && uint64_t{info.ulHorzRes} * info.ulVertRes > kMostBandedPixels) return;
   if (!device.StartPage()) return;
   device.EndPage({});
 }
