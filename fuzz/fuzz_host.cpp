@@ -126,13 +126,15 @@ void MakeTemplate(const HostSetup& setup) {
        !HostInstallModule(built + "/render/libzeltgr.so", HostDriverFolder(), u"ZELTGR.DLL") ||
        !HostInstallModule(built + "/modules/zeltflt6.so", HostDriverFolder(), u"ZELTFLT6.DLL")))
     Broken("cannot install the driver's DLLs");
-  // The stand-in filter keeps a document's bytes in memory and logs no page
-  // or write calls: a job file and a log line per write cost more than the
-  // graphics DLL's page, and no target reads them. The job file, when a
+  // The stand-in filter takes a document's bytes, keeps none of them and
+  // logs no page or write calls: a job file and a log line per write cost
+  // more than the graphics DLL's page, no target reads them, and the
+  // document of a devmode with a very large paper holds more bytes than
+  // the fuzzer's memory limit. The job file, when a
   // document asks for one (zeltflt.sink set to "file"), is one file written
   // again. Set in the template, so every restore keeps them.
   if (setup.driverDlls &&
-      (!HostSetFact("zeltflt.sink", "memory") || !HostSetFact("zeltflt.job", "host/jobs/fuzz.zjob")))
+      (!HostSetFact("zeltflt.sink", "none") || !HostSetFact("zeltflt.job", "host/jobs/fuzz.zjob")))
     Broken("cannot set the spool filter's facts");
   if (setup.settingsApi) {
     WCHAR system[MAX_PATH] = {};

@@ -22,7 +22,7 @@ struct HostSetup {
   bool bidiLibrary = false;          // the stand-in bidirectional library in the driver folder
   // The built printer-interface and graphics DLLs (ZELTUI.DLL, ZELTGR.DLL)
   // and the stand-in spool filter in the driver folder, the filter keeping
-  // each document's bytes in memory (the fact zeltflt.sink).
+  // no document bytes at all (the fact zeltflt.sink).
   bool driverDlls = false;
   // The built settings-API DLL (ZELTEXC6.DLL) in the system folder over the
   // stand-in printer-interface DLL and resource DLLs, as the host program's

@@ -297,6 +297,19 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     return true;
   }
   hoststore::RememberMappedStatx(direct, nullptr);
+  // A folder that exists as written holds its every component as written,
+  // which is what the walk below would choose for each: only the last name
+  // (a missing file, or one in another case) needs the folder's listing.
+  if (names.size() > 1) {
+    const std::string parent = direct.substr(0, direct.size() - names.back().size() - 1);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::string chosen = names.back();
+      FolderLookup(parent, names.back(), chosen);
+      hostPath = parent + "/" + chosen;
+      return true;
+    }
+  }
   std::string path = base;
   bool exists = true;
   for (const auto& name : names) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -66,6 +67,24 @@ int64_t CoarseNowNs() {
   return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+void SigOfStat(const struct stat& st, FileSig& sig) {
+  sig.exists = true;
+  sig.dev = st.st_dev;
+  sig.ino = st.st_ino;
+  sig.size = st.st_size;
+  sig.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  sig.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+void SigOfStatx(const struct statx& sx, FileSig& sig) {
+  sig.exists = true;
+  sig.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  sig.ino = sx.stx_ino;
+  sig.size = static_cast<off_t>(sx.stx_size);
+  sig.mtimeNs = static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
+  sig.ctimeNs = static_cast<int64_t>(sx.stx_ctime.tv_sec) * 1000000000 + sx.stx_ctime.tv_nsec;
+}
+
 bool StatSig(const std::string& path, FileSig& sig, int* errnoOut) {
   sig = FileSig{};
   struct stat st;
@@ -73,12 +92,7 @@ bool StatSig(const std::string& path, FileSig& sig, int* errnoOut) {
     if (errnoOut) *errnoOut = errno;
     return false;
   }
-  sig.exists = true;
-  sig.dev = st.st_dev;
-  sig.ino = st.st_ino;
-  sig.size = st.st_size;
-  sig.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  sig.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  SigOfStat(st, sig);
   return true;
 }
 

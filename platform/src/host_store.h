@@ -61,6 +61,9 @@ int64_t CoarseNowNs();
 // One stat of path; false (and sig.exists false) when it cannot be had.
 // errnoOut gets the stat's errno on failure.
 bool StatSig(const std::string& path, FileSig& sig, int* errnoOut = nullptr);
+// The signature of what one statx (with STATX_BASIC_STATS) or fstat found.
+void SigOfStatx(const struct statx& sx, FileSig& sig);
+void SigOfStat(const struct stat& st, FileSig& sig);
 // Whether a signature taken after readStart (from CoarseNowNs) can vouch for
 // the contents read: the file's last change happened before that tick.
 bool SigTrusted(const FileSig& sig, int64_t readStart);

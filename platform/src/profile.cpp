@@ -18,6 +18,7 @@
 
 #include "platform/host.h"
 #include "platform/text.h"
+#include "host_store.h"
 #include "text_internal.h"
 
 namespace {
@@ -366,20 +367,40 @@ bool ProfilePath(LPCWSTR fileName, std::string& host) {
 
 // The parsed text of the profile files read last. A caller reads a file
 // one key at a time, many keys in a row, and the parse (a decoded line and
-// its blocks per line) costs many times the read: a file is parsed again
-// only when its bytes, or the ANSI code page they are decoded with, differ
-// from the bytes parsed last. The file itself is read every time, so a
-// change by anyone is seen at once.
+// its blocks per line) costs many times the read, and the read (open, lock,
+// read, close) many times a stat. A file whose stat still shows the
+// identity, size and change times it had when its bytes were read, with the
+// same ANSI code page, gives its kept parse without a read; a signature is
+// only trusted when the file's last change lay in a clock tick before the
+// read began (a second write within that tick would leave the same times),
+// so a change by anyone is seen at the next read. A file that is read again
+// is parsed again only when its bytes differ from the bytes parsed last.
 class ParsedProfiles {
  public:
-  std::shared_ptr<const Profile> Get(const std::string& path, std::string&& bytes) {
-    const UINT codePage = TextAnsiCodePage();
+  std::shared_ptr<const Profile> Unchanged(const std::string& path, const hoststore::FileSig& sig, UINT codePage) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const Entry& e = entries_[i];
+      if (e.path != path) continue;
+      if (!e.trusted || e.sig != sig || e.codePage != codePage) return nullptr;
+      std::rotate(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i),
+                  entries_.begin() + static_cast<ptrdiff_t>(i) + 1);
+      return entries_.front().parsed;
+    }
+    return nullptr;
+  }
+
+  // The parse of bytes read from path when its stat showed sig.
+  std::shared_ptr<const Profile> Get(const std::string& path, std::string&& bytes, UINT codePage,
+                                     const hoststore::FileSig& sig, bool trusted) {
     if (bytes.size() > kMostBytes) return std::make_shared<const Profile>(Parse(bytes));
     std::lock_guard<std::mutex> hold(lock_);
     for (size_t i = 0; i < entries_.size(); ++i) {
       Entry& e = entries_[i];
       if (e.path != path) continue;
       if (e.codePage == codePage && e.bytes == bytes) {
+        e.sig = sig;
+        e.trusted = trusted;
         std::rotate(entries_.begin(), entries_.begin() + static_cast<ptrdiff_t>(i),
                     entries_.begin() + static_cast<ptrdiff_t>(i) + 1);
         return entries_.front().parsed;
@@ -389,7 +410,7 @@ class ParsedProfiles {
     }
     auto parsed = std::make_shared<const Profile>(Parse(bytes));
     if (entries_.size() >= kEntries) entries_.pop_back();
-    entries_.insert(entries_.begin(), Entry{path, codePage, std::move(bytes), parsed});
+    entries_.insert(entries_.begin(), Entry{path, codePage, std::move(bytes), sig, trusted, parsed});
     return parsed;
   }
 
@@ -400,6 +421,8 @@ class ParsedProfiles {
     std::string path;
     UINT codePage;
     std::string bytes;
+    hoststore::FileSig sig;
+    bool trusted;
     std::shared_ptr<const Profile> parsed;
   };
   std::mutex lock_;
@@ -419,23 +442,49 @@ std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
+  const UINT codePage = TextAnsiCodePage();
+  // The stat the mapping made of the path, or one of its own.
+  hoststore::FileSig seen;
+  struct statx sx {};
+  int statErrno = 0;
+  if (hoststore::TakeMappedStatx(path, sx)) {
+    hoststore::SigOfStatx(sx, seen);
+  } else {
+    hoststore::StatSig(path, seen, &statErrno);
+  }
+  if (!seen.exists && (statErrno == ENOENT || statErrno == ENOTDIR)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  if (seen.exists) {
+    if (auto kept = TheParsedProfiles().Unchanged(path, seen, codePage)) return kept;
+  }
+  const int64_t start = hoststore::CoarseNowNs();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ErrnoToError(errno));
     return nullptr;
   }
+  if (!LockFile(fd.get(), LOCK_SH)) {
+    SetLastError(ERROR_READ_FAULT);
+    return nullptr;
+  }
+  // The signature is taken before the bytes are read: a change while they
+  // are read gives the file a signature that differs from it.
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
+  hoststore::FileSig sig;
+  hoststore::SigOfStat(st, sig);
   std::string bytes;
   DWORD error = 0;
-  if (!LockFile(fd.get(), LOCK_SH) || !ReadAll(fd.get(), bytes, error)) {
+  if (!ReadAll(fd.get(), bytes, error)) {
     SetLastError(error ? error : ERROR_READ_FAULT);
     return nullptr;
   }
-  return TheParsedProfiles().Get(path, std::move(bytes));
+  return TheParsedProfiles().Get(path, std::move(bytes), codePage, sig, hoststore::SigTrusted(sig, start));
 }
 
 enum class EditKind { Create, ModifyOnly };

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/kernel.h"
 #include "handles.h"
@@ -44,7 +45,20 @@ std::string SpoolDir() {
   std::string root = HostRootDir();
   return root.empty() ? std::string() : root + "/printers";
 }
-std::string QueueDir(std::u16string_view name) { return SpoolDir() + "/queues/" + hoststore::EncodeName(name); }
+// The encoded folder name of the printer named last on this thread: the
+// data calls name one printer many times in a row.
+const std::string& QueueName(std::u16string_view name) {
+  thread_local std::u16string last;
+  thread_local std::string encoded;
+  thread_local bool known = false;
+  if (!known || last != name) {
+    encoded = hoststore::EncodeName(name);
+    last.assign(name);
+    known = true;
+  }
+  return encoded;
+}
+std::string QueueDir(std::u16string_view name) { return SpoolDir() + "/queues/" + QueueName(name); }
 std::string DriverFile(std::u16string_view name, std::u16string_view env) {
   return SpoolDir() + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
 }
@@ -287,34 +301,62 @@ struct DataValue {
   std::vector<BYTE> data;
 };
 
+// The values in stored order, with an index from the folded key and value
+// name to the first value of that pair: a driver reads its settings one
+// value at a time, hundreds in a row, and a walk over every value with a
+// case-blind compare per read cost more than the rest of the read. The
+// values change only through Clear, Append, Set and Erase, which keep the
+// index in step; a store that is shared is never changed.
 struct DataStore {
   std::vector<DataValue> values;
 
   DataValue* Find(std::u16string_view key, std::u16string_view name) {
-    for (auto& v : values)
-      if (EqualNoCase(v.key, key) && EqualNoCase(v.name, name)) return &v;
-    return nullptr;
+    auto it = index_.find(IndexKey(key, name));
+    return it == index_.end() ? nullptr : &values[it->second];
   }
   const DataValue* Find(std::u16string_view key, std::u16string_view name) const {
     return const_cast<DataStore*>(this)->Find(key, name);
   }
+  void Clear() {
+    values.clear();
+    index_.clear();
+  }
+  // Adds a value at the end; a pair stored twice is found at its first place.
+  void Append(DataValue v) {
+    index_.emplace(IndexKey(v.key, v.name), values.size());
+    values.push_back(std::move(v));
+  }
   void Set(std::u16string_view key, std::u16string_view name, DWORD type, const BYTE* data, size_t size) {
     DataValue* v = Find(key, name);
     if (!v) {
-      values.push_back(DataValue{std::u16string(key), std::u16string(name), 0, {}});
+      Append(DataValue{std::u16string(key), std::u16string(name), 0, {}});
       v = &values.back();
     }
     v->type = type;
     v->data.assign(data, data + size);
   }
   bool Erase(std::u16string_view key, std::u16string_view name) {
-    auto it = std::find_if(values.begin(), values.end(), [&](const DataValue& v) {
-      return EqualNoCase(v.key, key) && EqualNoCase(v.name, name);
-    });
-    if (it == values.end()) return false;
-    values.erase(it);
+    auto it = index_.find(IndexKey(key, name));
+    if (it == index_.end()) return false;
+    values.erase(values.begin() + static_cast<ptrdiff_t>(it->second));
+    index_.clear();
+    for (size_t i = 0; i < values.size(); ++i) index_.emplace(IndexKey(values[i].key, values[i].name), i);
     return true;
   }
+
+ private:
+  // The folded key's length (two units), the folded key and the folded
+  // name: no two pairs share one.
+  static std::u16string IndexKey(std::u16string_view key, std::u16string_view name) {
+    std::u16string k;
+    k.reserve(2 + key.size() + name.size());
+    k.push_back(static_cast<char16_t>(key.size() & 0xFFFF));
+    k.push_back(static_cast<char16_t>((key.size() >> 16) & 0xFFFF));
+    for (char16_t c : key) k.push_back(hoststore::FoldChar(c));
+    for (char16_t c : name) k.push_back(hoststore::FoldChar(c));
+    return k;
+  }
+  std::unordered_map<std::u16string, size_t> index_;
 };
 
 void PutU32(std::vector<BYTE>& out, uint32_t v) {
@@ -367,7 +409,7 @@ class Reader {
 };
 
 bool ParseData(const std::string& path, int statErrno, DataStore& store) {
-  store.values.clear();
+  store.Clear();
   if (statErrno != 0) return statErrno == ENOENT;
   std::vector<uint8_t> bytes;
   if (!hoststore::ReadWhole(path, bytes)) return false;
@@ -377,7 +419,7 @@ bool ParseData(const std::string& path, int statErrno, DataStore& store) {
   for (uint32_t i = 0; i < count; ++i) {
     DataValue v;
     if (!r.Text(v.key) || !r.Text(v.name) || !r.U32(v.type) || !r.Bytes(v.data)) return false;
-    store.values.push_back(std::move(v));
+    store.Append(std::move(v));
   }
   return r.AtEnd();
 }
@@ -393,7 +435,7 @@ std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
 bool LoadData(std::u16string_view printer, DataStore& store) {
   auto shared = SharedData(printer);
   if (shared == nullptr) {
-    store.values.clear();
+    store.Clear();
     return false;
   }
   store = *shared;
@@ -1124,7 +1166,7 @@ bool HostAddPrinter(const HostPrinterSpec& printer) {
   rec.allowAdminister = allow;
   if (!SavePrinter(rec)) return false;
   DataStore store;
-  if (!LoadData(printer.name, store)) store.values.clear();
+  if (!LoadData(printer.name, store)) store.Clear();
   PublishDsValues(printer, store);
   return SaveData(printer.name, store);
 }

@@ -1,5 +1,5 @@
-// The host layer keeps facts, printer records, printer data and folder
-// listings in memory. Two processes take turns: one changes a value, the
+// The host layer keeps facts, printer records, printer data, folder
+// listings and parsed settings files in memory. Two processes take turns: one changes a value, the
 // other reads it right after and must never be served the value it had read
 // before. The rounds follow each other within the same clock tick, with
 // values of the same size, so only a cache that checks each file every time
@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/host.h"
+#include "platform/profile.h"
 #include "platform/spooler.h"
 #include "testsupport/sample_printer.h"
 
@@ -43,6 +44,9 @@ std::u16string MixedName(int r) { return HostToUtf16("MiXeD" + RoundText(r) + ".
 const std::u16string kAttributeFile = u"C:\\Windows\\Temp\\attributes.bin";
 DWORD RoundAttributes(int r) { return r % 2 == 1 ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM; }
 
+const std::u16string kProfileFile = u"C:\\Windows\\round.ini";
+const std::u16string kHandFile = u"C:\\Windows\\Temp\\hand.ini";
+
 // Writes every kind of value for round r.
 bool WriteRound(HANDLE admin, int r) {
   if (!HostSetFact("test.round", RoundText(r))) return false;
@@ -55,6 +59,13 @@ bool WriteRound(HANDLE admin, int r) {
   std::string folder;
   if (!HostMapPath(u"C:\\Windows\\Temp", folder)) return false;
   std::ofstream(std::filesystem::path(folder) / HostToUtf8(MixedName(r))) << r;
+  // A settings file written through the profile functions, another by hand
+  // in place: both keep their size from round to round.
+  const std::u16string text = HostToUtf16(RoundText(r));
+  if (!WritePrivateProfileStringW(u"S", u"round", text.c_str(), kProfileFile.c_str())) return false;
+  std::string hand;
+  if (!HostMapPath(kHandFile, hand)) return false;
+  std::ofstream(hand, std::ios::trunc) << "[S]\r\nround=" << RoundText(r) << "\r\n";
   return SetFileAttributesW(kAttributeFile.c_str(), RoundAttributes(r)) != FALSE;
 }
 
@@ -84,6 +95,11 @@ std::string ReadRound(HANDLE user, int r) {
   if (!GetFileAttributesExW(kAttributeFile.c_str(), GetFileExInfoStandard, &attributes) ||
       attributes.dwFileAttributes != RoundAttributes(r) || GetFileAttributesW(kAttributeFile.c_str()) != RoundAttributes(r)) {
     wrong += " attributes=" + std::to_string(attributes.dwFileAttributes);
+  }
+  for (const std::u16string* file : {&kProfileFile, &kHandFile}) {
+    WCHAR text[16] = {};
+    GetPrivateProfileStringW(u"S", u"round", u"", text, 16, file->c_str());
+    if (HostToUtf8(text) != RoundText(r)) wrong += " " + HostToUtf8(*file) + "=" + HostToUtf8(text);
   }
   // The name in another case finds the file the other process just made.
   std::u16string asked = u"c:\\WINDOWS\\temp\\mixed" + HostToUtf16(RoundText(r)) + u".TXT";

@@ -18,6 +18,37 @@ TEST_F(HostPathTest, MapsDrivesAndMatchesExistingComponentsWithoutCase) {
   EXPECT_EQ(p, root_.path() + "/drive_c/Windows/NewDir/File.INI");
 }
 
+// The last component of a path whose folders exist: the file as written,
+// the file in another case, a file that is missing, and the same with the
+// folders in another case too.
+TEST_F(HostPathTest, LastComponentMatchesTheFolderEntryWithoutCase) {
+  const std::string folder = root_.path() + "/drive_c/Windows/Temp";
+  std::ofstream(folder + "/Mixed.Ini") << "x";
+  std::ofstream(folder + "/BOTH.ini") << "x";
+  std::ofstream(folder + "/both.ini") << "x";
+  std::ofstream(folder + "/plain.txt") << "x";
+  struct Case {
+    const char16_t* path;
+    std::string host;  // under the host root
+  } cases[] = {
+      {u"C:\\Windows\\Temp\\Mixed.Ini", "/drive_c/Windows/Temp/Mixed.Ini"},
+      {u"C:\\Windows\\Temp\\MIXED.INI", "/drive_c/Windows/Temp/Mixed.Ini"},
+      {u"c:\\windows\\TEMP\\mixed.ini", "/drive_c/Windows/Temp/Mixed.Ini"},
+      {u"C:\\Windows\\Temp\\both.ini", "/drive_c/Windows/Temp/both.ini"},
+      {u"C:\\Windows\\Temp\\BOTH.ini", "/drive_c/Windows/Temp/BOTH.ini"},
+      {u"C:\\Windows\\Temp\\Missing.ini", "/drive_c/Windows/Temp/Missing.ini"},
+      {u"C:\\WINDOWS\\temp\\Missing.ini", "/drive_c/Windows/Temp/Missing.ini"},
+      {u"C:\\Windows\\Temp\\plain.txt\\x", "/drive_c/Windows/Temp/plain.txt/x"},
+      {u"C:\\Windows\\Temp\\PLAIN.TXT\\x", "/drive_c/Windows/Temp/plain.txt/x"},
+      {u"C:\\Windows\\NoSuch\\Mixed.Ini", "/drive_c/Windows/NoSuch/Mixed.Ini"},
+  };
+  for (const Case& c : cases) {
+    std::string p;
+    ASSERT_TRUE(HostMapPath(c.path, p)) << HostToUtf8(c.path);
+    EXPECT_EQ(p, root_.path() + c.host) << HostToUtf8(c.path);
+  }
+}
+
 TEST_F(HostPathTest, FoldsDotsWithoutLeavingTheDrive) {
   std::string p;
   ASSERT_TRUE(HostMapPath(u"C:\\..\\..\\Windows\\.\\Temp\\..\\System32", p));

@@ -423,3 +423,57 @@ TEST_F(ModuleTest, TheLoadJournalKeepsEveryLoadWithItsFlagsWhileOn) {
   EXPECT_TRUE(HostModuleLoadJournalTake().empty());
   for (HMODULE m : {before, plain, plain, data}) FreeLibrary(m);
 }
+
+namespace {
+
+// The stand-in spool filter's sinks: every write is taken whole whatever
+// the sink; "file" appends the bytes to the job's file, "memory" keeps them
+// for the caller, and "none" keeps them nowhere, so that a document larger
+// than memory can be printed (a fuzzed devmode of 25600 copies made one).
+TEST_F(ModuleTest, TheStandInFiltersSinksTakeEveryWriteAndKeepOnlyWhatTheyAreFor) {
+  using StartDocFn = uint64_t (*)(HANDLE, DWORD);
+  using WriteFn = BOOL (*)(uint64_t, const void*, uint32_t, uint32_t*);
+  using EndFn = BOOL (*)(uint64_t);
+  using SinkFn = size_t (*)(const uint8_t**);
+  ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltflt6.so", u"C:\\Zelt\\Filter", u"ZELTFLT6.DLL"));
+  HMODULE m = LoadLibraryW(u"C:\\Zelt\\Filter\\ZELTFLT6.DLL");
+  ASSERT_NE(m, nullptr) << GetLastError();
+  auto start = reinterpret_cast<StartDocFn>(GetProcAddress(m, "DrvSplStartDoc"));
+  auto write = reinterpret_cast<WriteFn>(GetProcAddress(m, "DrvSplWritePrinter"));
+  auto end = reinterpret_cast<EndFn>(GetProcAddress(m, "DrvSplEndDoc"));
+  auto sink = reinterpret_cast<SinkFn>(GetProcAddress(m, "ZeltFltMemorySink"));
+  ASSERT_TRUE(start && write && end && sink);
+  struct Case {
+    const char* sink;
+    DWORD jobId;
+    size_t kept;     // in memory
+    size_t inFile;   // in the job's file
+  } cases[] = {
+      {"memory", 7, 3 * 4096, 0}, {"none", 8, 0, 0}, {"file", 9, 0, 3 * 4096}, {"memory", 10, 3 * 4096, 0},
+  };
+  const std::vector<uint8_t> block(4096, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sink);
+    ASSERT_TRUE(HostSetFact("zeltflt.sink", c.sink));
+    const uint64_t handle = start(nullptr, c.jobId);
+    for (int i = 0; i < 3; ++i) {
+      uint32_t written = 0;
+      EXPECT_TRUE(write(handle, block.data(), static_cast<uint32_t>(block.size()), &written));
+      EXPECT_EQ(written, block.size());
+    }
+    EXPECT_TRUE(end(handle));
+    const uint8_t* bytes = nullptr;
+    EXPECT_EQ(sink(&bytes), c.kept);
+    if (c.kept > 0) {
+      ASSERT_NE(bytes, nullptr);
+      EXPECT_EQ(bytes[c.kept - 1], 0x5A);
+    }
+    const std::string job = HostRootDir() + "/host/jobs/job-" + std::to_string(c.jobId) + ".zjob";
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(job, ec);
+    EXPECT_EQ(ec ? 0 : size, c.inFile);
+  }
+  EXPECT_TRUE(FreeLibrary(m));
+}
+
+}  // namespace

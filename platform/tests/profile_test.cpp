@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -446,5 +448,41 @@ TEST_F(ProfileTest, EveryReadSeesTheFileAsItIsNow) {
     WCHAR keys[64];
     const DWORD n = GetPrivateProfileStringW(u"S", nullptr, u"", keys, 64, s.file);
     EXPECT_EQ(SplitList(keys, n), s.remove ? std::vector<std::u16string>{} : std::vector<std::u16string>{u"k"});
+  }
+}
+
+// A file changed so that its size and last-write time stay as they were
+// (the time put back by hand, as a copy tool does), read under the name as
+// written and in another case: the next read still sees the new bytes.
+TEST_F(ProfileTest, ChangesThatKeepSizeAndWriteTimeAreSeen) {
+  struct Case {
+    const char* what;
+    const char16_t* readAs;
+    bool replace;  // a new file renamed over the old one, else rewritten in place
+  } cases[] = {
+      {"rewritten in place", kIni, false},
+      {"replaced by rename", kIni, true},
+      {"rewritten, read in another case", u"c:\\windows\\SYSTEM32\\spool\\drivers\\x64\\3\\zelt.ini", false},
+      {"replaced, read in another case", u"C:\\WINDOWS\\system32\\SPOOL\\drivers\\x64\\3\\Zelt.Ini", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("[S]\r\nk=aaaa\r\n");
+    EXPECT_EQ(Get(u"S", u"k", u"<none>", c.readAs), u"aaaa");
+    struct stat before {};
+    ASSERT_EQ(::stat(HostFile().c_str(), &before), 0);
+    const std::string target = HostFile();
+    const std::string written = c.replace ? target + ".new" : target;
+    {
+      std::ofstream out(written, std::ios::binary | std::ios::trunc);
+      out << "[S]\r\nk=bbbb\r\n";
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, written.c_str(), times, 0), 0);
+    if (c.replace) {
+      ASSERT_EQ(::rename(written.c_str(), target.c_str()), 0);
+    }
+    EXPECT_EQ(Get(u"S", u"k", u"<none>", c.readAs), u"bbbb");
+    EXPECT_EQ(Get(u"S", u"k", u"<none>", c.readAs), u"bbbb");
   }
 }

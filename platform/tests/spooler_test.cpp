@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <map>
+#include <cwctype>
 
 #include "platform/host.h"
 #include "testsupport/sample_printer.h"
@@ -346,6 +348,51 @@ TEST_F(SpoolerTest, ReadOnlyHandleCannotChangePrinterData) {
   PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
   EXPECT_TRUE(OpenPrinterW(name.data(), &h, &use));
   ClosePrinter(h);
+}
+
+// Each step changes the store and then every value is read back: a value
+// removed from the middle moves the ones after it, and each must still
+// answer with its own bytes, in any case of its name.
+TEST_F(SpoolerTest, EveryValueKeepsItsBytesAsOthersComeAndGo) {
+  struct Step {
+    const char* what;
+    const char16_t* name;
+    std::vector<BYTE> data;  // written; empty: the value is deleted
+  } steps[] = {
+      {"first", u"First", {1}},          {"second", u"Second", {2, 2}},  {"third", u"Third", {3, 3, 3}},
+      {"fourth", u"Fourth", {4}},        {"middle deleted", u"second", {}},
+      {"first rewritten", u"FIRST", {9, 9}}, {"second again", u"Second", {5}},
+      {"first deleted", u"first", {}},   {"last deleted", u"SECOND", {}},
+  };
+  std::map<std::u16string, std::vector<BYTE>> expected;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    std::u16string n = s.name;
+    std::u16string key = n;
+    for (auto& c : key) c = static_cast<char16_t>(std::towlower(c));
+    if (s.data.empty()) {
+      ASSERT_EQ(DeletePrinterDataW(admin_, n.data()), ERROR_SUCCESS);
+      expected.erase(key);
+    } else {
+      ASSERT_EQ(Set(s.name, s.data), ERROR_SUCCESS);
+      expected[key] = s.data;
+    }
+    for (const char16_t* asked : {u"first", u"SECOND", u"Third", u"fourTH"}) {
+      std::u16string a = asked;
+      std::u16string lower = a;
+      for (auto& c : lower) c = static_cast<char16_t>(std::towlower(c));
+      BYTE buf[8] = {};
+      DWORD type = 0, needed = 0;
+      const DWORD r = GetPrinterDataW(user_, a.data(), &type, buf, sizeof buf, &needed);
+      auto want = expected.find(lower);
+      if (want == expected.end()) {
+        EXPECT_EQ(r, ERROR_FILE_NOT_FOUND) << HostToUtf8(a);
+        continue;
+      }
+      ASSERT_EQ(r, ERROR_SUCCESS) << HostToUtf8(a);
+      EXPECT_EQ(std::vector<BYTE>(buf, buf + needed), want->second) << HostToUtf8(a);
+    }
+  }
 }
 
 TEST_F(SpoolerTest, PrinterDriverDataIsTheKeyOfThePlainCalls) {

@@ -19,7 +19,10 @@
 //   zeltflt.sink            "memory": a document's bytes are kept in this
 //                           process's memory (ZeltFltMemorySink) and its
 //                           page and write calls are not logged; the
-//                           benchmarks measure the graphics DLL this way
+//                           benchmarks measure the graphics DLL this way;
+//                           "none": the same, but the bytes are taken and
+//                           dropped (the fuzz targets, whose documents can
+//                           be larger than memory)
 // It is test equipment: what it receives stays in the host root.
 #include <cstdint>
 #include <cstdlib>
@@ -47,7 +50,8 @@ int g_anchor = 0;
 struct Document {
   uint32_t jobId = 0;
   uint32_t writes = 0;
-  bool memory = false;  // the bytes go to g_memory, unlogged
+  bool memory = false;  // the bytes go to g_memory (or nowhere), unlogged
+  bool keep = false;    // with memory: the bytes are kept
 };
 Document g_document;
 
@@ -140,7 +144,8 @@ void Log(const std::string& line) {
 }
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
-  g_document = Document{jobId, 0, HostGetFact("zeltflt.sink") == "memory"};
+  const std::string sink = HostGetFact("zeltflt.sink");
+  g_document = Document{jobId, 0, sink == "memory" || sink == "none", sink == "memory"};
   g_memory.size = 0;
   return kHandleBase | jobId;
 }
@@ -148,7 +153,7 @@ void Log(const std::string& line) {
 [[maybe_unused]] BOOL Write(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
   const uint32_t n = ++g_document.writes;
   if (g_document.memory) {
-    const bool kept = bytes == nullptr || length == 0 || g_memory.Append(bytes, length);
+    const bool kept = bytes == nullptr || length == 0 || !g_document.keep || g_memory.Append(bytes, length);
     if (written != nullptr) *written = kept ? length : 0;
     return kept ? TRUE : FALSE;
   }

@@ -28,11 +28,18 @@ size_t TextWideCut(const char16_t* text, size_t n, size_t maxUnits) {
   return used;
 }
 
+// The table of the code page asked for last on this thread: every
+// conversion cuts with it, and the code page rarely changes.
 ModelLeadBytes TextAnsiLeadBytes() {
-  ModelLeadBytes result;
+  thread_local UINT built = 0;
+  thread_local ModelLeadBytes table;
   const UINT codePage = GetACP();
-  for (int b = 0x80; b < 0x100; ++b) result.lead[b] = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b)) != FALSE;
-  return result;
+  if (built != codePage || codePage == 0) {
+    table = ModelLeadBytes{};
+    for (int b = 0x80; b < 0x100; ++b) table.lead[b] = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b)) != FALSE;
+    built = codePage;
+  }
+  return table;
 }
 
 char16_t* StrAnsiToWide(char16_t* out, const char* in, int len) {

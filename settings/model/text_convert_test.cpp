@@ -44,6 +44,32 @@ TEST_F(TextConvert, WideToAnsiNeverSplitsADoubleByteCharacter) {
   EXPECT_TRUE(TextAnsiLeadBytes().lead[0x82]);
 }
 
+// The lead bytes follow the host's code page as it changes between
+// conversions, and so do the cuts made with them.
+TEST_F(TextConvert, LeadBytesFollowTheCodePage) {
+  // Byte 0x82 is a whole character in 1252 (U+201A) and a lead byte in 932
+  // (U+3042 is 0x82 0xA0): cut to one byte, the first stays and the second
+  // goes.
+  struct Case {
+    const char* acp;
+    char16_t character;
+    bool lead82;
+    const char* cut;
+  } cases[] = {
+      {"1252", 0x201A, false, "\x82"}, {"932", 0x3042, true, ""},
+      {"1252", 0x201A, false, "\x82"}, {"932", 0x3042, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.acp);
+    ASSERT_TRUE(HostSetFact("acp", c.acp));
+    EXPECT_EQ(TextAnsiLeadBytes().lead[0x82], c.lead82);
+    const char16_t text[] = {c.character, u'b', 0};
+    char out[4];
+    StrWideToAnsi(out, text, 2);
+    EXPECT_STREQ(out, c.cut);
+  }
+}
+
 TEST_F(TextConvert, WholeCharacterCuts) {
   ModelLeadBytes lead;
   lead.lead[0x82] = true;
