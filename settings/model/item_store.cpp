@@ -103,6 +103,12 @@ uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem
   return ItemReadIn(LockDefault(instance), item);
 }
 
+uint64_t ItemGetValueLong(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
+  SettingItem* item = ItemFind(instance, id);
+  if (outItem != nullptr) *outItem = item;
+  return ItemReadCurrent(instance, item);
+}
+
 uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {
   SettingItem* item = ItemFind(instance, id);
   if (outItem != nullptr) *outItem = item;

@@ -126,35 +126,31 @@ inline uint64_t ItemReadCurrent(const SettingsInstance* instance, const SettingI
 uint64_t ItemReadSnapshot(const SettingsInstance* instance, const SettingItem* item);
 uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem* item);
 
+// The read by id the long way: ItemReadCurrent of ItemFind.
+uint64_t ItemGetValueLong(const SettingsInstance* instance, uint32_t id, SettingItem** outItem);
+// The read by id. The short way decodes the id's static row while the
+// instance's row still has its id, attributes and offset: the row checks, a
+// load, a shift and a mask. Every other row, table and id goes the long way.
 inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
-  // The short way: the row's decoding from the static table, while the
-  // instance's row is still the static one.
-  if (const uint32_t index = ItemRowIndex(id);
-      outItem == nullptr && instance != nullptr && instance->items != nullptr && index < instance->itemCount) {
-    const SettingItem& row = instance->items[index];
-    const ItemFastRead& f = kItemFastReads.rows[index];
-    if (f.kind != kItemFastLong && row.id == id && row.attributes == f.attributes) {
+  // Ids of neither range index the table's last row, of kind long.
+  const uint32_t index = ItemRowIndex(id);
+  const ItemFastRead& f = kItemFastReads.rows[index];
+  if (instance != nullptr && instance->items != nullptr && index < instance->itemCount && f.kind != kItemFastLong)
+      [[likely]] {
+    SettingItem* row = instance->items + index;
+    if (row->id == id && row->attributes == f.attributes && row->offset == f.offset) [[likely]] {
+      if (outItem != nullptr) *outItem = row;
       const uint8_t* buffer = instance->buffer;
-      if (buffer == nullptr) return 0;
-      uint32_t v = 0;
-      switch (f.kind) {
-        case kItemFastByte: v = buffer[f.at]; break;
-        case kItemFastWord: {
-          uint16_t w;
-          std::memcpy(&w, buffer + f.at, 2);
-          v = w;
-          break;
-        }
-        case kItemFastDword: std::memcpy(&v, buffer + f.at, 4); break;
-        default: return reinterpret_cast<uintptr_t>(buffer + f.at);
-      }
+      if (buffer == nullptr) [[unlikely]]
+        return 0;
+      if (f.kind == kItemFastAddress) return reinterpret_cast<uintptr_t>(buffer + f.at);
+      uint32_t v;
+      std::memcpy(&v, buffer + f.at, 4);
       v = (v >> f.shift) & f.mask;
       return static_cast<uint32_t>((v ^ f.sign) - f.sign);
     }
   }
-  SettingItem* item = ItemFind(instance, id);
-  if (outItem != nullptr) *outItem = item;
-  return ItemReadCurrent(instance, item);
+  return ItemGetValueLong(instance, id, outItem);
 }
 uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);
 uint64_t ItemGetLockDefaultById(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr);

@@ -367,6 +367,9 @@ TEST_F(StoreTest, ReadsByIdDecodeLikeTheItemsRow) {
       {"signed byte", ItemMakeAttributes(kItemTypeInt8, 1, ItemRegion(&saved)), saved.offset},
       {"32 bits", ItemMakeAttributes(kItemTypeUInt32, 4, ItemRegion(&saved)), saved.offset},
       {"no region", ItemMakeAttributes(ItemType(&saved), ItemLength(&saved), 0), saved.offset},
+      // Twin items name another item's bytes with their own type unchanged.
+      {"other offset", saved.attributes, saved.offset + 2},
+      {"offset past its region", saved.attributes, kItemRegionSize[ItemRegion(&saved)] - 1},
   };
   for (const Loan& loan : loans) {
     item->attributes = loan.attributes;
@@ -380,6 +383,44 @@ TEST_F(StoreTest, ReadsByIdDecodeLikeTheItemsRow) {
   for (uint32_t id : {Item::dmOrientation, Item::zdmLock000InfoBitDefault, Item::dmFormName})
     EXPECT_EQ(ItemGetValue(&inst_, id), 0u) << id;
   inst_.buffer = buffer;
+}
+
+}  // namespace
+
+namespace {
+
+// A table longer than the static one: reads by an id of neither range (also
+// one that an extra row carries) find no item and read 0, as ItemFind says;
+// the static rows before the extra ones still read as their rows decode.
+TEST_F(StoreTest, ReadsByIdOutsideTheStaticTableGoTheLongWay) {
+  const SettingItem numeric = *ItemFind(&inst_, Item::dmOrientation);
+  const uint32_t outside[] = {kItemFirstRangeLast + 1, kItemSecondRangeFirst - 1, kItemSecondRangeLast + 1, 20000u,
+                              0xFFFFFFFFu};
+  for (const uint32_t id : outside) {
+    SettingItem extra = numeric;
+    extra.id = id;
+    copy_.items.push_back(extra);
+  }
+  ItemTableAttach(inst_, copy_);
+  ASSERT_GT(inst_.itemCount, kSettingItemCount);
+  for (uint32_t i = 0; i < kSettingsBufferSize; ++i) inst_.buffer[i] = static_cast<uint8_t>(0x11 + i * 5);
+
+  for (const uint32_t id : outside) {
+    SettingItem* found = reinterpret_cast<SettingItem*>(&inst_);
+    EXPECT_EQ(ItemGetValue(&inst_, id), 0u) << id;
+    EXPECT_EQ(ItemGetValue(&inst_, id, &found), 0u) << id;
+    EXPECT_EQ(found, nullptr) << id;
+    EXPECT_EQ(ItemFind(&inst_, id), nullptr) << id;
+  }
+  const uint32_t inside[] = {Item::dmOrientation, Item::zdmLock000InfoBitDefault, Item::dmFormName,
+                             kItemSecondRangeLast};
+  for (const uint32_t id : inside) {
+    SettingItem* found = nullptr;
+    const uint64_t value = ItemGetValue(&inst_, id, &found);
+    ASSERT_NE(found, nullptr) << id;
+    EXPECT_EQ(found, ItemFind(&inst_, id)) << id;
+    EXPECT_EQ(value, ItemReadCurrent(&inst_, found)) << id;
+  }
 }
 
 }  // namespace

@@ -59,33 +59,31 @@ constexpr bool RowsAscending() {
 static_assert(RowsAscending());
 
 constexpr ItemFastRead FastReadOf(const SettingItemRow& row) {
-  ItemFastRead f{static_cast<uint32_t>(row.attributes), 0, 0, 0, 0, kItemFastLong};
+  ItemFastRead f{static_cast<uint32_t>(row.attributes), static_cast<uint16_t>(row.offset), 0, 0, 0, 0,
+                 kItemFastLong};
   if (row.attributes > 0xFFFFFFFFu || row.offset > 0xFFFF) return f;
   for (const ItemPointerSlotRow& slot : kItemPointerSlots) {
     if (slot.itemId == row.id) return f;
   }
   const uint32_t type = ItemAttrType(row.attributes);
   const uint32_t region = ItemAttrRegion(row.attributes);
-  if (region == 0) {
-    f.kind = kItemFastByte;  // no bytes: reads as 0
-    return f;
-  }
+  f.kind = kItemFastNumber;
+  if (region == 0) return f;  // no bytes: mask 0 reads 0
   uint32_t extra = 0;
   uint32_t width = 0;
   switch (type) {
-    case kItemTypeInt8: width = 1; f.mask = 0xFF; f.sign = 0x80; f.kind = kItemFastByte; break;
-    case kItemTypeUInt8: width = 1; f.mask = 0xFF; f.kind = kItemFastByte; break;
-    case kItemTypeInt16: width = 2; f.mask = 0xFFFF; f.sign = 0x8000; f.kind = kItemFastWord; break;
-    case kItemTypeUInt16: width = 2; f.mask = 0xFFFF; f.kind = kItemFastWord; break;
+    case kItemTypeInt8: width = 1; f.mask = 0xFF; f.sign = 0x80; break;
+    case kItemTypeUInt8: width = 1; f.mask = 0xFF; break;
+    case kItemTypeInt16: width = 2; f.mask = 0xFFFF; f.sign = 0x8000; break;
+    case kItemTypeUInt16: width = 2; f.mask = 0xFFFF; break;
     case kItemTypeCounter32:
-    case kItemTypeUInt32: width = 4; f.mask = 0xFFFFFFFF; f.kind = kItemFastDword; break;
+    case kItemTypeUInt32: width = 4; f.mask = 0xFFFFFFFF; break;
     default:
-      if (type >= kItemTypeBitFirst && type <= kItemTypeBitLast) {
+      if (ItemTypeIsBit(type)) {
         extra = (type - kItemTypeBitFirst) / 8;
         width = 1;
         f.shift = static_cast<uint8_t>((type - kItemTypeBitFirst) % 8);
         f.mask = 1;
-        f.kind = kItemFastByte;
       } else {
         width = ItemAttrLength(row.attributes);
         f.kind = kItemFastAddress;
@@ -94,20 +92,31 @@ constexpr ItemFastRead FastReadOf(const SettingItemRow& row) {
   const uint64_t start = row.offset + extra;
   if (start + width > kItemRegionSize[region]) {
     // Outside its region: 0, as the long way reads it.
-    f.kind = kItemFastByte;
+    f.kind = kItemFastNumber;
     f.mask = 0;
     f.sign = 0;
+    f.shift = 0;
     return f;
   }
-  f.at = static_cast<uint16_t>(kItemRegionBase[region] + start);
+  uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
+  const uint32_t regionEnd = kItemRegionBase[region] + kItemRegionSize[region];
+  if (f.kind == kItemFastNumber && at + 4 > regionEnd) {
+    // The word read ends where the item's region ends: a number never reads
+    // a byte outside its own region.
+    f.shift = static_cast<uint8_t>(f.shift + 8 * (at + 4 - regionEnd));
+    at = regionEnd - 4;
+  }
+  f.at = static_cast<uint16_t>(at);
   return f;
 }
 
 constexpr ItemFastReadTable MakeFastReads() {
   ItemFastReadTable t{};
   for (uint32_t i = 0; i < kSettingItemCount; ++i) t.rows[i] = FastReadOf(kSettingItemRows[i]);
+  t.rows[kSettingItemCount] = ItemFastRead{0, 0, 0, 0, 0, 0, kItemFastLong};
   return t;
 }
+static_assert(kSettingsBufferSize <= 0xFFFF);
 
 }  // namespace
 

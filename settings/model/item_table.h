@@ -217,23 +217,29 @@ inline SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
   if (index < count && rows[index].id == id) return &rows[index];
   return ItemSearch(rows, count, id);
 }
-// How a read by id decodes each item of the static table, by row index: the
-// value is the `width` bytes at buffer offset `at`, shifted right by
-// `shift`, masked and sign-extended by `sign` (texts and blocks: the address
-// buffer + at). Taken only while the instance's row still has the static
-// row's id and attributes (code lends an item another type for a while,
-// never another offset); kind 0 sends the read the long way (pointer items).
-enum : uint8_t { kItemFastLong = 0, kItemFastByte = 1, kItemFastWord = 2, kItemFastDword = 4, kItemFastAddress = 8 };
+// How a read by id decodes the static row of that id, valid while the
+// instance's row still has the static row's id, attributes and offset (code
+// lends an item another type or another item's bytes for a while, and the
+// read then goes the long way). A number or bit is the 32-bit word at buffer
+// offset `at`, shifted right, masked and sign-extended by `sign` (an item
+// without bytes in the buffer has mask 0); a text or block is the address
+// buffer + at; kind long sends the read the long way (pointer items, ids of
+// neither range).
+enum : uint8_t { kItemFastLong = 0, kItemFastNumber = 1, kItemFastAddress = 2 };
 struct ItemFastRead {
-  uint32_t attributes;
-  uint16_t at;      // in the settings buffer
-  uint32_t mask;
-  uint32_t sign;
+  uint32_t attributes;  // the static row's
+  uint16_t offset;      // the static row's
+  uint16_t at;          // in the settings buffer; a number's word lies inside it
+  uint32_t mask;        // after the shift
+  uint16_t sign;        // the sign bit after the mask, or 0
   uint8_t shift;
   uint8_t kind;
 };
+static_assert(sizeof(ItemFastRead) == 16);
+// By row index, with one more row than the static table, of kind long: the
+// row ItemRowIndex gives an id of neither range.
 struct ItemFastReadTable {
-  ItemFastRead rows[kSettingItemCount];
+  ItemFastRead rows[kSettingItemCount + 1];
 };
 extern const ItemFastReadTable kItemFastReads;
 
