@@ -5,16 +5,24 @@
 # result must not depend on the build. ZELT_TEST_BUILDS picks the builds
 # ("test opt" by default); ZELT_OPT_TARGETS (build targets) and
 # ZELT_OPT_TESTS (a ctest -R pattern) narrow the optimized run, and
-# ZELT_OPT_EXCLUDE (a ctest -E pattern) leaves tests out of it.
+# ZELT_OPT_EXCLUDE (a ctest -E pattern) leaves tests out of it. On a machine
+# of two cores or fewer (CI's), the optimized run builds and runs the
+# programs that load the built DLLs and modules (the host program's tests
+# and the platform's module tests) unless ZELT_OPT_TARGETS says otherwise:
+# both full runs there take longer than CI's time allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 builds=${ZELT_TEST_BUILDS:-test opt}
+if [ "$jobs" -le 2 ] && [ -z "${ZELT_OPT_TARGETS+set}" ]; then
+  ZELT_OPT_TARGETS="zelt_host_tests platform_tests"
+fi
 for preset in $builds; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   if [ "$preset" = opt ] && [ -n "${ZELT_OPT_TARGETS:-}" ]; then
+    echo "(optimized build of: $ZELT_OPT_TARGETS)"
     # shellcheck disable=SC2086
     cmake --build --preset "$preset" -j "$jobs" --target $ZELT_OPT_TARGETS
   else
@@ -23,6 +31,9 @@ for preset in $builds; do
   echo "== $preset suite"
   if [ "$preset" = opt ]; then
     exclude=${ZELT_OPT_EXCLUDE:-}
+    # A test program left out of a narrowed build stands in ctest as one
+    # "<program>_NOT_BUILT" test.
+    [ -n "${ZELT_OPT_TARGETS:-}" ] && exclude="${exclude:+$exclude|}_NOT_BUILT\$"
     args=()
     [ -n "${ZELT_OPT_TESTS:-}" ] && args+=(-R "$ZELT_OPT_TESTS")
     [ -n "$exclude" ] && args+=(-E "$exclude")
