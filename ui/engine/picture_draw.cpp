@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/commctrl.h"
@@ -493,15 +494,19 @@ void Draw(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* con
 
 // ---- Palette ---------------------------------------------------------------------------
 
+// Every member is constant-initialised and trivially destroyed, so the state
+// lives in the module's own data: nothing is allocated that could outlive an
+// unload of the module, and nothing runs at exit.
 struct PaletteState {
   std::once_flag decided;
   bool display = false;
   std::mutex lock;
   PALETTEENTRY entries[256] = {};
 };
+static_assert(std::is_trivially_destructible_v<PaletteState>);
 PaletteState& ThePalette() {
-  static auto* p = new PaletteState();
-  return *p;
+  constinit static PaletteState state;
+  return state;
 }
 
 }  // namespace
