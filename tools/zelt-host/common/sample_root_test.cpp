@@ -277,6 +277,19 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       {"a preset chosen in the main list", false, "page 0\nkey 2001 down\n",
        {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""},
        false, "", {}, nullptr, nullptr},
+      // The basic page's save button adds an entry: the save dialog makes no
+      // preset current while it is up, and its OK appends the third entry
+      // and makes it current; entry 0 keeps its file.
+      {"a preset saved through the basic page's save button", false,
+       "page 1\nclick 2038\nkey 2452 tab\ntype 2452 Mine\nclick 1\n",
+       {"after `type 2452 <typed, 4 chars>`:\n    item 925 wdmPresetName := \"Mine\"\n",
+        "after `click 1`:\n    item 37 zdmPresetNo := 2\n"},
+       false, "", {}, u"Count", "3"},
+      // A later sheet lists it last in the main page's list; choosing it
+      // makes it current.
+      {"the saved preset chosen", false, "page 0\nkey 2001 end\n",
+       {"after `key 2001 end`:", "item 37 zdmPresetNo := 2\n", "item 925 wdmPresetName := \"Mine\""},
+       false, "", {}, u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
       {"a custom size added", false,
        "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n",
        {"after `type 2365 <typed, 8 chars>`:\n    item 915 wdmFreeSizeName := \"Postcard\"",
