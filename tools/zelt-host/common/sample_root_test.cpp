@@ -215,6 +215,27 @@ TEST_F(HostFullSampleRoot, ASecondSetUpKeepsWhatTheRootHolds) {
   EXPECT_EQ(Chapters(u"1,2,3,4,5").rfind("chapter maximum 4\nrefused: 10065", 0), 0u);
 }
 
+// The root's printer is as its set-up leaves it: its first sheet does not
+// take it as renamed and set its lists up anew, so a preset saved before
+// that sheet is still the list's third entry afterwards.
+TEST_F(HostFullSampleRoot, APresetSavedBeforeTheFirstSheetStays) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  int rc = -1;
+  const std::string saved = HostJobOutput(
+      [](FILE* out) {
+        return HostWithSampleInstanceForChange(
+            [out](SettingsInstance* inst) { return HostRunPresetAction(inst, "save", "Mine", out); });
+      },
+      &rc);
+  ASSERT_EQ(rc, 0) << saved;
+  ASSERT_EQ(SettingsValue(u"Count"), "3");
+  const std::string sheet = HostJobOutput([](FILE* out) { return HostShowDriverSheet(false, "", "", out); }, &rc);
+  EXPECT_EQ(rc, 0) << sheet;
+  EXPECT_EQ(SettingsValue(u"Count"), "3");
+  EXPECT_EQ(SettingsValue(u"PresetList2Name"), "Mine");
+  EXPECT_EQ(SettingsValue(u"PresetList0Name"), "Standard");
+}
+
 // The feature scripts of docs/sample-printer.md on the full sample printer:
 // each script as the document gives it, then what a later sheet or the
 // settings INI shows of its change.
