@@ -97,7 +97,7 @@ TEST_F(HostFullSampleRoot, ANewRootHoldsWhatThePagesRead) {
     return HostWithSampleInstanceForChange([out](SettingsInstance* inst) { return HostRunPresetAction(inst, "", "", out); });
   });
   EXPECT_NE(presets.find("presets: 2\n0 PresetList0 \"Standard\""), std::string::npos) << presets;
-  EXPECT_NE(presets.find("1 PresetList1 \"Two copies\""), std::string::npos) << presets;
+  EXPECT_NE(presets.find("1 PresetList1 \"Two-sided\""), std::string::npos) << presets;
   struct Case {
     const char16_t* key;
     const char* value;
@@ -295,8 +295,12 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     const char* value;
     std::vector<std::string> printed;  // the job printed with the sheet's devmode
   } const cases[] = {
+      // The package's second preset prints on both sides: choosing it
+      // switches duplex on, and the output devmode carries it.
       {"a preset chosen in the main list", false, "page 0\nkey 2001 down\n",
-       {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""},
+       {"dmColor 2, dmDuplex 2,", "after `key 2001 down`:", "item 37 zdmPresetNo := 1\n",
+        "item 58 zdmFuncSelectDuplex := 1\n", "item 925 wdmPresetName := \"Two-sided\"",
+        "when the sheet set its result:\n    item 16 dmDuplex := 2\n"},
        false, "", {}, nullptr, nullptr},
       // The basic page's save button adds an entry: the save dialog makes no
       // preset current while it is up, and its OK appends the third entry
