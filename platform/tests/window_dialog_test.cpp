@@ -275,6 +275,45 @@ TEST_F(WindowDialogTest, MessageBoxes) {
   EXPECT_TRUE(HostUiRun());  // no box up: nothing to answer, no fault
 }
 
+// A message box has no window: while it waits, a step other than an
+// answer must not reach the dialog under it. Each is refused with an error
+// that names the box; the answer after it still ends the box, and the
+// dialog then takes the steps meant for it.
+TEST_F(WindowDialogTest, StepsWhileABoxWaitsAreRefusedNamingTheBox) {
+  struct Case {
+    const char* name;
+    HostUiStep step;
+  };
+  const Case cases[] = {
+      {"Enter", HostUiStep::Key(0, VK_RETURN)},
+      {"a click on the default button", HostUiStep::Click(IDOK)},
+      {"typing", HostUiStep::Type(0, u"x")},
+      {"a key to a control", HostUiStep::Key(IDOK, VK_SPACE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostUiScriptReset();
+    int boxAnswer = 0;
+    HostUiScriptSet({HostUiStep::Check([&] {
+                       boxAnswer = MessageBoxW(GetActiveWindow(), u"Overwrite it?", u"Zelt", MB_YESNO);
+                     }),
+                     c.step, HostUiStep::Answer(IDNO), HostUiStep::Key(0, VK_ESCAPE)});
+    // Not 42: the step never pressed the dialog's default button.
+    EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(105), nullptr, TestDialogProc, 0), IDCANCEL);
+    EXPECT_EQ(boxAnswer, IDNO);
+    const std::vector<std::string> errors = HostUiScriptErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("a message box waits (\"Overwrite it?\", caption \"Zelt\")"), std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[0].find("only `answer` reaches it"), std::string::npos) << errors[0];
+  }
+  // With no box up the same steps run as before.
+  HostUiScriptReset();
+  HostUiScriptSet({HostUiStep::Key(0, VK_RETURN)});
+  EXPECT_EQ(DialogBoxParamW(module_, MAKEINTRESOURCEW(105), nullptr, TestDialogProc, 0), 42);
+  EXPECT_TRUE(HostUiScriptErrors().empty());
+}
+
 TEST_F(WindowDialogTest, PictureOfADialog) {
   HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(100), nullptr, TestDialogProc, 0);
   ASSERT_NE(dlg, nullptr);

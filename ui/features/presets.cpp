@@ -469,7 +469,15 @@ int PresetHandleControl(SettingsInstance* instance, DialogDescriptor* page, Cont
   }
   if (IsOneOf(id, kPresetCombos)) {
     if (message == WM_INITDIALOG) return PresetComboInit(instance, control);
-    return message == WM_COMMAND && LOWORD(wParam) == id ? PresetComboCommand(instance, page, control) : 0;
+    if (message != WM_COMMAND || LOWORD(wParam) != id) return 0;
+    // Only a choice of a row changes the entry. The combo's other
+    // notifications (focus, drop-down) come while its selection may show
+    // another entry than the current one, e.g. the last chosen row while
+    // the save dialog has made no preset current: taken as a choice, the
+    // focus coming back after that dialog made entry 0 current again, and
+    // the save then gave entry 0 a new file instead of adding an entry.
+    if (HIWORD(wParam) != CBN_SELCHANGE) return 1;
+    return PresetComboCommand(instance, page, control);
   }
   if (message != WM_COMMAND || LOWORD(wParam) != id) return 0;
   if (IsOneOf(id, kManagerButtons)) return ManagerButtonCommand(instance, page, control, wParam, lParam);

@@ -740,6 +740,38 @@ TEST_F(PresetPagesTest, ChoosingAComboRowMakesItsEntryCurrent) {
   EXPECT_EQ(PresetHandleControl(&inst_, page, combo, WM_COMMAND, MAKEWPARAM(2114, BN_CLICKED), 0, nullptr), 0);
 }
 
+// While the save dialog has made no preset current, the combo still shows
+// the entry chosen before. Its focus and drop-down notifications are no
+// choice: the preset stays none, so the save adds an entry; only a row
+// chosen makes its entry current.
+TEST_F(PresetPagesTest, OnlyAChosenComboRowChangesThePreset) {
+  DialogDescriptor* page = OpenPage(1002);
+  ASSERT_NE(page, nullptr);
+  ControlDescriptor* combo = Child(page, 2036, u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 0, 200);
+  ASSERT_NE(combo, nullptr);
+  WriteLoadable({u"D", u"A", u"B"});
+  ItemSetCodeById(&inst_, Item::zdmPresetNo, 120);
+  PresetHandleControl(&inst_, page, combo, WM_INITDIALOG, 0, 0, nullptr);
+  ASSERT_EQ(SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0), 1);
+  ItemSetCodeById(&inst_, Item::zdmPresetNo, kPresetCodeNone);
+  struct Case {
+    WORD notification;
+    int codeAfter;
+    int changed;  // PSM_CHANGED sent so far
+  } const cases[] = {
+      {CBN_SETFOCUS, kPresetCodeNone, 0},   {CBN_KILLFOCUS, kPresetCodeNone, 0},
+      {CBN_DROPDOWN, kPresetCodeNone, 0},   {CBN_CLOSEUP, kPresetCodeNone, 0},
+      {CBN_SELENDCANCEL, kPresetCodeNone, 0}, {CBN_SELCHANGE, 120, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PresetHandleControl(&inst_, page, combo, WM_COMMAND, MAKEWPARAM(2036, c.notification), 0, nullptr), 1)
+        << c.notification;
+    EXPECT_EQ(static_cast<int>(ItemGetCodeById(&inst_, Item::zdmPresetNo)), c.codeAfter) << c.notification;
+    EXPECT_EQ(g_featureSheetChanged, c.changed) << c.notification;
+  }
+  EXPECT_EQ(CurrentName(), u"A");
+}
+
 TEST_F(PresetPagesTest, AManagerButtonWritesThePrinterItemsBackAndMakesTheListsEntryCurrent) {
   DialogDescriptor* page = OpenPage(1002);
   ASSERT_NE(page, nullptr);

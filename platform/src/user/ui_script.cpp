@@ -340,7 +340,44 @@ void RunPick(const HostUiStep& s) {
   scope->End();
 }
 
+// The box that waits: the last one of the journal not yet answered (a box
+// shown while another waits is answered first).
+const HostMessageBoxRecord* WaitingBox() {
+  const std::vector<HostMessageBoxRecord>& boxes = Sc().boxes;
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    if (it->answer == 0) return &*it;
+  }
+  return nullptr;
+}
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  return out;
+}
+
+// A message box has no window of its own: a step meant for a window would
+// reach the dialog under the box, which a user cannot touch while the box
+// is up. Such a step is refused, naming the box; only `answer` ends it.
+bool RefusedWhileABoxWaits(const HostUiStep& s) {
+  switch (s.kind) {
+    case HostUiStepKind::Answer:
+    case HostUiStepKind::Check:
+    case HostUiStepKind::Wait:
+    case HostUiStepKind::Capture: return false;
+    default: break;
+  }
+  HostModalScope* scope = HostInnermostModalScope();
+  if (scope == nullptr || scope->kind() != HostModalKind::MessageBox) return false;
+  const HostMessageBoxRecord* box = WaitingBox();
+  std::string what = "a message box waits";
+  if (box != nullptr) what += " (\"" + Narrow(box->text) + "\", caption \"" + Narrow(box->caption) + "\")";
+  Fail(s, what + ": only `answer` reaches it, the step was not run");
+  return true;
+}
+
 void Run(const HostUiStep& s) {
+  if (RefusedWhileABoxWaits(s)) return;
   switch (s.kind) {
     case HostUiStepKind::Answer: return RunAnswer(s);
     case HostUiStepKind::Pick: return RunPick(s);

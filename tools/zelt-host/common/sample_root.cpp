@@ -19,6 +19,7 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/show_presets.h"
 #include "ui/services/admin_lock_values.h"
+#include "ui/services/printer_setup.h"
 
 namespace {
 
@@ -122,6 +123,12 @@ int HostPrepareSampleExtras(const std::string& packagesDir, const std::string& f
            // The package places the model-info INI, which the device's
            // model list then joins.
            const int package = HostEnsureDefaultPackage(inst, packagesDir);
+           // As the printer's set-up leaves it: its name stored with the
+           // package applied. A printer without a stored name is taken as
+           // renamed by its first sheet, which applies the default package
+           // again and so starts the preset list anew: a preset saved
+           // before that sheet would be dropped.
+           InstallSyncRenamedPrinter(inst);
            HostEnsureSampleDevice(inst);
            // Ten chapters, from up to three trays.
            const int limits = HostEnsureChapterLimits(inst, 10, 3);

@@ -97,7 +97,7 @@ TEST_F(HostFullSampleRoot, ANewRootHoldsWhatThePagesRead) {
     return HostWithSampleInstanceForChange([out](SettingsInstance* inst) { return HostRunPresetAction(inst, "", "", out); });
   });
   EXPECT_NE(presets.find("presets: 2\n0 PresetList0 \"Standard\""), std::string::npos) << presets;
-  EXPECT_NE(presets.find("1 PresetList1 \"Two copies\""), std::string::npos) << presets;
+  EXPECT_NE(presets.find("1 PresetList1 \"Two-sided\""), std::string::npos) << presets;
   struct Case {
     const char16_t* key;
     const char* value;
@@ -215,6 +215,27 @@ TEST_F(HostFullSampleRoot, ASecondSetUpKeepsWhatTheRootHolds) {
   EXPECT_EQ(Chapters(u"1,2,3,4,5").rfind("chapter maximum 4\nrefused: 10065", 0), 0u);
 }
 
+// The root's printer is as its set-up leaves it: its first sheet does not
+// take it as renamed and set its lists up anew, so a preset saved before
+// that sheet is still the list's third entry afterwards.
+TEST_F(HostFullSampleRoot, APresetSavedBeforeTheFirstSheetStays) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  int rc = -1;
+  const std::string saved = HostJobOutput(
+      [](FILE* out) {
+        return HostWithSampleInstanceForChange(
+            [out](SettingsInstance* inst) { return HostRunPresetAction(inst, "save", "Mine", out); });
+      },
+      &rc);
+  ASSERT_EQ(rc, 0) << saved;
+  ASSERT_EQ(SettingsValue(u"Count"), "3");
+  const std::string sheet = HostJobOutput([](FILE* out) { return HostShowDriverSheet(false, "", "", out); }, &rc);
+  EXPECT_EQ(rc, 0) << sheet;
+  EXPECT_EQ(SettingsValue(u"Count"), "3");
+  EXPECT_EQ(SettingsValue(u"PresetList2Name"), "Mine");
+  EXPECT_EQ(SettingsValue(u"PresetList0Name"), "Standard");
+}
+
 // The feature scripts of docs/sample-printer.md on the full sample printer:
 // each script as the document gives it, then what a later sheet or the
 // settings INI shows of its change.
@@ -274,9 +295,26 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     const char* value;
     std::vector<std::string> printed;  // the job printed with the sheet's devmode
   } const cases[] = {
+      // The package's second preset prints on both sides: choosing it
+      // switches duplex on, and the output devmode carries it.
       {"a preset chosen in the main list", false, "page 0\nkey 2001 down\n",
-       {"after `key 2001 down`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two copies\""},
+       {"dmColor 2, dmDuplex 2,", "after `key 2001 down`:", "item 37 zdmPresetNo := 1\n",
+        "item 58 zdmFuncSelectDuplex := 1\n", "item 925 wdmPresetName := \"Two-sided\"",
+        "when the sheet set its result:\n    item 16 dmDuplex := 2\n"},
        false, "", {}, nullptr, nullptr},
+      // The basic page's save button adds an entry: the save dialog makes no
+      // preset current while it is up, and its OK appends the third entry
+      // and makes it current; entry 0 keeps its file.
+      {"a preset saved through the basic page's save button", false,
+       "page 1\nclick 2038\nkey 2452 tab\ntype 2452 Mine\nclick 1\n",
+       {"after `type 2452 <typed, 4 chars>`:\n    item 925 wdmPresetName := \"Mine\"\n",
+        "after `click 1`:\n    item 37 zdmPresetNo := 2\n"},
+       false, "", {}, u"Count", "3"},
+      // A later sheet lists it last in the main page's list; choosing it
+      // makes it current.
+      {"the saved preset chosen", false, "page 0\nkey 2001 end\n",
+       {"after `key 2001 end`:", "item 37 zdmPresetNo := 2\n", "item 925 wdmPresetName := \"Mine\""},
+       false, "", {}, u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
       {"a custom size added", false,
        "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n",
        {"after `type 2365 <typed, 8 chars>`:\n    item 915 wdmFreeSizeName := \"Postcard\"",
