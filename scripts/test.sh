@@ -31,10 +31,14 @@ for preset in $builds; do
   echo "== $preset suite"
   if [ "$preset" = opt ]; then
     exclude=${ZELT_OPT_EXCLUDE:-}
-    # A test program left out of a narrowed build stands in ctest as one
-    # "<program>_NOT_BUILT" test.
-    [ -n "${ZELT_OPT_TARGETS:-}" ] && exclude="${exclude:+$exclude|}_NOT_BUILT\$"
     args=()
+    # A narrowed build leaves programs out: a test program then stands in
+    # ctest as one "<program>_NOT_BUILT" test, and the benchmarks' short
+    # passes (label bench) have no program to run.
+    if [ -n "${ZELT_OPT_TARGETS:-}" ]; then
+      exclude="${exclude:+$exclude|}_NOT_BUILT\$"
+      args+=(-LE bench)
+    fi
     [ -n "${ZELT_OPT_TESTS:-}" ] && args+=(-R "$ZELT_OPT_TESTS")
     [ -n "$exclude" ] && args+=(-E "$exclude")
     ctest --preset "$preset" -j "$jobs" "${args[@]}"
