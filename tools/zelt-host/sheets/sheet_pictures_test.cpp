@@ -7,22 +7,11 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "tools/zelt-host/print/host_job_fixture_test.h"
-#include "tools/zelt-host/settings/show_caps.h"
-#include "tools/zelt-host/sheets/show_driver_sheet.h"
+#include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
 
 namespace {
 
-class HostSheetPictures : public HostSampleModelTest {
- protected:
-  void SetUp() override {
-    HostSampleModelTest::SetUp();
-    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
-  }
-  std::string Run(bool device, const std::string& script, const std::string& png, int* rc) {
-    return HostJobOutput([&](FILE* out) { return HostShowDriverSheet(device, script, png, out); }, rc);
-  }
-};
+class HostSheetPictures : public HostDriverSheetTest {};
 
 // Whether a picture holds a square of `side` pixels all of `colour` (RGB in
 // the low 24 bits): black is what a picture control that nobody painted
