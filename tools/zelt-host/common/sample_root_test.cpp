@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -20,6 +21,7 @@
 #include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
 #include "settings/model/settings_instance.h"
+#include "settings/storage/language_codes.h"
 #include "settings/storage/paths.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/printer_names.h"
@@ -82,6 +84,31 @@ class HostFullSampleRoot : public HostSampleModelTest {
     });
     return value;
   }
+  // The value of a key of the language section of the settings INI, where
+  // the colour-matching entries are counted.
+  std::string LanguageValue(const char16_t* key) {
+    std::string value;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      WCHAR text[64] = {};
+      GetPrivateProfileStringW(LangCodeOfSetting(inst), key, u"", text, 64, PathGetSettingsIni(inst));
+      value = HostToUtf8(text);
+      return 0;
+    });
+    return value;
+  }
+  // The value an output devmode holds for a setting of the devmode's own
+  // region, read at the item's place; -1 for an item outside the devmode.
+  int64_t DevmodeValue(const std::vector<uint8_t>& devmode, uint32_t id) {
+    int64_t value = -1;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      const SettingItem* item = ItemFind(inst, id);
+      if (item == nullptr || ItemRegion(item) != 1 || item->offset + ItemLength(item) > devmode.size()) return 0;
+      value = 0;
+      for (uint32_t i = ItemLength(item); i-- > 0;) value = (value << 8) | devmode[item->offset + i];
+      return 0;
+    });
+    return value;
+  }
   std::string Chapters(const char16_t* list) {
     return HostJobOutput([&](FILE* out) {
       return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowChapterList(inst, list, 0, -1, out); });
@@ -103,6 +130,10 @@ TEST_F(HostFullSampleRoot, ANewRootHoldsWhatThePagesRead) {
     const char* value;
   } const values[] = {{u"wdmChapterMax", "10"}, {u"wdmChapterTrayMax", "3"}, {u"QualityList0Name", "Fine lines"}};
   for (const Case& c : values) EXPECT_EQ(SettingsValue(c.key), c.value) << HostToUtf8(c.key);
+  // Room for four colour-matching entries of the user's, none made yet and
+  // none that come with the driver.
+  const Case language[] = {{u"CmmMax", "4"}, {u"CmmCount", "0"}, {u"CmmDefault", "0"}};
+  for (const Case& c : language) EXPECT_EQ(LanguageValue(c.key), c.value) << HostToUtf8(c.key);
   char model[40] = {};
   GetPrivateProfileStringA("Device", "Model", "", model, sizeof model, "C:\\zeltlink.ini");
   EXPECT_STREQ(model, "ZELT Sample Device");
@@ -294,6 +325,9 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     const char16_t* key;             // and a key of the settings INI
     const char* value;
     std::vector<std::string> printed;  // the job printed with the sheet's devmode
+    const char16_t* languageKey = nullptr;  // a key of the language section
+    const char* languageValue = nullptr;
+    std::vector<std::pair<uint32_t, int64_t>> devmodeItems = {};  // settings of the output devmode
   } const cases[] = {
       // The package's second preset prints on both sides: choosing it
       // switches duplex on, and the output devmode carries it.
@@ -346,6 +380,21 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       {"a locked setting refused", false, "page 2\nclick 2900\n",
        {"after `click 2900`:", "item 56 zdmFuncSelectNup := 0\n"},
        false, "", {}, nullptr, nullptr, {"@PJL SET NUP=ON"}},
+      // The quality page's user quality set opens its pages; the colour
+      // settings open the colour profiles, whose Add opens the profile
+      // dialog: its OK adds entry 0 and chooses it (200 + 0) for the
+      // whole page, and the sheet's devmode keeps the choice.
+      {"a colour-matching profile added and chosen", false,
+       "page 5\nclick 2133\nclick 20867\nclick 2633\nclick 21582\nclick 1\nkey 2256 enter\npress ok\n",
+       {"after `click 2133`:\n    item 176 zdmUseUserMacro := 1\n",
+        "after `click 1`:\n    item 133 zdmColorMatchingMode := 200\n", "message boxes: 0\n"},
+       false, "", {}, nullptr, nullptr, {}, u"CmmCount", "1", {{Item::zdmColorMatchingMode, 200}}},
+      // A second entry added and chosen (200 + 1), then deleted: the list
+      // is back to one entry.
+      {"a colour-matching profile added and deleted", false,
+       "page 5\nclick 2133\nclick 20867\nclick 2633\nclick 21582\nclick 1\nclick 21583\nkey 2256 enter\npress ok\n",
+       {"after `click 1`:\n    item 133 zdmColorMatchingMode := 201\n", "message boxes: 0\n"},
+       false, "", {}, nullptr, nullptr, {}, u"CmmCount", "1"},
   };
   const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
   // Every script README.md names is one of these, so it runs here too.
@@ -392,6 +441,10 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     if (c.key != nullptr) {
       EXPECT_EQ(SettingsValue(c.key), c.value);
     }
+    if (c.languageKey != nullptr) {
+      EXPECT_EQ(LanguageValue(c.languageKey), c.languageValue) << HostToUtf8(c.languageKey);
+    }
+    for (const auto& [id, value] : c.devmodeItems) EXPECT_EQ(DevmodeValue(devmode, id), value) << "item " << id;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <utility>
@@ -82,8 +83,8 @@ TEST_F(HostControls, APageTheTableDoesNotHoldIsRefused) {
 
 // The full sample printer of the host program's default root: every
 // choice, list, check box and edit that a control row of the document and
-// device sheets' pages binds to a keyword has its feature on it, except the
-// control named below.
+// device sheets' pages and of the dialogs reached from them binds to a
+// keyword has its feature on it, except the controls named below.
 class HostFullSampleControls : public HostControls {
  protected:
   void SetUp() override {
@@ -102,13 +103,31 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85, 105};
   // {page, control}: the stamp choice lists the printer's watermarks (the
   // watermark list of the settings INI), not options of the model.
-  const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  // The user quality set's pages and the colour profiles. The colour
+  // profile, grey reproduction, type and intent choices show the
+  // colour-matching settings (items 131 to 134 and their per-object
+  // copies), which the constant table names no value of, so a model has no
+  // options to give them; the user entries of the profile choice would be
+  // options 565 and up, which no constant names either. The toner save
+  // choice and these check boxes name no setting item, and no page binds
+  // one to them: they could hold no state. The profile dialogs' name and
+  // file edits name no setting item either.
+  for (const auto& c : std::initializer_list<std::pair<uint16_t, uint16_t>>{
+           {1021, 2256}, {1021, 2260}, {1021, 20869}, {1021, 2574}, {4010, 2256}, {4010, 20869}, {4010, 2574},
+           {1029, 20928}, {1021, 20875}, {1029, 20923}, {1029, 20924}, {1029, 20925}, {1029, 20926},
+           {1029, 20927}, {1029, 20929}, {4010, 21585}, {4011, 2823}, {4011, 2825}, {4012, 2823}, {4012, 2825}}) {
+    unbound.insert(c);
+  }
   // Combo boxes, list boxes, picture lists and the tray list view; numeric
   // edits and spins.
   const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50, 105};
   const std::set<uint16_t> ranged = {23, 63, 81};
   PageBindControls(inst_, nullptr);
-  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
+  // The sheets' pages, then the pages of the user quality set that the
+  // quality page opens, its colour profiles and their profile dialogs.
+  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019,
+                            1021, 1038, 1029, 4010, 4011, 4012};
   int checked = 0;
   for (uint16_t id : pages) {
     DialogDescriptor* page = DialogFindById(inst_, id);
