@@ -448,6 +448,24 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
   }
 }
 
+// The colour profiles take four entries of the user's on the sample
+// printer: a fifth Add is refused with its message and adds nothing, and
+// the last entry stays chosen.
+TEST_F(HostFullSampleScripts, AFullColourMatchingListTakesNoFurtherEntry) {
+  std::string script = "page 5\nclick 2133\nclick 20867\nclick 2633\n";
+  for (int i = 0; i < 5; ++i) script += "click 21582\nclick 1\n";
+  script += "answer ok\nkey 2256 enter\npress ok\n";
+  int rc = -1;
+  std::vector<uint8_t> devmode;
+  const std::string text = Run(false, script, &rc, &devmode);
+  EXPECT_EQ(rc, 0) << text;
+  ExpectInOrder(text, {"item 133 zdmColorMatchingMode := 200\n", "item 133 zdmColorMatchingMode := 203\n",
+                       "message boxes: 1\n  No more colour-matching entries can be added."});
+  EXPECT_EQ(text.find("zdmColorMatchingMode := 204"), std::string::npos) << text;
+  EXPECT_EQ(LanguageValue(u"CmmCount"), "4");
+  EXPECT_EQ(DevmodeValue(devmode, Item::zdmColorMatchingMode), 203);
+}
+
 // The device query the host program's main job runs stores its results
 // under the printer's own header (language, operating system): a document
 // sheet afterwards loads them without a warning.
