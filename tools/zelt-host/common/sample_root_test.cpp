@@ -466,6 +466,50 @@ TEST_F(HostFullSampleScripts, AFullColourMatchingListTakesNoFurtherEntry) {
   EXPECT_EQ(DevmodeValue(devmode, Item::zdmColorMatchingMode), 203);
 }
 
+// The profile dialog's Browse button opens the profile file dialog, which
+// takes a file with a colour-matching profile's header and refuses any
+// other file with its message, keeping the dialog up.
+TEST_F(HostFullSampleScripts, TheProfileFileDialogTakesOnlyAProfile) {
+  std::string profile(128, '\0');
+  for (const auto& [offset, bytes] : {std::pair{4, "VCMS"}, {12, "prtr"}, {20, "RGB "}, {36, "acsp"}, {48, "VARK"}}) {
+    profile.replace(static_cast<size_t>(offset), 4, bytes);
+  }
+  struct Case {
+    const char* what;
+    const char16_t* file;
+    std::string bytes;
+    bool refused;
+  } const cases[] = {
+      {"a profile", u"C:\\good.ycm", profile, false},
+      {"a text of profile length", u"C:\\plain.ycm", std::string(128, 'x'), true},
+      // The last field of the header differs.
+      {"another maker's profile", u"C:\\other.ycm", profile.substr(0, 48) + "ACME" + profile.substr(52), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(root_.Host(c.file), std::ios::binary) << c.bytes; }
+    // A refused file leaves the file dialog up: its message is answered
+    // and the dialog cancelled; the profile dialog is cancelled either way.
+    const std::string script = "page 5\nclick 2133\nclick 20867\nclick 2633\nclick 21582\nclick 21596\nfile " +
+                               HostToUtf8(c.file) + " ok\n" + (c.refused ? "answer ok\nkey 0 esc\n" : "") +
+                               "click 2\nkey 2256 enter\npress ok\n";
+    int rc = -1;
+    const std::string text = Run(false, script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("\"Choose a colour profile\": typed " + HostToUtf8(c.file) + ", pressed ok"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("message boxes: 1\n  The chosen file is not a colour profile of this printer.") !=
+                  std::string::npos,
+              c.refused)
+        << text;
+    if (!c.refused) {
+      EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+    }
+  }
+  // Nothing was added.
+  EXPECT_EQ(LanguageValue(u"CmmCount"), "0");
+}
+
 // The device query the host program's main job runs stores its results
 // under the printer's own header (language, operating system): a document
 // sheet afterwards loads them without a warning.
