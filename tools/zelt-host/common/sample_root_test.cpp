@@ -395,6 +395,46 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
   }
 }
 
+// The lock page of the device sheet's advanced page: the N-up lock the
+// root holds is extended to every N-up kind and the resolution locked by
+// the page's own check boxes; its OK asks first, and only an answered OK
+// with the sheet's apply leaves the lock bits in the printer's data. The
+// other lock bits stay as they were: no control of the page sets them.
+TEST_F(HostFullSampleScripts, TheLockPageLocksWhatItsCheckBoxesSet) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;
+    int nupAll, resolution;
+  } const cases[] = {
+      // Cancel in the box keeps the page up; its Cancel then drops the ticks.
+      {"the box cancelled", "page 2\nclick 20942\nclick 3151\nclick 1\nanswer cancel\nclick 2\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n", "answered Cancel\n"}, 0, 0},
+      // The status button opens the status page over the lock page.
+      {"the status page", "page 2\nclick 20942\nclick 20577\nclick 1\nclick 2\n", {"message boxes: 0\n"}, 0, 0},
+      {"locked", "page 2\nclick 20942\nclick 3151\nclick 3147\nclick 1\nanswer ok\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n",
+        "after `click 3147`:\n    item 10425 zdmLock000InfoBitResolution := 1\n",
+        "Continue?\n    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = -1;
+    const std::string text = Run(true, c.script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    ExpectInOrder(text, c.lines);
+    EXPECT_EQ(text.find("script errors: 0\n") != std::string::npos, true) << text;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      EXPECT_EQ(LockIsNupKindAll(inst), c.nupAll);
+      EXPECT_EQ(LockIsResolution(inst), c.resolution);
+      EXPECT_EQ(LockIsNupKind(inst), 1);
+      EXPECT_EQ(LockIsTray(inst) + LockIsMedia(inst) + LockIsDuplex(inst) + LockIsPrintType(inst) + LockIsColor(inst), 0);
+      return 0;
+    });
+  }
+}
+
 // The device query the host program's main job runs stores its results
 // under the printer's own header (language, operating system): a document
 // sheet afterwards loads them without a warning.

@@ -82,8 +82,8 @@ TEST_F(HostControls, APageTheTableDoesNotHoldIsRefused) {
 
 // The full sample printer of the host program's default root: every
 // choice, list, check box and edit that a control row of the document and
-// device sheets' pages binds to a keyword has its feature on it, except the
-// control named below.
+// device sheets' pages, and of the lock page those open, binds to a keyword
+// has its feature on it, except the controls named below.
 class HostFullSampleControls : public HostControls {
  protected:
   void SetUp() override {
@@ -101,14 +101,19 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // edits, spins, scroll bars, sliders, track bars and the tray list view.
   const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85, 105};
   // {page, control}: the stamp choice lists the printer's watermarks (the
-  // watermark list of the settings INI), not options of the model.
-  const std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  // watermark list of the settings INI), not options of the model. The
+  // lock page's edits show the locked values the page itself writes into
+  // them, its resolution combo would list the options of an item its
+  // keyword does not name, and the status page's box shows the text of
+  // its own window.
+  const std::set<std::pair<uint16_t, uint16_t>> unbound = {
+      {1003, 2089}, {4031, 3142}, {4031, 3144}, {4031, 3146}, {4031, 3150}, {4031, 3154}, {4031, 20568}, {4032, 3164}};
   // Combo boxes, list boxes, picture lists and the tray list view; numeric
   // edits and spins.
   const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50, 105};
   const std::set<uint16_t> ranged = {23, 63, 81};
   PageBindControls(inst_, nullptr);
-  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019};
+  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019, 4031, 4032};
   int checked = 0;
   for (uint16_t id : pages) {
     DialogDescriptor* page = DialogFindById(inst_, id);
