@@ -315,6 +315,16 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       {"the saved preset chosen", false, "page 0\nkey 2001 end\n",
        {"after `key 2001 end`:", "item 37 zdmPresetNo := 2\n", "item 925 wdmPresetName := \"Mine\""},
        false, "", {}, u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
+      // The preset manager deletes it once its question is answered: the
+      // list has two entries again, the last of them "Two-sided".
+      {"the saved preset deleted in the preset manager", false,
+       "page 0\nclick 2002\nselect 2139 2\nclick 2140\nanswer ok\nkey 0 esc\n",
+       {"after `select 2139 2`:", "item 925 wdmPresetName := \"Mine\"\n", "after `answer ok`:",
+        "item 925 wdmPresetName := \"Two-sided\"\n",
+        "Delete the selected entry?\n    caption \"Zelt Sample Printer\", icon question, answered OK\n"},
+       false, "page 0\nkey 2001 end\n",
+       {"after `key 2001 end`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two-sided\""}, u"Count",
+       "2"},
       {"a custom size added", false,
        "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n",
        {"after `type 2365 <typed, 8 chars>`:\n    item 915 wdmFreeSizeName := \"Postcard\"",
@@ -346,6 +356,14 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       {"a locked setting refused", false, "page 2\nclick 2900\n",
        {"after `click 2900`:", "item 56 zdmFuncSelectNup := 0\n"},
        false, "", {}, nullptr, nullptr, {"@PJL SET NUP=ON"}},
+      // The lock page locks every N-up kind and the resolution; its OK asks
+      // first. A later lock page lists every N-up kind.
+      {"settings locked on the lock page", true,
+       "page 2\nclick 20942\nclick 3151\nclick 3147\nclick 1\nanswer ok\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n",
+        "after `click 3147`:\n    item 10425 zdmLock000InfoBitResolution := 1\n",
+        "Continue?\n    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
+       false, "", {}, nullptr, nullptr},
   };
   const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
   // Every script README.md names is one of these, so it runs here too.
