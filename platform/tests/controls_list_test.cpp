@@ -283,6 +283,67 @@ TEST_F(ComboTest, KeysChooseWhileClosed) {
 
 namespace {
 
+// A multi-column list with WS_HSCROLL has its scroll bar under the
+// columns: the client area is that much lower, the arrows move the columns
+// by one, the strip beside the thumb by the columns in view, and the
+// program's WM_HSCROLL by the same steps; nothing scrolls before the first
+// column or past the last ones.
+TEST_F(ListTest, TheColumnsOfAMultiColumnListScrollUnderItsScrollBar) {
+  const int strip = GetSystemMetrics(SM_CYHSCROLL);
+  HWND plain = Make(WC_LISTBOXW, LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT, 10, 10, 122, 40 + strip, 110);
+  HWND h = Make(WC_LISTBOXW, LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT | WS_HSCROLL, 10, 100, 122, 40 + strip, 111);
+  RECT plainClient{};
+  RECT client{};
+  GetClientRect(plain, &plainClient);
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.bottom, plainClient.bottom - strip);
+  EXPECT_EQ(client.right, plainClient.right);
+  const int row = static_cast<int>(SendMessageW(h, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(row, 0);
+  const int rows = static_cast<int>(client.bottom) / row;
+  ASSERT_GE(rows, 1);
+  // Two columns of 60 in view, seven in all.
+  SendMessageW(h, LB_SETCOLUMNWIDTH, 60, 0);
+  for (int i = 0; i < 7 * rows; ++i) SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+  const int below = static_cast<int>(client.bottom) + strip / 2;
+  const int right = static_cast<int>(client.right);
+  struct Step {
+    const char* what;
+    int from;  // the first column in view before the click
+    int x;
+    int to;    // and after it
+  } const steps[] = {
+      {"the right arrow", 0, right - 3, 1},
+      {"the right arrow again", 1, right - 3, 2},
+      {"the left arrow", 2, 3, 1},
+      {"the strip right of the thumb", 1, right - strip - 2, 3},
+      {"the strip left of the thumb", 5, strip + 2, 3},
+      {"the left arrow at the first column", 0, 3, 0},
+      {"the right arrow at the last columns", 5, right - 3, 5},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    SendMessageW(h, LB_SETTOPINDEX, static_cast<WPARAM>(s.from * rows), 0);
+    ASSERT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), s.from * rows);
+    ASSERT_TRUE(Run({On(h, HostUiStep::ClickAt(0, s.x, below)), On(h, HostUiStep::Wait(600))}));
+    EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), s.to * rows);
+    EXPECT_EQ(SendMessageW(h, LB_GETCURSEL, 0, 0), LB_ERR) << "a click on the scroll bar chooses no row";
+  }
+  struct Scroll {
+    WPARAM code;
+    int to;  // in columns
+  } const scrolls[] = {{SB_RIGHT, 5}, {SB_LINELEFT, 4}, {SB_PAGELEFT, 2}, {SB_LINERIGHT, 3},
+                       {SB_LEFT, 0}, {SB_PAGERIGHT, 2}, {MAKEWPARAM(SB_THUMBPOSITION, 4), 4}, {SB_LINELEFT, 3}};
+  for (const Scroll& s : scrolls) {
+    SendMessageW(h, WM_HSCROLL, s.code, 0);
+    EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), s.to * rows) << "scroll code " << LOWORD(s.code);
+  }
+  // A row chosen by the program is brought into view with its column.
+  SendMessageW(h, LB_SETTOPINDEX, 0, 0);
+  SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(7 * rows - 1), 0);
+  EXPECT_EQ(SendMessageW(h, LB_GETTOPINDEX, 0, 0), 5 * rows);
+}
+
 TEST_F(ListTest, ARowPointScrollsTheRowIntoView) {
   HWND h = Make(WC_LISTBOXW, LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 60, 108);
   for (int i = 0; i < 20; ++i) SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));

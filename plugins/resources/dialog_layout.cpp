@@ -18,6 +18,7 @@ constexpr int kButtonHeight = 14;
 constexpr int kMoreWidth = 16;  // a "..." button
 constexpr int kFieldHeight = 12;
 constexpr int kDropHeight = 60;  // the list of a drop-down list, below its field
+constexpr int kPresetListHeight = 78;  // a preset row of 107 pixels with the scroll bar under it
 constexpr int kGroupTop = 11;
 constexpr int kGroupInset = 6;
 
@@ -349,7 +350,8 @@ class DialogLayout {
         if (name.find("_CHOICE_DUPLEX_TYPE") != std::string_view::npos) return {0, 0, 76, 34};
         return {0, 0, static_cast<SHORT>(width), static_cast<SHORT>(row.dialog == 1033 && row.id == 2457 ? 100 : 48)};
       }
-      case 50: return {0, 0, static_cast<SHORT>(width), 64};
+      // A preset's row (107 pixels) and the scroll bar under it.
+      case 50: return {0, 0, static_cast<SHORT>(width), kPresetListHeight};
       case 105: return {0, 0, static_cast<SHORT>(width), 110};
       case 43:
       case 48:

@@ -92,8 +92,11 @@ constexpr KindClass ClassOf(uint16_t kind, bool firstOfGroup) {
     case 48: return {u"COMBOBOX", kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, false};
     case 47:
     case 49: return {u"LISTBOX", kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED, false};
+    // The preset lists: one preset a column, the columns beyond the list's
+    // width reached by the scroll bar under them.
     case 50:
-      return {u"LISTBOX", kTab | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_MULTICOLUMN, false};
+      return {u"LISTBOX",
+              kTab | WS_BORDER | WS_HSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_MULTICOLUMN, false};
     case 61:
     case 62:
     case 63: return {u"EDIT", kTab | WS_BORDER | ES_AUTOHSCROLL, false};

@@ -282,6 +282,61 @@ TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
   }
 }
 
+// Answers the row size of an owner-drawn list as the page runtime does,
+// from the driver's cell table.
+INT_PTR CellSizeProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+  if (message != WM_MEASUREITEM) return FALSE;
+  auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+  const ListCell* cell = CtrlFindCellSize(static_cast<uint16_t>(measure->CtlID));
+  if (cell == nullptr) return FALSE;
+  if (cell->cellHeight > 0) measure->itemHeight = static_cast<UINT>(cell->cellHeight);
+  if (cell->cellWidth > 0) measure->itemWidth = static_cast<UINT>(cell->cellWidth);
+  return TRUE;
+}
+
+// A preset list shows one preset a column, each a whole cell of the
+// driver's cell table with its name at the bottom, and the presets beyond
+// its width are reached by the scroll bar under the columns: a list of
+// three presets where two fit showed only two, with no way to the third.
+TEST_F(DialogLayoutTest, APresetListShowsWholeRowsAndScrollsToTheOthers) {
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    int lists = 0;
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      const DialogDescriptor& page = inst_.dialogs[d];
+      bool has = false;
+      for (int c = 0; c < page.controlCount; ++c) has |= page.controls[c].kind == 50;
+      if (!has) continue;
+      SCOPED_TRACE(page.dialogId);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(page.dialogId), nullptr, CellSizeProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      for (int c = 0; c < page.controlCount; ++c) {
+        const ControlDescriptor& row = page.controls[c];
+        if (row.kind != 50) continue;
+        SCOPED_TRACE(row.controlId);
+        const ListCell* cell = CtrlFindCellSize(row.controlId);
+        ASSERT_NE(cell, nullptr);
+        HWND list = GetDlgItem(dialog, row.controlId);
+        ASSERT_NE(list, nullptr);
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE));
+        EXPECT_NE(style & LBS_MULTICOLUMN, 0u);
+        EXPECT_NE(style & WS_HSCROLL, 0u);
+        EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), cell->cellHeight);
+        RECT client{};
+        GetClientRect(list, &client);
+        EXPECT_GE(client.bottom, cell->cellHeight) << "the name under the thumbnail is cut";
+        EXPECT_GE(client.right, cell->cellWidth);
+        ++lists;
+      }
+      DestroyWindow(dialog);
+    }
+    EXPECT_EQ(lists, 2);
+    FreeLibrary(module);
+  }
+}
+
 // A list whose rows the driver draws as their own (empty) texts keeps
 // strings, so a row reads back the empty text it was given; a list whose
 // rows are pictures reads back the row's item data, as any owner-drawn list

@@ -349,6 +349,16 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       {"the saved preset chosen", false, "page 0\nkey 2001 end\n",
        {"after `key 2001 end`:", "item 37 zdmPresetNo := 2\n", "item 925 wdmPresetName := \"Mine\""},
        false, "", {}, u"PresetList0", "C:\\_zelt\\ZELTPRE1.ysr"},
+      // The preset manager deletes it once its question is answered: the
+      // list has two entries again, the last of them "Two-sided".
+      {"the saved preset deleted in the preset manager", false,
+       "page 0\nclick 2002\nselect 2139 2\nclick 2140\nanswer ok\nkey 0 esc\n",
+       {"after `select 2139 2`:", "item 925 wdmPresetName := \"Mine\"\n", "after `answer ok`:",
+        "item 925 wdmPresetName := \"Two-sided\"\n",
+        "Delete the selected entry?\n    caption \"Zelt Sample Printer\", icon question, answered OK\n"},
+       false, "page 0\nkey 2001 end\n",
+       {"after `key 2001 end`:", "item 37 zdmPresetNo := 1\n", "item 925 wdmPresetName := \"Two-sided\""}, u"Count",
+       "2"},
       {"a custom size added", false,
        "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n",
        {"after `type 2365 <typed, 8 chars>`:\n    item 915 wdmFreeSizeName := \"Postcard\"",
@@ -395,6 +405,14 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
        "page 5\nclick 2133\nclick 20867\nclick 2633\nclick 21582\nclick 1\nclick 21583\nkey 2256 enter\npress ok\n",
        {"after `click 1`:\n    item 133 zdmColorMatchingMode := 201\n", "message boxes: 0\n"},
        false, "", {}, nullptr, nullptr, {}, u"CmmCount", "1"},
+      // The lock page locks every N-up kind and the resolution; its OK asks
+      // first. A later lock page lists every N-up kind.
+      {"settings locked on the lock page", true,
+       "page 2\nclick 20942\nclick 3151\nclick 3147\nclick 1\nanswer ok\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n",
+        "after `click 3147`:\n    item 10425 zdmLock000InfoBitResolution := 1\n",
+        "Continue?\n    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
+       false, "", {}, nullptr, nullptr},
   };
   const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
   // Every script README.md names is one of these, so it runs here too.
@@ -508,6 +526,46 @@ TEST_F(HostFullSampleScripts, TheProfileFileDialogTakesOnlyAProfile) {
   }
   // Nothing was added.
   EXPECT_EQ(LanguageValue(u"CmmCount"), "0");
+}
+
+// The lock page of the device sheet's advanced page: the N-up lock the
+// root holds is extended to every N-up kind and the resolution locked by
+// the page's own check boxes; its OK asks first, and only an answered OK
+// with the sheet's apply leaves the lock bits in the printer's data. The
+// other lock bits stay as they were: no control of the page sets them.
+TEST_F(HostFullSampleScripts, TheLockPageLocksWhatItsCheckBoxesSet) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;
+    int nupAll, resolution;
+  } const cases[] = {
+      // Cancel in the box keeps the page up; its Cancel then drops the ticks.
+      {"the box cancelled", "page 2\nclick 20942\nclick 3151\nclick 1\nanswer cancel\nclick 2\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n", "answered Cancel\n"}, 0, 0},
+      // The status button opens the status page over the lock page.
+      {"the status page", "page 2\nclick 20942\nclick 20577\nclick 1\nclick 2\n", {"message boxes: 0\n"}, 0, 0},
+      {"locked", "page 2\nclick 20942\nclick 3151\nclick 3147\nclick 1\nanswer ok\n",
+       {"after `click 3151`:\n    item 10422 zdmLock000InfoBitNupKindAll := 1\n",
+        "after `click 3147`:\n    item 10425 zdmLock000InfoBitResolution := 1\n",
+        "Continue?\n    caption \"Zelt Sample Printer\", icon warning, answered OK\n"},
+       1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = -1;
+    const std::string text = Run(true, c.script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    ExpectInOrder(text, c.lines);
+    EXPECT_EQ(text.find("script errors: 0\n") != std::string::npos, true) << text;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      EXPECT_EQ(LockIsNupKindAll(inst), c.nupAll);
+      EXPECT_EQ(LockIsResolution(inst), c.resolution);
+      EXPECT_EQ(LockIsNupKind(inst), 1);
+      EXPECT_EQ(LockIsTray(inst) + LockIsMedia(inst) + LockIsDuplex(inst) + LockIsPrintType(inst) + LockIsColor(inst), 0);
+      return 0;
+    });
+  }
 }
 
 // The device query the host program's main job runs stores its results

@@ -83,8 +83,9 @@ TEST_F(HostControls, APageTheTableDoesNotHoldIsRefused) {
 
 // The full sample printer of the host program's default root: every
 // choice, list, check box and edit that a control row of the document and
-// device sheets' pages and of the dialogs reached from them binds to a
-// keyword has its feature on it, except the controls named below.
+// device sheets' pages, of the dialogs reached from them and of the lock
+// page those open binds to a keyword has its feature on it, except the
+// controls named below.
 class HostFullSampleControls : public HostControls {
  protected:
   void SetUp() override {
@@ -102,8 +103,13 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // edits, spins, scroll bars, sliders, track bars and the tray list view.
   const std::set<uint16_t> valueKinds = {22, 41, 42, 43, 47, 48, 49, 50, 61, 62, 63, 23, 81, 82, 84, 85, 105};
   // {page, control}: the stamp choice lists the printer's watermarks (the
-  // watermark list of the settings INI), not options of the model.
-  std::set<std::pair<uint16_t, uint16_t>> unbound = {{1003, 2089}};
+  // watermark list of the settings INI), not options of the model. The
+  // lock page's edits show the locked values the page itself writes into
+  // them, its resolution combo would list the options of an item its
+  // keyword does not name, and the status page's box shows the text of
+  // its own window.
+  std::set<std::pair<uint16_t, uint16_t>> unbound = {
+      {1003, 2089}, {4031, 3142}, {4031, 3144}, {4031, 3146}, {4031, 3150}, {4031, 3154}, {4031, 20568}, {4032, 3164}};
   // The user quality set's pages and the colour profiles. The colour
   // profile, grey reproduction, type and intent choices show the
   // colour-matching settings (items 131 to 134 and their per-object
@@ -125,9 +131,10 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   const std::set<uint16_t> ranged = {23, 63, 81};
   PageBindControls(inst_, nullptr);
   // The sheets' pages, then the pages of the user quality set that the
-  // quality page opens, its colour profiles and their profile dialogs.
+  // quality page opens, its colour profiles and their profile dialogs, and
+  // the lock page with its status page.
   const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019,
-                            1021, 1038, 1029, 4010, 4011, 4012};
+                            1021, 1038, 1029, 4010, 4011, 4012, 4031, 4032};
   int checked = 0;
   for (uint16_t id : pages) {
     DialogDescriptor* page = DialogFindById(inst_, id);

@@ -1,6 +1,7 @@
 // LISTBOX, and the "ComboLBox" list of a combo box: rows of text or item
 // data, single, multiple or extended selection, owner-drawn fixed rows,
-// several columns, a vertical scroll strip. The parent answers
+// several columns, a vertical scroll strip, and a horizontal one under the
+// columns of a multi-column list with WS_HSCROLL. The parent answers
 // WM_CTLCOLORLISTBOX with the brush of the background.
 #include <algorithm>
 #include <cstring>
@@ -91,7 +92,65 @@ RECT StripRect(HWND hwnd) {
   return RECT{left, o.y - wr.top, left + StripWidth(), o.y - wr.top + cr.bottom};
 }
 
+// A multi-column list scrolls by columns: with WS_HSCROLL the window system
+// keeps a strip under the client area, where the list draws its bar.
+bool HasColumnStrip(HWND hwnd) { return MultiColumn(hwnd) && (Style(hwnd) & WS_HSCROLL) != 0; }
+int ColumnStripHeight() { return GetSystemMetrics(SM_CYHSCROLL); }
+int ColumnCount(HWND hwnd, const ListState& s) {
+  const int rows = RowsPerColumn(hwnd, s);
+  return (Count(s) + rows - 1) / rows;
+}
+int ColumnsShown(HWND hwnd, const ListState& s) { return std::max(1, VisibleRows(hwnd, s) / RowsPerColumn(hwnd, s)); }
+
+// The strip under the client area, in window coordinates.
+RECT ColumnStripRect(HWND hwnd) {
+  RECT wr{};
+  GetWindowRect(hwnd, &wr);
+  POINT o{0, 0};
+  ClientToScreen(hwnd, &o);
+  const RECT cr = Client(hwnd);
+  const int top = o.y - wr.top + cr.bottom;
+  return RECT{o.x - wr.left, top, o.x - wr.left + cr.right, top + ColumnStripHeight()};
+}
+
+// The two arrows are at most a strip height wide each, and share a narrow
+// strip between them.
+int ColumnArrowWidth(int stripWidth) { return std::min(GetSystemMetrics(SM_CXHSCROLL), stripWidth / 2); }
+
+void DrawColumnStrip(HWND hwnd, const ListState& s) {
+  if (!HasColumnStrip(hwnd) || !IsWindowVisible(hwnd)) return;
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  const RECT strip = ColumnStripRect(hwnd);
+  FillSolid(dc, strip, GetSysColor(COLOR_SCROLLBAR));
+  const int arrow = ColumnArrowWidth(strip.right - strip.left);
+  RECT left{strip.left, strip.top, strip.left + arrow, strip.bottom};
+  RECT right{strip.right - arrow, strip.top, strip.right, strip.bottom};
+  const int columns = ColumnCount(hwnd, s);
+  const int shown = ColumnsShown(hwnd, s);
+  const bool can = columns > shown;
+  const COLORREF ink = GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  for (RECT* b : {&left, &right}) {
+    FillSolid(dc, *b, GetSysColor(COLOR_BTNFACE));
+    RECT inner = *b;
+    ButtonBorder(dc, &inner, false);
+  }
+  Arrow(dc, left, 2, ink);
+  Arrow(dc, right, 3, ink);
+  if (can) {
+    const int track = strip.right - strip.left - 2 * arrow;
+    const int thumb = std::min(track, std::max(8, track * shown / std::max(1, columns)));
+    const int first = s.top / RowsPerColumn(hwnd, s);
+    const int at = strip.left + arrow + (track - thumb) * first / std::max(1, columns - shown);
+    RECT box{at, strip.top, at + thumb, strip.bottom};
+    FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
+    ButtonBorder(dc, &box, false);
+  }
+  ReleaseDC(hwnd, dc);
+}
+
 void DrawStrip(HWND hwnd, const ListState& s) {
+  DrawColumnStrip(hwnd, s);
   if (!(Style(hwnd) & WS_VSCROLL) || MultiColumn(hwnd) || !IsWindowVisible(hwnd)) return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
@@ -237,6 +296,9 @@ void Paint(HWND hwnd) {
       if (!s) return;
     }
   });
+  // The rows may have changed since the strips were drawn.
+  s = StateOf<ListState>(hwnd);
+  if (s) DrawStrip(hwnd, *s);
 }
 
 void Notify(HWND hwnd, const ListState& s, WORD code) {
@@ -329,6 +391,31 @@ void StripClick(HWND hwnd, ListState& s, POINT pt) {
     const int track = rc.bottom - 2 * arrow;
     const int at = arrow + track * s.top / std::max(1, Count(s));
     SetTop(hwnd, s, pt.y < at ? s.top - visible : s.top + visible);
+  }
+}
+
+// x from the left of the strip under the columns: an arrow moves the
+// columns by one, the strip beside the thumb by the columns in view.
+void ColumnStripClick(HWND hwnd, ListState& s, int x) {
+  const int width = Client(hwnd).right;
+  const int arrow = ColumnArrowWidth(width);
+  const int rows = RowsPerColumn(hwnd, s);
+  const int page = ColumnsShown(hwnd, s) * rows;
+  if (x < arrow) {
+    SetTop(hwnd, s, s.top - rows);
+  } else if (x >= width - arrow) {
+    SetTop(hwnd, s, s.top + rows);
+  } else {
+    const int columns = ColumnCount(hwnd, s);
+    const int shown = ColumnsShown(hwnd, s);
+    const int track = width - 2 * arrow;
+    const int thumb = std::min(track, std::max(8, track * shown / std::max(1, columns)));
+    const int at = arrow + (track - thumb) * (s.top / rows) / std::max(1, columns - shown);
+    if (x < at) {
+      SetTop(hwnd, s, s.top - page);
+    } else if (x >= at + thumb) {
+      SetTop(hwnd, s, s.top + page);
+    }
   }
 }
 
@@ -529,6 +616,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         StripClick(hwnd, *s, POINT{0, PointOf(lParam).y - o.y});
         return 0;
       }
+      if (wParam == static_cast<WPARAM>(HTHSCROLL) && HasColumnStrip(hwnd)) {
+        POINT o{0, 0};
+        ClientToScreen(hwnd, &o);
+        ColumnStripClick(hwnd, *s, PointOf(lParam).x - o.x);
+        return 0;
+      }
       break;
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -575,6 +668,25 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         default: break;
       }
       return 0;
+    case WM_HSCROLL: {
+      // A multi-column list moves by whole columns; the thumb's position is
+      // a column.
+      if (!MultiColumn(hwnd)) return 0;
+      const int rows = RowsPerColumn(hwnd, *s);
+      const int page = ColumnsShown(hwnd, *s) * rows;
+      switch (LOWORD(wParam)) {
+        case SB_LINELEFT: SetTop(hwnd, *s, s->top - rows); break;
+        case SB_LINERIGHT: SetTop(hwnd, *s, s->top + rows); break;
+        case SB_PAGELEFT: SetTop(hwnd, *s, s->top - page); break;
+        case SB_PAGERIGHT: SetTop(hwnd, *s, s->top + page); break;
+        case SB_LEFT: SetTop(hwnd, *s, 0); break;
+        case SB_RIGHT: SetTop(hwnd, *s, MaxTop(hwnd, *s)); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: SetTop(hwnd, *s, HIWORD(wParam) * rows); break;
+        default: break;
+      }
+      return 0;
+    }
 
     case LB_ADDSTRING: return Insert(hwnd, *s, -1, lParam, true);
     case LB_INSERTSTRING: return Insert(hwnd, *s, static_cast<int>(static_cast<LONG>(wParam)), lParam, false);
