@@ -221,15 +221,20 @@ bool FindInFolder(const std::u16string& winFolder, const std::u16string& file, R
   if (!d) return false;
   std::string exact, bySo;
   std::u16string exactName;
+  // Only the entries whose names match are looked at further: the first
+  // regular file of each name (a link counts by what it points to).
   while (dirent* e = ::readdir(d)) {
     std::u16string name = HostToUtf16(e->d_name);
+    const bool asFile = exact.empty() && EqualNoCase(name, file);
+    const bool asSo = !asFile && bySo.empty() && EqualNoCase(name, soName);
+    if (!asFile && !asSo) continue;
     std::string full = dir + "/" + e->d_name;
     struct stat st;
     if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (exact.empty() && EqualNoCase(name, file)) {
+    if (asFile) {
       exact = full;
       exactName = name;
-    } else if (bySo.empty() && EqualNoCase(name, soName)) {
+    } else {
       bySo = full;
     }
   }
