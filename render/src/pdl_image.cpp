@@ -237,6 +237,7 @@ class RowWriter {
   RowWriter(const PdlImageRequest& image, const ImagePlan& plan) : image_(image), plan_(plan) {}
 
   void Fill(uint8_t* at, uint32_t n) {
+    if (plan_.grey && offset_ == 0) FillGreyRows(at, n);
     while (n != 0) {
       if (row_ >= image_.rows) {
         std::memset(at, 0, n);
@@ -256,6 +257,32 @@ class RowWriter {
 
  private:
   const uint8_t* Source() const { return image_.firstRow + plan_.stride * static_cast<int64_t>(row_); }
+
+  // The whole grey rows at the start of a piece, converted two at a time:
+  // one from the first half of the rows, one from the second. The source
+  // is read from memory, and two streams of it are read faster than one
+  // (each runs ahead of its own reads); the bytes written are the same,
+  // each row in its place. Advances at, n and the current row past them.
+  void FillGreyRows(uint8_t*& at, uint32_t& n) {
+    const uint32_t rows = std::min(n / plan_.rowSize, image_.rows - std::min(row_, image_.rows));
+    if (rows < 2) return;
+    const uint32_t half = (rows + 1) / 2;
+    const uint32_t first = row_;
+    for (uint32_t k = 0; k < half; ++k) {
+      GreyRow(at + size_t{k} * plan_.rowSize, first + k);
+      if (k + half < rows) GreyRow(at + size_t{k + half} * plan_.rowSize, first + k + half);
+    }
+    row_ = first + rows;
+    at += size_t{rows} * plan_.rowSize;
+    n -= rows * plan_.rowSize;
+  }
+
+  // One whole grey row: its pixels, then zeros to the row's padded end.
+  void GreyRow(uint8_t* at, uint32_t row) const {
+    const uint8_t* source = image_.firstRow + plan_.stride * static_cast<int64_t>(row);
+    PdlGreyFromBgr(at, source, image_.sourceWidth);
+    std::memset(at + image_.sourceWidth, 0, plan_.rowSize - image_.sourceWidth);
+  }
 
   // Bytes offset_ to offset_ + n of the current row.
   void Produce(uint8_t* at, uint32_t n) const {
