@@ -74,36 +74,58 @@ __attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* bgr) {
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
 }
 
+// The last eight pixels of a group of thirty-two without reading past it:
+// the high half is loaded from 8 bytes on and moved down by 4.
+__attribute__((target("avx2"))) inline __m256i LastEightPixels(const uint8_t* bgr) {
+  const __m128i high = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 8)), 4);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+                                 high, 1);
+}
+
 constexpr int kPrefetchAhead = 4096;
 
-// Thirty-two pixels (96 bytes) at a time while the loads (which reach 4
-// bytes past the group's last pixel) stay inside the row; the rest as above.
+// Thirty-two pixels (96 bytes) to 32 grey bytes. The group's last eight
+// pixels are read by lastEight: EightPixels, whose loads reach 4 bytes past
+// the group, or LastEightPixels, which stays inside it.
+template <__m256i (*lastEight)(const uint8_t*)>
+__attribute__((target("avx2"))) inline void GreyOfThirtyTwo(uint8_t* out, const uint8_t* bgr) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
+  const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), c);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(-1))) == -1) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
+    return;
+  }
+  const __m256i s0 = GreyOfEight(EightPixels(bgr));
+  const __m256i s1 = GreyOfEight(EightPixels(bgr + 24));
+  const __m256i s2 = GreyOfEight(EightPixels(bgr + 48));
+  const __m256i s3 = GreyOfEight(lastEight(bgr + 72));
+  // Per half: pixels 0-3, 8-11, 16-19, 24-27 (low) and 4-7, 12-15, 20-23,
+  // 28-31 (high), put back in order four bytes at a time.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(grey, order));
+}
+
+// Thirty-two pixels at a time while the loads (which reach 4 bytes past the
+// group's last pixel) stay inside the row; the groups after that read
+// within the row, the last one being the row's last 32 pixels (again over
+// pixels already done when the row is not a multiple of 32: they get the
+// same bytes); a row shorter than 32 pixels as above.
 __attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t* bgr, uint32_t count) {
   uint32_t i = 0;
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (; i + 34 <= count; i += 32, bgr += 96, out += 32) {
+  for (; i + 34 <= count; i += 32) {
     // Source rows are read once, mostly from memory; the lines a few pages
     // on are asked for now (the hardware's own prefetch stops at each page).
-    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead + 64, _MM_HINT_T0);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
-    const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), c);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(-1))) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
-      continue;
-    }
-    const __m256i s0 = GreyOfEight(EightPixels(bgr));
-    const __m256i s1 = GreyOfEight(EightPixels(bgr + 24));
-    const __m256i s2 = GreyOfEight(EightPixels(bgr + 48));
-    const __m256i s3 = GreyOfEight(EightPixels(bgr + 72));
-    // Per half: pixels 0-3, 8-11, 16-19, 24-27 (low) and 4-7, 12-15, 20-23,
-    // 28-31 (high), put back in order four bytes at a time.
-    const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(grey, order));
+    const uint8_t* at = bgr + size_t{i} * 3;
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead + 64, _MM_HINT_T0);
+    GreyOfThirtyTwo<EightPixels>(out + i, at);
   }
-  GreyFromBgrWide(out, bgr, count - i);
+  if (count < 32) return GreyFromBgrWide(out, bgr, count);
+  for (; i + 32 <= count; i += 32) GreyOfThirtyTwo<LastEightPixels>(out + i, bgr + size_t{i} * 3);
+  if (i != count) GreyOfThirtyTwo<LastEightPixels>(out + count - 32, bgr + size_t{count - 32} * 3);
 }
 
 const bool kHaveSsse3 = [] {

@@ -191,8 +191,9 @@ TEST(PdlGreyFromBgrTest, WhitePaperAndAlmostWhitePixelsAtEveryPositionOfABlock) 
 
 TEST(PdlGreyFromBgrTest, EveryPixelOfLongMixedRowsKeepsItsPlace) {
   // Rows whose pixels differ from their neighbours, so that a pixel put in
-  // the wrong place of its block shows; several lengths and start offsets.
-  for (uint32_t count : {64u, 100u, 257u}) {
+  // the wrong place of its block shows; several lengths (the last group of
+  // a row is read apart from the others) and start offsets.
+  for (uint32_t count : {32u, 35u, 64u, 66u, 100u, 257u, 480u}) {
     for (uint32_t start : {0u, 1u, 2u, 5u}) {
       SCOPED_TRACE(testing::Message() << count << " pixels from byte " << start);
       std::vector<uint8_t> bgr(size_t{start} + size_t{count} * 3);
