@@ -69,25 +69,27 @@ __attribute__((target("avx2"))) inline __m256i GreyOfEight(__m256i w) {
   return _mm256_srli_epi32(sum, 10);
 }
 
-__attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* bgr) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+// Four pixels at low and four at high, one group in each half.
+__attribute__((target("avx2"))) inline __m256i FourAndFour(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
-// The last eight pixels of a group of thirty-two without reading past it:
-// the high half is loaded from 8 bytes on and moved down by 4.
-__attribute__((target("avx2"))) inline __m256i LastEightPixels(const uint8_t* bgr) {
-  const __m128i high = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 8)), 4);
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
-                                 high, 1);
+// The same without reading past the 12 bytes at high: its half is loaded
+// from 4 bytes before and moved down by 4.
+__attribute__((target("avx2"))) inline __m256i FourAndLastFour(const uint8_t* low, const uint8_t* high) {
+  const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high - 4)), 4);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 last, 1);
 }
 
 constexpr int kPrefetchAhead = 4096;
 
-// Thirty-two pixels (96 bytes) to 32 grey bytes. The group's last eight
-// pixels are read by lastEight: EightPixels, whose loads reach 4 bytes past
-// the group, or LastEightPixels, which stays inside it.
-template <__m256i (*lastEight)(const uint8_t*)>
+// Thirty-two pixels (96 bytes) to 32 grey bytes. Each of the four sums
+// holds pixels 4k to 4k + 3 in its low half and 16 + 4k to 19 + 4k in its
+// high half, so that packing them leaves the bytes in order. The loads
+// reach 4 bytes past the group unless withinGroup is set.
+template <bool withinGroup>
 __attribute__((target("avx2"))) inline void GreyOfThirtyTwo(uint8_t* out, const uint8_t* bgr) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
@@ -97,15 +99,12 @@ __attribute__((target("avx2"))) inline void GreyOfThirtyTwo(uint8_t* out, const 
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
     return;
   }
-  const __m256i s0 = GreyOfEight(EightPixels(bgr));
-  const __m256i s1 = GreyOfEight(EightPixels(bgr + 24));
-  const __m256i s2 = GreyOfEight(EightPixels(bgr + 48));
-  const __m256i s3 = GreyOfEight(lastEight(bgr + 72));
-  // Per half: pixels 0-3, 8-11, 16-19, 24-27 (low) and 4-7, 12-15, 20-23,
-  // 28-31 (high), put back in order four bytes at a time.
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i s0 = GreyOfEight(FourAndFour(bgr, bgr + 48));
+  const __m256i s1 = GreyOfEight(FourAndFour(bgr + 12, bgr + 60));
+  const __m256i s2 = GreyOfEight(FourAndFour(bgr + 24, bgr + 72));
+  const __m256i s3 = GreyOfEight(withinGroup ? FourAndLastFour(bgr + 36, bgr + 84) : FourAndFour(bgr + 36, bgr + 84));
   const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(grey, order));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), grey);
 }
 
 // Thirty-two pixels at a time while the loads (which reach 4 bytes past the
@@ -121,11 +120,11 @@ __attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t
     const uint8_t* at = bgr + size_t{i} * 3;
     _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead + 64, _MM_HINT_T0);
-    GreyOfThirtyTwo<EightPixels>(out + i, at);
+    GreyOfThirtyTwo<false>(out + i, at);
   }
   if (count < 32) return GreyFromBgrWide(out, bgr, count);
-  for (; i + 32 <= count; i += 32) GreyOfThirtyTwo<LastEightPixels>(out + i, bgr + size_t{i} * 3);
-  if (i != count) GreyOfThirtyTwo<LastEightPixels>(out + count - 32, bgr + size_t{count - 32} * 3);
+  for (; i + 32 <= count; i += 32) GreyOfThirtyTwo<true>(out + i, bgr + size_t{i} * 3);
+  if (i != count) GreyOfThirtyTwo<true>(out + count - 32, bgr + size_t{count - 32} * 3);
 }
 
 const bool kHaveSsse3 = [] {
