@@ -223,12 +223,41 @@ std::u16string HostToUtf16(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The last path this thread mapped to a name its folder's listing lacked:
+// the same path asked for again maps the same way, with the listing's one
+// stat, while that listing still holds and still lacks the name.
+struct MissingMapping {
+  std::string root;
+  std::u16string winPath;
+  std::string parent;
+  std::string name;
+};
+thread_local MissingMapping t_missing;
+
+bool MapStillMissing(const std::string& root, std::u16string_view winPath, std::string& hostPath) {
+  if (t_missing.winPath.empty() || t_missing.winPath != winPath || t_missing.root != root) return false;
+  std::string chosen;
+  bool listed = false;
+  if (FolderLookup(t_missing.parent, t_missing.name, chosen, &listed) || !listed) {
+    t_missing.winPath.clear();
+    return false;
+  }
+  hostPath = t_missing.parent + "/" + t_missing.name;
+  hoststore::RememberMappedMissing(hostPath);
+  return true;
+}
+
+}  // namespace
+
 bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
   std::string root = HostRootDir();
   if (root.empty() || winPath.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  if (MapStillMissing(root, winPath, hostPath)) return true;
   std::string base;
   std::u16string_view rest;
   if (winPath.size() >= 2 && winPath[1] == u':') {
@@ -311,7 +340,10 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     const bool found = FolderLookup(parent, names.back(), chosen, &listed);
     if (listed) {
       hostPath = parent + "/" + chosen;
-      if (!found) hoststore::RememberMappedMissing(hostPath);
+      if (!found) {
+        hoststore::RememberMappedMissing(hostPath);
+        t_missing = MissingMapping{root, std::u16string(winPath), parent, names.back()};
+      }
       return true;
     }
   }
