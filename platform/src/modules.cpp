@@ -182,8 +182,21 @@ std::u16string MainPath() {
 
 struct Resolved {
   const char16_t* system = nullptr;
-  std::u16string winPath;
   std::string hostPath;
+  // The folder the file was found in (host and Windows forms) and the name
+  // the Windows path ends in; WinPath spells it out, only when a module
+  // record takes it.
+  std::string hostFolder;
+  std::u16string winFolder;
+  std::u16string winName;
+
+  // The path as the disk spells it, as Windows reports it.
+  std::u16string WinPath() const {
+    std::u16string folder = hoststore::WindowsPathOf(hostFolder);
+    if (folder.empty()) folder = winFolder;
+    if (!folder.empty() && folder.back() != u'\\') folder.push_back(u'\\');
+    return folder + winName;
+  }
 };
 
 size_t LastSeparator(std::u16string_view s) {
@@ -240,13 +253,11 @@ bool FindInFolder(const std::u16string& winFolder, const std::u16string& file, R
   }
   ::closedir(d);
   if (exact.empty() && bySo.empty()) return false;
-  // The path as the disk spells it, as Windows reports it; a file found by
-  // its ".so" stem keeps the name it was asked for.
-  std::u16string folder = hoststore::WindowsPathOf(dir);
-  if (folder.empty()) folder = winFolder;
-  if (!folder.empty() && folder.back() != u'\\') folder.push_back(u'\\');
+  // A file found by its ".so" stem keeps the name it was asked for.
   out.hostPath = exact.empty() ? bySo : exact;
-  out.winPath = folder + (exact.empty() ? file : exactName);
+  out.hostFolder = dir;
+  out.winFolder = winFolder;
+  out.winName = exact.empty() ? file : exactName;
   return true;
 }
 
@@ -338,7 +349,7 @@ HMODULE LoadLibraryCore(LPCWSTR lpLibFileName) {
     rec->key = key;
     Table().records.push_back(rec);
   }
-  if (rec->refs == 0) Rebind(rec, r.hostPath, r.winPath);
+  if (rec->refs == 0) Rebind(rec, r.hostPath, r.WinPath());
   rec->dl = dl;
   ++rec->refs;
   return reinterpret_cast<HMODULE>(rec);
