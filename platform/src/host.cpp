@@ -59,10 +59,12 @@ bool ReadListing(const std::string& dir, int statErrno, FolderListing& out) {
 
 // The host name of `name` in folder `dir`: the name itself when it exists as
 // written, else the first entry equal to it without regard to case. False
-// when the folder has no such entry.
-bool FolderLookup(const std::string& dir, const std::string& name, std::string& chosen) {
+// when the folder has no such entry; *listed tells whether dir could be
+// listed as a folder at all.
+bool FolderLookup(const std::string& dir, const std::string& name, std::string& chosen, bool* listed = nullptr) {
   static hoststore::FileCache<FolderListing> listings;
   auto listing = listings.Get(dir, ReadListing);
+  if (listed != nullptr) *listed = listing != nullptr && listing->readable;
   if (listing == nullptr || !listing->readable) return false;
   if (listing->exact.count(name) != 0) {
     chosen = name;
@@ -221,12 +223,41 @@ std::u16string HostToUtf16(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The last path this thread mapped to a name its folder's listing lacked:
+// the same path asked for again maps the same way, with the listing's one
+// stat, while that listing still holds and still lacks the name.
+struct MissingMapping {
+  std::string root;
+  std::u16string winPath;
+  std::string parent;
+  std::string name;
+};
+thread_local MissingMapping t_missing;
+
+bool MapStillMissing(const std::string& root, std::u16string_view winPath, std::string& hostPath) {
+  if (t_missing.winPath.empty() || t_missing.winPath != winPath || t_missing.root != root) return false;
+  std::string chosen;
+  bool listed = false;
+  if (FolderLookup(t_missing.parent, t_missing.name, chosen, &listed) || !listed) {
+    t_missing.winPath.clear();
+    return false;
+  }
+  hostPath = t_missing.parent + "/" + t_missing.name;
+  hoststore::RememberMappedMissing(hostPath);
+  return true;
+}
+
+}  // namespace
+
 bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
   std::string root = HostRootDir();
   if (root.empty() || winPath.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  if (MapStillMissing(root, winPath, hostPath)) return true;
   std::string base;
   std::u16string_view rest;
   if (winPath.size() >= 2 && winPath[1] == u':') {
@@ -299,14 +330,20 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
   hoststore::RememberMappedStatx(direct, nullptr);
   // A folder that exists as written holds its every component as written,
   // which is what the walk below would choose for each: only the last name
-  // (a missing file, or one in another case) needs the folder's listing.
+  // (a missing file, or one in another case) needs the folder's listing,
+  // whose one stat also tells that the folder is there. A name the listing
+  // lacks is missing, which the caller's stat need not find out again.
   if (names.size() > 1) {
     const std::string parent = direct.substr(0, direct.size() - names.back().size() - 1);
-    struct stat st {};
-    if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::string chosen = names.back();
-      FolderLookup(parent, names.back(), chosen);
+    std::string chosen = names.back();
+    bool listed = false;
+    const bool found = FolderLookup(parent, names.back(), chosen, &listed);
+    if (listed) {
       hostPath = parent + "/" + chosen;
+      if (!found) {
+        hoststore::RememberMappedMissing(hostPath);
+        t_missing = MissingMapping{root, std::u16string(winPath), parent, names.back()};
+      }
       return true;
     }
   }

@@ -103,7 +103,8 @@ bool SigTrusted(const FileSig& sig, int64_t readStart) {
 
 namespace {
 struct MappedStatx {
-  bool valid = false;
+  bool valid = false;    // sx is the stat of path
+  bool missing = false;  // path's folder holds no entry of its name
   std::string path;
   struct statx sx {};
 };
@@ -111,21 +112,33 @@ thread_local MappedStatx t_mapped;
 }  // namespace
 
 bool TakeMappedStatx(const std::string& hostPath, struct statx& sx) {
-  if (!t_mapped.valid || t_mapped.path != hostPath) {
-    t_mapped.valid = false;
-    return false;
-  }
-  sx = t_mapped.sx;
+  // A missing answer stays for TakeMappedMissing; every mapping replaces it.
+  const bool mine = t_mapped.valid && t_mapped.path == hostPath;
+  if (mine) sx = t_mapped.sx;
   t_mapped.valid = false;
-  return true;
+  return mine;
 }
 
 void RememberMappedStatx(const std::string& hostPath, const struct statx* sx) {
   t_mapped.valid = sx != nullptr;
+  t_mapped.missing = false;
   if (sx != nullptr) {
     t_mapped.path = hostPath;
     t_mapped.sx = *sx;
   }
+}
+
+bool TakeMappedMissing(const std::string& hostPath) {
+  const bool mine = t_mapped.missing && t_mapped.path == hostPath;
+  t_mapped.valid = false;
+  t_mapped.missing = false;
+  return mine;
+}
+
+void RememberMappedMissing(const std::string& hostPath) {
+  t_mapped.valid = false;
+  t_mapped.missing = true;
+  t_mapped.path = hostPath;
 }
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {

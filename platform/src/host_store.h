@@ -117,6 +117,11 @@ class FileCache {
 // was of hostPath and found it as written. Taking it forgets it.
 bool TakeMappedStatx(const std::string& hostPath, struct statx& sx);
 void RememberMappedStatx(const std::string& hostPath, const struct statx* sx);
+// The other answer a mapping can leave: hostPath's folder was listed and
+// holds no entry of its name. True once, when the last mapping on this
+// thread was of hostPath and ended so; taking it forgets it.
+bool TakeMappedMissing(const std::string& hostPath);
+void RememberMappedMissing(const std::string& hostPath);
 
 // "C:\a\b" for a host path inside the host root's drive folders; empty
 // when the path lies outside the root.

@@ -182,8 +182,21 @@ std::u16string MainPath() {
 
 struct Resolved {
   const char16_t* system = nullptr;
-  std::u16string winPath;
   std::string hostPath;
+  // The folder the file was found in (host and Windows forms) and the name
+  // the Windows path ends in; WinPath spells it out, only when a module
+  // record takes it.
+  std::string hostFolder;
+  std::u16string winFolder;
+  std::u16string winName;
+
+  // The path as the disk spells it, as Windows reports it.
+  std::u16string WinPath() const {
+    std::u16string folder = hoststore::WindowsPathOf(hostFolder);
+    if (folder.empty()) folder = winFolder;
+    if (!folder.empty() && folder.back() != u'\\') folder.push_back(u'\\');
+    return folder + winName;
+  }
 };
 
 size_t LastSeparator(std::u16string_view s) {
@@ -221,27 +234,30 @@ bool FindInFolder(const std::u16string& winFolder, const std::u16string& file, R
   if (!d) return false;
   std::string exact, bySo;
   std::u16string exactName;
+  // Only the entries whose names match are looked at further: the first
+  // regular file of each name (a link counts by what it points to).
   while (dirent* e = ::readdir(d)) {
     std::u16string name = HostToUtf16(e->d_name);
+    const bool asFile = exact.empty() && EqualNoCase(name, file);
+    const bool asSo = !asFile && bySo.empty() && EqualNoCase(name, soName);
+    if (!asFile && !asSo) continue;
     std::string full = dir + "/" + e->d_name;
     struct stat st;
     if (::stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (exact.empty() && EqualNoCase(name, file)) {
+    if (asFile) {
       exact = full;
       exactName = name;
-    } else if (bySo.empty() && EqualNoCase(name, soName)) {
+    } else {
       bySo = full;
     }
   }
   ::closedir(d);
   if (exact.empty() && bySo.empty()) return false;
-  // The path as the disk spells it, as Windows reports it; a file found by
-  // its ".so" stem keeps the name it was asked for.
-  std::u16string folder = hoststore::WindowsPathOf(dir);
-  if (folder.empty()) folder = winFolder;
-  if (!folder.empty() && folder.back() != u'\\') folder.push_back(u'\\');
+  // A file found by its ".so" stem keeps the name it was asked for.
   out.hostPath = exact.empty() ? bySo : exact;
-  out.winPath = folder + (exact.empty() ? file : exactName);
+  out.hostFolder = dir;
+  out.winFolder = winFolder;
+  out.winName = exact.empty() ? file : exactName;
   return true;
 }
 
@@ -333,7 +349,7 @@ HMODULE LoadLibraryCore(LPCWSTR lpLibFileName) {
     rec->key = key;
     Table().records.push_back(rec);
   }
-  if (rec->refs == 0) Rebind(rec, r.hostPath, r.winPath);
+  if (rec->refs == 0) Rebind(rec, r.hostPath, r.WinPath());
   rec->dl = dl;
   ++rec->refs;
   return reinterpret_cast<HMODULE>(rec);

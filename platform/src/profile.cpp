@@ -442,13 +442,15 @@ std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
-  const UINT codePage = TextAnsiCodePage();
-  // The stat the mapping made of the path, or one of its own.
+  // The stat the mapping made of the path (or the listing that showed it
+  // missing), or one of its own.
   hoststore::FileSig seen;
   struct statx sx {};
   int statErrno = 0;
   if (hoststore::TakeMappedStatx(path, sx)) {
     hoststore::SigOfStatx(sx, seen);
+  } else if (hoststore::TakeMappedMissing(path)) {
+    statErrno = ENOENT;
   } else {
     hoststore::StatSig(path, seen, &statErrno);
   }
@@ -456,6 +458,7 @@ std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
+  const UINT codePage = TextAnsiCodePage();
   if (seen.exists) {
     if (auto kept = TheParsedProfiles().Unchanged(path, seen, codePage)) return kept;
   }

@@ -454,6 +454,45 @@ TEST_F(ProfileTest, EveryReadSeesTheFileAsItIsNow) {
 // A file changed so that its size and last-write time stay as they were
 // (the time put back by hand, as a copy tool does), read under the name as
 // written and in another case: the next read still sees the new bytes.
+TEST_F(ProfileTest, AFileSpelledOtherwiseOnDiskIsSeenAsItComesAndGoes) {
+  // The file is asked for as ZELT.INI while the disk spells it in another
+  // case, or holds no such file: the read then goes by the folder's listing,
+  // and a name the listing lacks is missing without a look of its own. Each
+  // step changes the folder right after the last read (within one clock
+  // tick, mostly), and the next read must see the folder as it is now.
+  const std::string folder = root_.Host(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+  struct Step {
+    const char* what;
+    const char* make;    // a file made in the folder with the bytes; null: none
+    const char* bytes;
+    const char* remove;  // a file removed from the folder; null: none
+    std::u16string expected;
+  } steps[] = {
+      {"no such file", nullptr, nullptr, nullptr, u"<none>"},
+      {"still none", nullptr, nullptr, nullptr, u"<none>"},
+      {"made in lower case", "zelt.ini", "[S]\r\nk=lower\r\n", nullptr, u"lower"},
+      {"removed", nullptr, nullptr, "zelt.ini", u"<none>"},
+      {"another file beside it", "other.ini", "[S]\r\nk=other\r\n", nullptr, u"<none>"},
+      {"made in mixed case", "Zelt.Ini", "[S]\r\nk=mixed\r\n", nullptr, u"mixed"},
+      {"rewritten", "Zelt.Ini", "[S]\r\nk=again\r\n", nullptr, u"again"},
+      {"removed again", nullptr, nullptr, "Zelt.Ini", u"<none>"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.make != nullptr) {
+      std::ofstream out(folder + "/" + step.make, std::ios::binary | std::ios::trunc);
+      out << step.bytes;
+    }
+    if (step.remove != nullptr) {
+      ASSERT_TRUE(std::filesystem::remove(folder + "/" + step.remove));
+    }
+    SetLastError(0);
+    EXPECT_EQ(Get(u"S", u"k"), step.expected);
+    EXPECT_EQ(GetLastError(), step.expected == u"<none>" ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS);
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 5, kIni), step.expected == u"<none>" ? 5u : 0u);
+  }
+}
+
 TEST_F(ProfileTest, ChangesThatKeepSizeAndWriteTimeAreSeen) {
   struct Case {
     const char* what;

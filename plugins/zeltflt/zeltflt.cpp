@@ -24,6 +24,9 @@
 //                           dropped (the fuzz targets, whose documents can
 //                           be larger than memory)
 // It is test equipment: what it receives stays in the host root.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,60 +58,93 @@ struct Document {
 };
 Document g_document;
 
-// The memory sink: one block that grows by doubling through realloc (which
-// moves a large block by remapping its pages, not by copying them) and is
-// kept from one document to the next, so a document written again finds
-// its room already there; each write is then the one copy it needs.
+// The memory sink: one block of whole pages that grows by doubling through
+// mremap (which moves its pages, not its bytes) and is kept from one
+// document to the next, so a document written again finds its room
+// already there; each write is then the one copy it needs.
+//
+// The job is written once and read only after the document, so the copy
+// goes past the caches: whole 64-byte lines are written with streaming
+// stores, which need not read the lines they fill. A line is only ever
+// written whole that way: the bytes of the last, partial line wait in a
+// cached line of their own until later writes complete it (a line filled
+// partly by ordinary stores and partly by streaming ones would be read
+// from memory first, once for every 4096-byte piece the graphics DLL
+// sends). Publish puts that partial line in place and fences the streaming
+// stores once, before the bytes are handed to a reader.
 struct MemorySink {
+  static constexpr size_t kLine = 64;
+
   uint8_t* bytes = nullptr;
   size_t size = 0;
   size_t capacity = 0;
+  alignas(kLine) uint8_t tail[kLine] = {};  // bytes (size & ~63) to size
 
   // The block goes with the module.
-  ~MemorySink() { std::free(bytes); }
+  ~MemorySink() {
+    if (bytes != nullptr) ::munmap(bytes, capacity);
+  }
 
   bool Append(const void* from, size_t n) {
-    if (n > capacity - size) {
-      size_t grown = capacity != 0 ? capacity : 1 << 20;
-      while (grown - size < n) {
-        if (grown > SIZE_MAX / 2) return false;
-        grown *= 2;
-      }
-      auto* moved = static_cast<uint8_t*>(std::realloc(bytes, grown));
-      if (moved == nullptr) return false;
-      bytes = moved;
-      capacity = grown;
+    if (n > capacity - size && !Grow(n)) return false;
+    const auto* p = static_cast<const uint8_t*>(from);
+    const size_t used = size % kLine;
+    if (used != 0) {
+      const size_t k = std::min(n, kLine - used);
+      std::memcpy(tail + used, p, k);
+      size += k;
+      p += k;
+      n -= k;
+      if (size % kLine != 0) return true;
+      StreamLines(bytes + size - kLine, tail, kLine);
     }
-    Copy(bytes + size, static_cast<const uint8_t*>(from), n);
-    size += n;
+    const size_t whole = n - n % kLine;
+    StreamLines(bytes + size, p, whole);
+    size += whole;
+    std::memcpy(tail, p + whole, n - whole);
+    size += n - whole;
     return true;
   }
 
-  // The job is written once and read only after the document: a write
-  // goes past the caches (streaming stores need not read the lines they
-  // fill), its ends byte by byte up to 16-byte alignment.
-  static void Copy(uint8_t* to, const uint8_t* from, size_t n) {
+  // The bytes so far, in place and visible to a reader on any thread.
+  void Publish() {
+    if (bytes != nullptr && size % kLine != 0) std::memcpy(bytes + size - size % kLine, tail, size % kLine);
 #if defined(__x86_64__)
-    if (n >= 256) {
-      const size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
-      std::memcpy(to, from, head);
-      to += head;
-      from += head;
-      n -= head;
-      for (; n >= 64; n -= 64, to += 64, from += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
-      }
-      _mm_sfence();
-    }
+    _mm_sfence();
 #endif
+  }
+
+ private:
+  bool Grow(size_t n) {
+    size_t grown = capacity != 0 ? capacity : 1 << 20;
+    while (grown - size < n) {
+      if (grown > SIZE_MAX / 2) return false;
+      grown *= 2;
+    }
+    void* block = bytes == nullptr ? ::mmap(nullptr, grown, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                   : ::mremap(bytes, capacity, grown, MREMAP_MAYMOVE);
+    if (block == MAP_FAILED) return false;
+    bytes = static_cast<uint8_t*>(block);
+    capacity = grown;
+    return true;
+  }
+
+  // n bytes (a multiple of 64) to a line-aligned place.
+  static void StreamLines(uint8_t* to, const uint8_t* from, size_t n) {
+#if defined(__x86_64__)
+    for (size_t i = 0; i < n; i += kLine) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+    }
+#else
     std::memcpy(to, from, n);
+#endif
   }
 };
 MemorySink g_memory;
@@ -173,6 +209,7 @@ void Log(const std::string& line) {
 
 // The bytes of the last document written with the memory sink.
 ZELT_EXPORT size_t ZeltFltMemorySink(const uint8_t** bytes) {
+  g_memory.Publish();
   if (bytes != nullptr) *bytes = g_memory.bytes;
   return g_memory.size;
 }
@@ -204,6 +241,7 @@ BOOL StartDoc(uint64_t handle, HANDLE printer, uint32_t jobId) {
 }
 
 BOOL EndDoc(uint64_t handle) {
+  g_memory.Publish();
   Log("endDoc " + Hex(handle));
   return TRUE;
 }
@@ -294,6 +332,7 @@ ZELT_EXPORT BOOL DrvSplEndPage(uint64_t handle) {
 }
 
 ZELT_EXPORT BOOL DrvSplEndDoc(uint64_t handle) {
+  g_memory.Publish();
   Log("DrvSplEndDoc " + Hex(handle));
   return TRUE;
 }

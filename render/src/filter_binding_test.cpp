@@ -413,4 +413,45 @@ TEST_F(FilterTest, TheMemorySinkKeepsEveryByteOfWritesOfAnySizeAndAlignment) {
   FreeLibrary(filter);
 }
 
+TEST_F(FilterTest, TheMemorySinkShowsEveryByteWhenAskedBetweenWrites) {
+  // The sink keeps the last, partial 64-byte line of a document apart until
+  // later writes complete it: asking for the bytes in the middle of a
+  // document must show that line too, and writing on must neither lose nor
+  // repeat it, whatever the alignment at which it was asked.
+  InstallFilter("zeltflt6", u"ZELTFLT6.DLL");
+  HMODULE filter = LoadLibraryW((std::u16string(kFilterFolder) + u"\\ZELTFLT6.DLL").c_str());
+  ASSERT_NE(filter, nullptr);
+  auto start = reinterpret_cast<uint64_t (*)(HANDLE, DWORD)>(GetProcAddress(filter, "DrvSplStartDoc"));
+  auto write = reinterpret_cast<BOOL (*)(uint64_t, const void*, uint32_t, uint32_t*)>(
+      GetProcAddress(filter, "DrvSplWritePrinter"));
+  auto sink = reinterpret_cast<size_t (*)(const uint8_t**)>(GetProcAddress(filter, "ZeltFltMemorySink"));
+  ASSERT_NE(start, nullptr);
+  ASSERT_NE(write, nullptr);
+  ASSERT_NE(sink, nullptr);
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", "memory"));
+  std::vector<uint8_t> source(9000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 77 + (i >> 7) + 1);
+  const uint64_t handle = start(nullptr, 11);
+  std::vector<uint8_t> expected;
+  // (size of a write, then whether the bytes are asked for after it)
+  const std::pair<uint32_t, bool> steps[] = {{8, true},    {8, true},    {4096, true}, {1, true},  {63, true},
+                                             {64, true},   {4096, false}, {8, true},   {4095, true}, {1, false},
+                                             {130, true},  {0, true},    {8190, true}, {2, true}};
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    SCOPED_TRACE(testing::Message() << "step " << i);
+    const uint8_t* from = source.data() + (i * 13) % 512;
+    uint32_t written = 0;
+    ASSERT_TRUE(write(handle, from, steps[i].first, &written));
+    ASSERT_EQ(written, steps[i].first);
+    expected.insert(expected.end(), from, from + steps[i].first);
+    if (!steps[i].second) continue;
+    const uint8_t* bytes = nullptr;
+    ASSERT_EQ(sink(&bytes), expected.size());
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
+  }
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
+  FreeLibrary(filter);
+}
+
 }  // namespace

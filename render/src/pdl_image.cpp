@@ -69,41 +69,62 @@ __attribute__((target("avx2"))) inline __m256i GreyOfEight(__m256i w) {
   return _mm256_srli_epi32(sum, 10);
 }
 
-__attribute__((target("avx2"))) inline __m256i EightPixels(const uint8_t* bgr) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+// Four pixels at low and four at high, one group in each half.
+__attribute__((target("avx2"))) inline __m256i FourAndFour(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// The same without reading past the 12 bytes at high: its half is loaded
+// from 4 bytes before and moved down by 4.
+__attribute__((target("avx2"))) inline __m256i FourAndLastFour(const uint8_t* low, const uint8_t* high) {
+  const __m128i last = _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(high - 4)), 4);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 last, 1);
 }
 
 constexpr int kPrefetchAhead = 4096;
 
-// Thirty-two pixels (96 bytes) at a time while the loads (which reach 4
-// bytes past the group's last pixel) stay inside the row; the rest as above.
+// Thirty-two pixels (96 bytes) to 32 grey bytes. Each of the four sums
+// holds pixels 4k to 4k + 3 in its low half and 16 + 4k to 19 + 4k in its
+// high half, so that packing them leaves the bytes in order. The loads
+// reach 4 bytes past the group unless withinGroup is set.
+template <bool withinGroup>
+__attribute__((target("avx2"))) inline void GreyOfThirtyTwo(uint8_t* out, const uint8_t* bgr) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
+  const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), c);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(-1))) == -1) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
+    return;
+  }
+  const __m256i s0 = GreyOfEight(FourAndFour(bgr, bgr + 48));
+  const __m256i s1 = GreyOfEight(FourAndFour(bgr + 12, bgr + 60));
+  const __m256i s2 = GreyOfEight(FourAndFour(bgr + 24, bgr + 72));
+  const __m256i s3 = GreyOfEight(withinGroup ? FourAndLastFour(bgr + 36, bgr + 84) : FourAndFour(bgr + 36, bgr + 84));
+  const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), grey);
+}
+
+// Thirty-two pixels at a time while the loads (which reach 4 bytes past the
+// group's last pixel) stay inside the row; the groups after that read
+// within the row, the last one being the row's last 32 pixels (again over
+// pixels already done when the row is not a multiple of 32: they get the
+// same bytes); a row shorter than 32 pixels as above.
 __attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t* bgr, uint32_t count) {
   uint32_t i = 0;
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  for (; i + 34 <= count; i += 32, bgr += 96, out += 32) {
+  for (; i + 34 <= count; i += 32) {
     // Source rows are read once, mostly from memory; the lines a few pages
     // on are asked for now (the hardware's own prefetch stops at each page).
-    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead, _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(bgr) + kPrefetchAhead + 64, _MM_HINT_T0);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 32));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgr + 64));
-    const __m256i all = _mm256_and_si256(_mm256_and_si256(a, b), c);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8(-1))) == -1) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), all);
-      continue;
-    }
-    const __m256i s0 = GreyOfEight(EightPixels(bgr));
-    const __m256i s1 = GreyOfEight(EightPixels(bgr + 24));
-    const __m256i s2 = GreyOfEight(EightPixels(bgr + 48));
-    const __m256i s3 = GreyOfEight(EightPixels(bgr + 72));
-    // Per half: pixels 0-3, 8-11, 16-19, 24-27 (low) and 4-7, 12-15, 20-23,
-    // 28-31 (high), put back in order four bytes at a time.
-    const __m256i grey = _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutevar8x32_epi32(grey, order));
+    const uint8_t* at = bgr + size_t{i} * 3;
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(at) + kPrefetchAhead + 64, _MM_HINT_T0);
+    GreyOfThirtyTwo<false>(out + i, at);
   }
-  GreyFromBgrWide(out, bgr, count - i);
+  if (count < 32) return GreyFromBgrWide(out, bgr, count);
+  for (; i + 32 <= count; i += 32) GreyOfThirtyTwo<true>(out + i, bgr + size_t{i} * 3);
+  if (i != count) GreyOfThirtyTwo<true>(out + count - 32, bgr + size_t{count - 32} * 3);
 }
 
 const bool kHaveSsse3 = [] {
@@ -237,6 +258,7 @@ class RowWriter {
   RowWriter(const PdlImageRequest& image, const ImagePlan& plan) : image_(image), plan_(plan) {}
 
   void Fill(uint8_t* at, uint32_t n) {
+    if (plan_.grey && offset_ == 0) FillGreyRows(at, n);
     while (n != 0) {
       if (row_ >= image_.rows) {
         std::memset(at, 0, n);
@@ -256,6 +278,32 @@ class RowWriter {
 
  private:
   const uint8_t* Source() const { return image_.firstRow + plan_.stride * static_cast<int64_t>(row_); }
+
+  // The whole grey rows at the start of a piece, converted two at a time:
+  // one from the first half of the rows, one from the second. The source
+  // is read from memory, and two streams of it are read faster than one
+  // (each runs ahead of its own reads); the bytes written are the same,
+  // each row in its place. Advances at, n and the current row past them.
+  void FillGreyRows(uint8_t*& at, uint32_t& n) {
+    const uint32_t rows = std::min(n / plan_.rowSize, image_.rows - std::min(row_, image_.rows));
+    if (rows < 2) return;
+    const uint32_t half = (rows + 1) / 2;
+    const uint32_t first = row_;
+    for (uint32_t k = 0; k < half; ++k) {
+      GreyRow(at + size_t{k} * plan_.rowSize, first + k);
+      if (k + half < rows) GreyRow(at + size_t{k + half} * plan_.rowSize, first + k + half);
+    }
+    row_ = first + rows;
+    at += size_t{rows} * plan_.rowSize;
+    n -= rows * plan_.rowSize;
+  }
+
+  // One whole grey row: its pixels, then zeros to the row's padded end.
+  void GreyRow(uint8_t* at, uint32_t row) const {
+    const uint8_t* source = image_.firstRow + plan_.stride * static_cast<int64_t>(row);
+    PdlGreyFromBgr(at, source, image_.sourceWidth);
+    std::memset(at + image_.sourceWidth, 0, plan_.rowSize - image_.sourceWidth);
+  }
 
   // Bytes offset_ to offset_ + n of the current row.
   void Produce(uint8_t* at, uint32_t n) const {

@@ -191,8 +191,9 @@ TEST(PdlGreyFromBgrTest, WhitePaperAndAlmostWhitePixelsAtEveryPositionOfABlock) 
 
 TEST(PdlGreyFromBgrTest, EveryPixelOfLongMixedRowsKeepsItsPlace) {
   // Rows whose pixels differ from their neighbours, so that a pixel put in
-  // the wrong place of its block shows; several lengths and start offsets.
-  for (uint32_t count : {64u, 100u, 257u}) {
+  // the wrong place of its block shows; several lengths (the last group of
+  // a row is read apart from the others) and start offsets.
+  for (uint32_t count : {32u, 35u, 64u, 66u, 100u, 257u, 480u}) {
     for (uint32_t start : {0u, 1u, 2u, 5u}) {
       SCOPED_TRACE(testing::Message() << count << " pixels from byte " << start);
       std::vector<uint8_t> bgr(size_t{start} + size_t{count} * 3);
@@ -236,6 +237,44 @@ TEST_F(PdlImageTest, SingleReservationModesSkipGrey) {
     ASSERT_EQ(list.size(), 56u + 300u * 10u);
     EXPECT_EQ(list[2], 0x24);
     EXPECT_EQ(list[3], 0x04);
+  }
+}
+
+TEST_F(PdlImageTest, GreyRowsKeepTheirOrderInEveryPieceTopDownAndBottomUp) {
+  // Every row differs from its neighbours, so a row written in another
+  // row's place, or one left out, shows. Counts of rows odd and even, and
+  // an image of three pieces (1048 rows of 1000 grey bytes to a piece) whose
+  // last piece holds 5 rows; read from the top and from the bottom.
+  struct Case {
+    uint32_t width, rows;
+    bool bottomUp;
+  };
+  const Case cases[] = {{5, 2, false}, {5, 4, false}, {33, 5, false}, {7, 7, true},
+                        {1000, 2101, false}, {1000, 2101, true}};
+  pdev_->machineColorType = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.rows << (c.bottomUp ? " bottom-up" : ""));
+    const uint32_t sourceRow = (c.width * 3 + 3) / 4 * 4, greyRow = (c.width + 3) / 4 * 4;
+    std::vector<uint8_t> bits(size_t{sourceRow} * c.rows);
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>((i / sourceRow) * 37 + (i % sourceRow) * 11);
+    StreamFreeChunks(channel_);
+    StreamResetDisplayList(channel_);
+    PdlImageRequest image = Request(c.width, c.rows, 4, bits, nullptr);
+    if (c.bottomUp) {
+      image.firstRow = bits.data() + size_t{sourceRow} * (c.rows - 1);
+      image.bottomUp = 1;
+    }
+    ASSERT_NE(PdlImage(channel_, image), nullptr);
+    const std::vector<uint8_t> list = List();
+    ASSERT_EQ(list.size(), 56u + size_t{greyRow} * c.rows);
+    for (uint32_t y = 0; y < c.rows; ++y) {
+      const uint32_t from = c.bottomUp ? c.rows - 1 - y : y;
+      for (uint32_t x = 0; x < greyRow; ++x) {
+        const uint8_t* bgr = &bits[size_t{from} * sourceRow + size_t{x} * 3];
+        const uint32_t want = x < c.width ? (306u * bgr[2] + 601u * bgr[1] + 117u * bgr[0]) >> 10 : 0;
+        ASSERT_EQ(list[56 + size_t{y} * greyRow + x], want) << "row " << y << " byte " << x;
+      }
+    }
   }
 }
 

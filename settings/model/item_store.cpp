@@ -35,10 +35,13 @@ uint32_t AccessWidth(const SettingItem* item) {
 }  // namespace
 
 uint32_t ItemAnsiCutLength(const char* text, uint32_t maxBytes) {
-  if (text == nullptr) return 0;
+  if (text == nullptr || maxBytes == 0 || text[0] == 0) return 0;
+  // The code page is asked for once for the whole text.
+  const UINT codePage = GetACP();
   uint32_t n = 0;
   while (n < maxBytes && text[n] != 0) {
-    const uint32_t step = ItemIsAnsiLeadByte(static_cast<uint8_t>(text[n])) && text[n + 1] != 0 ? 2 : 1;
+    const bool lead = IsDBCSLeadByteEx(codePage, static_cast<uint8_t>(text[n])) != FALSE;
+    const uint32_t step = lead && text[n + 1] != 0 ? 2 : 1;
     if (n + step > maxBytes) break;
     n += step;
   }
