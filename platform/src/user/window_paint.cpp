@@ -63,6 +63,12 @@ HDC MakeWindowDc(HWND h, bool whole) {
   POINT origin{originScreen.x - rootRect.left, originScreen.y - rootRect.top};
   HDC dc = HostCreateSurfaceDc(root->surface, origin, bounds);
   if (!dc) return nullptr;
+  // A window that is not shown (or whose parent is not) has nothing on
+  // the screen to draw on: what is drawn through its DC goes nowhere.
+  if (!VisibleChain(*w)) {
+    IntersectClipRect(dc, 0, 0, 0, 0);
+    return dc;
+  }
   // A WS_EX_TRANSPARENT window (a group box) clips nothing: what lies
   // beneath it shows through, and it paints after its siblings beneath.
   auto exclude = [&](const Window& other) {
