@@ -1,8 +1,9 @@
 // Painting: one display-graphics surface per top-level window holds the
 // pixels of its whole tree; a window's DC draws into it, clipped to the
 // window, its ancestors' client areas, the siblings above it and its
-// visible children. Invalid areas become WM_PAINT when a loop has nothing
-// else, and a picture of a window is written from its surface.
+// visible children, and to nothing while it or an ancestor is hidden.
+// Invalid areas become WM_PAINT when a loop has nothing else, and a
+// picture of a window is written from its surface.
 #include <algorithm>
 
 #include "platform/host.h"
