@@ -162,6 +162,49 @@ TEST_F(ScrollBarTest, TheParentsBrushPaintsTheTrack) {
   DeleteObject(green);
 }
 
+// A subclass that takes WM_PAINT and draws nothing, as a slider that draws
+// its own arrows and thumb leaves the track to the bar's erase.
+WNDPROC g_barProc = nullptr;
+LRESULT CALLBACK PaintsNothing(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps{};
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return CallWindowProcW(g_barProc, h, m, w, l);
+}
+
+TEST_F(ScrollBarTest, TheEraseFillsTheTrackWhenASubclassPaintsTheBar) {
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+  Hooks().barBrush = red;
+  HWND bar = MakeBar(this, parent_);
+  SendMessageW(bar, SBM_SETRANGE, 0, 100);
+  ASSERT_EQ(PixelOf(bar, 150, 8), RGB(200, 0, 0)) << "the bar's own paint";
+  g_barProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintsNothing)));
+  struct Case {
+    HBRUSH brush;
+    BOOL erase;
+    COLORREF track;
+    const char* what;
+  } const cases[] = {
+      {green, TRUE, RGB(0, 200, 0), "erased in the parent's brush, not the red painted before"},
+      {red, FALSE, RGB(0, 200, 0), "no erase asked: the track keeps what it showed"},
+      {static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)), TRUE, RGB(0, 200, 0), "a hollow brush leaves the track"},
+      {red, TRUE, RGB(200, 0, 0), "erased again"},
+  };
+  for (const Case& c : cases) {
+    Hooks().barBrush = c.brush;
+    InvalidateRect(bar, nullptr, c.erase);
+    EXPECT_EQ(PixelOf(bar, 150, 8), c.track) << c.what;
+    EXPECT_EQ(PixelOf(bar, 100, 2), c.track) << c.what << " (by the edge)";
+  }
+  DestroyWindow(bar);
+  DeleteObject(green);
+  DeleteObject(red);
+}
+
 TEST_F(ScrollBarTest, AHeldPageRepeatsUntilTheThumbReachesThePointer) {
   HWND bar = MakeBar(this, parent_);
   SendMessageW(bar, SBM_SETRANGE, 0, 100);

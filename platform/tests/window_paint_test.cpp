@@ -129,6 +129,52 @@ TEST_F(WindowPaintTest, DcIsClippedBySiblingsAboveAndAncestors) {
   }
 }
 
+// A window that is not shown, or whose parent is not (a property sheet's
+// page before it is first shown, or after another took its place), has no
+// pixels on the screen: drawing through its DC leaves the window that is
+// shown where it lies untouched, and once shown it draws again.
+TEST_F(WindowPaintTest, ADcOfAWindowThatIsNotShownDrawsNothing) {
+  struct Case {
+    const char* name;
+    bool hideParent;  // else the window itself is hidden
+  } const cases[] = {{"a hidden child", false}, {"a shown child of a hidden parent", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Make(u"ZeltTestPlain", WS_OVERLAPPED | WS_VISIBLE, RECT{0, 0, 100, 100});
+    // The page above, the window shown beneath it (siblings made first lie above).
+    HWND page = Make(u"ZeltTestPlain", WS_CHILD | (c.hideParent ? 0 : WS_VISIBLE), RECT{0, 0, 100, 100}, top, 2);
+    HWND shown = Make(u"ZeltTestPlain", WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, top, 1);
+    HWND control = Make(u"ZeltTestPlain", WS_CHILD | (c.hideParent ? WS_VISIBLE : 0), RECT{10, 10, 60, 40}, page, 3);
+    ASSERT_TRUE(top && shown && page && control);
+    const std::string png = root_.path() + "/hidden.png";
+    ASSERT_TRUE(HostUiCaptureWindow(top, png));  // paints what is pending
+    auto redAt = [&](int x, int y) {
+      int w = 0;
+      int h = 0;
+      std::vector<uint32_t> px;
+      if (!HostUiCaptureWindow(top, png) || !HostReadPng(png, &w, &h, &px) || x >= w || y >= h) return false;
+      return (px[static_cast<size_t>(y) * w + x] & 0xFFFFFF) == 0xFF0000;
+    };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    auto fill = [&] {
+      HDC dc = GetDC(control);
+      ASSERT_NE(dc, nullptr) << "a DC all the same";
+      RECT all{0, 0, 50, 30};
+      EXPECT_TRUE(FillRect(dc, &all, red));
+      ReleaseDC(control, dc);
+    };
+    fill();
+    EXPECT_FALSE(redAt(30, 20)) << "the shown window keeps its pixels";
+    ShowWindow(c.hideParent ? page : control, SW_SHOW);
+    ASSERT_TRUE(HostUiCaptureWindow(top, png));
+    fill();
+    EXPECT_TRUE(redAt(30, 20)) << "shown, it draws";
+    EXPECT_FALSE(redAt(70, 20)) << "and only over itself";
+    DeleteObject(red);
+    DestroyWindow(top);
+  }
+}
+
 // A window's picture shows the visible popups it owns over it (a tooltip
 // over its page), clipped to the window; hidden popups and windows of
 // another owner stay out.

@@ -329,7 +329,15 @@ class DialogLayout {
     const int text = TextWidth(out_.captions[first_ + i]);
     switch (row.kind) {
       case 21:
-      case 24: return {0, 0, static_cast<SHORT>(std::clamp(text + 14, kButtonWidth, width)), kButtonHeight};
+      case 24: {
+        // A button that steps other controls down or up (the colour
+        // balance's) shows an arrow as wide as the button: a square.
+        const std::string_view name = row.name;
+        if (row.kind == 21 && (name.ends_with("DOWN") || name.ends_with("UP"))) {
+          return {0, 0, kButtonHeight, kButtonHeight};
+        }
+        return {0, 0, static_cast<SHORT>(std::clamp(text + 14, kButtonWidth, width)), kButtonHeight};
+      }
       case 22:
       case 41: return {0, 0, static_cast<SHORT>(width), 10};
       case 2: {

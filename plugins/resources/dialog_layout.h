@@ -11,7 +11,9 @@
 //  - a group box holds the controls whose names end in its own words (or
 //    begin with them), and the radio buttons that follow it;
 //  - OK, Cancel, Help, Close, Yes and No stand in one row at the bottom
-//    right; other push buttons are as wide as their captions;
+//    right; a push button that steps others down or up (a name ending in
+//    DOWN or UP) is a square as high as a button; other push buttons are
+//    as wide as their captions;
 //  - a push button of the same words as a check box, list or edit
 //    (BUTTON_COVER and COVER) is that control's "..." button: it stands at
 //    its right, small, with the caption "..." (the driver draws a push

@@ -1,8 +1,9 @@
 // Pictures of the driver's user-interface resource modules, the same in
 // every language: check marks (7001-7004), the information mark (7006,
 // RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
-// page-layout and finishing pictures (6002, 6100, 6162, 6163, 6193, 6194,
-// 6206-6208), one page per sheet (6013, 6014), the preview page (6209), the
+// page-layout and finishing pictures (6002, 6100, 6193, 6194, 6206-6208),
+// the tracks of the density and colour-balance sliders (6162, 6163), one
+// page per sheet (6013, 6014), the preview page (6209), the
 // user quality sets (6137-6144, greyed 6152-6159), the
 // hand and pressed-hand cursors (8000, 8001) and the information icon
 // (7006), and the page-layout and two-sided choices of the lists
@@ -52,6 +53,26 @@ ZeltResourceTable g_table;
 void Put(int slot, UINT id, std::vector<uint8_t> data) {
   g_data[slot] = std::move(data);
   g_bitmaps[slot] = ZeltBitmapResource{id, static_cast<UINT>(g_data[slot].size()), nullptr, g_data[slot].data()};
+}
+
+// A slider track: a two-colour chequer, wider and taller than the tracks
+// of the pages.
+constexpr int kSliderTrackWidth = 1024;
+constexpr int kSliderTrackHeight = 40;
+zeltres::PixelMap SliderTrack() {
+  zeltres::PixelMap m;
+  m.width = kSliderTrackWidth;
+  m.height = kSliderTrackHeight;
+  m.index.resize(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) m.index[static_cast<size_t>(y * m.width + x)] = static_cast<uint8_t>((x + y) & 1);
+  return m;
+}
+
+std::vector<uint32_t> TrackColours(uint32_t shade) {
+  std::vector<uint32_t> colours = {0xFFFFFF, shade};
+  colours.resize(16, 0);
+  return colours;
 }
 
 // A tray's sheet as it is fed, short edge first (upright) or long edge
@@ -143,17 +164,22 @@ void Build() {
     return 0xFFFFFF;
   });
   Put(6, 6205, std::move(page));
-  // 6002: the printer with its finisher; 6100: a sheet; 6162 and 6163: the
-  // portrait and landscape pages; 6193 and 6194: a tray's sheet fed short
-  // or long edge first;
+  // 6002: the printer with its finisher; 6100: a sheet; 6193 and 6194: a
+  // tray's sheet fed short or long edge first;
   // 6206-6208: pages with one, two and three bars of text.
   const std::vector<uint32_t> tile = {kKey, 0x404040, 0xFFFFFF, 0x2060A0};
   std::vector<uint32_t> tile16 = tile;
   tile16.resize(16, 0);
   Put(7, 6002, zeltres::IndexedDib(zeltres::Tile(64, 48, 2), 8, tile));
   Put(8, 6100, zeltres::IndexedDib(zeltres::Tile(32, 40, 0), 8, tile));
-  Put(9, 6162, zeltres::IndexedDib(zeltres::Tile(30, 40, 3), 4, tile16));
-  Put(10, 6163, zeltres::IndexedDib(zeltres::Tile(40, 30, 3), 4, tile16));
+  // 6162 and 6163: the tracks of the density and the colour-balance
+  // sliders. The slider copies its track from the picture's top-left
+  // corner, unscaled, and shows black wherever the picture ends, so each is
+  // larger than any track of a page and looks the same cut anywhere: the
+  // chequer of a scroll bar's track, light grey for density, light blue
+  // for colour balance.
+  Put(9, 6162, zeltres::IndexedDib(SliderTrack(), 4, TrackColours(0xC0C0C0)));
+  Put(10, 6163, zeltres::IndexedDib(SliderTrack(), 4, TrackColours(0xB8C8E0)));
   Put(11, 6193, zeltres::IndexedDib(FeedSheet(false), 4, tile16));
   Put(12, 6194, zeltres::IndexedDib(FeedSheet(true), 4, tile16));
   for (int i = 0; i < 3; ++i) {

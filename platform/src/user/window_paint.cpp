@@ -1,8 +1,9 @@
 // Painting: one display-graphics surface per top-level window holds the
 // pixels of its whole tree; a window's DC draws into it, clipped to the
 // window, its ancestors' client areas, the siblings above it and its
-// visible children. Invalid areas become WM_PAINT when a loop has nothing
-// else, and a picture of a window is written from its surface.
+// visible children, and to nothing while it or an ancestor is hidden.
+// Invalid areas become WM_PAINT when a loop has nothing else, and a
+// picture of a window is written from its surface.
 #include <algorithm>
 
 #include "platform/host.h"
@@ -63,6 +64,12 @@ HDC MakeWindowDc(HWND h, bool whole) {
   POINT origin{originScreen.x - rootRect.left, originScreen.y - rootRect.top};
   HDC dc = HostCreateSurfaceDc(root->surface, origin, bounds);
   if (!dc) return nullptr;
+  // A window that is not shown (or whose parent is not) has nothing on
+  // the screen to draw on: what is drawn through its DC goes nowhere.
+  if (!VisibleChain(*w)) {
+    IntersectClipRect(dc, 0, 0, 0, 0);
+    return dc;
+  }
   // A WS_EX_TRANSPARENT window (a group box) clips nothing: what lies
   // beneath it shows through, and it paints after its siblings beneath.
   auto exclude = [&](const Window& other) {

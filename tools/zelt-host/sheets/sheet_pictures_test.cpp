@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
+#include "tools/zelt-host/common/model_swap.h"
+#include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
 
 namespace {
@@ -58,6 +62,47 @@ TEST_F(HostSheetPictures, NoPictureOfAPageIsABlackBox) {
       ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
       EXPECT_FALSE(HasSolidSquare(pixels, width, height, 12, 0x000000)) << "black";
       EXPECT_FALSE(HasSolidSquare(pixels, width, height, 40, selection)) << "selection colour";
+    }
+  }
+}
+
+// The colour balance page of the user quality set (the nested sheet the
+// quality page's 2133 opens) is drawn the same whichever page of the set
+// was shown before it: its slider tracks show nothing of the colour
+// settings or the other quality settings page that stood there, and no
+// track or step button is a black box.
+TEST_F(HostSheetPictures, TheColourBalancePageShowsNothingOfThePageBeforeIt) {
+  struct Case {
+    const char* before;  // the page of the set shown before the colour balance
+    const char* steps;
+  } const cases[] = {{"colour settings", ""}, {"other quality settings", "page 2\n"}};
+  // The full sample printer, its root set up as the host program sets up a
+  // new one (its package gives the quality sets the pages show).
+  ModelSwap swap((HostTestDataDir() / "models" / "full_sample.zmd").string());
+  ASSERT_TRUE(swap.ok());
+  const std::string fonts = root_.path() + "/fonts";
+  std::filesystem::create_directories(fonts);
+  ASSERT_EQ(HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts), 1);
+  std::vector<uint32_t> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string png = root_.path() + "/balance.png";
+    std::remove(png.c_str());
+    int rc = -1;
+    const std::string text =
+        Run(false, std::string("page 5\nclick 2133\n") + c.steps + "page 1\npng " + png + "\npress ok\n", "", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("item 176 zdmUseUserMacro := 1"), std::string::npos) << text;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(HostReadPng(png, &width, &height, &pixels));
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * height);
+    EXPECT_FALSE(HasSolidSquare(pixels, width, height, 12, 0x000000)) << "black";
+    if (first.empty()) {
+      first = pixels;
+    } else {
+      EXPECT_TRUE(pixels == first) << "differs from the page shown after the colour settings";
     }
   }
 }

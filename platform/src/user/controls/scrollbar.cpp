@@ -128,6 +128,18 @@ void Paint(HWND hwnd) {
   });
 }
 
+// The background under the bar, in the parent's scroll-bar brush: a
+// subclass that paints the arrows and thumb itself (and not the track)
+// then leaves no stale pixels between them. A null brush from the parent
+// keeps whatever the parent draws over the track.
+void Erase(HWND hwnd, HDC dc) {
+  if (!dc) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  HBRUSH brush = ControlColors(hwnd, dc, WM_CTLCOLORSCROLLBAR);
+  FillRect(dc, &client, brush);
+}
+
 WORD CodeOf(int part) {
   switch (part) {
     case kArrowLow: return SB_LINEUP;
@@ -271,7 +283,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_PAINT: Paint(hwnd); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND: Erase(hwnd, reinterpret_cast<HDC>(wParam)); return 1;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN:
