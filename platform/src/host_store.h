@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace hoststore {
 
 // Folds a UTF-16 name for comparison the way Windows compares file and
@@ -72,11 +74,22 @@ bool SigTrusted(const FileSig& sig, int64_t readStart);
 // file with one stat per use: a file that changed (here or in another
 // process) is read again. load(path, statErrno, out) fills out from the file
 // (statErrno is 0 when the stat found it) and answers false when it cannot.
+// A cache made with OncePerCall checks each file once per look of the
+// thread's open host call (HostCallLook) instead of once per use.
+enum class CallChecks { EveryUse, OncePerCall };
 template <class T>
 class FileCache {
  public:
+  explicit FileCache(CallChecks checks = CallChecks::EveryUse) : perCall_(checks == CallChecks::OncePerCall) {}
+
   template <class Load>
   std::shared_ptr<const T> Get(const std::string& path, Load&& load) {
+    const uint64_t look = perCall_ ? HostCallLook() : 0;
+    if (look != 0) {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.trusted && it->second.look == look) return it->second.value;
+    }
     const int64_t start = CoarseNowNs();
     FileSig sig;
     int statErrno = 0;
@@ -84,7 +97,10 @@ class FileCache {
     {
       std::lock_guard<std::mutex> hold(lock_);
       auto it = entries_.find(path);
-      if (it != entries_.end() && it->second.trusted && it->second.sig == sig) return it->second.value;
+      if (it != entries_.end() && it->second.trusted && it->second.sig == sig) {
+        it->second.look = look;
+        return it->second.value;
+      }
     }
     auto value = std::make_shared<T>();
     if (!load(path, statErrno, *value)) {
@@ -93,7 +109,7 @@ class FileCache {
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_[path] = Entry{sig, SigTrusted(sig, start), value};
+    entries_[path] = Entry{sig, SigTrusted(sig, start), value, look};
     return value;
   }
   void Forget(const std::string& path) {
@@ -107,7 +123,9 @@ class FileCache {
     FileSig sig;
     bool trusted = false;
     std::shared_ptr<const T> value;
+    uint64_t look = 0;  // the call look in which the stat last vouched for it
   };
+  const bool perCall_;
   std::mutex lock_;
   std::unordered_map<std::string, Entry> entries_;
 };

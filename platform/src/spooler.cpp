@@ -214,10 +214,10 @@ bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
 }
 
 // Queue and driver records as this process last read them; one stat per
-// use tells whether the file changed since.
+// use (once per host call) tells whether the file changed since.
 bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
   if (name.empty() || SpoolDir().empty()) return false;
-  static hoststore::FileCache<PrinterRecord> cache;
+  static hoststore::FileCache<PrinterRecord> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(QueueDir(name) + "/printer.ini", [](const std::string& path, int statErrno,
                                                                 PrinterRecord& out) {
     return statErrno == 0 && ParsePrinter(path, out);
@@ -263,7 +263,7 @@ bool ParseDriver(const std::string& path, HostDriverSpec& d) {
 
 bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
   if (name.empty() || SpoolDir().empty()) return false;
-  static hoststore::FileCache<HostDriverSpec> cache;
+  static hoststore::FileCache<HostDriverSpec> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(DriverFile(name, env), [](const std::string& path, int statErrno, HostDriverSpec& out) {
     return statErrno == 0 && ParseDriver(path, out);
   });
@@ -427,7 +427,7 @@ bool ParseData(const std::string& path, int statErrno, DataStore& store) {
 // The printer's data as this process last read it, checked with one stat;
 // none when the store exists but cannot be read or is damaged.
 std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
-  static hoststore::FileCache<DataStore> cache;
+  static hoststore::FileCache<DataStore> cache{hoststore::CallChecks::OncePerCall};
   return cache.Get(QueueDir(printer) + "/data.bin", ParseData);
 }
 
@@ -571,7 +571,7 @@ std::u16string MultiSz(const std::vector<std::u16string>& parts) {
 }
 
 std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
-  static hoststore::FileCache<std::vector<BYTE>> cache;
+  static hoststore::FileCache<std::vector<BYTE>> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(QueueDir(printer) + "/devmode.bin", [](const std::string& path, int statErrno,
                                                                     std::vector<BYTE>& out) {
     if (statErrno == 0 && !hoststore::ReadWhole(path, out, 1u << 20)) out.clear();
@@ -1178,6 +1178,7 @@ bool HostDeletePrinter(std::u16string_view name) {
   if (!LoadPrinter(name, rec)) return false;
   std::error_code ec;
   fs::remove_all(QueueDir(name), ec);
+  HostNoteWrite();
   return !ec;
 }
 
@@ -1227,6 +1228,7 @@ bool HostSetStoredDevmode(std::u16string_view name, std::span<const BYTE> devmod
   if (devmode.empty()) {
     std::error_code ec;
     fs::remove(path, ec);
+    HostNoteWrite();
     return !ec;
   }
   return hoststore::WriteWhole(path, devmode.data(), devmode.size());
