@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "change_watch.h"
 #include "handles.h"
 #include "host_store.h"
 #include "names.h"
@@ -447,7 +448,8 @@ struct MissingKey {
   std::string root;  // the registry folder it was found under
   std::string folder;
   hoststore::FileSig sig;
-  uint64_t look = 0;  // the call look whose stat last vouched for the entry
+  hoststore::FolderMark mark;  // of the folder, taken under the registry lock
+  uint64_t look = 0;           // the call look whose stat last vouched for the entry
 };
 std::mutex g_missingLock;
 std::vector<MissingKey> g_missing;
@@ -480,6 +482,11 @@ bool KnownMissing(unsigned hive, std::u16string_view sub, uint64_t look) {
     auto it = std::find_if(g_missing.begin(), g_missing.end(), covers);
     if (it == g_missing.end()) return false;
     if (look != 0 && it->look == look) return true;
+    // Nothing changed in the folder since: still missing.
+    if (hoststore::FolderUnchanged(it->mark)) {
+      it->look = look;
+      return true;
+    }
     folder = it->folder;
     sig = it->sig;
   }
@@ -488,7 +495,7 @@ bool KnownMissing(unsigned hive, std::u16string_view sub, uint64_t look) {
   std::lock_guard<std::mutex> hold(g_missingLock);
   auto it = std::find_if(g_missing.begin(), g_missing.end(), covers);
   if (it == g_missing.end()) return false;
-  if (!now.exists || now != sig || it->folder != folder) {
+  if (!now.exists || !sig.exists || now != sig || it->folder != folder) {
     g_missing.erase(it);
     return false;
   }
@@ -500,9 +507,14 @@ bool KnownMissing(unsigned hive, std::u16string_view sub, uint64_t look) {
 // start (a folder changed within that clock tick is not noted: a later
 // change in the same tick would leave its signature as it is).
 void NoteMissing(unsigned hive, std::u16string_view sub, const WalkStop& stop, int64_t start, uint64_t look) {
+  // No one changes the registry while its lock is held, so a mark taken now
+  // vouches for what the walk saw.
+  const hoststore::FolderMark mark = hoststore::MarkFolder(stop.folder);
   hoststore::FileSig sig;
-  if (!hoststore::StatSig(stop.folder, sig) || !hoststore::SigTrusted(sig, start)) return;
-  MissingKey entry{MissingKeyName(hive, SplitPath(sub), stop.existing + 1), RegistryRoot(), stop.folder, sig, look};
+  if (!hoststore::StatSig(stop.folder, sig)) return;
+  if (!hoststore::SigTrusted(sig, start)) sig = hoststore::FileSig{};  // the signature cannot tell
+  if (!sig.exists && mark.watch < 0) return;
+  MissingKey entry{MissingKeyName(hive, SplitPath(sub), stop.existing + 1), RegistryRoot(), stop.folder, sig, mark, look};
   std::lock_guard<std::mutex> hold(g_missingLock);
   std::erase_if(g_missing, [&](const MissingKey& k) { return k.root == entry.root && Covers(entry.name, k.name); });
   if (g_missing.size() >= kMaxMissingKeys) g_missing.erase(g_missing.begin());
