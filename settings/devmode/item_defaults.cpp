@@ -155,10 +155,15 @@ void DevmodeApplyDefaultTable(uint8_t* buffer, SettingsInstance* instance, int m
   for (uint32_t k = 0; k < kDefaultTableRows; ++k) {
     const uint16_t id = static_cast<uint16_t>(kDefaultTableFirstItem + k);
     SettingItem* item = ItemFind(instance, id);
+    if (item == nullptr) continue;  // nothing to check and no handler to call
+    const SettingDefaultEntry& row = kDefaultTable[k];
+    // An item without a keyword goes to its handler. One with a keyword but
+    // no feature in the model passes the check as it is (the check answers
+    // before it reads anything), so its value is not read.
+    if (item->keywordId != 0 && ModelFindFeature(id, instance) == nullptr) continue;
     const uint64_t value = ItemReadIn(source, item);
     const int r = DevmodeValidateOrDefault(id, static_cast<int64_t>(value), instance);
-    const SettingDefaultEntry& row = kDefaultTable[k];
-    if (r == kCheckNoKeyword && row.handler != nullptr && item != nullptr) {
+    if (r == kCheckNoKeyword && row.handler != nullptr) {
       row.handler(id, static_cast<int32_t>(value), item, row.defaultValue, mode, instance);
     }
   }
