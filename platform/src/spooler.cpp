@@ -41,10 +41,21 @@ constexpr size_t kMaxValueBytes = 16u << 20;
 
 // ---- where things live ----------------------------------------------------
 
-std::string SpoolDir() {
-  std::string root = HostRootDir();
-  return root.empty() ? std::string() : root + "/printers";
+// The spooler's folder under the host root, worked out again only when the
+// root changes (the host's calls name it many times each).
+const std::string& SpoolDirRef() {
+  thread_local std::string root;
+  thread_local std::string spool;
+  thread_local bool known = false;
+  const char* now = std::getenv("ZELT_HOST_ROOT");
+  if (!known || (now == nullptr ? !root.empty() : root != now)) {
+    root = now != nullptr ? now : "";
+    spool = root.empty() ? std::string() : root + "/printers";
+    known = true;
+  }
+  return spool;
 }
+std::string SpoolDir() { return SpoolDirRef(); }
 // The encoded folder name of the printer named last on this thread: the
 // data calls name one printer many times in a row.
 const std::string& QueueName(std::u16string_view name) {
@@ -58,7 +69,7 @@ const std::string& QueueName(std::u16string_view name) {
   }
   return encoded;
 }
-std::string QueueDir(std::u16string_view name) { return SpoolDir() + "/queues/" + QueueName(name); }
+std::string QueueDir(std::u16string_view name) { return SpoolDirRef() + "/queues/" + QueueName(name); }
 std::string DriverFile(std::u16string_view name, std::u16string_view env) {
   return SpoolDir() + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
 }
@@ -97,7 +108,16 @@ std::u16string DriverVersionFolder(std::u16string_view env, DWORD version) {
 std::u16string FullDriverPath(const std::u16string& file, std::u16string_view env, DWORD version) {
   if (file.empty()) return file;
   if (file.find(u'\\') != std::u16string::npos || file.find(u':') != std::u16string::npos) return file;
-  return DriverVersionFolder(env, version) + file;
+  // The folder of the environment and version named last on this thread.
+  thread_local std::u16string lastEnv;
+  thread_local DWORD lastVersion = 0;
+  thread_local std::u16string folder;
+  if (folder.empty() || lastVersion != version || lastEnv != env) {
+    folder = DriverVersionFolder(env, version);
+    lastEnv.assign(env);
+    lastVersion = version;
+  }
+  return folder + file;
 }
 
 // ---- key=value text records ----------------------------------------------
@@ -215,14 +235,21 @@ bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
 
 // Queue and driver records as this process last read them; one stat per
 // use (once per host call) tells whether the file changed since.
-bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
-  if (name.empty() || SpoolDir().empty()) return false;
+// The record shared, not copied: none when the printer is unknown.
+std::shared_ptr<const PrinterRecord> SharedPrinter(std::u16string_view name) {
+  if (name.empty() || SpoolDirRef().empty()) return nullptr;
   static hoststore::FileCache<PrinterRecord> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(QueueDir(name) + "/printer.ini", [](const std::string& path, int statErrno,
                                                                 PrinterRecord& out) {
     return statErrno == 0 && ParsePrinter(path, out);
   });
-  if (cached == nullptr || !EqualNoCase(cached->spec.name, name)) return false;
+  if (cached == nullptr || !EqualNoCase(cached->spec.name, name)) return nullptr;
+  return cached;
+}
+
+bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
+  auto cached = SharedPrinter(name);
+  if (cached == nullptr) return false;
   rec = *cached;
   return true;
 }
@@ -261,13 +288,19 @@ bool ParseDriver(const std::string& path, HostDriverSpec& d) {
   return true;
 }
 
-bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
-  if (name.empty() || SpoolDir().empty()) return false;
+std::shared_ptr<const HostDriverSpec> SharedDriver(std::u16string_view name, std::u16string_view env) {
+  if (name.empty() || SpoolDirRef().empty()) return nullptr;
   static hoststore::FileCache<HostDriverSpec> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(DriverFile(name, env), [](const std::string& path, int statErrno, HostDriverSpec& out) {
     return statErrno == 0 && ParseDriver(path, out);
   });
-  if (cached == nullptr || !EqualNoCase(cached->name, name) || !EqualNoCase(cached->environment, env)) return false;
+  if (cached == nullptr || !EqualNoCase(cached->name, name) || !EqualNoCase(cached->environment, env)) return nullptr;
+  return cached;
+}
+
+bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
+  auto cached = SharedDriver(name, env);
+  if (cached == nullptr) return false;
   d = *cached;
   return true;
 }
@@ -777,12 +810,12 @@ extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRecord rec;
-  if (!LoadPrinter(ph->name, rec)) {
+  const auto rec = SharedPrinter(ph->name);
+  if (rec == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
-  const HostPrinterSpec& p = rec.spec;
+  const HostPrinterSpec& p = rec->spec;
   auto orNull = [](const std::u16string& s) -> std::optional<std::u16string> {
     if (s.empty()) return std::nullopt;
     return s;
@@ -884,16 +917,17 @@ extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Le
     SetLastError(ERROR_INVALID_ENVIRONMENT);
     return FALSE;
   }
-  PrinterRecord rec;
-  if (!LoadPrinter(ph->name, rec)) {
+  const auto rec = SharedPrinter(ph->name);
+  if (rec == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
-  HostDriverSpec d;
-  if (!LoadDriver(rec.spec.driverName, env, d)) {
+  const auto driver = SharedDriver(rec->spec.driverName, env);
+  if (driver == nullptr) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
+  const HostDriverSpec& d = *driver;
   auto full = [&](const std::u16string& f) -> std::optional<std::u16string> {
     if (f.empty()) return std::nullopt;
     return FullDriverPath(f, d.environment, d.version);
