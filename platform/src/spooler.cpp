@@ -298,13 +298,6 @@ std::shared_ptr<const HostDriverSpec> SharedDriver(std::u16string_view name, std
   return cached;
 }
 
-bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
-  auto cached = SharedDriver(name, env);
-  if (cached == nullptr) return false;
-  d = *cached;
-  return true;
-}
-
 bool SaveDriver(const HostDriverSpec& d) {
   std::string path = DriverFile(d.name, d.environment);
   if (!MakeDirs(fs::path(path).parent_path().string())) return false;

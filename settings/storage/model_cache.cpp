@@ -177,16 +177,23 @@ DataFile CompareData(ModelImageEntry* e) {
   if (e->known == 0) return DataFile::kSame;
   // Nothing changed in the folder since the facts were taken.
   if (WatchQuiet(e->watch)) return DataFile::kSame;
-  // Re-armed before the file is looked at: a change from here on shows.
+  // Re-armed before the file is looked at: a change from here on shows. A
+  // change found below ends the watch, which no longer vouches for facts
+  // the file has left.
   if (e->watch != nullptr) FindNextChangeNotification(e->watch);
+  auto changed = [e](DataFile result) {
+    if (e->watch != nullptr) FindCloseChangeNotification(e->watch);
+    e->watch = nullptr;
+    return result;
+  };
   const uint64_t now = NowTime();
   FileStamp stamp;
   if (!StampOf(e->path, &stamp)) return DataFile::kSame;
-  if (stamp.written != e->written || stamp.size != e->size) return DataFile::kNewStamp;
+  if (stamp.written != e->written || stamp.size != e->size) return changed(DataFile::kNewStamp);
   if (e->known == 2) return DataFile::kSame;
   uint64_t digest = 0;
   if (!DigestOf(e->path, &digest)) return DataFile::kSame;
-  if (digest != e->digest) return DataFile::kNewBytes;
+  if (digest != e->digest) return changed(DataFile::kNewBytes);
   // The same bytes once the time has settled: from now on any write moves it.
   if (stamp.written + kSettleTime <= now) e->known = 2;
   return DataFile::kSame;
@@ -203,12 +210,8 @@ class FolderWatch {
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
   bool valid() const { return h_ != nullptr; }
-  // True while nothing changed in the folder since the watch was made or
-  // last re-armed.
-  bool Quiet() const { return h_ != nullptr && WaitForSingleObject(h_, 0) == WAIT_TIMEOUT; }
-  void Rearm() const {
-    if (h_ != nullptr) FindNextChangeNotification(h_);
-  }
+  // True while nothing changed in the folder since the watch was made.
+  bool Quiet() const { return WatchQuiet(h_); }
 
  private:
   HANDLE h_ = nullptr;
@@ -231,10 +234,6 @@ struct CacheWatches {
     return w;
   }
   bool Quiet() const { return data->Quiet() && (cache == nullptr || cache->Quiet()); }
-  void Rearm() const {
-    data->Rearm();
-    if (cache != nullptr) cache->Rearm();
-  }
 
  private:
   static bool SameFolder(const WCHAR* a, const WCHAR* b) {
@@ -258,16 +257,21 @@ struct CacheWatches {
 class ReadCaches {
  public:
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-  // The bytes while the watches of the entry stayed quiet. A watch that saw
-  // a change is re-armed (before the stamps are taken again) and the entry
-  // is then found by its stamps only, or dropped when those cannot tell.
+  // The bytes while the watches of the entry stayed quiet. An entry whose
+  // watches saw a change loses them: it is then found by its stamps only
+  // (and watched anew), or dropped when those cannot tell.
   Bytes FindQuiet(const WCHAR* cachePath) {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->watches == nullptr || it->path != cachePath) continue;
       if (it->watches->Quiet()) return it->bytes;
-      it->watches->Rearm();
-      if (!it->settled) entries_.erase(it);
+      // Something changed in a folder: the file is read again (and a new
+      // entry with new watches made), unless its stamps vouch for the bytes.
+      if (it->settled) {
+        it->watches.reset();
+      } else {
+        entries_.erase(it);
+      }
       return nullptr;
     }
     return nullptr;
