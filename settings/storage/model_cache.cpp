@@ -257,21 +257,17 @@ struct CacheWatches {
 class ReadCaches {
  public:
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
-  // The bytes while the watches of the entry stayed quiet. An entry whose
-  // watches saw a change loses them: it is then found by its stamps only
-  // (and watched anew), or dropped when those cannot tell.
+  // The bytes while the watches of the entry stayed quiet; an entry whose
+  // watches saw a change is dropped.
   Bytes FindQuiet(const WCHAR* cachePath) {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->watches == nullptr || it->path != cachePath) continue;
       if (it->watches->Quiet()) return it->bytes;
       // Something changed in a folder: the file is read again (and a new
-      // entry with new watches made), unless its stamps vouch for the bytes.
-      if (it->settled) {
-        it->watches.reset();
-      } else {
-        entries_.erase(it);
-      }
+      // entry with new watches made), so that even bytes rewritten under
+      // the old time and size are seen.
+      entries_.erase(it);
       return nullptr;
     }
     return nullptr;
