@@ -436,13 +436,14 @@ std::u16string TextOf(const std::vector<BYTE>& data) {
 }
 
 // Keys of the predefined hives found missing, as "<hive index>\\<folded
-// subkeys>", each with the folder that lacked its last subkey and that
-// folder's signature then. Adding, removing or renaming a subkey changes
-// its parent folder (in any process), so while the folder's signature holds
-// the key is still missing: an open of it, or of a key below it, answers
-// from here after one stat of the folder and without the registry lock
-// (one stat is one consistent look; keys are never moved). Within one look
-// of a host call (HostCallLook) even that stat is made once.
+// subkeys>", each with the folder that lacked its last subkey, a mark of
+// that folder and its signature then. Adding, removing or renaming a subkey
+// changes its parent folder (in any process), so while the folder has seen
+// no change, or else while its signature holds, the key is still missing:
+// an open of it, or of a key below it, answers from here without the
+// registry lock (one look at the folder is one consistent look; keys are
+// never moved). Within one look of a host call (HostCallLook) the folder
+// is looked at once.
 struct MissingKey {
   std::u16string name;
   std::string root;  // the registry folder it was found under
