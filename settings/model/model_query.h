@@ -71,11 +71,22 @@ void ModelFeatureLookup::ForEachDirect(Visit&& visit) const {
   static constexpr Table kTables[] = {{ImgHeader::kItems1, 1, kItemTable1Count},
                                       {ImgHeader::kItems3, 697, kItemTable3Count},
                                       {ImgHeader::kItems2, 10001, kItemTable2Count}};
-  const uint8_t* header = ImageBytes(image_);
+  const uint8_t* const header = ImageBytes(image_);
   for (const Table& t : kTables) {
-    for (uint32_t i = 0; i < t.count; ++i) {
+    const uint8_t* const slots = header + t.field;
+    uint32_t i = 0;
+    // Most slots are empty: four at a time are passed over with one test.
+    for (; i + 4 <= t.count; i += 4) {
+      uint64_t four[4];
+      std::memcpy(four, slots + 8 * static_cast<size_t>(i), sizeof four);
+      if ((four[0] | four[1] | four[2] | four[3]) == 0) continue;
+      for (uint32_t k = 0; k < 4; ++k)
+        if (four[k] != 0)
+          visit(static_cast<uint16_t>(t.firstId + i + k), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(four[k])));
+    }
+    for (; i < t.count; ++i) {
       uint64_t address;
-      std::memcpy(&address, header + t.field + 8 * static_cast<size_t>(i), sizeof address);
+      std::memcpy(&address, slots + 8 * static_cast<size_t>(i), sizeof address);
       if (address != 0)
         visit(static_cast<uint16_t>(t.firstId + i), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)));
     }
