@@ -633,6 +633,9 @@ extern "C" {
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE) {
+  // An open that may make, empty or write a file counts as a change.
+  constexpr DWORD kReadOnly = GENERIC_READ | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE | READ_CONTROL;
+  if (dwCreationDisposition != OPEN_EXISTING || (dwDesiredAccess & ~kReadOnly) != 0) HostNoteWrite();
   if (Fault("CreateFileW")) return INVALID_HANDLE_VALUE;
   if (!lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
   // A file this call makes keeps the caller's descriptor, or none.
@@ -688,6 +691,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
+  HostNoteWrite();
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   if (Fault("WriteFile")) return FALSE;
   auto f = FileOf(hFile);
@@ -761,6 +765,7 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
+  HostNoteWrite();
   if (Fault("SetEndOfFile")) return FALSE;
   auto f = FileOf(hFile);
   if (!f) return FALSE;
@@ -824,6 +829,7 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                  const FILETIME* lpLastWriteTime) {
+  HostNoteWrite();
   if (Fault("SetFileTime")) return FALSE;
   auto f = FileOf(hFile);
   if (!f) return FALSE;
@@ -910,6 +916,7 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  HostNoteWrite();
   if (Fault("SetFileAttributesW")) return FALSE;
   std::string host;
   if (!MapName(lpFileName, host)) return FALSE;
@@ -921,6 +928,7 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
+  HostNoteWrite();
   if (Fault("DeleteFileW")) return FALSE;
   std::string host;
   if (!MapName(lpFileName, host)) return FALSE;
@@ -945,6 +953,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 }
 
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  HostNoteWrite();
   if (Fault("CopyFileW")) return FALSE;
   std::string src, dst;
   if (!MapName(lpExistingFileName, src) || !MapName(lpNewFileName, dst)) return FALSE;
@@ -966,6 +975,7 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 }
 
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  HostNoteWrite();
   if (Fault("MoveFileExW")) return FALSE;
   if (!lpNewFileName) return Fail((dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
   if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return Fail(ERROR_NOT_SUPPORTED);
@@ -1012,6 +1022,7 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+  HostNoteWrite();
   if (Fault("CreateDirectoryW")) return FALSE;
   std::vector<uint8_t> descriptor;
   if (lpSecurityAttributes && lpSecurityAttributes->lpSecurityDescriptor &&
@@ -1032,6 +1043,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttrib
 }
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+  HostNoteWrite();
   if (Fault("RemoveDirectoryW")) return FALSE;
   std::string host;
   if (!MapName(lpPathName, host)) return FALSE;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -30,6 +31,9 @@ std::mutex g_faultLock;
 std::map<std::string, Fault, std::less<>> g_faults;
 
 std::mutex g_factLock;
+// Fact changes this process made (and roots it laid out), for the facts
+// that are read once per process.
+std::atomic<uint64_t> g_factChanges{1};
 
 // Host file names compare as the file functions compare Windows names.
 std::u16string Fold(std::string_view utf8) { return NameFold(HostToUtf16(utf8)); }
@@ -109,6 +113,8 @@ bool HostInitRoot(const std::string& root) {
     if (ec) return false;
   }
   HostInstallFonts(root);
+  g_factChanges.fetch_add(1, std::memory_order_acq_rel);
+  HostNoteWrite();
   return true;
 }
 
@@ -383,7 +389,7 @@ FactMap ReadFacts(const std::string& file) {
 // The fact file as this process last read it; one stat tells whether
 // another process (or this one) has changed it since.
 hoststore::FileCache<FactMap>& FactCache() {
-  static hoststore::FileCache<FactMap> cache;
+  static hoststore::FileCache<FactMap> cache{hoststore::CallChecks::OncePerCall};
   return cache;
 }
 
@@ -413,6 +419,33 @@ long FactIntOf(const FactMap* facts, std::string_view key, long fallback) {
 }  // namespace
 
 HostFactView::HostFactView() : facts_(CurrentFacts()) {}
+
+namespace {
+
+// The reading behind FixedForProcess, with the root it was made under and
+// the count of this process's fact changes it has seen.
+std::mutex g_fixedLock;
+std::string g_fixedRoot;
+uint64_t g_fixedChanges = 0;
+std::shared_ptr<const FactMap> g_fixedFacts;
+
+}  // namespace
+
+HostFactView HostFactView::FixedForProcess() {
+  std::string root = HostRootDir();
+  const uint64_t changes = g_factChanges.load(std::memory_order_acquire);
+  {
+    std::lock_guard<std::mutex> hold(g_fixedLock);
+    if (g_fixedFacts != nullptr && g_fixedChanges == changes && g_fixedRoot == root) return HostFactView(g_fixedFacts);
+  }
+  auto facts = CurrentFacts();
+  if (facts == nullptr) facts = std::make_shared<const FactMap>();
+  std::lock_guard<std::mutex> hold(g_fixedLock);
+  g_fixedRoot = std::move(root);
+  g_fixedChanges = changes;
+  g_fixedFacts = facts;
+  return HostFactView(facts);
+}
 
 std::string HostFactView::Get(std::string_view key, std::string_view fallback) const {
   return FactOf(facts_.get(), key, fallback);
@@ -448,8 +481,50 @@ bool HostSetFact(std::string_view key, std::string_view value) {
   }
   std::filesystem::rename(tmp, file, ec);
   FactCache().Forget(file);
+  g_factChanges.fetch_add(1, std::memory_order_acq_rel);
+  HostNoteWrite();
   return !ec;
 }
+
+// ---- calls ----
+
+namespace {
+
+// Looks are numbered process-wide, so that two threads never share one.
+std::atomic<uint64_t> g_lookCounter{0};
+// Bumped by every change of host files this process makes.
+std::atomic<uint64_t> g_writeCount{0};
+
+thread_local int t_callDepth = 0;
+thread_local uint64_t t_look = 0;
+thread_local uint64_t t_lookWrites = 0;
+
+void NewLook() {
+  t_look = g_lookCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  t_lookWrites = g_writeCount.load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+HostCallScope::HostCallScope() {
+  if (t_callDepth++ == 0) NewLook();
+}
+
+HostCallScope::~HostCallScope() {
+  if (--t_callDepth == 0) t_look = 0;
+}
+
+uint64_t HostCallLook() {
+  if (t_callDepth == 0) return 0;
+  if (t_lookWrites != g_writeCount.load(std::memory_order_acquire)) NewLook();
+  return t_look;
+}
+
+void HostCallRenew() {
+  if (t_callDepth != 0) NewLook();
+}
+
+void HostNoteWrite() { g_writeCount.fetch_add(1, std::memory_order_acq_rel); }
 
 void HostFaultSet(std::string_view name, unsigned nth, DWORD error, bool always) {
   std::lock_guard<std::mutex> hold(g_faultLock);

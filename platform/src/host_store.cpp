@@ -183,7 +183,9 @@ bool WriteWhole(const std::string& path, const void* data, size_t size) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  const bool renamed = ::close(fd) == 0 && ::rename(tmp.c_str(), path.c_str()) == 0;
+  HostNoteWrite();
+  if (!renamed) {
     ::unlink(tmp.c_str());
     return false;
   }

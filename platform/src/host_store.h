@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "change_watch.h"
+#include "platform/host.h"
+
 namespace hoststore {
 
 // Folds a UTF-16 name for comparison the way Windows compares file and
@@ -72,11 +75,39 @@ bool SigTrusted(const FileSig& sig, int64_t readStart);
 // file with one stat per use: a file that changed (here or in another
 // process) is read again. load(path, statErrno, out) fills out from the file
 // (statErrno is 0 when the stat found it) and answers false when it cannot.
+// A cache made with OncePerCall checks each file once per look of the
+// thread's open host call (HostCallLook) instead of once per use, and not
+// at all while the file's folder has seen no change since the file was last
+// checked (a folder mark taken before that check).
+enum class CallChecks { EveryUse, OncePerCall };
 template <class T>
 class FileCache {
  public:
+  explicit FileCache(CallChecks checks = CallChecks::EveryUse) : perCall_(checks == CallChecks::OncePerCall) {}
+
   template <class Load>
   std::shared_ptr<const T> Get(const std::string& path, Load&& load) {
+    const uint64_t look = perCall_ ? HostCallLook() : 0;
+    FolderMark known;
+    if (perCall_) {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(path);
+      if (it != entries_.end()) {
+        if (look != 0 && it->second.look == look && (it->second.trusted || it->second.mark.watch >= 0))
+          return it->second.value;
+        known = it->second.mark;
+      }
+    }
+    if (known.watch >= 0 && FolderUnchanged(known)) {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.mark.watch == known.watch && it->second.mark.count == known.count) {
+        it->second.look = look;
+        return it->second.value;
+      }
+    }
+    // Taken before the file is looked at, so that any later change shows.
+    const FolderMark mark = perCall_ ? MarkFolder(FolderOf(path)) : FolderMark{};
     const int64_t start = CoarseNowNs();
     FileSig sig;
     int statErrno = 0;
@@ -84,7 +115,11 @@ class FileCache {
     {
       std::lock_guard<std::mutex> hold(lock_);
       auto it = entries_.find(path);
-      if (it != entries_.end() && it->second.trusted && it->second.sig == sig) return it->second.value;
+      if (it != entries_.end() && it->second.trusted && it->second.sig == sig) {
+        it->second.look = look;
+        it->second.mark = mark;
+        return it->second.value;
+      }
     }
     auto value = std::make_shared<T>();
     if (!load(path, statErrno, *value)) {
@@ -93,7 +128,7 @@ class FileCache {
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.size() >= kMaxEntries) entries_.clear();
-    entries_[path] = Entry{sig, SigTrusted(sig, start), value};
+    entries_[path] = Entry{sig, SigTrusted(sig, start), value, look, mark};
     return value;
   }
   void Forget(const std::string& path) {
@@ -102,12 +137,19 @@ class FileCache {
   }
 
  private:
+  static std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
   static constexpr size_t kMaxEntries = 256;
   struct Entry {
     FileSig sig;
     bool trusted = false;
     std::shared_ptr<const T> value;
+    uint64_t look = 0;  // the call look in which the entry was last vouched for
+    FolderMark mark;    // the file's folder before the entry was last vouched for
   };
+  const bool perCall_;
   std::mutex lock_;
   std::unordered_map<std::string, Entry> entries_;
 };

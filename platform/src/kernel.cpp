@@ -629,7 +629,10 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }
-  return waitable->Wait(milliseconds);
+  const DWORD result = waitable->Wait(milliseconds);
+  // What the holder of a mutex or a finished process changed is seen.
+  if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) HostCallRenew();
+  return result;
 }
 
 BOOL GetHandleInformation(HANDLE handle, LPDWORD flags) {

@@ -771,6 +771,7 @@ UINT QueryInt(const std::optional<std::u16string>& section, const std::optional<
 
 BOOL WriteString(const std::optional<std::u16string>& section, const std::optional<std::u16string>& key,
                  const std::optional<std::u16string>& value, const std::optional<std::u16string>& file) {
+  HostNoteWrite();
   if (!section && !key && !value) return TRUE;  // flush: every write is already in the file
   if (!section) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -792,6 +793,7 @@ std::u16string NormalizeEntry(std::u16string_view entry) {
 
 BOOL WriteSection(const std::optional<std::u16string>& section, const std::optional<std::vector<std::u16string>>& entries,
                   const std::optional<std::u16string>& file) {
+  HostNoteWrite();
   if (!section) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

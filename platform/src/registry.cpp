@@ -25,9 +25,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "change_watch.h"
 #include "handles.h"
 #include "host_store.h"
 #include "names.h"
@@ -83,6 +85,8 @@ class RegLock {
       fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     }
     if (fd_ < 0) return;
+    // A change to come: open host calls look at the registry again.
+    if (exclusive) HostNoteWrite();
     int rc;
     do rc = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
     while (rc != 0 && errno == EINTR);
@@ -207,14 +211,29 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path) {
 
 // Walks a path of subkeys from a key folder. With create, missing keys are
 // made (created = true when any was). Call with the registry lock held.
+// Where a walk without create stopped: the number of subkeys of the path
+// that exist before the first missing one, and the folder of the last of
+// them (the folder that lacks the next subkey).
+struct WalkStop {
+  size_t existing = 0;
+  std::string folder;
+};
+
 LSTATUS WalkKey(const std::string& base, std::u16string_view sub, bool create, std::string& out, bool* created,
-                REGSAM baseAccess = KEY_ALL_ACCESS) {
+                REGSAM baseAccess = KEY_ALL_ACCESS, WalkStop* stop = nullptr) {
   std::string dir = base;
+  size_t depth = 0;
   for (auto part : SplitPath(sub)) {
     if (part.size() > kMaxKeyName) return ERROR_INVALID_PARAMETER;
     std::string next = FindChild(dir, part);
     if (next.empty()) {
-      if (!create) return ERROR_FILE_NOT_FOUND;
+      if (!create) {
+        if (stop != nullptr) {
+          stop->existing = depth;
+          stop->folder = dir;
+        }
+        return ERROR_FILE_NOT_FOUND;
+      }
       if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
       next = dir + "/" + EscapeKeyName(part);
       if (::mkdir(next.c_str(), 0777) != 0 && errno != EEXIST)
@@ -222,6 +241,7 @@ LSTATUS WalkKey(const std::string& base, std::u16string_view sub, bool create, s
       if (created) *created = true;
     }
     dir = std::move(next);
+    ++depth;
   }
   out = std::move(dir);
   return ERROR_SUCCESS;
@@ -255,10 +275,13 @@ LSTATUS ResolveKey(HKEY key, KeyRef& out) {
     bool present = IsDir(dir);
     if (!present) {
       ::mkdir(dir.c_str(), 0777);
+      HostNoteWrite();
       present = IsDir(dir);
     }
     if (index == 0) {
-      LSTATUS rc = WalkKey(dir, u"Software\\Classes", true, dir, nullptr);
+      bool made = false;
+      LSTATUS rc = WalkKey(dir, u"Software\\Classes", true, dir, &made);
+      if (made) HostNoteWrite();
       if (rc != ERROR_SUCCESS) return rc;
       present = IsDir(dir);
     }
@@ -412,7 +435,99 @@ std::u16string TextOf(const std::vector<BYTE>& data) {
   return text;
 }
 
+// Keys of the predefined hives found missing, as "<hive index>\\<folded
+// subkeys>", each with the folder that lacked its last subkey, a mark of
+// that folder and its signature then. Adding, removing or renaming a subkey
+// changes its parent folder (in any process), so while the folder has seen
+// no change, or else while its signature holds, the key is still missing:
+// an open of it, or of a key below it, answers from here without the
+// registry lock (one look at the folder is one consistent look; keys are
+// never moved). Within one look of a host call (HostCallLook) the folder
+// is looked at once.
+struct MissingKey {
+  std::u16string name;
+  std::string root;  // the registry folder it was found under
+  std::string folder;
+  hoststore::FileSig sig;
+  hoststore::FolderMark mark;  // of the folder, taken under the registry lock
+  uint64_t look = 0;           // the call look whose stat last vouched for the entry
+};
+std::mutex g_missingLock;
+std::vector<MissingKey> g_missing;
+constexpr size_t kMaxMissingKeys = 32;
+
+std::u16string MissingKeyName(unsigned hive, const std::vector<std::u16string_view>& parts, size_t count) {
+  std::u16string name(1, static_cast<char16_t>(u'0' + hive));
+  for (size_t i = 0; i < count && i < parts.size(); ++i) {
+    name += u'\\';
+    name += NameFold(parts[i]);
+  }
+  return name;
+}
+
+bool Covers(const std::u16string& key, const std::u16string& name) {
+  return name.size() >= key.size() && name.compare(0, key.size(), key) == 0 &&
+         (name.size() == key.size() || name[key.size()] == u'\\');
+}
+
+// Whether the key, or a key above it, is known to be missing now.
+bool KnownMissing(unsigned hive, std::u16string_view sub, uint64_t look) {
+  const std::vector<std::u16string_view> parts = SplitPath(sub);
+  const std::u16string name = MissingKeyName(hive, parts, parts.size());
+  const std::string root = RegistryRoot();
+  auto covers = [&](const MissingKey& k) { return k.root == root && Covers(k.name, name); };
+  std::string folder;
+  hoststore::FileSig sig;
+  {
+    std::lock_guard<std::mutex> hold(g_missingLock);
+    auto it = std::find_if(g_missing.begin(), g_missing.end(), covers);
+    if (it == g_missing.end()) return false;
+    if (look != 0 && it->look == look) return true;
+    // Nothing changed in the folder since: still missing.
+    if (hoststore::FolderUnchanged(it->mark)) {
+      it->look = look;
+      return true;
+    }
+    folder = it->folder;
+    sig = it->sig;
+  }
+  hoststore::FileSig now;
+  hoststore::StatSig(folder, now);
+  std::lock_guard<std::mutex> hold(g_missingLock);
+  auto it = std::find_if(g_missing.begin(), g_missing.end(), covers);
+  if (it == g_missing.end()) return false;
+  if (!now.exists || !sig.exists || now != sig || it->folder != folder) {
+    g_missing.erase(it);
+    return false;
+  }
+  it->look = look;
+  return true;
+}
+
+// Notes a key found missing by a walk under the registry lock that began at
+// start (a folder changed within that clock tick is not noted: a later
+// change in the same tick would leave its signature as it is).
+void NoteMissing(unsigned hive, std::u16string_view sub, const WalkStop& stop, int64_t start, uint64_t look) {
+  // No one changes the registry while its lock is held, so a mark taken now
+  // vouches for what the walk saw.
+  const hoststore::FolderMark mark = hoststore::MarkFolder(stop.folder);
+  hoststore::FileSig sig;
+  if (!hoststore::StatSig(stop.folder, sig)) return;
+  if (!hoststore::SigTrusted(sig, start)) sig = hoststore::FileSig{};  // the signature cannot tell
+  if (!sig.exists && mark.watch < 0) return;
+  MissingKey entry{MissingKeyName(hive, SplitPath(sub), stop.existing + 1), RegistryRoot(), stop.folder, sig, mark, look};
+  std::lock_guard<std::mutex> hold(g_missingLock);
+  std::erase_if(g_missing, [&](const MissingKey& k) { return k.root == entry.root && Covers(entry.name, k.name); });
+  if (g_missing.size() >= kMaxMissingKeys) g_missing.erase(g_missing.begin());
+  g_missing.push_back(std::move(entry));
+}
+
 LSTATUS OpenKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult) {
+  unsigned hive = 0;
+  const bool predefined = PredefinedIndex(hKey, hive) && !sub.empty();
+  const uint64_t look = predefined ? HostCallLook() : 0;
+  if (predefined && KnownMissing(hive, sub, look)) return ERROR_FILE_NOT_FOUND;
+  const int64_t start = hoststore::CoarseNowNs();
   RegLock lock(false);
   if (!lock.ok()) return ERROR_BADDB;
   KeyRef base;
@@ -423,7 +538,9 @@ LSTATUS OpenKey(HKEY hKey, std::u16string_view sub, REGSAM sam, PHKEY phkResult)
     return ERROR_SUCCESS;
   }
   std::string dir;
-  rc = WalkKey(base.dir, sub, false, dir, nullptr);
+  WalkStop stop;
+  rc = WalkKey(base.dir, sub, false, dir, nullptr, KEY_ALL_ACCESS, &stop);
+  if (rc == ERROR_FILE_NOT_FOUND && predefined && !stop.folder.empty()) NoteMissing(hive, sub, stop, start, look);
   if (rc != ERROR_SUCCESS) return rc;
   auto key = std::make_shared<RegKey>();
   if (!IsDir(dir, &key->ino)) return ERROR_FILE_NOT_FOUND;

@@ -41,10 +41,21 @@ constexpr size_t kMaxValueBytes = 16u << 20;
 
 // ---- where things live ----------------------------------------------------
 
-std::string SpoolDir() {
-  std::string root = HostRootDir();
-  return root.empty() ? std::string() : root + "/printers";
+// The spooler's folder under the host root, worked out again only when the
+// root changes (the host's calls name it many times each).
+const std::string& SpoolDirRef() {
+  thread_local std::string root;
+  thread_local std::string spool;
+  thread_local bool known = false;
+  const char* now = std::getenv("ZELT_HOST_ROOT");
+  if (!known || (now == nullptr ? !root.empty() : root != now)) {
+    root = now != nullptr ? now : "";
+    spool = root.empty() ? std::string() : root + "/printers";
+    known = true;
+  }
+  return spool;
 }
+std::string SpoolDir() { return SpoolDirRef(); }
 // The encoded folder name of the printer named last on this thread: the
 // data calls name one printer many times in a row.
 const std::string& QueueName(std::u16string_view name) {
@@ -58,7 +69,7 @@ const std::string& QueueName(std::u16string_view name) {
   }
   return encoded;
 }
-std::string QueueDir(std::u16string_view name) { return SpoolDir() + "/queues/" + QueueName(name); }
+std::string QueueDir(std::u16string_view name) { return SpoolDirRef() + "/queues/" + QueueName(name); }
 std::string DriverFile(std::u16string_view name, std::u16string_view env) {
   return SpoolDir() + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
 }
@@ -97,7 +108,16 @@ std::u16string DriverVersionFolder(std::u16string_view env, DWORD version) {
 std::u16string FullDriverPath(const std::u16string& file, std::u16string_view env, DWORD version) {
   if (file.empty()) return file;
   if (file.find(u'\\') != std::u16string::npos || file.find(u':') != std::u16string::npos) return file;
-  return DriverVersionFolder(env, version) + file;
+  // The folder of the environment and version named last on this thread.
+  thread_local std::u16string lastEnv;
+  thread_local DWORD lastVersion = 0;
+  thread_local std::u16string folder;
+  if (folder.empty() || lastVersion != version || lastEnv != env) {
+    folder = DriverVersionFolder(env, version);
+    lastEnv.assign(env);
+    lastVersion = version;
+  }
+  return folder + file;
 }
 
 // ---- key=value text records ----------------------------------------------
@@ -214,15 +234,22 @@ bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
 }
 
 // Queue and driver records as this process last read them; one stat per
-// use tells whether the file changed since.
-bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
-  if (name.empty() || SpoolDir().empty()) return false;
-  static hoststore::FileCache<PrinterRecord> cache;
+// use (once per host call) tells whether the file changed since.
+// The record shared, not copied: none when the printer is unknown.
+std::shared_ptr<const PrinterRecord> SharedPrinter(std::u16string_view name) {
+  if (name.empty() || SpoolDirRef().empty()) return nullptr;
+  static hoststore::FileCache<PrinterRecord> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(QueueDir(name) + "/printer.ini", [](const std::string& path, int statErrno,
                                                                 PrinterRecord& out) {
     return statErrno == 0 && ParsePrinter(path, out);
   });
-  if (cached == nullptr || !EqualNoCase(cached->spec.name, name)) return false;
+  if (cached == nullptr || !EqualNoCase(cached->spec.name, name)) return nullptr;
+  return cached;
+}
+
+bool LoadPrinter(std::u16string_view name, PrinterRecord& rec) {
+  auto cached = SharedPrinter(name);
+  if (cached == nullptr) return false;
   rec = *cached;
   return true;
 }
@@ -261,15 +288,14 @@ bool ParseDriver(const std::string& path, HostDriverSpec& d) {
   return true;
 }
 
-bool LoadDriver(std::u16string_view name, std::u16string_view env, HostDriverSpec& d) {
-  if (name.empty() || SpoolDir().empty()) return false;
-  static hoststore::FileCache<HostDriverSpec> cache;
+std::shared_ptr<const HostDriverSpec> SharedDriver(std::u16string_view name, std::u16string_view env) {
+  if (name.empty() || SpoolDirRef().empty()) return nullptr;
+  static hoststore::FileCache<HostDriverSpec> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(DriverFile(name, env), [](const std::string& path, int statErrno, HostDriverSpec& out) {
     return statErrno == 0 && ParseDriver(path, out);
   });
-  if (cached == nullptr || !EqualNoCase(cached->name, name) || !EqualNoCase(cached->environment, env)) return false;
-  d = *cached;
-  return true;
+  if (cached == nullptr || !EqualNoCase(cached->name, name) || !EqualNoCase(cached->environment, env)) return nullptr;
+  return cached;
 }
 
 bool SaveDriver(const HostDriverSpec& d) {
@@ -427,7 +453,7 @@ bool ParseData(const std::string& path, int statErrno, DataStore& store) {
 // The printer's data as this process last read it, checked with one stat;
 // none when the store exists but cannot be read or is damaged.
 std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
-  static hoststore::FileCache<DataStore> cache;
+  static hoststore::FileCache<DataStore> cache{hoststore::CallChecks::OncePerCall};
   return cache.Get(QueueDir(printer) + "/data.bin", ParseData);
 }
 
@@ -571,7 +597,7 @@ std::u16string MultiSz(const std::vector<std::u16string>& parts) {
 }
 
 std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
-  static hoststore::FileCache<std::vector<BYTE>> cache;
+  static hoststore::FileCache<std::vector<BYTE>> cache{hoststore::CallChecks::OncePerCall};
   auto cached = cache.Get(QueueDir(printer) + "/devmode.bin", [](const std::string& path, int statErrno,
                                                                     std::vector<BYTE>& out) {
     if (statErrno == 0 && !hoststore::ReadWhole(path, out, 1u << 20)) out.clear();
@@ -777,12 +803,12 @@ extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  PrinterRecord rec;
-  if (!LoadPrinter(ph->name, rec)) {
+  const auto rec = SharedPrinter(ph->name);
+  if (rec == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
-  const HostPrinterSpec& p = rec.spec;
+  const HostPrinterSpec& p = rec->spec;
   auto orNull = [](const std::u16string& s) -> std::optional<std::u16string> {
     if (s.empty()) return std::nullopt;
     return s;
@@ -884,16 +910,17 @@ extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Le
     SetLastError(ERROR_INVALID_ENVIRONMENT);
     return FALSE;
   }
-  PrinterRecord rec;
-  if (!LoadPrinter(ph->name, rec)) {
+  const auto rec = SharedPrinter(ph->name);
+  if (rec == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
-  HostDriverSpec d;
-  if (!LoadDriver(rec.spec.driverName, env, d)) {
+  const auto driver = SharedDriver(rec->spec.driverName, env);
+  if (driver == nullptr) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return FALSE;
   }
+  const HostDriverSpec& d = *driver;
   auto full = [&](const std::u16string& f) -> std::optional<std::u16string> {
     if (f.empty()) return std::nullopt;
     return FullDriverPath(f, d.environment, d.version);
@@ -1178,6 +1205,7 @@ bool HostDeletePrinter(std::u16string_view name) {
   if (!LoadPrinter(name, rec)) return false;
   std::error_code ec;
   fs::remove_all(QueueDir(name), ec);
+  HostNoteWrite();
   return !ec;
 }
 
@@ -1227,6 +1255,7 @@ bool HostSetStoredDevmode(std::u16string_view name, std::span<const BYTE> devmod
   if (devmode.empty()) {
     std::error_code ec;
     fs::remove(path, ec);
+    HostNoteWrite();
     return !ec;
   }
   return hoststore::WriteWhole(path, devmode.data(), devmode.size());

@@ -238,7 +238,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  const HostFactView facts;
+  // The version cannot change while the process runs.
+  const HostFactView facts = HostFactView::FixedForProcess();
   if (facts.GetInt("os.version_fails", 0) != 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
@@ -309,7 +310,7 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
     SetLastError(ERROR_BAD_ARGUMENTS);
     return FALSE;
   }
-  VersionFacts v = ReadVersion(HostFactView());
+  VersionFacts v = ReadVersion(HostFactView::FixedForProcess());
   bool ok = true;
   // Major, minor and service-pack numbers compare as one version: a later
   // field counts only while the earlier ones are equal.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
@@ -597,45 +598,30 @@ bool EncodeUtf8(std::u16string_view in, bool strict, std::string& out) {
   return true;
 }
 
-// The host's ANSI code page, re-read only when the fact file changes.
+// The host's ANSI and OEM code pages: fixed while a process runs, as on
+// Windows, so they are worked out again only for a new reading of the
+// process's fixed facts (a fact set by this process, another root).
 std::mutex g_acpLock;
 struct AcpCache {
-  bool valid = false;
-  std::string root;
-  ino_t ino = 0;
-  long mtimeSec = 0;
-  long mtimeNsec = 0;
-  off_t size = -1;
+  std::optional<HostFactView> source;
   UINT acp = 1252;
   UINT oemcp = 437;
 } g_acp;
 
 void CurrentCodePages(UINT& acp, UINT& oemcp) {
-  std::string root = HostRootDir();
-  struct stat st {};
-  bool have = !root.empty() && ::stat((root + "/host/facts.ini").c_str(), &st) == 0;
+  const HostFactView facts = HostFactView::FixedForProcess();
   std::lock_guard<std::mutex> hold(g_acpLock);
-  if (g_acp.valid && g_acp.root == root &&
-      (have ? (g_acp.ino == st.st_ino && g_acp.mtimeSec == st.st_mtim.tv_sec &&
-               g_acp.mtimeNsec == st.st_mtim.tv_nsec && g_acp.size == st.st_size)
-            : g_acp.size == -1)) {
+  if (g_acp.source.has_value() && g_acp.source->SameReading(facts)) {
     acp = g_acp.acp;
     oemcp = g_acp.oemcp;
     return;
   }
   UINT a = 1252, o = 437;
-  if (have) {
-    long v = HostGetFactInt("acp", 1252);
-    if (v > 0 && FindCodePage(static_cast<UINT>(v))) a = static_cast<UINT>(v);
-    v = HostGetFactInt("oemcp", 437);
-    if (v > 0 && FindCodePage(static_cast<UINT>(v))) o = static_cast<UINT>(v);
-  }
-  g_acp.valid = true;
-  g_acp.root = root;
-  g_acp.ino = have ? st.st_ino : 0;
-  g_acp.mtimeSec = have ? st.st_mtim.tv_sec : 0;
-  g_acp.mtimeNsec = have ? st.st_mtim.tv_nsec : 0;
-  g_acp.size = have ? st.st_size : -1;
+  long v = facts.GetInt("acp", 1252);
+  if (v > 0 && FindCodePage(static_cast<UINT>(v))) a = static_cast<UINT>(v);
+  v = facts.GetInt("oemcp", 437);
+  if (v > 0 && FindCodePage(static_cast<UINT>(v))) o = static_cast<UINT>(v);
+  g_acp.source = facts;
   g_acp.acp = a;
   g_acp.oemcp = o;
   acp = a;

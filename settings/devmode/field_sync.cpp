@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/text.h"
 #include "settings/devmode/devmode_bytes.h"
@@ -367,10 +368,19 @@ void DevmodeRunItemRules(SettingsInstance* inst, uint16_t id) {
 
 void DevmodeRunAllItemRules(SettingsInstance* inst) {
   if (inst == nullptr || inst->items == nullptr) return;
-  for (uint32_t n = 0; n < inst->itemCount; ++n) {
-    const uint64_t id = inst->items[n].id;
-    if (id != 0 && id <= 0xFFFF) DevmodeRunItemRules(inst, static_cast<uint16_t>(id));
-  }
+  // The features of the instance's items, in the order of the item rows:
+  // far fewer than the rows, so the rows are not walked one by one.
+  struct Run {
+    uint32_t row;
+    const uint8_t* feature;
+  };
+  std::vector<Run> runs;
+  const ModelFeatureLookup features(inst);
+  features.ForEach([&](uint16_t id, const uint8_t* feature) {
+    if (const SettingItem* item = ItemFind(inst, id)) runs.push_back({static_cast<uint32_t>(item - inst->items), feature});
+  });
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.row < b.row; });
+  for (const Run& r : runs) ModelRunFeatureActions(r.feature, inst);
 }
 
 void DevmodeLoadUserQualitySet(SettingsInstance* inst) {

@@ -154,11 +154,19 @@ void DevmodeApplyDefaultTable(uint8_t* buffer, SettingsInstance* instance, int m
   if (source == nullptr) return;
   for (uint32_t k = 0; k < kDefaultTableRows; ++k) {
     const uint16_t id = static_cast<uint16_t>(kDefaultTableFirstItem + k);
+    const SettingDefaultEntry& row = kDefaultTable[k];
+    // An item without a keyword goes to its handler; one with a keyword but
+    // no feature in the model passes the check as it is (the check answers
+    // before it reads anything). So a row without a handler whose item has
+    // no feature needs nothing at all, not even its item.
+    const bool hasFeature = ModelFindFeature(id, instance) != nullptr;
+    if (!hasFeature && row.handler == nullptr) continue;
     SettingItem* item = ItemFind(instance, id);
+    if (item == nullptr) continue;  // nothing to check and no handler to call
+    if (item->keywordId != 0 && !hasFeature) continue;
     const uint64_t value = ItemReadIn(source, item);
     const int r = DevmodeValidateOrDefault(id, static_cast<int64_t>(value), instance);
-    const SettingDefaultEntry& row = kDefaultTable[k];
-    if (r == kCheckNoKeyword && row.handler != nullptr && item != nullptr) {
+    if (r == kCheckNoKeyword && row.handler != nullptr) {
       row.handler(id, static_cast<int32_t>(value), item, row.defaultValue, mode, instance);
     }
   }

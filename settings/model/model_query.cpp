@@ -1,6 +1,8 @@
 // Queries over an instance's fixed-up model image.
 #include "settings/model/model_query.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -120,6 +122,25 @@ const uint8_t* ModelImageFindFeature(uint16_t id, const ModelImage* image) {
 
 const uint8_t* ModelFindFeature(uint16_t id, const SettingsInstance* instance) {
   return ModelImageFindFeature(id, ImageOf(instance));
+}
+
+ModelFeatureLookup::ModelFeatureLookup(const SettingsInstance* instance) : image_(ImageOf(instance)) {
+  if (image_ == nullptr) return;
+  for (ImageRef f = FirstFeature(image_); f; f = f.Ref(ImgFeature::kNext)) {
+    const uint16_t id = f.U16(ImgFeature::kItemId);
+    if (id != 0 && ItemTableField(id) == 0) listed_.emplace_back(id, f.address());
+  }
+  // The first feature of an id in list order is the one a walk finds.
+  std::stable_sort(listed_.begin(), listed_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  listed_.erase(std::unique(listed_.begin(), listed_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                listed_.end());
+}
+
+const uint8_t* ModelFeatureLookup::Find(uint16_t id) const {
+  if (id == 0 || image_ == nullptr) return nullptr;
+  if (const size_t field = ItemTableField(id); field != 0) return ImageHeader(image_).Ref(field).address();
+  auto it = std::lower_bound(listed_.begin(), listed_.end(), id, [](const auto& e, uint16_t v) { return e.first < v; });
+  return it != listed_.end() && it->first == id ? it->second : nullptr;
 }
 
 const uint8_t* ModelFeatureRule(uint16_t id, const SettingsInstance* instance) {

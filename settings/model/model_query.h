@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/types.h"
 #include "settings/model/model_image.h"
@@ -36,6 +38,60 @@ constexpr uint16_t kFeatureTypeFlagBits = 0x3000;
 // 0 or without an image.
 const uint8_t* ModelFindFeature(uint16_t id, const SettingsInstance* instance);
 const uint8_t* ModelImageFindFeature(uint16_t id, const ModelImage* image);
+// What ModelFindFeature answers, for a run over many ids: the features of
+// ids outside the image's direct tables are found by one walk of the
+// feature list, made when the lookup is made, instead of one walk per id.
+class ModelFeatureLookup {
+ public:
+  explicit ModelFeatureLookup(const SettingsInstance* instance);
+  const uint8_t* Find(uint16_t id) const;
+  // Calls visit(id, feature) for every id that has a feature (what Find
+  // answers), in no particular order.
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    if (image_ == nullptr) return;
+    ForEachDirect([&](uint16_t id, const uint8_t* feature) { visit(id, feature); });
+    for (const auto& [id, feature] : listed_) visit(id, feature);
+  }
+
+ private:
+  template <class Visit>
+  void ForEachDirect(Visit&& visit) const;
+  const ModelImage* image_;
+  std::vector<std::pair<uint16_t, const uint8_t*>> listed_;  // first feature of each such id, by id
+};
+
+template <class Visit>
+void ModelFeatureLookup::ForEachDirect(Visit&& visit) const {
+  struct Table {
+    size_t field;
+    uint32_t firstId;
+    uint32_t count;
+  };
+  static constexpr Table kTables[] = {{ImgHeader::kItems1, 1, kItemTable1Count},
+                                      {ImgHeader::kItems3, 697, kItemTable3Count},
+                                      {ImgHeader::kItems2, 10001, kItemTable2Count}};
+  const uint8_t* const header = ImageBytes(image_);
+  for (const Table& t : kTables) {
+    const uint8_t* const slots = header + t.field;
+    uint32_t i = 0;
+    // Most slots are empty: four at a time are passed over with one test.
+    for (; i + 4 <= t.count; i += 4) {
+      uint64_t four[4];
+      std::memcpy(four, slots + 8 * static_cast<size_t>(i), sizeof four);
+      if ((four[0] | four[1] | four[2] | four[3]) == 0) continue;
+      for (uint32_t k = 0; k < 4; ++k)
+        if (four[k] != 0)
+          visit(static_cast<uint16_t>(t.firstId + i + k), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(four[k])));
+    }
+    for (; i < t.count; ++i) {
+      uint64_t address;
+      std::memcpy(&address, slots + 8 * static_cast<size_t>(i), sizeof address);
+      if (address != 0)
+        visit(static_cast<uint16_t>(t.firstId + i), reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)));
+    }
+  }
+}
 const uint8_t* ModelFeatureRule(uint16_t id, const SettingsInstance* instance);
 // The type word without its Identity and TypeUnknown bits; 0 for no feature.
 uint16_t ModelFeatureType(uint16_t id, const SettingsInstance* instance);

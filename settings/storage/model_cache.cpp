@@ -34,6 +34,10 @@ struct ModelImageEntry {
   uint64_t size;
   uint64_t digest;
   uint32_t known;
+  // A change notification of the data file's folder, made before the facts
+  // above were taken (none when the folder cannot be watched): while it is
+  // not signaled the data file is as recorded.
+  HANDLE watch;
 };
 
 namespace {
@@ -148,47 +152,145 @@ bool DataFacts(const WCHAR* path, ModelImageEntry* facts) {
   return true;
 }
 
+// A change notification of the folder of a file, or none.
+HANDLE WatchFolderOf(const WCHAR* filePath) {
+  WCHAR folder[kModelCachePathChars] = {};
+  const size_t n = StrLenW(filePath, kModelCachePathChars);
+  size_t cut = n;
+  while (cut > 0 && filePath[cut - 1] != u'\\' && filePath[cut - 1] != u'/') --cut;
+  if (cut < 2 || cut >= kModelCachePathChars) return nullptr;
+  std::memcpy(folder, filePath, (cut - 1) * sizeof(WCHAR));
+  if (cut == 3 && folder[1] == u':') folder[2] = u'\\';  // the drive's root "C:\\"
+  HANDLE h = FindFirstChangeNotificationW(folder, FALSE,
+                                          FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                              FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool WatchQuiet(HANDLE watch) { return watch != nullptr && WaitForSingleObject(watch, 0) == WAIT_TIMEOUT; }
+
 enum class DataFile { kSame, kNewStamp, kNewBytes };
 
 // The data file against what the entry recorded. A file that cannot be
 // looked at now leaves the entry as it is: nothing newer can be read.
 DataFile CompareData(ModelImageEntry* e) {
   if (e->known == 0) return DataFile::kSame;
+  // Nothing changed in the folder since the facts were taken.
+  if (WatchQuiet(e->watch)) return DataFile::kSame;
+  // Re-armed before the file is looked at: a change from here on shows. A
+  // change found below ends the watch, which no longer vouches for facts
+  // the file has left.
+  if (e->watch != nullptr) FindNextChangeNotification(e->watch);
+  auto changed = [e](DataFile result) {
+    if (e->watch != nullptr) FindCloseChangeNotification(e->watch);
+    e->watch = nullptr;
+    return result;
+  };
   const uint64_t now = NowTime();
   FileStamp stamp;
   if (!StampOf(e->path, &stamp)) return DataFile::kSame;
-  if (stamp.written != e->written || stamp.size != e->size) return DataFile::kNewStamp;
+  if (stamp.written != e->written || stamp.size != e->size) return changed(DataFile::kNewStamp);
   if (e->known == 2) return DataFile::kSame;
   uint64_t digest = 0;
   if (!DigestOf(e->path, &digest)) return DataFile::kSame;
-  if (digest != e->digest) return DataFile::kNewBytes;
+  if (digest != e->digest) return changed(DataFile::kNewBytes);
   // The same bytes once the time has settled: from now on any write moves it.
   if (stamp.written + kSettleTime <= now) e->known = 2;
   return DataFile::kSame;
 }
 
+// A watch over the folder of a file (FindFirstChangeNotificationW), closed
+// with its holder; none when the folder cannot be watched.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const WCHAR* filePath) : h_(WatchFolderOf(filePath)) {}
+  ~FolderWatch() {
+    if (h_ != nullptr) FindCloseChangeNotification(h_);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool valid() const { return h_ != nullptr; }
+  // True while nothing changed in the folder since the watch was made.
+  bool Quiet() const { return WatchQuiet(h_); }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// The watches over the folders of a data file and of its cache file (one
+// when they share a folder), made before either file is looked at: while
+// they stay quiet, neither file has changed since.
+struct CacheWatches {
+  std::unique_ptr<FolderWatch> data;
+  std::unique_ptr<FolderWatch> cache;  // none when it is the data file's folder
+  static std::shared_ptr<CacheWatches> Make(const WCHAR* dataPath, const WCHAR* cachePath) {
+    auto w = std::make_shared<CacheWatches>();
+    w->data = std::make_unique<FolderWatch>(dataPath);
+    if (!w->data->valid()) return nullptr;
+    if (!SameFolder(dataPath, cachePath)) {
+      w->cache = std::make_unique<FolderWatch>(cachePath);
+      if (!w->cache->valid()) return nullptr;
+    }
+    return w;
+  }
+  bool Quiet() const { return data->Quiet() && (cache == nullptr || cache->Quiet()); }
+
+ private:
+  static bool SameFolder(const WCHAR* a, const WCHAR* b) {
+    const size_t na = StrLenW(a, kModelCachePathChars);
+    const size_t nb = StrLenW(b, kModelCachePathChars);
+    size_t ca = na, cb = nb;
+    while (ca > 0 && a[ca - 1] != u'\\' && a[ca - 1] != u'/') --ca;
+    while (cb > 0 && b[cb - 1] != u'\\' && b[cb - 1] != u'/') --cb;
+    return ca == cb && std::memcmp(a, b, ca * sizeof(WCHAR)) == 0;
+  }
+};
+
 // The cache files this process read, with the stamps of both files when
-// they were read. A load that finds both stamps unchanged takes the bytes
-// from here: the cache is tested by times and sizes only anyway. Only a read
-// made well after the files' last writes is kept, so that a rewrite within
-// the file system's clock tick (same time, same size) cannot hide.
+// they were read. A load that finds both files unchanged takes the bytes
+// from here: the cache is tested by times and sizes only anyway. Unchanged
+// means either that the watches made before the read have stayed quiet
+// (nothing is looked at), or that both stamps are as they were; the stamps
+// tell only for a read made well after the files' last writes, so that a
+// rewrite within the file system's clock tick (same time, same size)
+// cannot hide.
 class ReadCaches {
  public:
-  std::shared_ptr<const std::vector<uint8_t>> Find(const WCHAR* cachePath, const FileStamp& data,
-                                                    const FileStamp& cache) {
+  using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
+  // The bytes while the watches of the entry stayed quiet; an entry whose
+  // watches saw a change is dropped.
+  Bytes FindQuiet(const WCHAR* cachePath) {
     std::lock_guard<std::mutex> hold(lock_);
-    for (const Entry& e : entries_) {
-      if (e.data == data && e.cache == cache && e.bytes->size() == cache.size && e.path == cachePath) return e.bytes;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->watches == nullptr || it->path != cachePath) continue;
+      if (it->watches->Quiet()) return it->bytes;
+      // Something changed in a folder: the file is read again (and a new
+      // entry with new watches made), so that even bytes rewritten under
+      // the old time and size are seen.
+      entries_.erase(it);
+      return nullptr;
     }
     return nullptr;
   }
+  Bytes Find(const WCHAR* cachePath, const FileStamp& data, const FileStamp& cache) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Entry& e : entries_) {
+      if (e.settled && e.data == data && e.cache == cache && e.bytes->size() == cache.size && e.path == cachePath)
+        return e.bytes;
+    }
+    return nullptr;
+  }
+  // Keeps the bytes read of a cache file. With watches made before the read
+  // they are kept in any case; without, only when both files had settled.
   void Add(const WCHAR* cachePath, const FileStamp& data, const FileStamp& cache, const uint8_t* bytes, uint32_t size,
-           uint64_t readStart) {
-    if (data.written + kSettleTime > readStart || cache.written + kSettleTime > readStart) return;
+           uint64_t readStart, std::shared_ptr<CacheWatches> watches) {
+    const bool settled = data.written + kSettleTime <= readStart && cache.written + kSettleTime <= readStart;
+    if (!settled && watches == nullptr) return;
     if (size > kMaxBytes / 4) return;
     Forget(cachePath);
     std::lock_guard<std::mutex> hold(lock_);
-    entries_.push_back(Entry{cachePath, data, cache, std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size)});
+    entries_.push_back(Entry{cachePath, data, cache, settled,
+                             std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size), std::move(watches)});
     size_t total = 0;
     for (const Entry& e : entries_) total += e.bytes->size();
     while (entries_.size() > kMaxEntries || (total > kMaxBytes && entries_.size() > 1)) {
@@ -212,7 +314,9 @@ class ReadCaches {
     std::u16string path;
     FileStamp data;
     FileStamp cache;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    bool settled;  // the stamps alone can tell a change
+    Bytes bytes;
+    std::shared_ptr<CacheWatches> watches;
   };
   std::mutex lock_;
   std::vector<Entry> entries_;
@@ -298,6 +402,7 @@ void ModelCacheFreeAll() {
   ModelImageEntry* e = g_images.first;
   while (e != nullptr) {
     ModelImageEntry* next = e->next;
+    if (e->watch != nullptr) FindCloseChangeNotification(e->watch);
     MemFree(e->image);
     MemFree(e->path);
     MemFree(e);
@@ -356,6 +461,22 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   if (size != nullptr) *size = 0;
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return nullptr;
+  ReadCaches* read = Read();
+  auto copyOf = [&](const std::vector<uint8_t>& known) -> uint8_t* {
+    const auto bytes = static_cast<uint32_t>(known.size());
+    auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, known.data(), bytes);
+    if (size != nullptr) *size = bytes;
+    return copy;
+  };
+  // Neither folder changed since this process read the files: the bytes it
+  // read (the tests they passed then still hold).
+  if (read != nullptr) {
+    if (const auto known = read->FindQuiet(cachePath)) return copyOf(*known);
+  }
+  // Watches made before anything is looked at see every later change.
+  std::shared_ptr<CacheWatches> watches = read != nullptr ? CacheWatches::Make(dataPath, cachePath) : nullptr;
   // Both files unchanged since this process read them: the bytes it read.
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
@@ -365,12 +486,11 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   const bool stamped = StampOf(dataPath, &dataStamp) && StampOf(cachePath, &cacheStamp);
   if (stamped && cacheStamp.written > dataStamp.written && cacheStamp.size > kModelHeaderSize &&
       cacheStamp.size <= 0xFFFFFFFFu) {
-    if (const auto known = Read() != nullptr ? Read()->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
-      const auto bytes = static_cast<uint32_t>(known->size());
-      auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
-      if (copy == nullptr) return nullptr;
-      std::memcpy(copy, known->data(), bytes);
-      if (size != nullptr) *size = bytes;
+    if (const auto known = read != nullptr ? read->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
+      // Known bytes: watch the files from here on.
+      uint8_t* copy = copyOf(*known);
+      if (copy != nullptr && watches != nullptr)
+        read->Add(cachePath, dataStamp, cacheStamp, copy, static_cast<uint32_t>(known->size()), readStart, watches);
       return copy;
     }
   }
@@ -393,17 +513,18 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   // is checked on the copy, and a file that changed size meanwhile fails.
   auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
   if (copy == nullptr) return nullptr;
-  DWORD read = 0;
+  DWORD got = 0;
   uint32_t stored = 0;
-  if (ReadFile(cache.get(), copy, bytes, &read, nullptr) && read == bytes) {
+  if (ReadFile(cache.get(), copy, bytes, &got, nullptr) && got == bytes) {
     std::memcpy(&stored, copy + ImgHeader::kSize, sizeof stored);
   }
   if (stored != bytes) {
     MemFree(copy);
     return nullptr;
   }
-  if (stamped && cacheStamp.size == bytes && cacheStamp.written == cacheTime && dataStamp.written == dataTime)
-    if (ReadCaches* read = Read()) read->Add(cachePath, dataStamp, cacheStamp, copy, bytes, readStart);
+  if (stamped && cacheStamp.size == bytes && cacheStamp.written == cacheTime && dataStamp.written == dataTime &&
+      read != nullptr)
+    read->Add(cachePath, dataStamp, cacheStamp, copy, bytes, readStart, std::move(watches));
   if (size != nullptr) *size = bytes;
   return copy;
 }
@@ -491,6 +612,7 @@ ModelImage* ModelLoadImage(SettingsInstance* instance) {
   ModelImage* image = data == DataFile::kSame ? listed->image : nullptr;
   if (image == nullptr) {
     ModelImageEntry facts{};
+    HANDLE watch = WatchFolderOf(path);
     if (!DataFacts(path, &facts)) facts.known = 0;
     int mayWrite = 1;
     uint32_t size = 0;
@@ -526,8 +648,11 @@ ModelImage* ModelLoadImage(SettingsInstance* instance) {
         entry->size = facts.size;
         entry->digest = facts.digest;
         entry->known = facts.known;
+        entry->watch = watch;
+        watch = nullptr;
       }
     }
+    if (watch != nullptr) FindCloseChangeNotification(watch);
   }
   MemFree(path);
   return image;

@@ -3,8 +3,12 @@
 
 #include "settings/model/dialog_table.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
@@ -456,6 +460,66 @@ TEST_F(ModelCacheTest, ARepeatedLoadSeesEveryChangeOfEitherFile) {
   EXPECT_EQ(load(), coverage);
   WriteHostFile(CachePath(), other);
   EXPECT_EQ(load(), other);
+}
+
+// A load served from what the process read before must see a change that
+// another process made right before it: the same size and other bytes, a
+// cache made older than its data file, a data file made newer, a cache
+// removed. Each change is made by a child process just after this process
+// loaded the cache from memory.
+TEST_F(ModelCacheTest, ARepeatedLoadSeesAChangeAnotherProcessMadeJustBefore) {
+  const std::vector<uint8_t> coverage = StoredImage(ReadFixture("coverage.zmd"));
+  ASSERT_FALSE(coverage.empty());
+  std::vector<uint8_t> other = coverage;
+  other[kModelHeaderSize + 1] ^= 0x5A;
+  auto load = [&]() {
+    uint32_t size = 0;
+    uint8_t* block = ModelLoadCache(DataPath().c_str(), &size);
+    std::vector<uint8_t> bytes;
+    if (block != nullptr) bytes.assign(block, block + size);
+    MemFree(block);
+    return bytes;
+  };
+  auto inChild = [](const std::function<void()>& change) {
+    const pid_t child = fork();
+    if (child == 0) {
+      change();
+      _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> act;
+    const std::vector<uint8_t>* expected;  // none: the cache is not taken
+  } cases[] = {
+      {"other bytes, same size, newer", [&] { WriteHostFile(CachePath(), other); SetAge(CachePath(), -40); }, &other},
+      {"other bytes, same size, same time", [&] {
+         const auto written = std::filesystem::last_write_time(HostPath(CachePath()));
+         WriteHostFile(CachePath(), other);
+         std::filesystem::last_write_time(HostPath(CachePath()), written);
+       }, &other},
+      {"cache older than the data file", [&] { SetAge(CachePath(), -200); }, nullptr},
+      {"data file newer than the cache", [&] { SetAge(DataPath(), -10); }, nullptr},
+      {"cache removed", [&] { std::filesystem::remove(HostPath(CachePath())); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ModelCacheFreeAll();
+    InstallModel("sample.zmd");
+    SetAge(DataPath(), -100);
+    WriteHostFile(CachePath(), coverage);
+    SetAge(CachePath(), -50);
+    ASSERT_EQ(load(), coverage);
+    ASSERT_EQ(load(), coverage);  // from memory
+    ASSERT_TRUE(inChild(c.act));
+    if (c.expected != nullptr) {
+      EXPECT_EQ(load(), *c.expected);
+    } else {
+      EXPECT_TRUE(load().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/display.h"
 #include "platform/kernel.h"
 #include "platform/spooler.h"
@@ -247,6 +248,9 @@ int CapsReadStoredDevmode(HANDLE printer, uint8_t* block) {
 
 DWORD DeviceCapabilitiesImpl(HANDLE printer, LPWSTR, WORD capability, PVOID output, PDEVMODEW devmode) {
   if (capability == 0 || capability > kLastCapability) return kFailed;
+  // One question, one look at the printer's files: bursts of questions are
+  // answered from the parked instance without reading them over and over.
+  const HostCallScope call;
   if (NeedsSettings(capability)) return SettingsQuestion(printer, capability, output, devmode);
   const ModelRecord* record = InstGetTemplate()->model != nullptr ? InstGetTemplate()->model : ModelGetRecord();
   switch (capability) {

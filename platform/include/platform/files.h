@@ -134,6 +134,15 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
 using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
 static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
 
+constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x00000001;
+constexpr DWORD FILE_NOTIFY_CHANGE_DIR_NAME = 0x00000002;
+constexpr DWORD FILE_NOTIFY_CHANGE_ATTRIBUTES = 0x00000004;
+constexpr DWORD FILE_NOTIFY_CHANGE_SIZE = 0x00000008;
+constexpr DWORD FILE_NOTIFY_CHANGE_LAST_WRITE = 0x00000010;
+constexpr DWORD FILE_NOTIFY_CHANGE_LAST_ACCESS = 0x00000020;
+constexpr DWORD FILE_NOTIFY_CHANGE_CREATION = 0x00000040;
+constexpr DWORD FILE_NOTIFY_CHANGE_SECURITY = 0x00000100;
+
 extern "C" {
 ZELT_PLATFORM_API HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                      LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
@@ -166,6 +175,17 @@ ZELT_PLATFORM_API DWORD GetFileAttributesW(LPCWSTR lpFileName);
 ZELT_PLATFORM_API BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
                                             LPVOID lpFileInformation);
 ZELT_PLATFORM_API BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+// Change notifications of one folder (its files and subfolders, not the
+// subtree: bWatchSubtree must be FALSE, else ERROR_NOT_SUPPORTED). The
+// handle is signaled for WaitForSingleObject once a change of a kind the
+// filter names (FILE_NOTIFY_CHANGE_*) has happened in the folder, from any
+// process, after the handle was made or last re-armed, and stays signaled
+// until FindNextChangeNotification re-arms it. A folder that is removed or
+// moved, or more changes than the host can queue, leave it signaled for
+// good. INVALID_HANDLE_VALUE when the folder cannot be watched.
+ZELT_PLATFORM_API HANDLE FindFirstChangeNotificationW(LPCWSTR lpPathName, BOOL bWatchSubtree, DWORD dwNotifyFilter);
+ZELT_PLATFORM_API BOOL FindNextChangeNotification(HANDLE hChangeHandle);
+ZELT_PLATFORM_API BOOL FindCloseChangeNotification(HANDLE hChangeHandle);
 ZELT_PLATFORM_API BOOL DeleteFileW(LPCWSTR lpFileName);
 ZELT_PLATFORM_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 ZELT_PLATFORM_API BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);

@@ -2,6 +2,7 @@
 // mapping of Windows paths into it, the facts a test sets and fault injection.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,12 +47,47 @@ ZELT_PLATFORM_API bool HostSetFact(std::string_view key, std::string_view value)
 class ZELT_PLATFORM_API HostFactView {
  public:
   HostFactView();
+  // The facts that cannot change while a process runs (the system's version
+  // and code pages, as on Windows): the fact file as this process first
+  // read it under the current root, read again only after this process set
+  // a fact (HostSetFact) or under another root. No file is looked at when
+  // nothing changed.
+  static HostFactView FixedForProcess();
   std::string Get(std::string_view key, std::string_view fallback = {}) const;
   long GetInt(std::string_view key, long fallback) const;
+  // Whether both views come from the same reading of the fact file.
+  bool SameReading(const HostFactView& other) const { return facts_ == other.facts_; }
 
  private:
-  std::shared_ptr<const std::map<std::string, std::string, std::less<>>> facts_;
+  using Facts = std::shared_ptr<const std::map<std::string, std::string, std::less<>>>;
+  explicit HostFactView(Facts facts) : facts_(std::move(facts)) {}
+  Facts facts_;
 };
+
+// One call of the driver by its host (an entry point answering one
+// question). While a call is open on a thread, a host file that the call
+// has looked at once is taken as it was for the rest of the call: the
+// printer's files and the fact file are checked once per call, not once per
+// read. A write by this process, and every wait that a kernel object
+// satisfies (a mutex taken, a process waited for), start a new look, so the
+// call sees what it or another holder of a lock changed. Calls nest; the
+// outermost one counts.
+class ZELT_PLATFORM_API HostCallScope {
+ public:
+  HostCallScope();
+  ~HostCallScope();
+  HostCallScope(const HostCallScope&) = delete;
+  HostCallScope& operator=(const HostCallScope&) = delete;
+};
+// The look of the calling thread's open call: 0 outside any call, else a
+// number that changes whenever the call must look at host files again.
+ZELT_PLATFORM_API uint64_t HostCallLook();
+// Starts a new look for the calling thread's open call (nothing outside a
+// call); the host calls it after a write and after a satisfied wait.
+ZELT_PLATFORM_API void HostCallRenew();
+// Marks a change of host files by this process: every open call of every
+// thread looks again.
+ZELT_PLATFORM_API void HostNoteWrite();
 
 // Fault injection, per process. HostFaultSet(name, n, error) makes the n-th
 // next call of the named function (1 = the next one) fail with that last

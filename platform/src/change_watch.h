@@ -1,0 +1,23 @@
+// Marks of folder states for the host's own caches, over the same inotify
+// watches as FindFirstChangeNotificationW: a mark taken before a file of a
+// folder is looked at vouches for what was seen while nothing in the
+// folder has changed since (a change in any process counts).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hoststore {
+
+struct FolderMark {
+  int watch = -1;  // -1: no mark (the folder cannot be watched)
+  uint64_t count = 0;
+};
+
+// A mark of the folder now; an empty mark when it cannot be watched.
+FolderMark MarkFolder(const std::string& hostFolder);
+// True while the folder has seen no change since the mark was taken (an
+// empty mark never holds).
+bool FolderUnchanged(const FolderMark& mark);
+
+}  // namespace hoststore

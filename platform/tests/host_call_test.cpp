@@ -1,0 +1,240 @@
+// What the host keeps of its files between reads, and when it looks again:
+// facts that cannot change while a process runs are read once per process
+// (again after this process sets one, or under another root); within one
+// host call the printer's files, the fact file and missing registry keys
+// are looked at once, and again after a write by this process or a wait
+// that another holder of a lock could have changed things under; outside a
+// call, every read sees what another process changed just before.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/kernel.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "testsupport/host_fixture.h"
+#include "testsupport/sample_printer.h"
+
+namespace {
+
+constexpr DWORD kRegBinary = 3;
+
+HANDLE OpenSample() {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  std::u16string n = kHostSamplePrinterName;
+  return OpenPrinterW(n.data(), &h, &defaults) ? h : nullptr;
+}
+
+// Runs the step in a child process and waits for it.
+bool InChild(const std::function<bool()>& step) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(step() ? 0 : 1);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+DWORD MajorVersion() {
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  return GetVersionExW(&info) ? info.dwMajorVersion : 0;
+}
+
+// The ANSI code page's reading of byte 0x80: U+20AC in 1252, U+0402 in 1251.
+char16_t AnsiOf80() {
+  const char byte = static_cast<char>(0x80);
+  char16_t out = 0;
+  return MultiByteToWideChar(CP_ACP, 0, &byte, 1, &out, 1) == 1 ? out : 0;
+}
+
+class HostFixedFactsTest : public HostTest {};
+
+TEST_F(HostFixedFactsTest, AFixedFactIsSeenAgainAfterThisProcessSetsItOrUnderAnotherRoot) {
+  struct Case {
+    const char* change;
+    std::function<bool()> act;
+    DWORD major;
+    char16_t ansi80;
+  } cases[] = {
+      {"set by this process", [] { return HostSetFact("os.major", "5") && HostSetFact("acp", "1251"); }, 5, 0x0402},
+      {"set back by this process", [] { return HostSetFact("os.major", "10") && HostSetFact("acp", "1252"); }, 10,
+       0x20AC},
+      // A running process keeps the version and code page it started with,
+      // as on Windows.
+      {"set by another process", [] { return InChild([] { return HostSetFact("os.major", "4"); }); }, 10, 0x20AC},
+      {"another root", [] { return true; }, 6, 0x20AC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    (void)MajorVersion();  // read before the change
+    (void)AnsiOf80();
+    if (std::string(c.change) == "another root") {
+      TempHostRoot other;  // the default facts: version 6.1, code page 1252
+      EXPECT_EQ(MajorVersion(), c.major);
+      EXPECT_EQ(AnsiOf80(), c.ansi80);
+      continue;
+    }
+    ASSERT_TRUE(c.act());
+    EXPECT_EQ(MajorVersion(), c.major);
+    EXPECT_EQ(AnsiOf80(), c.ansi80);
+  }
+  // Facts that may change while a process runs are read anew.
+  ASSERT_TRUE(InChild([] { return HostSetFact("user.name", "Other"); }));
+  EXPECT_EQ(HostGetFact("user.name"), "Other");
+}
+
+class HostCallTest : public SamplePrinterTest {
+ protected:
+  void SetUp() override {
+    SamplePrinterTest::SetUp();
+    printer_ = OpenSample();
+    ASSERT_NE(printer_, nullptr);
+    ASSERT_TRUE(SetValue(printer_, 1));
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+  }
+  static bool SetValue(HANDLE printer, uint32_t v) {
+    std::u16string name = u"Round";
+    return SetPrinterDataW(printer, name.data(), kRegBinary, reinterpret_cast<BYTE*>(&v), 4) == ERROR_SUCCESS;
+  }
+  uint32_t Value() const {
+    std::u16string name = u"Round";
+    uint32_t v = 0;
+    DWORD type = 0, needed = 0;
+    return GetPrinterDataW(printer_, name.data(), &type, reinterpret_cast<BYTE*>(&v), 4, &needed) == ERROR_SUCCESS
+               ? v
+               : 0;
+  }
+  DWORD Status() const {
+    DWORD size = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &size);
+    std::vector<BYTE> info(size);
+    if (size < sizeof(PRINTER_INFO_2W) || !GetPrinterW(printer_, 2, info.data(), size, &size)) return 0xFFFFFFFF;
+    PRINTER_INFO_2W p2;
+    std::memcpy(&p2, info.data(), sizeof p2);
+    return p2.Status;
+  }
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
+  // After `then`, the call sees the new printer data, status and fact only
+  // when `seen`.
+  enum class Then { Nothing, MutexTaken, CallEnds, RenewAsked };
+  struct Case {
+    const char* what;
+    bool byThisProcess;
+    Then then;
+    bool seen;
+  } cases[] = {
+      {"written by this process", true, Then::Nothing, true},
+      {"written by another process", false, Then::Nothing, false},
+      {"written by another process, then a mutex taken", false, Then::MutexTaken, true},
+      {"written by another process, then a new look asked", false, Then::RenewAsked, true},
+      {"written by another process, then the call ends", false, Then::CallEnds, true},
+  };
+  uint32_t round = 1;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\HostCallTest");
+  ASSERT_NE(mutex, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t before = round++;
+    const uint32_t after = round;
+    ASSERT_TRUE(SetValue(printer_, before));
+    ASSERT_TRUE(HostSetPrinterStatus(kHostSamplePrinterName, before));
+    ASSERT_TRUE(HostSetFact("test.round", std::to_string(before)));
+    bool seen = false;
+    {
+      HostCallScope call;
+      ASSERT_EQ(Value(), before);
+      ASSERT_EQ(Status(), before);
+      ASSERT_EQ(HostGetFact("test.round"), std::to_string(before));
+      auto write = [&] {
+        HANDLE p = OpenSample();
+        const bool ok = p != nullptr && SetValue(p, after) && HostSetPrinterStatus(kHostSamplePrinterName, after) &&
+                        HostSetFact("test.round", std::to_string(after));
+        if (p != nullptr) ClosePrinter(p);
+        return ok;
+      };
+      ASSERT_TRUE(c.byThisProcess ? write() : InChild(write));
+      if (c.then == Then::MutexTaken) {
+        ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+        ReleaseMutex(mutex);
+      } else if (c.then == Then::RenewAsked) {
+        HostCallRenew();
+      }
+      if (c.then != Then::CallEnds) {
+        const bool value = Value() == after, status = Status() == after,
+                   fact = HostGetFact("test.round") == std::to_string(after);
+        EXPECT_EQ(value, status);
+        EXPECT_EQ(value, fact);
+        seen = value;
+      }
+    }
+    if (c.then == Then::CallEnds) seen = Value() == after && Status() == after;
+    EXPECT_EQ(seen, c.seen);
+    // Outside a call every read sees the last write.
+    EXPECT_EQ(Value(), after);
+    EXPECT_EQ(Status(), after);
+    EXPECT_EQ(HostGetFact("test.round"), std::to_string(after));
+  }
+  CloseHandle(mutex);
+}
+
+TEST_F(HostCallTest, AMissingRegistryKeyIsFoundOnceItIsMade) {
+  const char16_t* kKey = u"Software\\HostCallTest\\Sub";
+  auto exists = [&] {
+    HKEY key = nullptr;
+    const LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key);
+    if (rc == ERROR_SUCCESS) RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+  };
+  auto make = [&] {
+    HKEY key = nullptr;
+    const LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == ERROR_SUCCESS) RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
+  };
+  auto remove = [&] {
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey) == ERROR_SUCCESS &&
+           RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\HostCallTest") == ERROR_SUCCESS;
+  };
+  struct Case {
+    const char* what;
+    bool inCall;
+    bool byThisProcess;
+    bool seen;
+  } cases[] = {
+      {"made by this process", false, true, true},
+      {"made by another process", false, false, true},
+      {"made by this process within a call", true, true, true},
+      {"made by another process within a call", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostCallScope* call = c.inCall ? new HostCallScope() : nullptr;
+    ASSERT_FALSE(exists());
+    ASSERT_FALSE(exists()) << "asked again, still missing";
+    ASSERT_TRUE(c.byThisProcess ? make() : InChild(make));
+    EXPECT_EQ(exists(), c.seen);
+    if (call != nullptr) {
+      HostCallRenew();
+      EXPECT_TRUE(exists()) << "a new look finds it";
+      delete call;
+    }
+    EXPECT_TRUE(exists());
+    // Removed again by the other side: missing on the next open.
+    ASSERT_TRUE(c.byThisProcess ? InChild(remove) : remove());
+    EXPECT_FALSE(exists());
+  }
+}
+
+}  // namespace
