@@ -58,69 +58,109 @@ constexpr bool RowsAscending() {
 }
 static_assert(RowsAscending());
 
-constexpr ItemFastRead FastReadOf(const SettingItemRow& row) {
-  ItemFastRead f{static_cast<uint32_t>(row.attributes), static_cast<uint16_t>(row.offset), 0, 0, 0, 0,
-                 kItemFastLong};
-  if (row.attributes > 0xFFFFFFFFu || row.offset > 0xFFFF) return f;
-  for (const ItemPointerSlotRow& slot : kItemPointerSlots) {
-    if (slot.itemId == row.id) return f;
-  }
-  const uint32_t type = ItemAttrType(row.attributes);
-  const uint32_t region = ItemAttrRegion(row.attributes);
-  f.kind = kItemFastNumber;
-  if (region == 0) return f;  // no bytes: mask 0 reads 0
-  uint32_t extra = 0;
-  uint32_t width = 0;
-  switch (type) {
-    case kItemTypeInt8: width = 1; f.mask = 0xFF; f.sign = 0x80; break;
-    case kItemTypeUInt8: width = 1; f.mask = 0xFF; break;
-    case kItemTypeInt16: width = 2; f.mask = 0xFFFF; f.sign = 0x8000; break;
-    case kItemTypeUInt16: width = 2; f.mask = 0xFFFF; break;
-    case kItemTypeCounter32:
-    case kItemTypeUInt32: width = 4; f.mask = 0xFFFFFFFF; break;
-    default:
-      if (ItemTypeIsBit(type)) {
-        extra = (type - kItemTypeBitFirst) / 8;
-        width = 1;
-        f.shift = static_cast<uint8_t>((type - kItemTypeBitFirst) % 8);
-        f.mask = 1;
-      } else {
-        width = ItemAttrLength(row.attributes);
-        f.kind = kItemFastAddress;
-      }
-  }
-  const uint64_t start = row.offset + extra;
-  if (start + width > kItemRegionSize[region]) {
-    // Outside its region: 0, as the long way reads it.
-    f.kind = kItemFastNumber;
-    f.mask = 0;
-    f.sign = 0;
-    f.shift = 0;
-    return f;
-  }
-  uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
-  const uint32_t regionEnd = kItemRegionBase[region] + kItemRegionSize[region];
-  if (f.kind == kItemFastNumber && at + 4 > regionEnd) {
-    // The word read ends where the item's region ends: a number never reads
-    // a byte outside its own region.
-    f.shift = static_cast<uint8_t>(f.shift + 8 * (at + 4 - regionEnd));
-    at = regionEnd - 4;
-  }
-  f.at = static_cast<uint16_t>(at);
-  return f;
+// The id of the row at a row index of the dense table.
+constexpr uint32_t IdOfRowIndex(uint32_t index) {
+  return index < kItemFirstRangeLast ? index + 1 : index - kItemFirstRangeLast + kItemSecondRangeFirst;
 }
-
-constexpr ItemFastReadTable MakeFastReads() {
-  ItemFastReadTable t{};
-  for (uint32_t i = 0; i < kSettingItemCount; ++i) t.rows[i] = FastReadOf(kSettingItemRows[i]);
-  t.rows[kSettingItemCount] = ItemFastRead{0, 0, 0, 0, 0, 0, kItemFastLong};
-  return t;
-}
+static_assert(IdOfRowIndex(0) == 1 && IdOfRowIndex(kItemFirstRangeLast) == kItemSecondRangeFirst);
+static_assert(IdOfRowIndex(kSettingItemCount - 1) == kItemSecondRangeLast);
 static_assert(kSettingsBufferSize <= 0xFFFF);
 
 }  // namespace
 
-constinit const ItemFastReadTable kItemFastReads = MakeFastReads();
+constinit const ItemRead kItemNoReads[kItemReadRows] = {};
+
+// The same checks as ItemReadIn and ItemCheckedAddress, worked out once: a
+// read that the row would answer with 0 becomes a number with mask 0.
+ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
+  ItemRead r{kItemReadLong, 0, 0, 0};
+  if (index >= kSettingItemCount || row.id != IdOfRowIndex(index)) return r;
+  if (ItemPointerSlotIndex(static_cast<uint32_t>(row.id)) >= 0) return r;
+  const ItemRead zero{kItemReadNumber, 0, 0, 0};
+  const uint32_t type = ItemType(&row);
+  const uint32_t region = ItemRegion(&row);
+  if (region == 0) return zero;
+  uint32_t extra = 0;
+  uint32_t width = 0;  // bits of a number
+  uint32_t bit = 0;
+  uint64_t bytes = 0;  // bytes that must lie inside the region
+  r.kind = kItemReadNumber;
+  switch (type) {
+    case kItemTypeInt8: width = 8; r.kind = kItemReadSigned; break;
+    case kItemTypeUInt8: width = 8; break;
+    case kItemTypeInt16: width = 16; r.kind = kItemReadSigned; break;
+    case kItemTypeUInt16: width = 16; break;
+    case kItemTypeCounter32:
+    case kItemTypeUInt32: width = 32; break;
+    default:
+      if (ItemTypeIsBit(type)) {
+        extra = (type - kItemTypeBitFirst) / 8;
+        bit = (type - kItemTypeBitFirst) % 8;
+        width = 1;
+        bytes = 1;
+      } else {
+        r.kind = kItemReadAddress;
+        bytes = ItemLength(&row);
+      }
+  }
+  if (r.kind != kItemReadAddress && bytes == 0) bytes = width / 8;
+  const uint64_t start = row.offset + extra;
+  if (start + bytes > kItemRegionSize[region]) return zero;
+  uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
+  if (r.kind == kItemReadAddress) {
+    r.at = static_cast<uint16_t>(at);
+    return r;
+  }
+  // A number is read as the 32-bit word at its first byte, or as the last
+  // word of its region when that word would end past the region: a read never
+  // touches a byte outside the item's region.
+  const uint32_t regionEnd = kItemRegionBase[region] + kItemRegionSize[region];
+  if (at + 4 > regionEnd) {
+    bit += 8 * (at + 4 - regionEnd);
+    at = regionEnd - 4;
+  }
+  r.at = static_cast<uint16_t>(at);
+  if (r.kind == kItemReadSigned) {
+    r.shift = static_cast<uint8_t>(32 - bit - width);
+    r.mask = 32 - width;
+  } else {
+    r.shift = static_cast<uint8_t>(bit);
+    r.mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+  }
+  return r;
+}
+
+void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads) {
+  if (instance.items == nullptr || reads == nullptr) {
+    ItemReadsDetach(instance);
+    return;
+  }
+  const uint32_t count = instance.itemCount < kSettingItemCount ? instance.itemCount : kSettingItemCount;
+  for (uint32_t i = 0; i < count; ++i) reads[i] = ItemReadOfRow(instance.items[i], i);
+  for (uint32_t i = count; i < kItemReadRows; ++i) reads[i] = ItemRead{kItemReadLong, 0, 0, 0};
+  instance.reads = reads;
+  instance.readsFor = instance.items;
+  instance.readsCount = count;
+}
+
+void ItemReadsDetach(SettingsInstance& instance) {
+  instance.reads = kItemNoReads;
+  instance.readsFor = nullptr;
+  instance.readsCount = 0;
+}
+
+void ItemReadsRowsChanged(SettingsInstance* instance, const SettingItem* row, uint32_t count) {
+  if (instance == nullptr || row == nullptr || instance->readsFor == nullptr || instance->reads == kItemNoReads)
+    return;
+  // Compared as addresses: a row of another table is none of these.
+  const auto first = reinterpret_cast<uintptr_t>(instance->readsFor);
+  const auto at = reinterpret_cast<uintptr_t>(row);
+  if (at < first || (at - first) % sizeof(SettingItem) != 0) return;
+  // The decoded tables are the instance's own, made writable by their owner.
+  auto* reads = const_cast<ItemRead*>(instance->reads);
+  for (uint64_t index = (at - first) / sizeof(SettingItem); count > 0 && index < instance->readsCount; ++index, --count)
+    reads[index] = ItemReadOfRow(instance->readsFor[index], static_cast<uint32_t>(index));
+}
 
 // Search of a table that is not dense: the first and the last row, a binary
 // search over the row indexes, then a scan from the last row down.
@@ -164,9 +204,11 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
   try {
     copy.items.assign(kSettingItemCount, SettingItem{});
     copy.definitions.assign(kSettingItemCount, ItemDefinition{});
+    copy.reads.assign(kItemReadRows, ItemRead{});
   } catch (const std::bad_alloc&) {
     copy.items.clear();
     copy.definitions.clear();
+    copy.reads.clear();
     return 0;
   }
   return ItemTableCopyInto(copy.items, copy.definitions);
@@ -175,6 +217,15 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
 void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy) {
   instance.items = copy.items.data();
   instance.itemCount = static_cast<uint32_t>(copy.items.size());
+  if (copy.reads.size() != kItemReadRows) {
+    try {
+      copy.reads.assign(kItemReadRows, ItemRead{});
+    } catch (const std::bad_alloc&) {
+      ItemReadsDetach(instance);
+      return;
+    }
+  }
+  ItemReadsAttach(instance, copy.reads.data());
 }
 
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/item_read.h"
 #include "settings/model/module_codes.h"
 
 struct SettingItem;
@@ -26,6 +27,13 @@ struct SettingsInstance {
   // The instance's own copy of the setting item table, in id order.
   SettingItem* items = nullptr;
   uint32_t itemCount = 0;
+  // The decoded reads of the rows at readsFor (readsCount of them), by row
+  // index. A read by id takes them only while items is still readsFor; code
+  // that changes a row's id, attributes or offset in place says so with
+  // ItemReadsRowChanged (item_table.h).
+  const ItemRead* reads = kItemNoReads;
+  const SettingItem* readsFor = nullptr;
+  uint32_t readsCount = 0;
   // The instance's own copy of the dialog table (none in the graphics DLL).
   DialogDescriptor* dialogs = nullptr;
   uint32_t dialogCount = 0;
