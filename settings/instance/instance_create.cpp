@@ -336,7 +336,7 @@ void InstFree(SettingsInstance* inst, int releaseType) {
   }
   if (inst->bitmapModule != nullptr) FreeLibrary(inst->bitmapModule);
   CondStackFree(inst);
-  if (inst->items != nullptr) MemFree(reinterpret_cast<InstItemBlock*>(inst->items));
+  if (inst->items != nullptr) MemFree(reinterpret_cast<InstItemBlock*>(inst->items.get()));
   if (inst->dialogs != nullptr) DialogTableFree(inst->dialogs);
   MemFree(inst->model);
   MemFree(inst->buffer);

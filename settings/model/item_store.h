@@ -138,25 +138,30 @@ void ItemReadsCheck(const SettingsInstance* instance, uint32_t id, uint64_t valu
 // mask. Every other row, table and id goes the long way.
 inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
   if (instance != nullptr) [[likely]] {
-    // Ids of neither range index the decode's last row, of kind long.
+    // Ids of neither range index the decode's last row, without flags.
     const uint32_t index = ItemRowIndex(id);
-    const ItemRead r = instance->reads[index];
-    if (r.kind != kItemReadLong && instance->items == instance->readsFor) [[likely]] {
+    const ItemRead* r = instance->items.reads() + index;
+    uint32_t head;  // shift, flags, at
+    std::memcpy(&head, r, sizeof(head));
+    if ((head & (uint32_t{kItemReadWord} << 8)) != 0) [[likely]] {
       if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
-      uint64_t value;
-      uint32_t word;
-      if (r.kind == kItemReadNumber) [[likely]] {
-        std::memcpy(&word, buffer + r.at, 4);
-        value = (word >> r.shift) & r.mask;
-      } else if (r.kind == kItemReadSigned) {
-        std::memcpy(&word, buffer + r.at, 4);
-        value = static_cast<uint32_t>(static_cast<int32_t>(word << r.shift) >> r.mask);
-      } else {
-        value = reinterpret_cast<uintptr_t>(buffer + r.at);
-      }
+      int32_t word;
+      std::memcpy(&word, buffer + (head >> 16), 4);
+      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & r->mask;
+#ifndef NDEBUG
+      ItemReadsCheck(instance, id, value);
+#endif
+      return value;
+    }
+    if ((head & (uint32_t{kItemReadAddress} << 8)) != 0) {
+      if (outItem != nullptr) *outItem = instance->items + index;
+      const uint8_t* buffer = instance->buffer;
+      if (buffer == nullptr) [[unlikely]]
+        return 0;
+      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + (head >> 16));
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif

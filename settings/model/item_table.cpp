@@ -71,95 +71,77 @@ static_assert(kSettingsBufferSize <= 0xFFFF);
 constinit const ItemRead kItemNoReads[kItemReadRows] = {};
 
 // The same checks as ItemReadIn and ItemCheckedAddress, worked out once: a
-// read that the row would answer with 0 becomes a number with mask 0.
+// read that the row would answer with 0 becomes a word read with mask 0.
 ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
-  ItemRead r{kItemReadLong, 0, 0, 0};
-  if (index >= kSettingItemCount || row.id != IdOfRowIndex(index)) return r;
-  if (ItemPointerSlotIndex(static_cast<uint32_t>(row.id)) >= 0) return r;
-  const ItemRead zero{kItemReadNumber, 0, 0, 0};
+  const ItemRead longWay{0, 0, 0, 0};
+  if (index >= kSettingItemCount || row.id != IdOfRowIndex(index)) return longWay;
+  if (ItemPointerSlotIndex(static_cast<uint32_t>(row.id)) >= 0) return longWay;
+  const ItemRead zero{0, kItemReadWord, 0, 0};
   const uint32_t type = ItemType(&row);
   const uint32_t region = ItemRegion(&row);
   if (region == 0) return zero;
   uint32_t extra = 0;
-  uint32_t width = 0;  // bits of a number
-  uint32_t bit = 0;
-  uint64_t bytes = 0;  // bytes that must lie inside the region
-  r.kind = kItemReadNumber;
+  uint32_t bytes = 0;
+  uint32_t shift = 0;
+  uint32_t mask = 0xFFFFFFFFu;
   switch (type) {
-    case kItemTypeInt8: width = 8; r.kind = kItemReadSigned; break;
-    case kItemTypeUInt8: width = 8; break;
-    case kItemTypeInt16: width = 16; r.kind = kItemReadSigned; break;
-    case kItemTypeUInt16: width = 16; break;
+    case kItemTypeInt8: bytes = 1; break;
+    case kItemTypeUInt8: bytes = 1; mask = 0xFF; break;
+    case kItemTypeInt16: bytes = 2; break;
+    case kItemTypeUInt16: bytes = 2; mask = 0xFFFF; break;
     case kItemTypeCounter32:
-    case kItemTypeUInt32: width = 32; break;
+    case kItemTypeUInt32: bytes = 4; break;
     default:
       if (ItemTypeIsBit(type)) {
         extra = (type - kItemTypeBitFirst) / 8;
-        bit = (type - kItemTypeBitFirst) % 8;
-        width = 1;
+        shift = (type - kItemTypeBitFirst) % 8;
         bytes = 1;
+        mask = 1;
       } else {
-        r.kind = kItemReadAddress;
         bytes = ItemLength(&row);
+        mask = 0;
       }
   }
-  if (r.kind != kItemReadAddress && bytes == 0) bytes = width / 8;
   const uint64_t start = row.offset + extra;
   if (start + bytes > kItemRegionSize[region]) return zero;
-  uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
-  if (r.kind == kItemReadAddress) {
-    r.at = static_cast<uint16_t>(at);
-    return r;
-  }
-  // A number is read as the 32-bit word at its first byte, or as the last
-  // word of its region when that word would end past the region: a read never
-  // touches a byte outside the item's region.
-  const uint32_t regionEnd = kItemRegionBase[region] + kItemRegionSize[region];
-  if (at + 4 > regionEnd) {
-    bit += 8 * (at + 4 - regionEnd);
-    at = regionEnd - 4;
-  }
-  r.at = static_cast<uint16_t>(at);
-  if (r.kind == kItemReadSigned) {
-    r.shift = static_cast<uint8_t>(32 - bit - width);
-    r.mask = 32 - width;
-  } else {
-    r.shift = static_cast<uint8_t>(bit);
-    r.mask = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
-  }
-  return r;
+  const uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
+  if (mask == 0) return ItemRead{0, kItemReadAddress, static_cast<uint16_t>(at), 0};
+  // The word that ends with the item's last byte holds the item in its top
+  // bytes: the shift drops the bytes before it and widens the sign, the mask
+  // keeps what the type has. The word never reaches past the item's region;
+  // for a number in the buffer's first three bytes it would start before the
+  // buffer, and such a number goes the long way.
+  if (at + bytes < 4) return longWay;
+  shift += 32 - 8 * bytes;
+  return ItemRead{static_cast<uint8_t>(shift), kItemReadWord, static_cast<uint16_t>(at + bytes - 4), mask};
 }
 
 void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads) {
-  if (instance.items == nullptr || reads == nullptr) {
+  SettingItem* rows = instance.items;
+  if (rows == nullptr || reads == nullptr) {
     ItemReadsDetach(instance);
     return;
   }
   const uint32_t count = instance.itemCount < kSettingItemCount ? instance.itemCount : kSettingItemCount;
-  for (uint32_t i = 0; i < count; ++i) reads[i] = ItemReadOfRow(instance.items[i], i);
-  for (uint32_t i = count; i < kItemReadRows; ++i) reads[i] = ItemRead{kItemReadLong, 0, 0, 0};
-  instance.reads = reads;
-  instance.readsFor = instance.items;
-  instance.readsCount = count;
+  for (uint32_t i = 0; i < count; ++i) reads[i] = ItemReadOfRow(rows[i], i);
+  for (uint32_t i = count; i < kItemReadRows; ++i) reads[i] = ItemRead{0, 0, 0, 0};
+  instance.items.Set(rows, reads);
 }
 
-void ItemReadsDetach(SettingsInstance& instance) {
-  instance.reads = kItemNoReads;
-  instance.readsFor = nullptr;
-  instance.readsCount = 0;
-}
+void ItemReadsDetach(SettingsInstance& instance) { instance.items = instance.items.get(); }
 
 void ItemReadsRowsChanged(SettingsInstance* instance, const SettingItem* row, uint32_t count) {
-  if (instance == nullptr || row == nullptr || instance->readsFor == nullptr || instance->reads == kItemNoReads)
+  if (instance == nullptr || row == nullptr || instance->items == nullptr || instance->items.reads() == kItemNoReads)
     return;
   // Compared as addresses: a row of another table is none of these.
-  const auto first = reinterpret_cast<uintptr_t>(instance->readsFor);
+  const auto first = reinterpret_cast<uintptr_t>(instance->items.get());
   const auto at = reinterpret_cast<uintptr_t>(row);
   if (at < first || (at - first) % sizeof(SettingItem) != 0) return;
-  // The decoded tables are the instance's own, made writable by their owner.
-  auto* reads = const_cast<ItemRead*>(instance->reads);
-  for (uint64_t index = (at - first) / sizeof(SettingItem); count > 0 && index < instance->readsCount; ++index, --count)
-    reads[index] = ItemReadOfRow(instance->readsFor[index], static_cast<uint32_t>(index));
+  const uint32_t decoded = instance->itemCount < kSettingItemCount ? instance->itemCount : kSettingItemCount;
+  // The decode tables that instances get are their owners' own, writable.
+  auto* reads = const_cast<ItemRead*>(instance->items.reads());
+  for (uint64_t index = (at - first) / sizeof(SettingItem); count > 0 && index < decoded; ++index, --count)
+    reads[index] = ItemReadOfRow(instance->items[index], static_cast<uint32_t>(index));
 }
 
 // Search of a table that is not dense: the first and the last row, a binary

@@ -247,12 +247,26 @@ inline void ItemReadsRowChanged(SettingsInstance* instance, const SettingItem* r
 }
 
 // The row index of an id of the two dense ranges, else kSettingItemCount.
+// Arithmetic only, so that a compiler can compute it once for a loop: an
+// index outside its range becomes all ones, and the smallest index wins.
 constexpr uint32_t ItemRowIndex(uint32_t id) {
-  if (id - 1 < kItemFirstRangeLast) return id - 1;
-  if (id - kItemSecondRangeFirst <= kItemSecondRangeLast - kItemSecondRangeFirst)
-    return id - kItemSecondRangeFirst + kItemFirstRangeLast;
-  return kSettingItemCount;
+  const uint32_t first = id - 1;
+  const uint32_t second = id - kItemSecondRangeFirst;
+  const uint32_t outsideFirst = 0u - static_cast<uint32_t>(first >= kItemFirstRangeLast);
+  const uint32_t outsideSecond = 0u - static_cast<uint32_t>(second > kItemSecondRangeLast - kItemSecondRangeFirst);
+  const uint32_t a = first | outsideFirst;
+  const uint32_t b = (second + kItemFirstRangeLast) | outsideSecond;
+  const uint32_t index = a < b ? a : b;
+  return index < kSettingItemCount ? index : kSettingItemCount;
 }
+static_assert(ItemRowIndex(0) == kSettingItemCount && ItemRowIndex(1) == 0);
+static_assert(ItemRowIndex(kItemFirstRangeLast) == kItemFirstRangeLast - 1);
+static_assert(ItemRowIndex(kItemFirstRangeLast + 1) == kSettingItemCount);
+static_assert(ItemRowIndex(kItemSecondRangeFirst - 1) == kSettingItemCount);
+static_assert(ItemRowIndex(kItemSecondRangeFirst) == kItemFirstRangeLast);
+static_assert(ItemRowIndex(kItemSecondRangeLast) == kSettingItemCount - 1);
+static_assert(ItemRowIndex(kItemSecondRangeLast + 1) == kSettingItemCount);
+static_assert(ItemRowIndex(0xFFFFFFFFu) == kSettingItemCount);
 
 // The first item whose own keyword is keywordId; else the item that the
 // keyword row names; none for keyword 0 or when nothing matches.
