@@ -175,7 +175,8 @@ TEST_F(ItemReadTest, ReadsWithoutAnItemOrBytes) {
   EXPECT_EQ(ItemGetValue(&inst_, kItemFontTable), pointer);
 
   inst_.buffer = nullptr;
-  for (uint32_t id : {Item::dmOrientation, Item::zdmLock000InfoBitDefault, Item::dmFormName, kItemFontTable}) {
+  const uint32_t withRows[] = {Item::dmOrientation, Item::zdmLock000InfoBitDefault, Item::dmFormName, kItemFontTable};
+  for (uint32_t id : withRows) {
     found = nullptr;
     EXPECT_EQ(ItemGetValue(&inst_, id, &found), 0u) << id;
     EXPECT_EQ(found, ItemFind(&inst_, id)) << id;
