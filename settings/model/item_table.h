@@ -226,14 +226,16 @@ inline SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
 
 static_assert(kItemReadRows == kSettingItemCount + 1);
 
-// The decode of a row at a row index: kind long unless the row carries the
-// id of that place; otherwise what ItemReadIn makes of the row (a pointer
-// item: long; no bytes in the buffer: a number with mask 0).
+// The decode of a row at a row index: without flags (the long way) unless
+// the row carries the id of that place; otherwise what ItemReadIn makes of
+// the row (a pointer item: the long way; no bytes in the buffer: a word read
+// with mask 0).
 ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index);
-// Decodes the instance's rows (at most kSettingItemCount of them) into reads
-// (kItemReadRows long, kept by the caller for as long as the instance uses
-// it) and makes them the instance's; rows past the table's end decode as
-// long. An instance without rows gets kItemNoReads.
+// Decodes the instance's rows (itemCount of them, at most kSettingItemCount)
+// into reads (kItemReadRows long, kept by the caller for as long as the
+// instance uses it) and hands the rows and reads to the instance together;
+// the rows after them go the long way. An instance without rows gets
+// kItemNoReads.
 void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads);
 // The instance has no decoded reads any more: every read goes the long way.
 void ItemReadsDetach(SettingsInstance& instance);
