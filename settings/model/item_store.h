@@ -140,17 +140,17 @@ inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, Sett
   if (instance != nullptr) [[likely]] {
     // Ids of neither range index the decode's last row, without flags.
     const uint32_t index = ItemRowIndex(id);
-    const ItemRead* r = instance->items.reads() + index;
-    uint32_t head;  // shift, flags, at
-    std::memcpy(&head, r, sizeof(head));
+    const ItemRead& r = instance->items.reads()[index];
+    uint16_t head;  // shift, flags
+    std::memcpy(&head, &r, sizeof(head));
     if ((head & (uint32_t{kItemReadWord} << 8)) != 0) [[likely]] {
       if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
       int32_t word;
-      std::memcpy(&word, buffer + (head >> 16), 4);
-      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & r->mask;
+      std::memcpy(&word, buffer + r.at, 4);
+      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & r.mask;
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif
@@ -161,7 +161,7 @@ inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, Sett
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
-      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + (head >> 16));
+      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + r.at);
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif
