@@ -348,7 +348,9 @@ int ApiStoreActionWord(HANDLE printer, SettingsInstance* session, SettingItem* i
   const SettingItem saved = *item;
   item->valueName = u"zdmAction";
   item->attributes = ItemMakeAttributes(kItemTypeUInt16, ItemLength(item), ItemRegion(item));
+  ItemReadsRowChanged(session, item);
   const int result = PrnWriteItem(printer, session, item, iniFile);
   *item = saved;
+  ItemReadsRowChanged(session, item);
   return result;
 }

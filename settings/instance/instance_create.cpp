@@ -44,10 +44,11 @@ namespace {
 
 constexpr uint64_t kItemCopiedStateBits = 0x3FF;
 
-// Items and their definitions in one block.
+// Items, their definitions and the decoded reads of the items in one block.
 struct InstItemBlock {
   SettingItem items[kSettingItemCount];
   ItemDefinition definitions[kSettingItemCount];
+  ItemRead reads[kItemReadRows];
 };
 
 // The set-up flag belongs to the thread whose set-up set it: set-ups of
@@ -64,6 +65,7 @@ struct TemplateHolder {
     model = *ModelGetRecord();
     instance.items = items.items;
     instance.itemCount = kSettingItemCount;
+    ItemReadsAttach(instance, items.reads);
     instance.dialogs = DialogTableCopy(&instance.dialogCount);
     if (instance.dialogs == nullptr) instance.dialogCount = 0;
     instance.keywords = &KeywordTableGet();
@@ -154,6 +156,7 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
   inst->printer2 = printer2;
   inst->items = nullptr;
   inst->itemCount = 0;
+  ItemReadsDetach(*inst);
   inst->dialogs = nullptr;
   inst->dialogCount = 0;
   inst->model = nullptr;
@@ -174,6 +177,7 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
   for (SettingItem& item : items->items) item.stateBits &= kItemCopiedStateBits;
   inst->items = items->items;
   inst->itemCount = kSettingItemCount;
+  ItemReadsAttach(*inst, items->reads);
   if (SettingsGetFlavour() != SettingsFlavour::Graphics) {
     inst->dialogs = DialogTableCopy(&inst->dialogCount);
     if (inst->dialogs == nullptr) return fail();
@@ -332,11 +336,12 @@ void InstFree(SettingsInstance* inst, int releaseType) {
   }
   if (inst->bitmapModule != nullptr) FreeLibrary(inst->bitmapModule);
   CondStackFree(inst);
-  if (inst->items != nullptr) MemFree(reinterpret_cast<InstItemBlock*>(inst->items));
+  if (inst->items != nullptr) MemFree(reinterpret_cast<InstItemBlock*>(inst->items.get()));
   if (inst->dialogs != nullptr) DialogTableFree(inst->dialogs);
   MemFree(inst->model);
   MemFree(inst->buffer);
   inst->items = nullptr;
+  ItemReadsDetach(*inst);
   inst->dialogs = nullptr;
   inst->model = nullptr;
   inst->buffer = nullptr;

@@ -2,6 +2,8 @@
 // item id, the write protocol and the derived answers built on it.
 #include "settings/model/item_store.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/text.h"
@@ -110,6 +112,14 @@ uint64_t ItemGetValueLong(const SettingsInstance* instance, uint32_t id, Setting
   SettingItem* item = ItemFind(instance, id);
   if (outItem != nullptr) *outItem = item;
   return ItemReadCurrent(instance, item);
+}
+
+void ItemReadsCheck(const SettingsInstance* instance, uint32_t id, uint64_t value) {
+  const uint64_t want = ItemGetValueLong(instance, id, nullptr);
+  if (value == want) return;
+  std::fprintf(stderr, "item %u: the decoded read gives 0x%llx, its row 0x%llx\n", id,
+               static_cast<unsigned long long>(value), static_cast<unsigned long long>(want));
+  std::abort();
 }
 
 uint64_t ItemGetSnapshotValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem) {

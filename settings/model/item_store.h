@@ -128,26 +128,44 @@ uint64_t ItemReadLockDefault(const SettingsInstance* instance, const SettingItem
 
 // The read by id the long way: ItemReadCurrent of ItemFind.
 uint64_t ItemGetValueLong(const SettingsInstance* instance, uint32_t id, SettingItem** outItem);
-// The read by id. The short way decodes the id's static row while the
-// instance's row still has its id, attributes and offset: the row checks, a
-// load, a shift and a mask. Every other row, table and id goes the long way.
+// Builds with assertions check every short read against the long way and
+// stop the program, naming the item, when a decode no longer matches its row
+// (a row changed in place without ItemReadsRowChanged).
+void ItemReadsCheck(const SettingsInstance* instance, uint32_t id, uint64_t value);
+// The read by id: ItemReadCurrent of ItemFind. While the instance's rows are
+// the ones it decoded, the short way answers from the decode of the id's row
+// (item_read.h): one load of the decode, one of the value, a shift and a
+// mask. Every other row, table and id goes the long way.
 inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
-  // Ids of neither range index the table's last row, of kind long.
-  const uint32_t index = ItemRowIndex(id);
-  const ItemFastRead& f = kItemFastReads.rows[index];
-  if (instance != nullptr && instance->items != nullptr && index < instance->itemCount && f.kind != kItemFastLong)
-      [[likely]] {
-    SettingItem* row = instance->items + index;
-    if (row->id == id && row->attributes == f.attributes && row->offset == f.offset) [[likely]] {
-      if (outItem != nullptr) *outItem = row;
+  if (instance != nullptr) [[likely]] {
+    // Ids of neither range index the decode's last row, without flags.
+    const uint32_t index = ItemRowIndex(id);
+    const ItemRead& r = instance->items.reads()[index];
+    uint16_t head;  // shift, flags
+    std::memcpy(&head, &r, sizeof(head));
+    if ((head & (uint32_t{kItemReadWord} << 8)) != 0) [[likely]] {
+      if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
-      if (f.kind == kItemFastAddress) return reinterpret_cast<uintptr_t>(buffer + f.at);
-      uint32_t v;
-      std::memcpy(&v, buffer + f.at, 4);
-      v = (v >> f.shift) & f.mask;
-      return static_cast<uint32_t>((v ^ f.sign) - f.sign);
+      int32_t word;
+      std::memcpy(&word, buffer + r.at, 4);
+      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & r.mask;
+#ifndef NDEBUG
+      ItemReadsCheck(instance, id, value);
+#endif
+      return value;
+    }
+    if ((head & (uint32_t{kItemReadAddress} << 8)) != 0) {
+      if (outItem != nullptr) *outItem = instance->items + index;
+      const uint8_t* buffer = instance->buffer;
+      if (buffer == nullptr) [[unlikely]]
+        return 0;
+      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + r.at);
+#ifndef NDEBUG
+      ItemReadsCheck(instance, id, value);
+#endif
+      return value;
     }
   }
   return ItemGetValueLong(instance, id, outItem);

@@ -374,9 +374,11 @@ TEST_F(StoreTest, ReadsByIdDecodeLikeTheItemsRow) {
   for (const Loan& loan : loans) {
     item->attributes = loan.attributes;
     item->offset = loan.offset;
+    ItemReadsRowChanged(&inst_, item);
     EXPECT_EQ(ItemGetValue(&inst_, Item::dmOrientation), ItemReadCurrent(&inst_, item)) << loan.what;
   }
   *item = saved;
+  ItemReadsRowChanged(&inst_, item);
 
   uint8_t* buffer = inst_.buffer;
   inst_.buffer = nullptr;

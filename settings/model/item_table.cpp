@@ -58,69 +58,91 @@ constexpr bool RowsAscending() {
 }
 static_assert(RowsAscending());
 
-constexpr ItemFastRead FastReadOf(const SettingItemRow& row) {
-  ItemFastRead f{static_cast<uint32_t>(row.attributes), static_cast<uint16_t>(row.offset), 0, 0, 0, 0,
-                 kItemFastLong};
-  if (row.attributes > 0xFFFFFFFFu || row.offset > 0xFFFF) return f;
-  for (const ItemPointerSlotRow& slot : kItemPointerSlots) {
-    if (slot.itemId == row.id) return f;
-  }
-  const uint32_t type = ItemAttrType(row.attributes);
-  const uint32_t region = ItemAttrRegion(row.attributes);
-  f.kind = kItemFastNumber;
-  if (region == 0) return f;  // no bytes: mask 0 reads 0
-  uint32_t extra = 0;
-  uint32_t width = 0;
-  switch (type) {
-    case kItemTypeInt8: width = 1; f.mask = 0xFF; f.sign = 0x80; break;
-    case kItemTypeUInt8: width = 1; f.mask = 0xFF; break;
-    case kItemTypeInt16: width = 2; f.mask = 0xFFFF; f.sign = 0x8000; break;
-    case kItemTypeUInt16: width = 2; f.mask = 0xFFFF; break;
-    case kItemTypeCounter32:
-    case kItemTypeUInt32: width = 4; f.mask = 0xFFFFFFFF; break;
-    default:
-      if (ItemTypeIsBit(type)) {
-        extra = (type - kItemTypeBitFirst) / 8;
-        width = 1;
-        f.shift = static_cast<uint8_t>((type - kItemTypeBitFirst) % 8);
-        f.mask = 1;
-      } else {
-        width = ItemAttrLength(row.attributes);
-        f.kind = kItemFastAddress;
-      }
-  }
-  const uint64_t start = row.offset + extra;
-  if (start + width > kItemRegionSize[region]) {
-    // Outside its region: 0, as the long way reads it.
-    f.kind = kItemFastNumber;
-    f.mask = 0;
-    f.sign = 0;
-    f.shift = 0;
-    return f;
-  }
-  uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
-  const uint32_t regionEnd = kItemRegionBase[region] + kItemRegionSize[region];
-  if (f.kind == kItemFastNumber && at + 4 > regionEnd) {
-    // The word read ends where the item's region ends: a number never reads
-    // a byte outside its own region.
-    f.shift = static_cast<uint8_t>(f.shift + 8 * (at + 4 - regionEnd));
-    at = regionEnd - 4;
-  }
-  f.at = static_cast<uint16_t>(at);
-  return f;
+// The id of the row at a row index of the dense table.
+constexpr uint32_t IdOfRowIndex(uint32_t index) {
+  return index < kItemFirstRangeLast ? index + 1 : index - kItemFirstRangeLast + kItemSecondRangeFirst;
 }
-
-constexpr ItemFastReadTable MakeFastReads() {
-  ItemFastReadTable t{};
-  for (uint32_t i = 0; i < kSettingItemCount; ++i) t.rows[i] = FastReadOf(kSettingItemRows[i]);
-  t.rows[kSettingItemCount] = ItemFastRead{0, 0, 0, 0, 0, 0, kItemFastLong};
-  return t;
-}
+static_assert(IdOfRowIndex(0) == 1 && IdOfRowIndex(kItemFirstRangeLast) == kItemSecondRangeFirst);
+static_assert(IdOfRowIndex(kSettingItemCount - 1) == kItemSecondRangeLast);
 static_assert(kSettingsBufferSize <= 0xFFFF);
 
 }  // namespace
 
-constinit const ItemFastReadTable kItemFastReads = MakeFastReads();
+constinit const ItemRead kItemNoReads[kItemReadRows] = {};
+
+// The same checks as ItemReadIn and ItemCheckedAddress, worked out once: a
+// read that the row would answer with 0 becomes a word read with mask 0.
+ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
+  const ItemRead longWay{0, 0, 0, 0};
+  if (index >= kSettingItemCount || row.id != IdOfRowIndex(index)) return longWay;
+  if (ItemPointerSlotIndex(static_cast<uint32_t>(row.id)) >= 0) return longWay;
+  const ItemRead zero{0, kItemReadWord, 0, 0};
+  const uint32_t type = ItemType(&row);
+  const uint32_t region = ItemRegion(&row);
+  if (region == 0) return zero;
+  uint32_t extra = 0;
+  uint32_t bytes = 0;
+  uint32_t shift = 0;
+  uint32_t mask = 0xFFFFFFFFu;
+  switch (type) {
+    case kItemTypeInt8: bytes = 1; break;
+    case kItemTypeUInt8: bytes = 1; mask = 0xFF; break;
+    case kItemTypeInt16: bytes = 2; break;
+    case kItemTypeUInt16: bytes = 2; mask = 0xFFFF; break;
+    case kItemTypeCounter32:
+    case kItemTypeUInt32: bytes = 4; break;
+    default:
+      if (ItemTypeIsBit(type)) {
+        extra = (type - kItemTypeBitFirst) / 8;
+        shift = (type - kItemTypeBitFirst) % 8;
+        bytes = 1;
+        mask = 1;
+      } else {
+        bytes = ItemLength(&row);
+        mask = 0;
+      }
+  }
+  const uint64_t start = row.offset + extra;
+  if (start + bytes > kItemRegionSize[region]) return zero;
+  const uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
+  if (mask == 0) return ItemRead{0, kItemReadAddress, static_cast<uint16_t>(at), 0};
+  // The word that ends with the item's last byte holds the item in its top
+  // bytes: the shift drops the bytes before it and widens the sign, the mask
+  // keeps what the type has. The word never reaches past the item's region;
+  // for a number in the buffer's first three bytes it would start before the
+  // buffer, and such a number goes the long way.
+  if (at + bytes < 4) return longWay;
+  shift += 32 - 8 * bytes;
+  return ItemRead{static_cast<uint8_t>(shift), kItemReadWord, static_cast<uint16_t>(at + bytes - 4), mask};
+}
+
+void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads) {
+  SettingItem* rows = instance.items;
+  if (rows == nullptr || reads == nullptr) {
+    ItemReadsDetach(instance);
+    return;
+  }
+  const uint32_t count = instance.itemCount < kSettingItemCount ? instance.itemCount : kSettingItemCount;
+  for (uint32_t i = 0; i < count; ++i) reads[i] = ItemReadOfRow(rows[i], i);
+  for (uint32_t i = count; i < kItemReadRows; ++i) reads[i] = ItemRead{0, 0, 0, 0};
+  instance.items.Set(rows, reads);
+}
+
+void ItemReadsDetach(SettingsInstance& instance) { instance.items = instance.items.get(); }
+
+void ItemReadsRowsChanged(SettingsInstance* instance, const SettingItem* row, uint32_t count) {
+  if (instance == nullptr || row == nullptr || instance->items == nullptr || instance->items.reads() == kItemNoReads)
+    return;
+  // Compared as addresses: a row of another table is none of these.
+  const auto first = reinterpret_cast<uintptr_t>(instance->items.get());
+  const auto at = reinterpret_cast<uintptr_t>(row);
+  if (at < first || (at - first) % sizeof(SettingItem) != 0) return;
+  const uint32_t decoded = instance->itemCount < kSettingItemCount ? instance->itemCount : kSettingItemCount;
+  // The decode tables that instances get are their owners' own, writable.
+  auto* reads = const_cast<ItemRead*>(instance->items.reads());
+  for (uint64_t index = (at - first) / sizeof(SettingItem); count > 0 && index < decoded; ++index, --count)
+    reads[index] = ItemReadOfRow(instance->items[index], static_cast<uint32_t>(index));
+}
 
 // Search of a table that is not dense: the first and the last row, a binary
 // search over the row indexes, then a scan from the last row down.
@@ -164,9 +186,11 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
   try {
     copy.items.assign(kSettingItemCount, SettingItem{});
     copy.definitions.assign(kSettingItemCount, ItemDefinition{});
+    copy.reads.assign(kItemReadRows, ItemRead{});
   } catch (const std::bad_alloc&) {
     copy.items.clear();
     copy.definitions.clear();
+    copy.reads.clear();
     return 0;
   }
   return ItemTableCopyInto(copy.items, copy.definitions);
@@ -175,6 +199,15 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
 void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy) {
   instance.items = copy.items.data();
   instance.itemCount = static_cast<uint32_t>(copy.items.size());
+  if (copy.reads.size() != kItemReadRows) {
+    try {
+      copy.reads.assign(kItemReadRows, ItemRead{});
+    } catch (const std::bad_alloc&) {
+      ItemReadsDetach(instance);
+      return;
+    }
+  }
+  ItemReadsAttach(instance, copy.reads.data());
 }
 
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "settings/model/item_read.h"
 #include "settings/model/settings_instance.h"
 
 // ---------------------------------------------------------------------------
@@ -154,14 +155,17 @@ std::span<const SettingItemRow> SettingItemTableRows();
 // Returns 1, or 0 when a span has the wrong size.
 int ItemTableCopyInto(std::span<SettingItem> items, std::span<ItemDefinition> definitions);
 
-// An owned copy of the item table, for an instance or a test.
+// An owned copy of the item table, for an instance or a test, with room for
+// the decoded reads of its rows.
 struct ItemTableCopy {
   std::vector<SettingItem> items;
   std::vector<ItemDefinition> definitions;
+  std::vector<ItemRead> reads;
 };
 // Makes the copy; 1, or 0 when memory runs out.
 int ItemTableMakeCopy(ItemTableCopy& copy);
-// Points the instance's item table at the copy (which must outlive the use).
+// Points the instance's item table at the copy (which must outlive the use)
+// and decodes its rows into the copy's reads (ItemReadsAttach).
 void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy);
 
 // ---------------------------------------------------------------------------
@@ -217,39 +221,54 @@ inline SettingItem* ItemFind(const SettingsInstance* instance, uint32_t id) {
   if (index < count && rows[index].id == id) return &rows[index];
   return ItemSearch(rows, count, id);
 }
-// How a read by id decodes the static row of that id, valid while the
-// instance's row still has the static row's id, attributes and offset (code
-// lends an item another type or another item's bytes for a while, and the
-// read then goes the long way). A number or bit is the 32-bit word at buffer
-// offset `at`, shifted right, masked and sign-extended by `sign` (an item
-// without bytes in the buffer has mask 0); a text or block is the address
-// buffer + at; kind long sends the read the long way (pointer items, ids of
-// neither range).
-enum : uint8_t { kItemFastLong = 0, kItemFastNumber = 1, kItemFastAddress = 2 };
-struct ItemFastRead {
-  uint32_t attributes;  // the static row's
-  uint16_t offset;      // the static row's
-  uint16_t at;          // in the settings buffer; a number's word lies inside it
-  uint32_t mask;        // after the shift
-  uint16_t sign;        // the sign bit after the mask, or 0
-  uint8_t shift;
-  uint8_t kind;
-};
-static_assert(sizeof(ItemFastRead) == 16);
-// By row index, with one more row than the static table, of kind long: the
-// row ItemRowIndex gives an id of neither range.
-struct ItemFastReadTable {
-  ItemFastRead rows[kSettingItemCount + 1];
-};
-extern const ItemFastReadTable kItemFastReads;
+// ---------------------------------------------------------------------------
+// Decoded reads (item_read.h)
+
+static_assert(kItemReadRows == kSettingItemCount + 1);
+
+// The decode of a row at a row index: without flags (the long way) unless
+// the row carries the id of that place; otherwise what ItemReadIn makes of
+// the row (a pointer item: the long way; no bytes in the buffer: a word read
+// with mask 0).
+ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index);
+// Decodes the instance's rows (itemCount of them, at most kSettingItemCount)
+// into reads (kItemReadRows long, kept by the caller for as long as the
+// instance uses it) and hands the rows and reads to the instance together;
+// the rows after them go the long way. An instance without rows gets
+// kItemNoReads.
+void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads);
+// The instance has no decoded reads any more: every read goes the long way.
+void ItemReadsDetach(SettingsInstance& instance);
+// After the id, attributes or offset of rows of the decoded table changed in
+// place: decodes those rows again (count rows from row; rows outside the
+// decoded table are left alone).
+void ItemReadsRowsChanged(SettingsInstance* instance, const SettingItem* row, uint32_t count = 1);
+// The row's decode, by what the row says now.
+inline void ItemReadsRowChanged(SettingsInstance* instance, const SettingItem* row) {
+  ItemReadsRowsChanged(instance, row, 1);
+}
 
 // The row index of an id of the two dense ranges, else kSettingItemCount.
+// Arithmetic only, so that a compiler can compute it once for a loop: an
+// index outside its range becomes all ones, and the smallest index wins.
 constexpr uint32_t ItemRowIndex(uint32_t id) {
-  if (id - 1 < kItemFirstRangeLast) return id - 1;
-  if (id - kItemSecondRangeFirst <= kItemSecondRangeLast - kItemSecondRangeFirst)
-    return id - kItemSecondRangeFirst + kItemFirstRangeLast;
-  return kSettingItemCount;
+  const uint32_t first = id - 1;
+  const uint32_t second = id - kItemSecondRangeFirst;
+  const uint32_t outsideFirst = 0u - static_cast<uint32_t>(first >= kItemFirstRangeLast);
+  const uint32_t outsideSecond = 0u - static_cast<uint32_t>(second > kItemSecondRangeLast - kItemSecondRangeFirst);
+  const uint32_t a = first | outsideFirst;
+  const uint32_t b = (second + kItemFirstRangeLast) | outsideSecond;
+  const uint32_t index = a < b ? a : b;
+  return index < kSettingItemCount ? index : kSettingItemCount;
 }
+static_assert(ItemRowIndex(0) == kSettingItemCount && ItemRowIndex(1) == 0);
+static_assert(ItemRowIndex(kItemFirstRangeLast) == kItemFirstRangeLast - 1);
+static_assert(ItemRowIndex(kItemFirstRangeLast + 1) == kSettingItemCount);
+static_assert(ItemRowIndex(kItemSecondRangeFirst - 1) == kSettingItemCount);
+static_assert(ItemRowIndex(kItemSecondRangeFirst) == kItemFirstRangeLast);
+static_assert(ItemRowIndex(kItemSecondRangeLast) == kSettingItemCount - 1);
+static_assert(ItemRowIndex(kItemSecondRangeLast + 1) == kSettingItemCount);
+static_assert(ItemRowIndex(0xFFFFFFFFu) == kSettingItemCount);
 
 // The first item whose own keyword is keywordId; else the item that the
 // keyword row names; none for keyword 0 or when nothing matches.

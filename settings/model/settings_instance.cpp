@@ -337,6 +337,7 @@ void ItemTableRestore(SettingsInstance* inst, ItemTableSaved* saved) {
   if (inst != nullptr && inst->items != nullptr) {
     const uint32_t n = saved->count < inst->itemCount ? saved->count : inst->itemCount;
     std::memcpy(inst->items, saved->rows, sizeof(SettingItem) * n);
+    ItemReadsRowsChanged(inst, inst->items, n);
   }
   MemFree(saved);
 }

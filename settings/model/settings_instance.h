@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/model/item_read.h"
 #include "settings/model/module_codes.h"
 
 struct SettingItem;
@@ -19,12 +20,43 @@ struct KeywordTable;
 struct ConstantTable;
 struct RuleMessageTable;
 
+// The item rows of an instance with the decoded reads of them (item_read.h),
+// used as the rows' pointer. Pointing it at other rows also drops the reads,
+// so that a read by id never decodes rows it was not made for: reads then
+// go the long way until ItemReadsAttach (item_table.h) decodes the new rows.
+// Code that changes a row's id, attributes or offset in place says so with
+// ItemReadsRowChanged.
+class ItemRows {
+ public:
+  ItemRows() = default;
+  ItemRows& operator=(SettingItem* rows) {
+    rows_ = rows;
+    reads_ = kItemNoReads;
+    return *this;
+  }
+  operator SettingItem*() const { return rows_; }
+  SettingItem* operator->() const { return rows_; }
+  SettingItem* get() const { return rows_; }
+  // One decode per row index, kItemReadRows of them.
+  const ItemRead* reads() const { return reads_; }
+  // The rows and their decode together (ItemReadsAttach).
+  void Set(SettingItem* rows, const ItemRead* reads) {
+    rows_ = rows;
+    reads_ = reads != nullptr ? reads : kItemNoReads;
+  }
+
+ private:
+  SettingItem* rows_ = nullptr;
+  const ItemRead* reads_ = kItemNoReads;
+};
+
 struct SettingsInstance {
   HANDLE printer = nullptr;   // the spooler handle the instance was made for
   HANDLE printer2 = nullptr;  // the caller's handle, used for driver queries
   void* reserved = nullptr;
-  // The instance's own copy of the setting item table, in id order.
-  SettingItem* items = nullptr;
+  // The instance's own copy of the setting item table, in id order, with
+  // the decoded reads of its rows.
+  ItemRows items;
   uint32_t itemCount = 0;
   // The instance's own copy of the dialog table (none in the graphics DLL).
   DialogDescriptor* dialogs = nullptr;

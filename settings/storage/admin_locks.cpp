@@ -47,23 +47,26 @@ void ClearPointerSlots(uint8_t* buffer) {
 
 class Lend {
  public:
-  Lend(SettingItem* item, const WCHAR* name, uint32_t type)
-      : item_(item), name_(item->valueName), attributes_(item->attributes) {
+  Lend(SettingsInstance* inst, SettingItem* item, const WCHAR* name, uint32_t type)
+      : inst_(inst), item_(item), name_(item->valueName), attributes_(item->attributes) {
     Apply(name, type);
   }
   void Apply(const WCHAR* name, uint32_t type) {
     item_->valueName = name;
     item_->attributes = ItemMakeAttributes(type, ItemAttrLength(attributes_), ItemAttrRegion(attributes_));
+    ItemReadsRowChanged(inst_, item_);
   }
   void Restore() {
     item_->valueName = name_;
     item_->attributes = attributes_;
+    ItemReadsRowChanged(inst_, item_);
   }
   ~Lend() { Restore(); }
   Lend(const Lend&) = delete;
   Lend& operator=(const Lend&) = delete;
 
  private:
+  SettingsInstance* inst_;
   SettingItem* item_;
   const WCHAR* name_;
   uint64_t attributes_;
@@ -74,7 +77,7 @@ class Lend {
 int PrnReadGroupedValue(HANDLE printer, SettingsInstance* inst, SettingItem* first, int store, uint32_t typeCode,
                         const WCHAR* valueName, uint32_t firstId, uint32_t lastId) {
   if (inst == nullptr || first == nullptr) return 1;
-  Lend lend(first, valueName, typeCode);
+  Lend lend(inst, first, valueName, typeCode);
   int read = 0;
   if (store == 1 || store == 3) {
     WCHAR ini[MAX_PATH] = {};
@@ -98,7 +101,7 @@ int PrnReadGroupedValue(HANDLE printer, SettingsInstance* inst, SettingItem* fir
 int PrnWriteGroupedValue(HANDLE printer, SettingsInstance* inst, SettingItem* first, uint32_t typeCode,
                          const WCHAR* valueName) {
   if (inst == nullptr || first == nullptr) return 1;
-  Lend lend(first, valueName, typeCode);
+  Lend lend(inst, first, valueName, typeCode);
   PrnWriteItem(printer, inst, first, nullptr);
   return 1;
 }

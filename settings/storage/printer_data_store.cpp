@@ -75,19 +75,22 @@ bool IsTextType(uint32_t type) {
 // Lends a descriptor another value name and type code; restores both.
 class DescriptorLoan {
  public:
-  DescriptorLoan(SettingItem* item, const WCHAR* valueName, uint32_t typeCode)
-      : item_(item), valueName_(item->valueName), attributes_(item->attributes) {
+  DescriptorLoan(SettingsInstance* inst, SettingItem* item, const WCHAR* valueName, uint32_t typeCode)
+      : inst_(inst), item_(item), valueName_(item->valueName), attributes_(item->attributes) {
     item->valueName = valueName;
     item->attributes = ItemMakeAttributes(typeCode, ItemLength(item), ItemRegion(item));
+    ItemReadsRowChanged(inst_, item_);
   }
   ~DescriptorLoan() {
     item_->valueName = valueName_;
     item_->attributes = attributes_;
+    ItemReadsRowChanged(inst_, item_);
   }
   DescriptorLoan(const DescriptorLoan&) = delete;
   DescriptorLoan& operator=(const DescriptorLoan&) = delete;
 
  private:
+  SettingsInstance* inst_;
   SettingItem* item_;
   const WCHAR* valueName_;
   uint64_t attributes_;
@@ -401,7 +404,7 @@ int PrnLoadItems(HANDLE printer, SettingsInstance* inst, int itemClass, uint32_t
   }
 
   if (action != nullptr) {
-    DescriptorLoan loan(action, kActionKey, kItemTypeUInt16);
+    DescriptorLoan loan(inst, action, kActionKey, kItemTypeUInt16);
     PrnReadItemFromIni(inst, action, ini, nullptr, nullptr);
   }
   UcfClassEventData end{static_cast<uint64_t>(static_cast<int64_t>(itemClass)), flags};
@@ -478,7 +481,7 @@ int PrnSaveItems(HANDLE printer, SettingsInstance* inst, int itemClass, uint32_t
       PrnWriteItem(printer, inst, item, ini);
     }
     if (action != nullptr) {
-      DescriptorLoan loan(action, kActionKey, kItemTypeUInt16);
+      DescriptorLoan loan(inst, action, kActionKey, kItemTypeUInt16);
       PrnWriteItem(printer, inst, action, ini);
     }
     UcfClassEventData end{static_cast<uint64_t>(static_cast<int64_t>(itemClass)), flags};

@@ -48,10 +48,11 @@ void ShareKeyword(SettingsInstance* inst, uint16_t page, uint16_t id, uint16_t s
   const ControlDescriptor* source = Control(inst, sourcePage, sourceId);
   if (target != nullptr && source != nullptr) target->keywordId = source->keywordId;
 }
-void ShareStorage(SettingItem* source, SettingItem* target, bool withAttributes) {
+void ShareStorage(SettingsInstance* inst, SettingItem* source, SettingItem* target, bool withAttributes) {
   if (source == nullptr || target == nullptr) return;
   if (withAttributes) target->attributes = source->attributes;
   target->offset = source->offset;
+  ItemReadsRowChanged(inst, target);
 }
 
 void PatchChangeMasks(SettingsInstance* inst) {
@@ -184,7 +185,7 @@ void PatchModelTables(SettingsInstance* inst) {
   // The pages' preset-name edits share the bytes of the maintenance page's.
   SettingItem* presetName = ItemOf(inst, Control(inst, 1007, 2145));
   for (auto [page, id] : {std::pair{1002, 2388}, {1003, 2389}, {1004, 2390}, {4016, 2924}, {4030, 3113}, {1005, 2391}, {1042, 2733}}) {
-    ShareStorage(presetName, ItemOf(inst, Control(inst, page, id)), false);
+    ShareStorage(inst, presetName, ItemOf(inst, Control(inst, page, id)), false);
   }
   ShareKeyword(inst, 1001, 2408, 1007, 2145);
   ShareKeyword(inst, 1032, 2452, 1007, 2145);
@@ -198,11 +199,11 @@ void PatchModelTables(SettingsInstance* inst) {
   PatchPreviewItems(inst);
   // The custom-size inch edits and spins share the millimetre ones' bytes.
   for (auto [inch, mm] : {std::pair{2392, 2220}, {2393, 2221}, {2394, 2224}, {2395, 2225}}) {
-    ShareStorage(ItemOf(inst, Control(inst, 1017, mm)), ItemOf(inst, Control(inst, 1017, inch)), true);
+    ShareStorage(inst, ItemOf(inst, Control(inst, 1017, mm)), ItemOf(inst, Control(inst, 1017, inch)), true);
   }
   // Twin items: the second names the first's bytes.
   for (auto [from, to] : {std::pair{92u, 954u}, {94u, 955u}, {120u, 956u}, {121u, 957u}, {511u, 1097u}, {522u, 1110u},
                           {343u, 1163u}, {343u, 1164u}, {347u, 1165u}, {347u, 1166u}, {919u, 1167u}, {919u, 1168u}}) {
-    ShareStorage(ItemFind(inst, from), ItemFind(inst, to), true);
+    ShareStorage(inst, ItemFind(inst, from), ItemFind(inst, to), true);
   }
 }

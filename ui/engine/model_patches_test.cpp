@@ -162,6 +162,29 @@ TEST_F(ModelPatchesTest, TwinItemsShareTheirBytes) {
   EXPECT_EQ(ItemGetValue(&inst_, Item::wdmNUPType), 1u);
 }
 
+// Reads by id of a twin after the patches give the bytes of its first, for
+// each twin pair (a read decoded before the patches would give the twin's
+// own bytes).
+TEST_F(ModelPatchesTest, ReadsOfATwinGiveItsFirstsBytes) {
+  struct Case {
+    uint32_t first, second;
+  } const cases[] = {{92, 954},   {94, 955},   {120, 956},  {121, 957},  {511, 1097}, {522, 1110},
+                     {343, 1163}, {343, 1164}, {347, 1165}, {347, 1166}, {919, 1167}, {919, 1168}};
+  uint32_t value = 0x21;
+  for (const Case& c : cases) ItemSetValue(&inst_, c.second, value++);  // bytes of their own before
+  ASSERT_EQ(ItemGetValue(&inst_, 954), 0x21u);
+  PatchModelTables(&inst_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    ItemSetValue(&inst_, c.first, value);
+    EXPECT_EQ(ItemGetValue(&inst_, c.second), value);
+    SettingItem* found = nullptr;
+    ItemGetValue(&inst_, c.second, &found);
+    EXPECT_EQ(found, ItemFind(&inst_, c.second));
+    ++value;
+  }
+}
+
 TEST_F(ModelPatchesTest, TwinControlsTakeTheKeywordOfTheirSource) {
   const ControlDescriptor* source = Control(1002, 2036);
   ControlDescriptor* twin = Control(1003, 2078);
