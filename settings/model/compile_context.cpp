@@ -70,16 +70,46 @@ CompileContext* ModelNewCompileContext(const ModelVocabulary* vocabulary) {
 
 void ModelFreeCompileContext(CompileContext* context) { delete context; }
 
+namespace {
+
+uint32_t InstanceKey(int16_t keywordId, uint16_t instance) {
+  return static_cast<uint32_t>(static_cast<uint16_t>(keywordId)) << 16 | instance;
+}
+
+void IndexFeature(CompileContext* context, FeatureNode* node) {
+  context->firstOfKeyword.emplace(static_cast<uint16_t>(node->keywordId), node);
+  context->firstOfInstance.emplace(InstanceKey(node->keywordId, node->instance), node);
+  context->firstOfItem.emplace(node->itemId, node);
+}
+
+template <class Map, class Key>
+FeatureNode* FirstOf(const Map& map, Key key) {
+  const auto it = map.find(key);
+  return it != map.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+void ModelAddCompiledFeature(CompileContext* context, FeatureNode* node) {
+  context->features.Append(node);
+  IndexFeature(context, node);
+}
+
+void ModelReindexCompiledFeatures(CompileContext* context) {
+  context->firstOfKeyword.clear();
+  context->firstOfInstance.clear();
+  context->firstOfItem.clear();
+  for (FeatureNode* node = context->features.head; node != nullptr; node = node->next) IndexFeature(context, node);
+}
+
 FeatureNode* ModelFindCompiledFeature(int16_t keywordId, const CompileContext* context) {
-  for (FeatureNode* node = context->features.head; node != nullptr; node = node->next) {
-    if (node->keywordId == keywordId) return node;
-  }
-  return nullptr;
+  return FirstOf(context->firstOfKeyword, static_cast<uint16_t>(keywordId));
 }
 
 FeatureNode* ModelFindCompiledFeatureInstance(int16_t keywordId, uint16_t instance, const CompileContext* context) {
-  for (FeatureNode* node = context->features.head; node != nullptr; node = node->next) {
-    if (node->keywordId == keywordId && node->instance == instance) return node;
-  }
-  return nullptr;
+  return FirstOf(context->firstOfInstance, InstanceKey(keywordId, instance));
+}
+
+FeatureNode* ModelFindCompiledFeatureOfItem(uint16_t itemId, const CompileContext* context) {
+  return FirstOf(context->firstOfItem, itemId);
 }

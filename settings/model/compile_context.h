@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "settings/model/condition_program.h"
@@ -418,6 +419,12 @@ struct CompileContext {
   int32_t keywordCache;  // 1 + row of the last dispatched keyword, 0 = none
 
   CompileList<FeatureNode> features;  // header->features is its head
+  // The first listed feature of each keyword, of each keyword and instance
+  // (keyword << 16 | instance) and of each item: ModelAddCompiledFeature
+  // lists a feature and keeps these.
+  std::unordered_map<uint16_t, FeatureNode*> firstOfKeyword;
+  std::unordered_map<uint32_t, FeatureNode*> firstOfInstance;
+  std::unordered_map<uint16_t, FeatureNode*> firstOfItem;
 
   CompileList<CommandStringEntry> commandStrings;
   CompileList<JudgeEntry> judges;
@@ -451,6 +458,12 @@ struct CompileContext {
 CompileContext* ModelNewCompileContext(const ModelVocabulary* vocabulary);
 void ModelFreeCompileContext(CompileContext* context);
 
+// Appends a feature to the list (its keyword, instance and item are set).
+void ModelAddCompiledFeature(CompileContext* context, FeatureNode* node);
+// Rebuilds the first-feature lookups after instances of listed features changed.
+void ModelReindexCompiledFeatures(CompileContext* context);
 // First feature of the list with that keywordId (and instance), or null.
 FeatureNode* ModelFindCompiledFeature(int16_t keywordId, const CompileContext* context);
 FeatureNode* ModelFindCompiledFeatureInstance(int16_t keywordId, uint16_t instance, const CompileContext* context);
+// First feature of the list for that item, or null.
+FeatureNode* ModelFindCompiledFeatureOfItem(uint16_t itemId, const CompileContext* context);

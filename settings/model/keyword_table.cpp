@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -34,10 +36,24 @@ const KeywordEntry* KeywordFindById(uint16_t keywordId) {
   return nullptr;
 }
 
+namespace {
+
+// The rows by name; of rows sharing a name the first is kept.
+const std::unordered_map<std::string_view, const KeywordEntry*>& NameIndex() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const KeywordEntry*> rows;
+    rows.reserve(std::size(kKeywordRows));
+    for (const KeywordEntry& row : kKeywordRows) rows.emplace(row.name, &row);
+    return rows;
+  }();
+  return index;
+}
+
+}  // namespace
+
 const KeywordEntry* KeywordFindByName(const char* name) {
   if (name == nullptr) return nullptr;
-  for (const KeywordEntry& row : kKeywordRows) {
-    if (std::strcmp(row.name, name) == 0) return &row;
-  }
-  return nullptr;
+  const auto& index = NameIndex();
+  const auto it = index.find(std::string_view(name));
+  return it != index.end() ? it->second : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "settings/model/model_scan.h"
@@ -495,7 +496,7 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
       *slot = node;
     }
   }
-  context->features.Append(node);
+  ModelAddCompiledFeature(context, node);
   context->header->features = context->features.head;
   context->featureName = name;
   context->keywordId = node->keywordId;
@@ -967,14 +968,14 @@ CompileContext* ModelCompileMemory(std::span<const uint8_t> text, const ModelLea
   }
   // The first instance of a keyword that never got an instance-0 feature
   // is that keyword's feature itself; the later ones stay its copies.
-  std::vector<int16_t> reverted;
+  std::unordered_set<int16_t> reverted;
   for (const CompileContext::PendingInstance& p : context->pendingInstances) {
-    if (std::find(reverted.begin(), reverted.end(), p.node->keywordId) != reverted.end()) continue;
-    reverted.push_back(p.node->keywordId);
+    if (!reverted.insert(p.node->keywordId).second) continue;
     p.node->instance = 0;
     if (FeatureNode** slot = ModelItemSlot(context->header, p.node->itemId); slot != nullptr && *slot == nullptr)
       *slot = p.node;
   }
+  if (!reverted.empty()) ModelReindexCompiledFeatures(context);
   context->pendingInstances.clear();
   context->header->features = context->features.head;
   return context;

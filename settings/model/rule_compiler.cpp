@@ -143,8 +143,7 @@ uint16_t ConstantCode(const CompileContext* context, const char* name) {
 // The compiled default of the first feature of an item, as an option code or
 // number.
 int32_t FeatureDefaultOf(const CompileContext* context, uint16_t itemId) {
-  const FeatureNode* node = context->features.head;
-  while (node != nullptr && node->itemId != itemId) node = node->next;
+  const FeatureNode* node = ModelFindCompiledFeatureOfItem(itemId, context);
   if (node == nullptr) return 0;
   const uint16_t base = ModelBaseType(node->type);
   if (node->type & 1) {
