@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -448,6 +449,10 @@ struct CompileContext {
   // The six rule name lists, by kNames* kind; first entry of a name wins.
   // They live and die with the context, so two compiles never share them.
   std::vector<BlockName> names[kNameListCount];
+  // Each list's names (the entries' own copies) to the number of their first entry.
+  std::unordered_map<std::string_view, uint16_t> nameIndex[kNameListCount];
+  // The first listed judge of each number.
+  std::unordered_map<int32_t, JudgeEntry*> judgeByNumber;
 
   const ModelVocabulary* vocabulary;
   ModelLeadBytes leadBytes;  // of the text's code page, for decoding quoted strings

@@ -285,22 +285,25 @@ int ModelRegisterBlockName(CompileContext* context, const char* name, uint16_t n
   } catch (...) {
     return 0;
   }
+  try {
+    context->nameIndex[list].emplace(std::string_view(copy), number);
+  } catch (...) {
+    context->names[list].pop_back();
+    return 0;
+  }
   return 1;
 }
 
 uint16_t ModelLookupBlockName(const CompileContext* context, const char* name, int list) {
   if (list < 0 || list >= kNameListCount || name == nullptr) return 0;
-  for (const BlockName& entry : context->names[list]) {
-    if (std::strcmp(entry.name, name) == 0) return entry.number;
-  }
-  return 0;
+  const auto& index = context->nameIndex[list];
+  const auto it = index.find(std::string_view(name));
+  return it != index.end() ? it->second : 0;
 }
 
 JudgeEntry* ModelFindJudge(const CompileContext* context, int32_t number) {
-  for (JudgeEntry* judge = context->judges.head; judge != nullptr; judge = judge->next) {
-    if (judge->number == number) return judge;
-  }
-  return nullptr;
+  const auto it = context->judgeByNumber.find(number);
+  return it != context->judgeByNumber.end() ? it->second : nullptr;
 }
 
 JudgeEntry* ModelFindJudgeByName(const CompileContext* context, const char* name) {
@@ -338,6 +341,11 @@ int ModelParseJudge(CompileContext* context, Statement* statement) {
   judge->number = number;
   judge->length = ModelProgramLength(program, kExpressionMaxSteps + 1);
   judge->program = program;
+  try {
+    context->judgeByNumber.emplace(number, judge);
+  } catch (...) {
+    return 0;
+  }
   context->judges.Append(judge);
   return 1;
 }
