@@ -100,18 +100,34 @@ const std::u16string& LargeModelPath(int scale) {
   return paths.emplace(scale, path).first->second;
 }
 
-// A plain copy of the same bytes: the floor of any load.
+// A plain copy of the same bytes: the floor of any load. The destination is
+// a block of the driver's allocator, as a loaded image is. The copy's speed
+// depends on where the two blocks lie against each other (a string copy on
+// some processors slows down many times over when the destination starts a
+// little way past the source modulo the page), so the destination gets its
+// own page-aligned offset, the same for every run, rather than wherever the
+// heap happens to put it.
 void MemcpyBaseline(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) {
     state.SkipWithError("no cache file");
     return;
   }
-  std::vector<uint8_t> to(bytes.size());
+  // Room to place the destination at the source's own page offset.
+  constexpr size_t kPage = 4096;
+  auto* block = static_cast<uint8_t*>(MemAllocZeroed(bytes.size() + kPage));
+  if (block == nullptr) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  const uintptr_t from = reinterpret_cast<uintptr_t>(bytes.data()) % kPage;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(block) % kPage;
+  uint8_t* to = block + (from + kPage - at) % kPage;
   for (auto _ : state) {
-    std::memcpy(to.data(), bytes.data(), bytes.size());
+    std::memcpy(to, bytes.data(), bytes.size());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  MemFree(block);
 }
 
 void LoadAndFixUp(benchmark::State& state, const std::u16string& dataPath) {

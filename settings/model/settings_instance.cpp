@@ -31,6 +31,11 @@ void* MemAllocZeroed(size_t size) {
   return GlobalAlloc(GPTR, size != 0 ? size : 1);
 }
 
+void* MemAllocUnfilled(size_t size) {
+  if (g_failAllocation > 0 && --g_failAllocation == 0) return nullptr;
+  return GlobalAlloc(GMEM_FIXED, size != 0 ? size : 1);
+}
+
 void MemFree(void* block) {
   if (block != nullptr) GlobalFree(block);
 }

@@ -87,6 +87,8 @@ struct SettingsInstance {
 
 // Zero-filled memory; none when it cannot be had. Free with MemFree.
 void* MemAllocZeroed(size_t size);
+// The same, left unfilled, for a block the caller fills in full at once.
+void* MemAllocUnfilled(size_t size);
 void MemFree(void* block);
 
 // Allocation failure injection for tests: the n-th allocation from now on

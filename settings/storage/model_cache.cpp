@@ -464,7 +464,7 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   ReadCaches* read = Read();
   auto copyOf = [&](const std::vector<uint8_t>& known) -> uint8_t* {
     const auto bytes = static_cast<uint32_t>(known.size());
-    auto* copy = static_cast<uint8_t*>(MemAllocZeroed(bytes));
+    auto* copy = static_cast<uint8_t*>(MemAllocUnfilled(bytes));
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, known.data(), bytes);
     if (size != nullptr) *size = bytes;
