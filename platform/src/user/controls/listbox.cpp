@@ -117,67 +117,65 @@ RECT ColumnStripRect(HWND hwnd) {
 // strip between them.
 int ColumnArrowWidth(int stripWidth) { return std::min(GetSystemMetrics(SM_CXHSCROLL), stripWidth / 2); }
 
-void DrawColumnStrip(HWND hwnd, const ListState& s) {
-  if (!HasColumnStrip(hwnd) || !IsWindowVisible(hwnd)) return;
+// A scroll strip the list draws itself: an arrow button at each end and,
+// when the list can scroll, a thumb whose length is the share in view and
+// whose place is `pos` of `maxPos` along the track between the arrows.
+void DrawBar(HWND hwnd, const RECT& strip, bool vertical, int arrow, int inView, int total, int pos, int maxPos) {
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
-  const RECT strip = ColumnStripRect(hwnd);
   FillSolid(dc, strip, GetSysColor(COLOR_SCROLLBAR));
-  const int arrow = ColumnArrowWidth(strip.right - strip.left);
-  RECT left{strip.left, strip.top, strip.left + arrow, strip.bottom};
-  RECT right{strip.right - arrow, strip.top, strip.right, strip.bottom};
-  const int columns = ColumnCount(hwnd, s);
-  const int shown = ColumnsShown(hwnd, s);
-  const bool can = columns > shown;
+  RECT first = strip;
+  RECT last = strip;
+  if (vertical) {
+    first.bottom = strip.top + arrow;
+    last.top = strip.bottom - arrow;
+  } else {
+    first.right = strip.left + arrow;
+    last.left = strip.right - arrow;
+  }
+  const bool can = maxPos > 0;
   const COLORREF ink = GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (RECT* b : {&left, &right}) {
+  for (RECT* b : {&first, &last}) {
     FillSolid(dc, *b, GetSysColor(COLOR_BTNFACE));
     RECT inner = *b;
     ButtonBorder(dc, &inner, false);
   }
-  Arrow(dc, left, 2, ink);
-  Arrow(dc, right, 3, ink);
+  Arrow(dc, first, vertical ? 0 : 2, ink);
+  Arrow(dc, last, vertical ? 1 : 3, ink);
   if (can) {
-    const int track = strip.right - strip.left - 2 * arrow;
-    const int thumb = std::min(track, std::max(8, track * shown / std::max(1, columns)));
-    const int first = s.top / RowsPerColumn(hwnd, s);
-    const int at = strip.left + arrow + (track - thumb) * first / std::max(1, columns - shown);
-    RECT box{at, strip.top, at + thumb, strip.bottom};
+    const int start = vertical ? strip.top : strip.left;
+    const int track = (vertical ? strip.bottom : strip.right) - start - 2 * arrow;
+    const int thumb = std::min(track, std::max(8, track * inView / std::max(1, total)));
+    const int at = start + arrow + (track - thumb) * pos / maxPos;
+    RECT box = strip;
+    if (vertical) {
+      box.top = at;
+      box.bottom = at + thumb;
+    } else {
+      box.left = at;
+      box.right = at + thumb;
+    }
     FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
     ButtonBorder(dc, &box, false);
   }
   ReleaseDC(hwnd, dc);
 }
 
+void DrawColumnStrip(HWND hwnd, const ListState& s) {
+  if (!HasColumnStrip(hwnd) || !IsWindowVisible(hwnd)) return;
+  const RECT strip = ColumnStripRect(hwnd);
+  const int columns = ColumnCount(hwnd, s);
+  const int shown = ColumnsShown(hwnd, s);
+  DrawBar(hwnd, strip, false, ColumnArrowWidth(strip.right - strip.left), shown, columns,
+          s.top / RowsPerColumn(hwnd, s), std::max(0, columns - shown));
+}
+
 void DrawStrip(HWND hwnd, const ListState& s) {
   DrawColumnStrip(hwnd, s);
   if (!(Style(hwnd) & WS_VSCROLL) || MultiColumn(hwnd) || !IsWindowVisible(hwnd)) return;
-  HDC dc = GetWindowDC(hwnd);
-  if (!dc) return;
   const RECT strip = StripRect(hwnd);
-  FillSolid(dc, strip, GetSysColor(COLOR_SCROLLBAR));
-  const int arrow = std::min<int>(StripWidth(), (strip.bottom - strip.top) / 2);
-  RECT up{strip.left, strip.top, strip.right, strip.top + arrow};
-  RECT down{strip.left, strip.bottom - arrow, strip.right, strip.bottom};
-  const bool can = MaxTop(hwnd, s) > 0;
-  const COLORREF ink = GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-  for (RECT* b : {&up, &down}) {
-    FillSolid(dc, *b, GetSysColor(COLOR_BTNFACE));
-    RECT inner = *b;
-    ButtonBorder(dc, &inner, false);
-  }
-  Arrow(dc, up, 0, ink);
-  Arrow(dc, down, 1, ink);
-  if (can) {
-    const int track = strip.bottom - strip.top - 2 * arrow;
-    const int visible = VisibleRows(hwnd, s);
-    const int thumb = std::min(track, std::max(8, track * visible / std::max(1, Count(s))));
-    const int at = strip.top + arrow + (track - thumb) * s.top / std::max(1, MaxTop(hwnd, s));
-    RECT box{strip.left, at, strip.right, at + thumb};
-    FillSolid(dc, box, GetSysColor(COLOR_BTNFACE));
-    ButtonBorder(dc, &box, false);
-  }
-  ReleaseDC(hwnd, dc);
+  DrawBar(hwnd, strip, true, std::min<int>(StripWidth(), (strip.bottom - strip.top) / 2), VisibleRows(hwnd, s),
+          Count(s), s.top, std::max(0, MaxTop(hwnd, s)));
 }
 
 RECT ItemRect(HWND hwnd, const ListState& s, int index) {
