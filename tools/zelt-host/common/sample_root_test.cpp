@@ -193,6 +193,26 @@ TEST_F(HostFullSampleRoot, ANewRootLocksTheNupKind) {
   });
 }
 
+// A new root's settings print the sample document as drawing commands: the
+// user quality set's "Image printing" is off until someone switches it on,
+// so the drawing page keeps its thin styled lines and the job stays small
+// (in bands the four pages are some 130 MB of grey rows).
+TEST_F(HostFullSampleRoot, ANewRootPrintsTheDocumentAsDrawingCommands) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  HostPrintOptions options;
+  options.pages = 2;
+  options.modulesDir = TestBuildDir() + "/modules";
+  int rc = -1;
+  const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+  EXPECT_EQ(rc, 0) << job;
+  EXPECT_NE(job.find("document: \"Zelt sample document\", 2 pages, vector\n"), std::string::npos) << job.substr(0, 400);
+  EXPECT_EQ(job.find("  bands: "), std::string::npos);
+  HostWithSampleInstance([&](SettingsInstance* inst) {
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmImagePrint), 0u);
+    return 0;
+  });
+}
+
 // The device's media answer is one the model's tray media take: each tray
 // it lists gets the model's one tray media option (value 1), none a value
 // the model has no option for.
