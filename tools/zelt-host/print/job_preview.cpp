@@ -459,7 +459,42 @@ class PageDrawer {
     else
       sourceRect = RECTL{sx, sy, source.width, source.height};
     const RECTL destination{S(dx), S(dy), S(int64_t{dx} + dw), S(int64_t{dy} + dh)};
-    RasterBlit(picture_->bitmap, clip_, destination, source, sourceRect, FillPaint());
+    RasterBlit(picture_->bitmap, clip_, destination, Reduced(std::move(source), sourceRect, destination), sourceRect,
+               FillPaint());
+  }
+
+  // Rows drawn smaller than they are (a page's bands, any image of the
+  // device drawn at the picture's lower resolution) give each picture pixel
+  // the mean of the source pixels under it: the one nearest pixel would drop
+  // lines thinner than the reduction. The blit asks for the first pixel of
+  // each block; the block is held to the source, so a job's sizes cannot
+  // make it read more than the rows hold. Enlarged or mirrored pictures keep
+  // the nearest pixel.
+  static RasterSource Reduced(RasterSource source, const RECTL& from, const RECTL& to) {
+    const int64_t sw = int64_t{from.right} - from.left, sh = int64_t{from.bottom} - from.top;
+    const int64_t ax = int64_t{to.right} - to.left, ay = int64_t{to.bottom} - to.top;
+    if (sw <= 0 || sh <= 0 || ax <= 0 || ay <= 0 || (sw <= ax && sh <= ay)) return source;
+    const int64_t bx = (sw + ax - 1) / ax, by = (sh + ay - 1) / ay;
+    const int64_t right = std::min<int64_t>(from.right, source.width);
+    const int64_t bottom = std::min<int64_t>(from.bottom, source.height);
+    RasterSource mean = source;
+    mean.pixel = [nearest = std::move(source.pixel), bx, by, right, bottom](int32_t x, int32_t y) -> uint32_t {
+      const int64_t x1 = std::min<int64_t>(x + bx, right), y1 = std::min<int64_t>(y + by, bottom);
+      uint64_t sum[3] = {0, 0, 0};
+      uint64_t n = 0;
+      for (int64_t v = y; v < y1; ++v)
+        for (int64_t u = x; u < x1; ++u) {
+          const uint32_t c = nearest(static_cast<int32_t>(u), static_cast<int32_t>(v));
+          sum[0] += c & 0xFF;
+          sum[1] += (c >> 8) & 0xFF;
+          sum[2] += (c >> 16) & 0xFF;
+          ++n;
+        }
+      if (n == 0) return nearest(x, y);
+      return static_cast<uint32_t>((sum[0] + n / 2) / n) | static_cast<uint32_t>((sum[1] + n / 2) / n) << 8 |
+             static_cast<uint32_t>((sum[2] + n / 2) / n) << 16;
+    };
+    return mean;
   }
 
   void Command(const uint8_t* c, uint32_t size, size_t offset) {

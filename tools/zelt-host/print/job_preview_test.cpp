@@ -137,6 +137,39 @@ TEST_F(JobPreviewTest, ImagesWithPaletteGreyScalingAndRasterCodes) {
   EXPECT_EQ(At(85, 15), 0u);
 }
 
+// A picture drawn at a quarter of its size (as a page's bands are at a
+// preview's lower resolution) keeps its one-pixel lines as grey: each
+// picture pixel is the mean of the 4 x 4 source pixels under it, where the
+// nearest pixel alone (rows 0, 4, 8 ...) never met row 17 or column 9.
+TEST_F(JobPreviewTest, APictureDrawnSmallerKeepsItsThinLines) {
+  ASSERT_NE(PdlBeginPage(Channel(), 200, 100, 100, 100), nullptr);
+  ASSERT_EQ(PdevSetRop(pdev_.get(), 0xCC), 1);
+  pdev_->machineColorType = 1;
+  pdev_->color = 2;
+  constexpr int kSide = 40;
+  std::vector<uint8_t> rows(kSide * kSide * 3, 0xFF);
+  for (int i = 0; i < kSide; ++i) {
+    std::memset(&rows[(17 * kSide + i) * 3], 0, 3);  // row 17
+    std::memset(&rows[(i * kSide + 9) * 3], 0, 3);   // column 9
+  }
+  PdlImageRequest image{20, 20, 10, 10, 0, 0, kSide, kSide, 4, rows.data(), nullptr, 0};
+  ASSERT_NE(PdlImage(Channel(), image), nullptr);
+  ASSERT_NE(PdlEndPage(Channel()), nullptr);
+
+  Draw();
+  struct Case {
+    int32_t x, y;
+    uint32_t colour;
+  } const cases[] = {
+      {20 + 0, 20 + 0, kWhite},
+      {20 + 7, 20 + 7, kWhite},
+      {20 + 0, 20 + 4, 0xBFBFBFu},  // rows 16-19, one of them black
+      {20 + 2, 20 + 0, 0xBFBFBFu},  // columns 8-11
+      {20 + 2, 20 + 4, 0x8F8F8Fu},  // both: 7 of 16 black (the crossing once)
+  };
+  for (const Case& c : cases) EXPECT_EQ(At(c.x, c.y), c.colour) << c.x << ", " << c.y;
+}
+
 TEST_F(JobPreviewTest, PathsSpansAndTextBounds) {
   ASSERT_NE(PdlBeginPage(Channel(), 200, 100, 100, 100), nullptr);
   ASSERT_EQ(PdevSetRop(pdev_.get(), 0xF0), 1);
