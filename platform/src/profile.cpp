@@ -436,7 +436,7 @@ ParsedProfiles& TheParsedProfiles() {
 
 // Reads and parses the file under a shared lock. Null (with the last error
 // set) when it cannot be read; a missing file is ERROR_FILE_NOT_FOUND.
-std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
+std::shared_ptr<const Profile> ReadProfile(LPCWSTR fileName) {
   std::string path;
   if (!ProfilePath(fileName, path)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -490,6 +490,49 @@ std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
   return TheParsedProfiles().Get(path, std::move(bytes), codePage, sig, hoststore::SigTrusted(sig, start));
 }
 
+// What the files gave within the current look of the thread's open host
+// call (HostCallLook): a call reads the same few files key by key, and
+// takes each as it was when it first looked (a write by this process
+// starts a new look). Outside a call every read looks at the file.
+struct LookAnswer {
+  bool named = false;  // false: no file name (win.ini)
+  std::u16string fileName;
+  std::shared_ptr<const Profile> parsed;  // null: the error below
+  DWORD error = 0;
+};
+struct LookAnswers {
+  uint64_t look = 0;
+  std::vector<LookAnswer> answers;
+};
+thread_local LookAnswers t_lookAnswers;
+constexpr size_t kLookAnswers = 16;
+
+std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
+  const uint64_t look = HostCallLook();
+  if (look == 0) return ReadProfile(fileName);
+  const bool named = fileName != nullptr;
+  const std::u16string_view name = named ? std::u16string_view(fileName) : std::u16string_view();
+  LookAnswers& kept = t_lookAnswers;
+  if (kept.look != look) {
+    kept.look = look;
+    kept.answers.clear();
+  }
+  for (const LookAnswer& a : kept.answers) {
+    if (a.named != named || a.fileName != name) continue;
+    if (a.parsed == nullptr) SetLastError(a.error);
+    return a.parsed;
+  }
+  std::shared_ptr<const Profile> parsed = ReadProfile(fileName);
+  const DWORD error = parsed == nullptr ? GetLastError() : 0;
+  // A read that failed for want of memory or a lock says nothing of the file.
+  if (parsed != nullptr || error == ERROR_FILE_NOT_FOUND) {
+    if (kept.answers.size() >= kLookAnswers) kept.answers.erase(kept.answers.begin());
+    kept.answers.push_back(LookAnswer{named, std::u16string(name), parsed, error});
+  }
+  if (parsed == nullptr) SetLastError(error);
+  return parsed;
+}
+
 enum class EditKind { Create, ModifyOnly };
 
 // Read-modify-write under an exclusive lock: the whole new text is written
@@ -498,6 +541,12 @@ enum class EditKind { Create, ModifyOnly };
 // last error set.
 template <class Edit>
 BOOL EditProfile(LPCWSTR fileName, EditKind kind, Edit&& edit) {
+  // Noted again once the file is closed and unlocked: a call that took a
+  // new look between the note at the write's start and the write itself
+  // looks once more.
+  struct NoteWhenDone {
+    ~NoteWhenDone() { HostNoteWrite(); }
+  } note;
   std::string path;
   if (!ProfilePath(fileName, path)) return FALSE;
   int flags = O_RDWR | O_CLOEXEC | (kind == EditKind::Create ? O_CREAT : 0);

@@ -1,8 +1,8 @@
 // What the host keeps of its files between reads, and when it looks again:
 // facts that cannot change while a process runs are read once per process
 // (again after this process sets one, or under another root); within one
-// host call the printer's files, the fact file and missing registry keys
-// are looked at once, and again after a write by this process or a wait
+// host call the printer's files, the fact file, profile files and missing
+// registry keys are looked at once, and again after a write by this process or a wait
 // that another holder of a lock could have changed things under; outside a
 // call, every read sees what another process changed just before.
 #include <sys/wait.h>
@@ -11,9 +11,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
@@ -24,6 +27,12 @@
 namespace {
 
 constexpr DWORD kRegBinary = 3;
+constexpr const char16_t* kIni = u"C:\\Windows\\HostCallTest.ini";
+
+bool SetIniValue(uint32_t v) {
+  return WritePrivateProfileStringW(u"Test", u"Round", HostToUtf16(std::to_string(v)).c_str(), kIni) != FALSE;
+}
+uint32_t IniValue() { return GetPrivateProfileIntW(u"Test", u"Round", 0, kIni); }
 
 HANDLE OpenSample() {
   HANDLE h = nullptr;
@@ -129,17 +138,19 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
   // After `then`, the call sees the new printer data, status and fact only
   // when `seen`.
   enum class Then { Nothing, MutexTaken, CallEnds, RenewAsked };
+  enum class By { ThisThread, AnotherThread, AnotherProcess };
   struct Case {
     const char* what;
-    bool byThisProcess;
+    By by;
     Then then;
     bool seen;
   } cases[] = {
-      {"written by this process", true, Then::Nothing, true},
-      {"written by another process", false, Then::Nothing, false},
-      {"written by another process, then a mutex taken", false, Then::MutexTaken, true},
-      {"written by another process, then a new look asked", false, Then::RenewAsked, true},
-      {"written by another process, then the call ends", false, Then::CallEnds, true},
+      {"written by this process", By::ThisThread, Then::Nothing, true},
+      {"written by another thread of this process", By::AnotherThread, Then::Nothing, true},
+      {"written by another process", By::AnotherProcess, Then::Nothing, false},
+      {"written by another process, then a mutex taken", By::AnotherProcess, Then::MutexTaken, true},
+      {"written by another process, then a new look asked", By::AnotherProcess, Then::RenewAsked, true},
+      {"written by another process, then the call ends", By::AnotherProcess, Then::CallEnds, true},
   };
   uint32_t round = 1;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\HostCallTest");
@@ -151,20 +162,32 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
     ASSERT_TRUE(SetValue(printer_, before));
     ASSERT_TRUE(HostSetPrinterStatus(kHostSamplePrinterName, before));
     ASSERT_TRUE(HostSetFact("test.round", std::to_string(before)));
+    ASSERT_TRUE(SetIniValue(before));
     bool seen = false;
     {
       HostCallScope call;
       ASSERT_EQ(Value(), before);
       ASSERT_EQ(Status(), before);
       ASSERT_EQ(HostGetFact("test.round"), std::to_string(before));
+      ASSERT_EQ(IniValue(), before);
+      ASSERT_EQ(IniValue(), before) << "read again within the look";
       auto write = [&] {
         HANDLE p = OpenSample();
         const bool ok = p != nullptr && SetValue(p, after) && HostSetPrinterStatus(kHostSamplePrinterName, after) &&
-                        HostSetFact("test.round", std::to_string(after));
+                        HostSetFact("test.round", std::to_string(after)) && SetIniValue(after);
         if (p != nullptr) ClosePrinter(p);
         return ok;
       };
-      ASSERT_TRUE(c.byThisProcess ? write() : InChild(write));
+      bool written = false;
+      if (c.by == By::ThisThread) {
+        written = write();
+      } else if (c.by == By::AnotherThread) {
+        std::thread other([&] { written = write(); });
+        other.join();
+      } else {
+        written = InChild(write);
+      }
+      ASSERT_TRUE(written);
       if (c.then == Then::MutexTaken) {
         ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
         ReleaseMutex(mutex);
@@ -173,18 +196,20 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
       }
       if (c.then != Then::CallEnds) {
         const bool value = Value() == after, status = Status() == after,
-                   fact = HostGetFact("test.round") == std::to_string(after);
+                   fact = HostGetFact("test.round") == std::to_string(after), ini = IniValue() == after;
         EXPECT_EQ(value, status);
         EXPECT_EQ(value, fact);
+        EXPECT_EQ(value, ini);
         seen = value;
       }
     }
-    if (c.then == Then::CallEnds) seen = Value() == after && Status() == after;
+    if (c.then == Then::CallEnds) seen = Value() == after && Status() == after && IniValue() == after;
     EXPECT_EQ(seen, c.seen);
     // Outside a call every read sees the last write.
     EXPECT_EQ(Value(), after);
     EXPECT_EQ(Status(), after);
     EXPECT_EQ(HostGetFact("test.round"), std::to_string(after));
+    EXPECT_EQ(IniValue(), after);
   }
   CloseHandle(mutex);
 }
@@ -234,6 +259,51 @@ TEST_F(HostCallTest, AMissingRegistryKeyIsFoundOnceItIsMade) {
     // Removed again by the other side: missing on the next open.
     ASSERT_TRUE(c.byThisProcess ? InChild(remove) : remove());
     EXPECT_FALSE(exists());
+  }
+}
+
+TEST_F(HostCallTest, AMissingProfileFileIsFoundOnceItIsMade) {
+  // A file the call found missing stays missing for the call, with the
+  // same answer every time, until this process makes it or a new look.
+  const char16_t* kMissing = u"C:\\Windows\\HostCallMissing.ini";
+  auto read = [&](DWORD* error) {
+    WCHAR value[16] = {};
+    SetLastError(0);
+    GetPrivateProfileStringW(u"Test", u"Key", u"none", value, 16, kMissing);
+    if (error != nullptr) *error = GetLastError();
+    return std::u16string(value);
+  };
+  auto make = [&] { return WritePrivateProfileStringW(u"Test", u"Key", u"made", kMissing) != FALSE; };
+  auto remove = [&] { return DeleteFileW(kMissing) != FALSE; };
+  struct Case {
+    const char* what;
+    bool inCall;
+    bool byThisProcess;
+    bool seen;
+  } cases[] = {
+      {"made by this process", false, true, true},
+      {"made by another process", false, false, true},
+      {"made by this process within a call", true, true, true},
+      {"made by another process within a call", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostCallScope* call = c.inCall ? new HostCallScope() : nullptr;
+    DWORD error = 0;
+    ASSERT_EQ(read(&error), u"none");
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(read(&error), u"none") << "asked again, still missing";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the same error again";
+    ASSERT_TRUE(c.byThisProcess ? make() : InChild(make));
+    EXPECT_EQ(read(nullptr) == u"made", c.seen);
+    if (call != nullptr) {
+      HostCallRenew();
+      EXPECT_EQ(read(nullptr), u"made") << "a new look finds it";
+      delete call;
+    }
+    EXPECT_EQ(read(nullptr), u"made");
+    ASSERT_TRUE(c.byThisProcess ? InChild(remove) : remove());
+    EXPECT_EQ(read(nullptr), u"none");
   }
 }
 

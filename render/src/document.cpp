@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
 #include "render/src/clip.h"
@@ -180,6 +181,7 @@ BOOL WriteDevmodeRecord(Pdev* pdev) {
 }  // namespace
 
 BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+  const HostCallScope call;
   Pdev* pdev = ValidPdev(pso);
   if (pdev == nullptr) return FALSE;
   SettingsInstance* instance = pdev->instance;

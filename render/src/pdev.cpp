@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/engine.h"
+#include "platform/host.h"
 #include "platform/system.h"
 #include "render/src/clip.h"
 #include "render/src/devmode_incoming.h"
@@ -82,6 +83,7 @@ void PdevDestroy(Pdev* pdev) {
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                      ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
                      HANDLE hDriver) {
+  const HostCallScope call;
   PdevPool* pool = PdevPoolCreate();
   if (pool == nullptr) return nullptr;
   auto* pdev = static_cast<Pdev*>(PdevPoolAlloc(pool, sizeof(Pdev)));
