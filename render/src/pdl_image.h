@@ -52,6 +52,11 @@ uint8_t* PdlBandImage(OutputChannel* channel, const SURFOBJ* surface, const POIN
 // count pixels of blue-green-red bytes as 8-bit grey,
 // (306 red + 601 green + 117 blue) / 1024 rounded down, in one pass.
 void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count);
+// The converters PdlGreyFromBgr chooses from, the widest the processor has
+// first; PdlGreyFromBgrWith runs the one named and answers false (writing
+// nothing) when the processor lacks its instructions.
+enum class PdlGreyKernel { Avx512, Avx2, Ssse3, Plain };
+bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, uint32_t count);
 
 // Bytes of one row of w pixels at bits per pixel, padded to 4.
 constexpr uint64_t PdlImageRowSize(uint64_t width, uint32_t bits) { return (width * bits + 31) / 32 * 4; }

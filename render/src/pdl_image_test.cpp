@@ -160,31 +160,47 @@ TEST_F(PdlImageTest, GreyRowsAreTheWeightedSumOfEveryPixelAtEveryWidth) {
   }
 }
 
+// Every converter the processor has, by name; PdlGreyFromBgr itself is
+// the first of them.
+struct GreyKernel {
+  const char* name;
+  PdlGreyKernel kernel;
+};
+constexpr GreyKernel kGreyKernels[] = {{"AVX-512", PdlGreyKernel::Avx512},
+                                       {"AVX2", PdlGreyKernel::Avx2},
+                                       {"SSSE3", PdlGreyKernel::Ssse3},
+                                       {"plain", PdlGreyKernel::Plain}};
+bool Have(PdlGreyKernel kernel) { return PdlGreyFromBgrWith(kernel, nullptr, nullptr, 0); }
+
 TEST(PdlGreyFromBgrTest, WhitePaperAndAlmostWhitePixelsAtEveryPositionOfABlock) {
   // White runs are taken a block at a time without the arithmetic; a block
   // with one byte that is not 0xFF must still be weighed pixel by pixel.
-  // Counts around the blocks of sixteen and thirty-two pixels and the
-  // converter's tail; each case puts one off-white byte at every position
-  // of the row in turn, and a buffer that ends right after the last pixel
-  // (so a read past it would be seen by the address checks).
+  // Counts around the blocks of sixteen, thirty-two and sixty-four pixels
+  // and the converters' tails; each case puts one off-white byte at every
+  // position of the row in turn, and a buffer that ends right after the
+  // last pixel (so a read past it would be seen by the address checks).
   struct Case {
     uint32_t count;
     uint8_t offWhite;
   };
-  const Case cases[] = {{0, 0}, {1, 0xFE}, {16, 0xFE}, {31, 0x00}, {32, 0xFE}, {33, 0x7F},
-                        {34, 0xFE}, {35, 0x01}, {65, 0xFE}, {66, 0x80}, {97, 0xFE}, {130, 0x00}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " pixels, off-white byte " << int{c.offWhite});
-    for (uint32_t at = 0; at <= c.count * 3; ++at) {
-      std::vector<uint8_t> bgr(size_t{c.count} * 3, 0xFF);
-      if (at < bgr.size()) bgr[at] = c.offWhite;
-      std::vector<uint8_t> grey(size_t{c.count} + 1, 0xA5);
-      PdlGreyFromBgr(grey.data(), bgr.data(), c.count);
-      for (uint32_t x = 0; x < c.count; ++x) {
-        const uint8_t* p = &bgr[size_t{x} * 3];
-        ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "byte " << at << " pixel " << x;
+  const Case cases[] = {{0, 0},     {1, 0xFE},  {16, 0xFE}, {31, 0x00},  {32, 0xFE},  {33, 0x7F},
+                        {34, 0xFE}, {35, 0x01}, {63, 0xFE}, {64, 0x00},  {65, 0xFE},  {66, 0x80},
+                        {69, 0xFE}, {70, 0x01}, {71, 0xFE}, {97, 0xFE},  {130, 0x00}, {134, 0xFE}};
+  for (const GreyKernel& k : kGreyKernels) {
+    if (!Have(k.kernel)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << k.name << ", " << c.count << " pixels, off-white byte " << int{c.offWhite});
+      for (uint32_t at = 0; at <= c.count * 3; ++at) {
+        std::vector<uint8_t> bgr(size_t{c.count} * 3, 0xFF);
+        if (at < bgr.size()) bgr[at] = c.offWhite;
+        std::vector<uint8_t> grey(size_t{c.count} + 1, 0xA5);
+        ASSERT_TRUE(PdlGreyFromBgrWith(k.kernel, grey.data(), bgr.data(), c.count));
+        for (uint32_t x = 0; x < c.count; ++x) {
+          const uint8_t* p = &bgr[size_t{x} * 3];
+          ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "byte " << at << " pixel " << x;
+        }
+        ASSERT_EQ(grey[c.count], 0xA5) << "written past the last pixel";
       }
-      ASSERT_EQ(grey[c.count], 0xA5) << "written past the last pixel";
     }
   }
 }
@@ -193,20 +209,23 @@ TEST(PdlGreyFromBgrTest, EveryPixelOfLongMixedRowsKeepsItsPlace) {
   // Rows whose pixels differ from their neighbours, so that a pixel put in
   // the wrong place of its block shows; several lengths (the last group of
   // a row is read apart from the others) and start offsets.
-  for (uint32_t count : {32u, 35u, 64u, 66u, 100u, 257u, 480u}) {
-    for (uint32_t start : {0u, 1u, 2u, 5u}) {
-      SCOPED_TRACE(testing::Message() << count << " pixels from byte " << start);
-      std::vector<uint8_t> bgr(size_t{start} + size_t{count} * 3);
-      uint32_t state = 0x12345678u + count + start;
-      for (uint8_t& b : bgr) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 24);
-      }
-      std::vector<uint8_t> grey(count);
-      PdlGreyFromBgr(grey.data(), bgr.data() + start, count);
-      for (uint32_t x = 0; x < count; ++x) {
-        const uint8_t* p = &bgr[start + size_t{x} * 3];
-        ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "pixel " << x;
+  for (const GreyKernel& k : kGreyKernels) {
+    if (!Have(k.kernel)) continue;
+    for (uint32_t count : {32u, 35u, 64u, 66u, 100u, 127u, 128u, 200u, 257u, 480u}) {
+      for (uint32_t start : {0u, 1u, 2u, 5u}) {
+        SCOPED_TRACE(testing::Message() << k.name << ", " << count << " pixels from byte " << start);
+        std::vector<uint8_t> bgr(size_t{start} + size_t{count} * 3);
+        uint32_t state = 0x12345678u + count + start;
+        for (uint8_t& b : bgr) {
+          state = state * 1103515245u + 12345u;
+          b = static_cast<uint8_t>(state >> 24);
+        }
+        std::vector<uint8_t> grey(count);
+        ASSERT_TRUE(PdlGreyFromBgrWith(k.kernel, grey.data(), bgr.data() + start, count));
+        for (uint32_t x = 0; x < count; ++x) {
+          const uint8_t* p = &bgr[start + size_t{x} * 3];
+          ASSERT_EQ(grey[x], (306u * p[2] + 601u * p[1] + 117u * p[0]) >> 10) << "pixel " << x;
+        }
       }
     }
   }
