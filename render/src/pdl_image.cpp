@@ -127,89 +127,6 @@ __attribute__((target("avx2"))) void GreyFromBgrAvx2(uint8_t* out, const uint8_t
   if (i != count) GreyOfThirtyTwo<true>(out + count - 32, bgr + size_t{count - 32} * 3);
 }
 
-// Sixty-four pixels a step with AVX-512 (byte permutes from VBMI). Each
-// group of sixteen pixels is one 64-byte load whose first 48 bytes are the
-// pixels; two permutes spread them into 32-bit lanes, blue and green as the
-// two 16-bit halves of one lane and red alone in another, and one
-// multiply-add each weighs them: the same sums as above, sixteen at once.
-struct alignas(64) ByteIndex {
-  uint8_t at[64];
-};
-constexpr ByteIndex kBlueGreenOfSixteen = [] {
-  ByteIndex t{};
-  for (int j = 0; j < 16; ++j) {
-    t.at[4 * j] = static_cast<uint8_t>(3 * j);
-    t.at[4 * j + 2] = static_cast<uint8_t>(3 * j + 1);
-  }
-  return t;
-}();
-constexpr ByteIndex kRedOfSixteen = [] {
-  ByteIndex t{};
-  for (int j = 0; j < 16; ++j) t.at[4 * j] = static_cast<uint8_t>(3 * j + 2);
-  return t;
-}();
-
-__attribute__((target("avx512bw,avx512vbmi"))) inline __m512i GreyOfSixteen(__m512i w) {
-  const __m512i blueGreen = _mm512_maskz_permutexvar_epi8(
-      0x5555555555555555ull, _mm512_load_si512(kBlueGreenOfSixteen.at), w);
-  const __m512i red = _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, _mm512_load_si512(kRedOfSixteen.at), w);
-  const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(blueGreen, _mm512_set1_epi32((601 << 16) | 117)),
-                                       _mm512_madd_epi16(red, _mm512_set1_epi32(306)));
-  return _mm512_maskz_srli_epi32(0xFFFF, sum, 10);
-}
-
-// Four groups of sixteen sums to 64 grey bytes in pixel order: the packs
-// work within 128-bit lanes, the last permute puts the lanes' pieces back.
-__attribute__((target("avx512bw,avx512vbmi"))) inline __m512i PackSixtyFour(__m512i s0, __m512i s1, __m512i s2,
-                                                                          __m512i s3) {
-  const __m512i bytes = _mm512_packus_epi16(_mm512_packus_epi32(s0, s1), _mm512_packus_epi32(s2, s3));
-  return _mm512_maskz_permutexvar_epi32(
-      0xFFFF, _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), bytes);
-}
-
-// Whole steps while the last group's load (16 bytes past the step) stays
-// within the row; the rest with loads and a store that are masked to the
-// row's bytes, so nothing outside the row is read or written.
-constexpr int kPrefetchAhead512 = 8192;
-__attribute__((target("avx512bw,avx512vbmi"))) void GreyFromBgrAvx512(uint8_t* out, const uint8_t* bgr,
-                                                                    uint32_t count) {
-  uint32_t i = 0;
-  for (; i + 70 <= count; i += 64) {
-    const uint8_t* at = bgr + size_t{i} * 3;
-    const char* ahead = reinterpret_cast<const char*>(at) + kPrefetchAhead512;
-    _mm_prefetch(ahead, _MM_HINT_T0);
-    _mm_prefetch(ahead + 64, _MM_HINT_T0);
-    _mm_prefetch(ahead + 128, _MM_HINT_T0);
-    const __m512i first = _mm512_loadu_si512(at);
-    const __m512i last = _mm512_loadu_si512(at + 128);
-    const __m512i all = _mm512_and_si512(_mm512_and_si512(first, _mm512_loadu_si512(at + 64)), last);
-    if (_mm512_cmpneq_epi8_mask(all, _mm512_set1_epi8(-1)) == 0) {
-      _mm512_storeu_si512(out + i, all);
-      continue;
-    }
-    _mm512_storeu_si512(out + i, PackSixtyFour(GreyOfSixteen(first), GreyOfSixteen(_mm512_loadu_si512(at + 48)),
-                                               GreyOfSixteen(_mm512_loadu_si512(at + 96)),
-                                               GreyOfSixteen(_mm512_loadu_si512(at + 144))));
-  }
-  while (i < count) {
-    const uint32_t n = std::min<uint32_t>(64, count - i);
-    const uint8_t* at = bgr + size_t{i} * 3;
-    __m512i sums[4];
-    for (uint32_t g = 0; g < 4; ++g) {
-      const uint32_t bytes = 3 * n > 48 * g ? std::min<uint32_t>(48, 3 * n - 48 * g) : 0;
-      const __mmask64 load = bytes == 0 ? 0 : ~0ull >> (64 - bytes);
-      sums[g] = GreyOfSixteen(_mm512_maskz_loadu_epi8(load, at + 48 * g));
-    }
-    const __mmask64 store = n == 64 ? ~0ull : (1ull << n) - 1;
-    _mm512_mask_storeu_epi8(out + i, store, PackSixtyFour(sums[0], sums[1], sums[2], sums[3]));
-    i += n;
-  }
-}
-
-const bool kHaveAvx512 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vbmi") != 0;
-}();
 const bool kHaveSsse3 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("ssse3") != 0;
@@ -456,10 +373,6 @@ bool SingleRequested(const Pdev* pdev) {
 bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, uint32_t count) {
   switch (kernel) {
 #if defined(__x86_64__)
-    case PdlGreyKernel::Avx512:
-      if (!kHaveAvx512) return false;
-      GreyFromBgrAvx512(out, bgr, count);
-      return true;
     case PdlGreyKernel::Avx2:
       if (!kHaveAvx2) return false;
       GreyFromBgrAvx2(out, bgr, count);
@@ -469,7 +382,6 @@ bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, 
       GreyFromBgrWide(out, bgr, count);
       return true;
 #else
-    case PdlGreyKernel::Avx512:
     case PdlGreyKernel::Avx2:
     case PdlGreyKernel::Ssse3:
       return false;
@@ -483,7 +395,6 @@ bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, 
 
 void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count) {
 #if defined(__x86_64__)
-  if (kHaveAvx512) return GreyFromBgrAvx512(out, bgr, count);
   if (kHaveAvx2) return GreyFromBgrAvx2(out, bgr, count);
   if (kHaveSsse3) return GreyFromBgrWide(out, bgr, count);
 #endif

@@ -55,7 +55,7 @@ void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count);
 // The converters PdlGreyFromBgr chooses from, the widest the processor has
 // first; PdlGreyFromBgrWith runs the one named and answers false (writing
 // nothing) when the processor lacks its instructions.
-enum class PdlGreyKernel { Avx512, Avx2, Ssse3, Plain };
+enum class PdlGreyKernel { Avx2, Ssse3, Plain };
 bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, uint32_t count);
 
 // Bytes of one row of w pixels at bits per pixel, padded to 4.

@@ -166,8 +166,7 @@ struct GreyKernel {
   const char* name;
   PdlGreyKernel kernel;
 };
-constexpr GreyKernel kGreyKernels[] = {{"AVX-512", PdlGreyKernel::Avx512},
-                                       {"AVX2", PdlGreyKernel::Avx2},
+constexpr GreyKernel kGreyKernels[] = {{"AVX2", PdlGreyKernel::Avx2},
                                        {"SSSE3", PdlGreyKernel::Ssse3},
                                        {"plain", PdlGreyKernel::Plain}};
 bool Have(PdlGreyKernel kernel) { return PdlGreyFromBgrWith(kernel, nullptr, nullptr, 0); }
@@ -175,8 +174,8 @@ bool Have(PdlGreyKernel kernel) { return PdlGreyFromBgrWith(kernel, nullptr, nul
 TEST(PdlGreyFromBgrTest, WhitePaperAndAlmostWhitePixelsAtEveryPositionOfABlock) {
   // White runs are taken a block at a time without the arithmetic; a block
   // with one byte that is not 0xFF must still be weighed pixel by pixel.
-  // Counts around the blocks of sixteen, thirty-two and sixty-four pixels
-  // and the converters' tails; each case puts one off-white byte at every
+  // Counts around the blocks of sixteen and thirty-two pixels and the
+  // converters' tails; each case puts one off-white byte at every
   // position of the row in turn, and a buffer that ends right after the
   // last pixel (so a read past it would be seen by the address checks).
   struct Case {
