@@ -4,6 +4,7 @@
 #include "platform/kernel.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -437,6 +438,21 @@ Heap& TheHeap() {
   static auto* heap = new Heap();
   return *heap;
 }
+
+// Freed blocks stay with the process for the next allocations, as the
+// Windows heap keeps its committed pages. The C library's defaults hand the
+// top of its heap back to the system once about twice the last large block
+// lies free there, and map each block above a threshold that moves with
+// the frees apart: a printer device context, made and freed for every
+// document, then paged its buffers in again at each document, or not,
+// depending on what else the process had allocated. Blocks above 4 MB are
+// still mapped apart and go back when freed; the heap's top goes back once
+// more than 64 MB of it is free.
+const bool kHeapKept = [] {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return true;
+}();
 
 void* HeapAllocate(const char* name, UINT flags, SIZE_T bytes) {
   if (Fault(name)) return nullptr;

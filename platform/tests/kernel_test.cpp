@@ -1,5 +1,6 @@
 #include "platform/kernel.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +465,44 @@ TEST(Heap, TheNthAllocationFailsByFaultInjection) {
       }
     }
     for (void* p : blocks) EXPECT_EQ(k.release(p), nullptr);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedHeap = true;  // the address checker's own allocator keeps freed blocks apart
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+TEST(Heap, BlocksFreedAndAskedForAgainNeedNoNewPages) {
+  // A device context's buffers, freed at the end of each document and
+  // asked for again by the next: the second round finds its pages still
+  // there (a round that paged them in again would fault about 340 times).
+  if (kSanitizedHeap) GTEST_SKIP() << "the address checker's allocator never hands a freed block out again at once";
+  constexpr SIZE_T kBlock = 174112;
+  constexpr int kBlocks = 8;
+  auto round = [&] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+      void* p = GlobalAlloc(GMEM_FIXED, kBlock);
+      if (p == nullptr) return false;
+      std::memset(p, i, kBlock);
+      blocks.push_back(p);
+    }
+    for (void* p : blocks) GlobalFree(p);
+    return true;
+  };
+  ASSERT_TRUE(round());
+  for (int again = 1; again <= 3; ++again) {
+    const long before = MinorFaults();
+    ASSERT_TRUE(round());
+    EXPECT_LT(MinorFaults() - before, 32) << "round " << again;
   }
 }
 
