@@ -12,6 +12,9 @@
 //      median of the repetitions, and 1.0 on every one of them.
 //  (b) pages holding only 24-bit images: the DLL's output bytes per second
 //      against a memcpy of the same number of bytes must reach 0.25.
+//      Printed beside it and not judged: the same ratio for only reading
+//      the pages' source rows (three bytes for each byte of the job), the
+//      most any converter of these pages could reach on the machine.
 //  (c) four of the mixed pages printed in banding mode at 600 dpi (the host
 //      engine renders each band, the DLL sends it as image rows) against
 //      Ghostscript rendering the same PostScript to an 8-bit grey raster
@@ -391,14 +394,36 @@ void BM_BandedPagesAgainstGhostscript(benchmark::State& state) {
 }
 BENCHMARK(BM_BandedPagesAgainstGhostscript)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Every source byte of the pages read once, eight at a time.
+uint64_t SumOfSources(const std::vector<PageSpec>& specs) {
+  uint64_t sum = 0;
+  for (const PageSpec& spec : specs)
+    for (const Image& image : spec.images) {
+      const uint8_t* at = image.bgr.data();
+      const size_t words = image.bgr.size() / 8;
+      for (size_t i = 0; i < words; ++i) {
+        uint64_t w;
+        std::memcpy(&w, at + i * 8, 8);
+        sum += w;
+      }
+    }
+  return sum;
+}
+
 void BM_ImagePagesAgainstMemcpy(benchmark::State& state) {
   RenderHost& host = Host();
   if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
+  // The pages' source rows are kept for the reference below: as many bytes
+  // as the engine hands over, which whatever converts them must read.
+  std::vector<PageSpec> specs;
   std::vector<std::vector<GdiPageCall>> pages;
-  for (int p = 1; p <= (bench::ShortPass() ? 1 : 4); ++p) pages.push_back(EngineCalls(ImagePage(p)));
+  for (int p = 1; p <= (bench::ShortPass() ? 1 : 4); ++p) {
+    specs.push_back(ImagePage(p));
+    pages.push_back(EngineCalls(specs.back()));
+  }
   for (auto _ : state) {
     size_t bytes = 0;
-    std::vector<double> dllRates, copyRates;
+    std::vector<double> dllRates, copyRates, readRatios;
     const bench::Spread ratio = bench::MedianOf([&]() -> double {
       const double dll = bench::BestTime([&] { bytes = host.Print(pages); }, 1);
       if (bytes == 0) return -1;
@@ -410,16 +435,24 @@ void BM_ImagePagesAgainstMemcpy(benchmark::State& state) {
             benchmark::ClobberMemory();
           },
           3);
+      const double read = bench::BestTime([&] { benchmark::DoNotOptimize(SumOfSources(specs)); }, 1);
       dllRates.push_back(bytes / dll);
       copyRates.push_back(bytes / copy);
+      readRatios.push_back(copy / read);
       return copy / dll;
     });
     if (ratio.runs == 0) return bench::Fail(state, "the document did not print");
     const bench::Spread dllSpread = bench::SpreadOf(dllRates), copySpread = bench::SpreadOf(copyRates);
+    const bench::Spread readSpread = bench::SpreadOf(readRatios);
     state.counters["dll_bytes_per_s"] = dllSpread.median;
     state.counters["memcpy_bytes_per_s"] = copySpread.median;
+    state.counters["source_read_ratio"] = readSpread.median;
     std::printf("image pages: %zu job bytes, DLL %.1f MB/s (low %.1f, high %.1f), memcpy %.1f MB/s\n", bytes,
                 dllSpread.median / 1e6, dllSpread.low / 1e6, dllSpread.high / 1e6, copySpread.median / 1e6);
+    // Not judged: the time of only reading the source rows, as the same
+    // ratio. No converter of these pages can do better than this.
+    std::printf("image pages: reading the source rows alone, ratio %.3f (low %.3f, high %.3f)\n",
+                readSpread.median, readSpread.low, readSpread.high);
     bench::CheckRatio(state, "image pages", ratio, bench::Bound::AtLeast, 0.25);
   }
 }
