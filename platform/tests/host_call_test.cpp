@@ -214,23 +214,48 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
   CloseHandle(mutex);
 }
 
-TEST_F(HostCallTest, AMissingRegistryKeyIsFoundOnceItIsMade) {
+TEST_F(HostCallTest, AMissingRegistryKeyOrProfileFileIsFoundOnceItIsMade) {
+  // What a call found missing stays missing for the call, with the same
+  // answer every time, until this process makes it or a new look.
   const char16_t* kKey = u"Software\\HostCallTest\\Sub";
-  auto exists = [&] {
-    HKEY key = nullptr;
-    const LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key);
-    if (rc == ERROR_SUCCESS) RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-  };
-  auto make = [&] {
-    HKEY key = nullptr;
-    const LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    if (rc == ERROR_SUCCESS) RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-  };
-  auto remove = [&] {
-    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey) == ERROR_SUCCESS &&
-           RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\HostCallTest") == ERROR_SUCCESS;
+  const char16_t* kMissingIni = u"C:\\Windows\\HostCallMissing.ini";
+  struct Store {
+    const char* name;
+    std::function<bool(DWORD*)> found;  // the error of a missing one in *error
+    DWORD missingError;
+    std::function<bool()> make, remove;
+  } stores[] = {
+      {"registry key",
+       [&](DWORD* error) {
+         HKEY key = nullptr;
+         const LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key);
+         if (rc == ERROR_SUCCESS) RegCloseKey(key);
+         *error = static_cast<DWORD>(rc);
+         return rc == ERROR_SUCCESS;
+       },
+       ERROR_FILE_NOT_FOUND,
+       [&] {
+         HKEY key = nullptr;
+         const LSTATUS rc =
+             RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+         if (rc == ERROR_SUCCESS) RegCloseKey(key);
+         return rc == ERROR_SUCCESS;
+       },
+       [&] {
+         return RegDeleteKeyW(HKEY_LOCAL_MACHINE, kKey) == ERROR_SUCCESS &&
+                RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\HostCallTest") == ERROR_SUCCESS;
+       }},
+      {"profile file",
+       [&](DWORD* error) {
+         WCHAR value[16] = {};
+         SetLastError(0);
+         GetPrivateProfileStringW(u"Test", u"Key", u"none", value, 16, kMissingIni);
+         *error = GetLastError();
+         return std::u16string(value) == u"made";
+       },
+       ERROR_FILE_NOT_FOUND,
+       [&] { return WritePrivateProfileStringW(u"Test", u"Key", u"made", kMissingIni) != FALSE; },
+       [&] { return DeleteFileW(kMissingIni) != FALSE; }},
   };
   struct Case {
     const char* what;
@@ -243,67 +268,31 @@ TEST_F(HostCallTest, AMissingRegistryKeyIsFoundOnceItIsMade) {
       {"made by this process within a call", true, true, true},
       {"made by another process within a call", true, false, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HostCallScope* call = c.inCall ? new HostCallScope() : nullptr;
-    ASSERT_FALSE(exists());
-    ASSERT_FALSE(exists()) << "asked again, still missing";
-    ASSERT_TRUE(c.byThisProcess ? make() : InChild(make));
-    EXPECT_EQ(exists(), c.seen);
-    if (call != nullptr) {
-      HostCallRenew();
-      EXPECT_TRUE(exists()) << "a new look finds it";
-      delete call;
+  for (const Store& store : stores) {
+    auto found = [&] {
+      DWORD error = 0;
+      return store.found(&error);
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << store.name << " " << c.what);
+      HostCallScope* call = c.inCall ? new HostCallScope() : nullptr;
+      for (const char* ask : {"asked", "asked again"}) {
+        DWORD error = 0;
+        ASSERT_FALSE(store.found(&error)) << ask;
+        EXPECT_EQ(error, store.missingError) << ask;
+      }
+      ASSERT_TRUE(c.byThisProcess ? store.make() : InChild(store.make));
+      EXPECT_EQ(found(), c.seen);
+      if (call != nullptr) {
+        HostCallRenew();
+        EXPECT_TRUE(found()) << "a new look finds it";
+        delete call;
+      }
+      EXPECT_TRUE(found());
+      // Removed again by the other side: missing on the next look.
+      ASSERT_TRUE(c.byThisProcess ? InChild(store.remove) : store.remove());
+      EXPECT_FALSE(found());
     }
-    EXPECT_TRUE(exists());
-    // Removed again by the other side: missing on the next open.
-    ASSERT_TRUE(c.byThisProcess ? InChild(remove) : remove());
-    EXPECT_FALSE(exists());
-  }
-}
-
-TEST_F(HostCallTest, AMissingProfileFileIsFoundOnceItIsMade) {
-  // A file the call found missing stays missing for the call, with the
-  // same answer every time, until this process makes it or a new look.
-  const char16_t* kMissing = u"C:\\Windows\\HostCallMissing.ini";
-  auto read = [&](DWORD* error) {
-    WCHAR value[16] = {};
-    SetLastError(0);
-    GetPrivateProfileStringW(u"Test", u"Key", u"none", value, 16, kMissing);
-    if (error != nullptr) *error = GetLastError();
-    return std::u16string(value);
-  };
-  auto make = [&] { return WritePrivateProfileStringW(u"Test", u"Key", u"made", kMissing) != FALSE; };
-  auto remove = [&] { return DeleteFileW(kMissing) != FALSE; };
-  struct Case {
-    const char* what;
-    bool inCall;
-    bool byThisProcess;
-    bool seen;
-  } cases[] = {
-      {"made by this process", false, true, true},
-      {"made by another process", false, false, true},
-      {"made by this process within a call", true, true, true},
-      {"made by another process within a call", true, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    HostCallScope* call = c.inCall ? new HostCallScope() : nullptr;
-    DWORD error = 0;
-    ASSERT_EQ(read(&error), u"none");
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    ASSERT_EQ(read(&error), u"none") << "asked again, still missing";
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << "the same error again";
-    ASSERT_TRUE(c.byThisProcess ? make() : InChild(make));
-    EXPECT_EQ(read(nullptr) == u"made", c.seen);
-    if (call != nullptr) {
-      HostCallRenew();
-      EXPECT_EQ(read(nullptr), u"made") << "a new look finds it";
-      delete call;
-    }
-    EXPECT_EQ(read(nullptr), u"made");
-    ASSERT_TRUE(c.byThisProcess ? InChild(remove) : remove());
-    EXPECT_EQ(read(nullptr), u"none");
   }
 }
 
