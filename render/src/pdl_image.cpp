@@ -395,10 +395,12 @@ bool PdlGreyFromBgrWith(PdlGreyKernel kernel, uint8_t* out, const uint8_t* bgr, 
 
 void PdlGreyFromBgr(uint8_t* out, const uint8_t* bgr, uint32_t count) {
 #if defined(__x86_64__)
-  if (kHaveAvx2) return GreyFromBgrAvx2(out, bgr, count);
-  if (kHaveSsse3) return GreyFromBgrWide(out, bgr, count);
+  static const PdlGreyKernel widest =
+      kHaveAvx2 ? PdlGreyKernel::Avx2 : kHaveSsse3 ? PdlGreyKernel::Ssse3 : PdlGreyKernel::Plain;
+#else
+  constexpr PdlGreyKernel widest = PdlGreyKernel::Plain;
 #endif
-  PdlGreyFromBgrWith(PdlGreyKernel::Plain, out, bgr, count);
+  PdlGreyFromBgrWith(widest, out, bgr, count);
 }
 
 uint8_t* PdlImage(OutputChannel* channel, const PdlImageRequest& image) {

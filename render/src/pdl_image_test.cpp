@@ -160,8 +160,8 @@ TEST_F(PdlImageTest, GreyRowsAreTheWeightedSumOfEveryPixelAtEveryWidth) {
   }
 }
 
-// Every converter the processor has, by name; PdlGreyFromBgr itself is
-// the first of them.
+// Every converter, by name, widest first; PdlGreyFromBgr runs the first
+// one the processor has.
 struct GreyKernel {
   const char* name;
   PdlGreyKernel kernel;
