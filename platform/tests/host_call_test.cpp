@@ -2,9 +2,9 @@
 // facts that cannot change while a process runs are read once per process
 // (again after this process sets one, or under another root); within one
 // host call the printer's files, the fact file, profile files and missing
-// registry keys are looked at once, and again after a write by this process or a wait
-// that another holder of a lock could have changed things under; outside a
-// call, every read sees what another process changed just before.
+// registry keys are looked at once, and again after a write by this process
+// or a wait that another holder of a lock could have changed things under;
+// outside a call, every read sees what another process changed just before.
 #include <sys/wait.h>
 #include <unistd.h>
 
