@@ -29,6 +29,9 @@ struct Fault {
 };
 std::mutex g_faultLock;
 std::map<std::string, Fault, std::less<>> g_faults;
+// The number of faults set, changed with g_faults under the lock: the host
+// functions ask for a fault on every call, and most of the time none is set.
+std::atomic<size_t> g_faultsSet{0};
 
 std::mutex g_factLock;
 // Fact changes this process made (and roots it laid out), for the facts
@@ -89,10 +92,25 @@ bool BadComponentChar(char16_t c) {
 extern "C" DWORD GetLastError() { return g_lastError; }
 extern "C" void SetLastError(DWORD error) { g_lastError = error; }
 
-std::string HostRootDir() {
-  const char* root = std::getenv("ZELT_HOST_ROOT");
-  return root ? std::string(root) : std::string();
+std::string_view hoststore::RootView() {
+  struct Root {
+    std::string text;
+    uint64_t look = 0;
+  };
+  Root* kept = hoststore::ThreadCache<Root>();
+  const uint64_t look = HostCallLook();
+  if (kept != nullptr && look != 0 && look == kept->look) return kept->text;
+  const char* now = std::getenv("ZELT_HOST_ROOT");
+  if (kept == nullptr) return now != nullptr ? std::string_view(now) : std::string_view();
+  if (now == nullptr)
+    kept->text.clear();
+  else if (kept->text != now)
+    kept->text.assign(now);
+  kept->look = look;
+  return kept->text;
 }
+
+std::string HostRootDir() { return std::string(hoststore::RootView()); }
 
 bool HostInitRoot(const std::string& root) {
   std::error_code ec;
@@ -432,16 +450,18 @@ std::shared_ptr<const FactMap> g_fixedFacts;
 }  // namespace
 
 HostFactView HostFactView::FixedForProcess() {
-  std::string root = HostRootDir();
+  const std::string_view root = hoststore::RootView();
   const uint64_t changes = g_factChanges.load(std::memory_order_acquire);
   {
     std::lock_guard<std::mutex> hold(g_fixedLock);
     if (g_fixedFacts != nullptr && g_fixedChanges == changes && g_fixedRoot == root) return HostFactView(g_fixedFacts);
   }
+  // Copied before the facts are read: reading them may look at the root again.
+  std::string rootNow(root);
   auto facts = CurrentFacts();
   if (facts == nullptr) facts = std::make_shared<const FactMap>();
   std::lock_guard<std::mutex> hold(g_fixedLock);
-  g_fixedRoot = std::move(root);
+  g_fixedRoot = std::move(rootNow);
   g_fixedChanges = changes;
   g_fixedFacts = facts;
   return HostFactView(facts);
@@ -529,11 +549,13 @@ void HostNoteWrite() { g_writeCount.fetch_add(1, std::memory_order_acq_rel); }
 void HostFaultSet(std::string_view name, unsigned nth, DWORD error, bool always) {
   std::lock_guard<std::mutex> hold(g_faultLock);
   g_faults[std::string(name)] = Fault{nth == 0 ? 1u : nth, error, always};
+  g_faultsSet.store(g_faults.size(), std::memory_order_release);
 }
 
 void HostFaultClear() {
   std::lock_guard<std::mutex> hold(g_faultLock);
   g_faults.clear();
+  g_faultsSet.store(0, std::memory_order_release);
 }
 
 bool HostFaultPending(std::string_view name) {
@@ -542,6 +564,7 @@ bool HostFaultPending(std::string_view name) {
 }
 
 bool HostFaultHit(std::string_view name, DWORD* error) {
+  if (g_faultsSet.load(std::memory_order_acquire) == 0) return false;
   std::lock_guard<std::mutex> hold(g_faultLock);
   if (g_faults.empty()) return false;
   auto it = g_faults.find(name);
@@ -552,6 +575,9 @@ bool HostFaultHit(std::string_view name, DWORD* error) {
     return false;
   }
   if (error) *error = f.error;
-  if (!f.always) g_faults.erase(it);
+  if (!f.always) {
+    g_faults.erase(it);
+    g_faultsSet.store(g_faults.size(), std::memory_order_release);
+  }
   return true;
 }

@@ -18,6 +18,27 @@
 
 namespace hoststore {
 
+// The calling thread's cache of type T, or null once the thread's
+// thread_local objects are being destroyed (at the thread's end; for the
+// main thread at exit, before the modules' unload code runs, which may
+// still call the host): a caller then works without its cache.
+template <class T>
+T* ThreadCache() {
+  // Trivially destructible, so it stays readable to the thread's end.
+  thread_local bool gone = false;
+  struct Holder {
+    T value;
+    ~Holder() { gone = true; }
+  };
+  if (gone) return nullptr;
+  thread_local Holder holder;
+  return &holder.value;
+}
+
+// The host root, as HostRootDir gives it, without a copy: valid until the
+// calling thread's next host call.
+std::string_view RootView();
+
 // Folds a UTF-16 name for comparison the way Windows compares file and
 // printer names for the characters we meet (ASCII and Latin-1 letters).
 char16_t FoldChar(char16_t c);

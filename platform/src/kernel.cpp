@@ -59,6 +59,9 @@ struct MutexRecord {
   char16_t name[MAX_PATH];
   uint8_t descriptor[kDescriptorMax];  // self-relative, given at creation
   int32_t holders[kHolderMax];         // ids of the processes with handles
+  // OwnerTag of the thread that took the lock last, written by that thread
+  // while it holds the lock (0 before anyone did).
+  uint64_t lastOwner;
 };
 
 using FileKey = std::pair<dev_t, ino_t>;
@@ -77,7 +80,25 @@ struct MutexHandle : HostWaitable {
   std::shared_ptr<MutexObject> object;
   ACCESS_MASK access = 0;
   DWORD Wait(DWORD milliseconds) override;
+  bool WaitShowsOthers() const override;
 };
+
+pid_t CurrentTid();
+pid_t CurrentPid();
+
+// The calling thread as a mutex's last owner: its process and thread ids.
+uint64_t OwnerTag() { return uint64_t{static_cast<uint32_t>(CurrentPid())} << 32 | static_cast<uint32_t>(CurrentTid()); }
+
+// Whether the calling thread's last satisfied mutex wait took the lock from
+// another thread (or from none: a lock never taken since its creation).
+thread_local bool t_tookFromOther = true;
+
+// Marks the lock as the calling thread's, which holds it now.
+void TakeOwnership(MutexRecord* record) {
+  const uint64_t me = OwnerTag();
+  t_tookFromOther = record->lastOwner != me;
+  record->lastOwner = me;
+}
 
 struct Mapping {
   MutexRecord* record = nullptr;
@@ -172,6 +193,8 @@ MutexObject::~MutexObject() {
   if (!PruneHolders(record, false)) record->live = 0;
 }
 
+bool MutexHandle::WaitShowsOthers() const { return t_tookFromOther; }
+
 DWORD MutexHandle::Wait(DWORD milliseconds) {
   if (!(access & SYNCHRONIZE)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -198,10 +221,13 @@ DWORD MutexHandle::Wait(DWORD milliseconds) {
   }
   switch (rc) {
     case 0:
+      TakeOwnership(object->record);
       return WAIT_OBJECT_0;
     case EOWNERDEAD:
       // The owning thread ended without releasing: the caller now owns it.
       pthread_mutex_consistent(lock);
+      TakeOwnership(object->record);
+      t_tookFromOther = true;
       return WAIT_ABANDONED;
     case EBUSY:
     case ETIMEDOUT:
@@ -347,6 +373,7 @@ std::shared_ptr<MutexObject> AttachNamed(const AttachRequest& req, const HostTok
       std::memset(record->holders, 0, sizeof record->holders);
       std::memset(record->name, 0, sizeof record->name);
       std::memset(record->descriptor, 0, sizeof record->descriptor);
+      record->lastOwner = 0;
     }
     record->nameLength = static_cast<uint32_t>(req.name.size());
     std::memcpy(record->name, req.name.data(), req.name.size() * sizeof(char16_t));
@@ -382,7 +409,7 @@ std::shared_ptr<MutexObject> AttachNamed(const AttachRequest& req, const HostTok
     object->key = key;
     mapping.object = object;
   }
-  if (created && req.initialOwner) pthread_mutex_trylock(&record->lock);
+  if (created && req.initialOwner && pthread_mutex_trylock(&record->lock) == 0) record->lastOwner = OwnerTag();
   return object;
 }
 
@@ -398,7 +425,7 @@ std::shared_ptr<MutexObject> MakeUnnamed(bool initialOwner) {
   record->live = 1;
   auto object = std::make_shared<MutexObject>();
   object->record = record;
-  if (initialOwner) pthread_mutex_trylock(&record->lock);
+  if (initialOwner && pthread_mutex_trylock(&record->lock) == 0) record->lastOwner = OwnerTag();
   return object;
 }
 
@@ -646,8 +673,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return WAIT_FAILED;
   }
   const DWORD result = waitable->Wait(milliseconds);
-  // What the holder of a mutex or a finished process changed is seen.
-  if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) HostCallRenew();
+  // What the holder of a mutex before the caller or a finished process
+  // changed is seen.
+  if ((result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) && waitable->WaitShowsOthers()) HostCallRenew();
   return result;
 }
 
@@ -677,17 +705,25 @@ static_assert(alignof(pthread_mutex_t) <= 16);
 
 pthread_mutex_t* SectionLock(CRITICAL_SECTION* cs) { return reinterpret_cast<pthread_mutex_t*>(cs->Lock); }
 
-// The calling thread's id, asked of the kernel once per thread. A forked
-// child's thread gets a new id, so the child forgets the one it inherited.
+// The calling thread's id and its process's, asked of the kernel once per
+// thread. A forked child's thread gets new ids, so the child forgets the
+// ones it inherited.
 thread_local pid_t t_threadId = 0;
+thread_local pid_t t_processId = 0;
 
 pid_t CurrentTid() {
   if (t_threadId == 0) {
     static const int registered = ::pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
     (void)registered;
     t_threadId = ::gettid();
+    t_processId = ::getpid();
   }
   return t_threadId;
+}
+
+pid_t CurrentPid() {
+  CurrentTid();
+  return t_processId;
 }
 
 HANDLE ThreadTag() { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(CurrentTid())); }

@@ -67,8 +67,8 @@ LSTATUS FaultCode(const char* name) {
 }
 
 std::string RegistryRoot() {
-  std::string root = HostRootDir();
-  return root.empty() ? std::string() : root + "/registry";
+  const std::string_view root = hoststore::RootView();
+  return root.empty() ? std::string() : std::string(root).append("/registry");
 }
 
 // Holds the registry's lock file for one operation.

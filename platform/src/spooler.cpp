@@ -47,9 +47,9 @@ const std::string& SpoolDirRef() {
   thread_local std::string root;
   thread_local std::string spool;
   thread_local bool known = false;
-  const char* now = std::getenv("ZELT_HOST_ROOT");
-  if (!known || (now == nullptr ? !root.empty() : root != now)) {
-    root = now != nullptr ? now : "";
+  const std::string_view now = hoststore::RootView();
+  if (!known || root != now) {
+    root.assign(now);
     spool = root.empty() ? std::string() : root + "/printers";
     known = true;
   }
@@ -69,9 +69,50 @@ const std::string& QueueName(std::u16string_view name) {
   }
   return encoded;
 }
-std::string QueueDir(std::u16string_view name) { return SpoolDirRef() + "/queues/" + QueueName(name); }
+// The path of a file in a printer's queue folder; the folder of the printer
+// named last on this thread is kept.
+std::string QueuePath(std::u16string_view name, std::string_view leaf) {
+  struct Kept {
+    std::string spool;
+    std::string encoded;
+    std::string dir;
+  };
+  const std::string& nowSpool = SpoolDirRef();
+  const std::string& nowEncoded = QueueName(name);
+  Kept* kept = hoststore::ThreadCache<Kept>();
+  if (kept == nullptr) return nowSpool + "/queues/" + nowEncoded + std::string(leaf);
+  if (kept->dir.empty() || kept->spool != nowSpool || kept->encoded != nowEncoded) {
+    kept->spool = nowSpool;
+    kept->encoded = nowEncoded;
+    kept->dir = nowSpool + "/queues/" + nowEncoded;
+  }
+  std::string path;
+  path.reserve(kept->dir.size() + leaf.size());
+  path.append(kept->dir).append(leaf);
+  return path;
+}
+std::string QueueDir(std::u16string_view name) { return QueuePath(name, {}); }
 std::string DriverFile(std::u16string_view name, std::u16string_view env) {
-  return SpoolDir() + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
+  // The file of the driver named last on this thread is kept: the same
+  // driver is asked for on every call.
+  struct Kept {
+    std::string spool;
+    std::u16string name;
+    std::u16string env;
+    std::string file;
+  };
+  const std::string& spool = SpoolDirRef();
+  Kept* kept = hoststore::ThreadCache<Kept>();
+  if (kept != nullptr && !kept->file.empty() && kept->spool == spool && kept->name == name && kept->env == env)
+    return kept->file;
+  std::string file = spool + "/drivers/" + hoststore::EncodeName(env) + "/" + hoststore::EncodeName(name) + ".ini";
+  if (kept != nullptr) {
+    kept->spool = spool;
+    kept->name.assign(name);
+    kept->env.assign(env);
+    kept->file = file;
+  }
+  return file;
 }
 std::string LockPath() { return SpoolDir() + "/.lock"; }
 
@@ -239,7 +280,7 @@ bool ParsePrinter(const std::string& path, PrinterRecord& rec) {
 std::shared_ptr<const PrinterRecord> SharedPrinter(std::u16string_view name) {
   if (name.empty() || SpoolDirRef().empty()) return nullptr;
   static hoststore::FileCache<PrinterRecord> cache{hoststore::CallChecks::OncePerCall};
-  auto cached = cache.Get(QueueDir(name) + "/printer.ini", [](const std::string& path, int statErrno,
+  auto cached = cache.Get(QueuePath(name, "/printer.ini"), [](const std::string& path, int statErrno,
                                                                 PrinterRecord& out) {
     return statErrno == 0 && ParsePrinter(path, out);
   });
@@ -454,7 +495,7 @@ bool ParseData(const std::string& path, int statErrno, DataStore& store) {
 // none when the store exists but cannot be read or is damaged.
 std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
   static hoststore::FileCache<DataStore> cache{hoststore::CallChecks::OncePerCall};
-  return cache.Get(QueueDir(printer) + "/data.bin", ParseData);
+  return cache.Get(QueuePath(printer, "/data.bin"), ParseData);
 }
 
 // False when the store exists but cannot be read or is damaged.
@@ -598,7 +639,7 @@ std::u16string MultiSz(const std::vector<std::u16string>& parts) {
 
 std::vector<BYTE> ReadDevmode(std::u16string_view printer) {
   static hoststore::FileCache<std::vector<BYTE>> cache{hoststore::CallChecks::OncePerCall};
-  auto cached = cache.Get(QueueDir(printer) + "/devmode.bin", [](const std::string& path, int statErrno,
+  auto cached = cache.Get(QueuePath(printer, "/devmode.bin"), [](const std::string& path, int statErrno,
                                                                     std::vector<BYTE>& out) {
     if (statErrno == 0 && !hoststore::ReadWhole(path, out, 1u << 20)) out.clear();
     return true;
@@ -885,6 +926,81 @@ extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
   return TRUE;
 }
 
+namespace {
+
+// What GetPrinterDriverW answers for one printer, environment and level:
+// the strings of the block in order, and its fixed part.
+struct DriverAnswer {
+  uint64_t look = 0;  // the look of the call it was made in; 0: none kept
+  // The records it was made from, held so that an unchanged pair is known
+  // again in a later call.
+  std::shared_ptr<const PrinterRecord> record;
+  std::shared_ptr<const HostDriverSpec> driver;
+  std::u16string printer;
+  std::u16string environment;
+  DWORD level = 0;
+  DWORD version = 0;
+  size_t recordSize = 0;
+  Strings strings;
+};
+
+// Builds the answer; false with the last error set when the printer or its
+// driver is unknown.
+bool BuildDriverAnswer(const std::u16string& printer, const std::u16string& env, DWORD level, DriverAnswer& out) {
+  auto rec = SharedPrinter(printer);
+  if (rec == nullptr) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return false;
+  }
+  auto driver = SharedDriver(rec->spec.driverName, env);
+  if (driver == nullptr) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return false;
+  }
+  // The same files as when the kept answer was made: it still holds.
+  if (out.record == rec && out.driver == driver && out.level == level && out.printer == printer &&
+      out.environment == env)
+    return true;
+  out.record = std::move(rec);
+  out.driver = driver;
+  const HostDriverSpec& d = *driver;
+  auto full = [&](const std::u16string& f) -> std::optional<std::u16string> {
+    if (f.empty()) return std::nullopt;
+    return FullDriverPath(f, d.environment, d.version);
+  };
+  auto orNull = [](const std::u16string& t) -> std::optional<std::u16string> {
+    if (t.empty()) return std::nullopt;
+    return t;
+  };
+  Strings& s = out.strings;
+  s.items.clear();
+  s.Add(d.name);
+  out.recordSize = sizeof(DRIVER_INFO_1W);
+  if (level >= 2) {
+    out.recordSize = level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
+    s.Add(d.environment);
+    s.Add(full(d.driverPath));
+    s.Add(full(d.dataFile));
+    s.Add(full(d.configFile));
+  }
+  if (level == 3) {
+    s.Add(full(d.helpFile));
+    std::vector<std::u16string> deps;
+    for (const auto& f : d.dependentFiles)
+      if (!f.empty()) deps.push_back(FullDriverPath(f, d.environment, d.version));
+    s.Add(deps.empty() ? std::nullopt : std::optional<std::u16string>(MultiSz(deps)));
+    s.Add(orNull(d.monitorName));
+    s.Add(orNull(d.defaultDatatype));
+  }
+  out.printer = printer;
+  out.environment = env;
+  out.level = level;
+  out.version = d.version;
+  return true;
+}
+
+}  // namespace
+
 extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                                   LPDWORD pcbNeeded) {
   DWORD err;
@@ -910,57 +1026,37 @@ extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Le
     SetLastError(ERROR_INVALID_ENVIRONMENT);
     return FALSE;
   }
-  const auto rec = SharedPrinter(ph->name);
-  if (rec == nullptr) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return FALSE;
+  // Callers ask twice, for the size and then for the block. Inside one host
+  // call the printer's and the driver's files are taken as they were at the
+  // first look, so the answer made then is the answer for the whole look.
+  DriverAnswer* cached = hoststore::ThreadCache<DriverAnswer>();
+  DriverAnswer uncached;
+  DriverAnswer& kept = cached != nullptr ? *cached : uncached;
+  const uint64_t look = HostCallLook();
+  if (look == 0 || kept.look != look || kept.level != Level || kept.printer != ph->name ||
+      kept.environment != env) {
+    kept.look = 0;
+    if (!BuildDriverAnswer(ph->name, env, Level, kept)) {
+      kept.record.reset();
+      kept.driver.reset();
+      return FALSE;
+    }
+    kept.look = look;
   }
-  const auto driver = SharedDriver(rec->spec.driverName, env);
-  if (driver == nullptr) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return FALSE;
-  }
-  const HostDriverSpec& d = *driver;
-  auto full = [&](const std::u16string& f) -> std::optional<std::u16string> {
-    if (f.empty()) return std::nullopt;
-    return FullDriverPath(f, d.environment, d.version);
-  };
-  auto orNull = [](const std::u16string& t) -> std::optional<std::u16string> {
-    if (t.empty()) return std::nullopt;
-    return t;
-  };
-  Strings s;
-  s.Add(d.name);
-  size_t recordSize = sizeof(DRIVER_INFO_1W);
-  if (Level >= 2) {
-    recordSize = Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W);
-    s.Add(d.environment);
-    s.Add(full(d.driverPath));
-    s.Add(full(d.dataFile));
-    s.Add(full(d.configFile));
-  }
-  if (Level == 3) {
-    s.Add(full(d.helpFile));
-    std::vector<std::u16string> deps;
-    for (const auto& f : d.dependentFiles)
-      if (!f.empty()) deps.push_back(FullDriverPath(f, d.environment, d.version));
-    s.Add(deps.empty() ? std::nullopt : std::optional<std::u16string>(MultiSz(deps)));
-    s.Add(orNull(d.monitorName));
-    s.Add(orNull(d.defaultDatatype));
-  }
-  size_t total = recordSize + s.Bytes();
+  const Strings& s = kept.strings;
+  size_t total = kept.recordSize + s.Bytes();
   if (!BlockFits(total, pDriverInfo, cbBuf, pcbNeeded)) return FALSE;
   std::memset(pDriverInfo, 0, total);
   std::vector<LPWSTR> ptr;
-  s.Write(pDriverInfo, recordSize, ptr);
+  s.Write(pDriverInfo, kept.recordSize, ptr);
   if (Level == 1) {
     DRIVER_INFO_1W r{ptr[0]};
     std::memcpy(pDriverInfo, &r, sizeof r);
   } else if (Level == 2) {
-    DRIVER_INFO_2W r{d.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4]};
+    DRIVER_INFO_2W r{kept.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4]};
     std::memcpy(pDriverInfo, &r, sizeof r);
   } else {
-    DRIVER_INFO_3W r{d.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4], ptr[5], ptr[6], ptr[7], ptr[8]};
+    DRIVER_INFO_3W r{kept.version, ptr[0], ptr[1], ptr[2], ptr[3], ptr[4], ptr[5], ptr[6], ptr[7], ptr[8]};
     std::memcpy(pDriverInfo, &r, sizeof r);
   }
   return TRUE;

@@ -3,7 +3,8 @@
 // (again after this process sets one, or under another root); within one
 // host call the printer's files, the fact file, profile files and missing
 // registry keys are looked at once, and again after a write by this process
-// or a wait that another holder of a lock could have changed things under;
+// or a wait that another holder of a lock could have changed things under
+// (a mutex another thread or process held since this thread last did);
 // outside a call, every read sees what another process changed just before.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,7 +138,10 @@ class HostCallTest : public SamplePrinterTest {
 TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
   // After `then`, the call sees the new printer data, status and fact only
   // when `seen`.
-  enum class Then { Nothing, MutexTaken, CallEnds, RenewAsked };
+  // MutexTaken: the writer holds the mutex for its write, then this thread
+  // takes it. MutexTakenAgain: this thread held the mutex last, before the
+  // write, and takes it again; no one else held it in between.
+  enum class Then { Nothing, MutexTaken, MutexTakenAgain, CallEnds, RenewAsked };
   enum class By { ThisThread, AnotherThread, AnotherProcess };
   struct Case {
     const char* what;
@@ -148,7 +152,10 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
       {"written by this process", By::ThisThread, Then::Nothing, true},
       {"written by another thread of this process", By::AnotherThread, Then::Nothing, true},
       {"written by another process", By::AnotherProcess, Then::Nothing, false},
-      {"written by another process, then a mutex taken", By::AnotherProcess, Then::MutexTaken, true},
+      {"written by another process holding a mutex, then the mutex taken", By::AnotherProcess, Then::MutexTaken,
+       true},
+      {"written by another process, then a mutex taken that no one else held", By::AnotherProcess,
+       Then::MutexTakenAgain, false},
       {"written by another process, then a new look asked", By::AnotherProcess, Then::RenewAsked, true},
       {"written by another process, then the call ends", By::AnotherProcess, Then::CallEnds, true},
   };
@@ -171,11 +178,24 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
       ASSERT_EQ(HostGetFact("test.round"), std::to_string(before));
       ASSERT_EQ(IniValue(), before);
       ASSERT_EQ(IniValue(), before) << "read again within the look";
+      if (c.then == Then::MutexTakenAgain) {
+        ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+        ReleaseMutex(mutex);
+      }
       auto write = [&] {
+        HANDLE held = nullptr;
+        if (c.then == Then::MutexTaken) {
+          held = CreateMutexW(nullptr, FALSE, u"Local\\HostCallTest");
+          if (held == nullptr || WaitForSingleObject(held, INFINITE) != WAIT_OBJECT_0) return false;
+        }
         HANDLE p = OpenSample();
         const bool ok = p != nullptr && SetValue(p, after) && HostSetPrinterStatus(kHostSamplePrinterName, after) &&
                         HostSetFact("test.round", std::to_string(after)) && SetIniValue(after);
         if (p != nullptr) ClosePrinter(p);
+        if (held != nullptr) {
+          ReleaseMutex(held);
+          CloseHandle(held);
+        }
         return ok;
       };
       bool written = false;
@@ -188,7 +208,7 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
         written = InChild(write);
       }
       ASSERT_TRUE(written);
-      if (c.then == Then::MutexTaken) {
+      if (c.then == Then::MutexTaken || c.then == Then::MutexTakenAgain) {
         ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
         ReleaseMutex(mutex);
       } else if (c.then == Then::RenewAsked) {
@@ -212,6 +232,68 @@ TEST_F(HostCallTest, InACallAFileIsLookedAtOnceUntilAWriteOrAWait) {
     EXPECT_EQ(IniValue(), after);
   }
   CloseHandle(mutex);
+}
+
+// A taken mutex starts a new look only when someone else held it since
+// this thread last did (or no one ever did): a thread that takes its own
+// lock again keeps what it looked at.
+TEST_F(HostCallTest, OnlyAMutexTakenFromAnotherHolderStartsANewLook) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Local\\HostCallLookTest");
+  ASSERT_NE(mutex, nullptr);
+  auto byAnotherThread = [&](bool release) {
+    std::thread other([&] {
+      HANDLE own = CreateMutexW(nullptr, FALSE, u"Local\\HostCallLookTest");
+      if (own == nullptr) return;
+      if (WaitForSingleObject(own, INFINITE) == WAIT_OBJECT_0 && release) ReleaseMutex(own);
+      CloseHandle(own);
+    });
+    other.join();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    DWORD result;
+    int releases;  // after the take
+    bool newLook;
+  } steps[] = {
+      {"never taken before", [] {}, WAIT_OBJECT_0, 1, true},
+      {"taken again by this thread", [] {}, WAIT_OBJECT_0, 0, false},
+      {"taken while this thread holds it", [] {}, WAIT_OBJECT_0, 2, false},
+      {"after another thread held it", [&] { byAnotherThread(true); }, WAIT_OBJECT_0, 1, true},
+      {"after another thread ended holding it", [&] { byAnotherThread(false); }, WAIT_ABANDONED, 1, true},
+      {"again by this thread after the abandonment", [] {}, WAIT_OBJECT_0, 1, false},
+  };
+  HostCallScope call;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    const uint64_t look = HostCallLook();
+    ASSERT_NE(look, 0u);
+    ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), step.result);
+    EXPECT_EQ(HostCallLook() != look, step.newLook);
+    for (int i = 0; i < step.releases; ++i) EXPECT_TRUE(ReleaseMutex(mutex));
+  }
+  CloseHandle(mutex);
+}
+
+// Inside a call the host root is taken from the environment once per look;
+// outside one, on every use.
+TEST_F(HostCallTest, TheHostRootIsReadOncePerLook) {
+  const std::string root = HostRootDir();
+  ASSERT_FALSE(root.empty());
+  {
+    HostCallScope call;
+    EXPECT_EQ(HostRootDir(), root);
+    ::setenv("ZELT_HOST_ROOT", "/nonexistent/other-root", 1);
+    EXPECT_EQ(HostRootDir(), root) << "within the look";
+    HostCallRenew();
+    EXPECT_EQ(HostRootDir(), "/nonexistent/other-root");
+    ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+  }
+  ::setenv("ZELT_HOST_ROOT", "/nonexistent/other-root", 1);
+  EXPECT_EQ(HostRootDir(), "/nonexistent/other-root");
+  ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+  EXPECT_EQ(HostRootDir(), root);
 }
 
 TEST_F(HostCallTest, AMissingRegistryKeyOrProfileFileIsFoundOnceItIsMade) {

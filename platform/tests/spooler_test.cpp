@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <map>
+#include <optional>
 #include <cwctype>
 
 #include "platform/host.h"
@@ -253,6 +254,49 @@ TEST_F(SpoolerTest, GetPrinterDriverLevels2And3GiveFullPaths) {
   EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
   EXPECT_FALSE(GetPrinterDriverW(user_, bogus.data(), 2, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
+}
+
+// Each answer follows the printer, the level and the driver's record as they
+// are: asked in turn for two printers and two levels, and after the driver
+// is installed again with another data file, in a host call and outside one.
+TEST_F(SpoolerTest, GetPrinterDriverFollowsThePrinterTheLevelAndTheDriverRecord) {
+  HostDriverSpec d;
+  d.name = u"Two Driver";
+  d.driverPath = u"TWO.DLL";
+  d.dataFile = u"TWO.ZDF";
+  ASSERT_TRUE(HostAddPrinterDriver(d));
+  HostPrinterSpec p;
+  p.name = u"Two";
+  p.driverName = d.name;
+  ASSERT_TRUE(HostAddPrinter(p));
+  HANDLE two = Open(u"Two", 0);
+  ASSERT_NE(two, nullptr);
+  auto dataFile = [](HANDLE h, DWORD level) -> std::u16string {
+    auto b = Fetch([&](BYTE* out, DWORD n, DWORD* need) { return GetPrinterDriverW(h, nullptr, level, out, n, need); });
+    if (b.size() < sizeof(DRIVER_INFO_2W)) return u"(none)";
+    DRIVER_INFO_2W d2;
+    std::memcpy(&d2, b.data(), sizeof d2);
+    return d2.pDataFile != nullptr ? std::u16string(d2.pDataFile) : u"(null)";
+  };
+  const std::u16string folder = HostDriverFolder();
+  for (const bool inCall : {false, true}) {
+    SCOPED_TRACE(inCall ? "in a call" : "outside a call");
+    std::optional<HostCallScope> call;
+    if (inCall) call.emplace();
+    EXPECT_EQ(dataFile(user_, 3), folder + u"ZELTC770.ZDF");
+    EXPECT_EQ(dataFile(two, 3), folder + u"TWO.ZDF");
+    EXPECT_EQ(dataFile(two, 2), folder + u"TWO.ZDF");
+    EXPECT_EQ(dataFile(user_, 2), folder + u"ZELTC770.ZDF");
+    EXPECT_EQ(dataFile(two, 2), folder + u"TWO.ZDF");
+    d.dataFile = u"TWO-B.ZDF";
+    ASSERT_TRUE(HostAddPrinterDriver(d));
+    EXPECT_EQ(dataFile(two, 2), folder + u"TWO-B.ZDF") << "the same question after the change";
+    EXPECT_EQ(dataFile(user_, 2), folder + u"ZELTC770.ZDF");
+    d.dataFile = u"TWO.ZDF";
+    ASSERT_TRUE(HostAddPrinterDriver(d));
+    EXPECT_EQ(dataFile(two, 2), folder + u"TWO.ZDF");
+  }
+  ClosePrinter(two);
 }
 
 TEST_F(SpoolerTest, DependentFilesAreAFullPathMultiString) {

@@ -99,6 +99,14 @@ constexpr std::array<SettingDefaultEntry, kDefaultTableRows> BuildTable() {
 
 constexpr std::array<SettingDefaultEntry, kDefaultTableRows> kDefaultTable = BuildTable();
 
+// Whether each row has a handler, for a quick pass over the rows that have
+// nothing to do.
+constexpr std::array<bool, kDefaultTableRows> kHandled = [] {
+  std::array<bool, kDefaultTableRows> handled{};
+  for (uint32_t k = 0; k < kDefaultTableRows; ++k) handled[k] = kDefaultTable[k].handler != nullptr;
+  return handled;
+}();
+
 uint32_t MergeFlags(const SettingsInstance* instance) {
   return instance != nullptr && instance->state != nullptr ? instance->state->mergeFlags : 0;
 }
@@ -152,15 +160,19 @@ void DevmodeApplyDefaultTable(uint8_t* buffer, SettingsInstance* instance, int m
   if (instance == nullptr) return;
   uint8_t* source = buffer != nullptr ? buffer : instance->buffer;
   if (source == nullptr) return;
+  // Which rows' items the model has a feature for, asked once for the whole
+  // table (the model does not change while it is applied).
+  bool featured[kDefaultTableRows];
+  ModelMarkFeatures(instance, kDefaultTableFirstItem, kDefaultTableRows, featured);
   for (uint32_t k = 0; k < kDefaultTableRows; ++k) {
-    const uint16_t id = static_cast<uint16_t>(kDefaultTableFirstItem + k);
-    const SettingDefaultEntry& row = kDefaultTable[k];
     // An item without a keyword goes to its handler; one with a keyword but
     // no feature in the model passes the check as it is (the check answers
     // before it reads anything). So a row without a handler whose item has
     // no feature needs nothing at all, not even its item.
-    const bool hasFeature = ModelFindFeature(id, instance) != nullptr;
-    if (!hasFeature && row.handler == nullptr) continue;
+    const bool hasFeature = featured[k];
+    if (!hasFeature && !kHandled[k]) continue;
+    const uint16_t id = static_cast<uint16_t>(kDefaultTableFirstItem + k);
+    const SettingDefaultEntry& row = kDefaultTable[k];
     SettingItem* item = ItemFind(instance, id);
     if (item == nullptr) continue;  // nothing to check and no handler to call
     if (item->keywordId != 0 && !hasFeature) continue;

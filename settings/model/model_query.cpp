@@ -124,6 +124,38 @@ const uint8_t* ModelFindFeature(uint16_t id, const SettingsInstance* instance) {
   return ModelImageFindFeature(id, ImageOf(instance));
 }
 
+void ModelMarkFeatures(const SettingsInstance* instance, uint32_t first, uint32_t count, bool* marks) {
+  const ModelImage* image = ImageOf(instance);
+  if (image == nullptr) {
+    std::fill(marks, marks + count, false);
+    return;
+  }
+  const uint8_t* const header = ImageBytes(image);
+  for (uint32_t k = 0; k < count;) {
+    const uint32_t id = first + k;
+    // A run of ids in the first direct table reads its slots one after another.
+    if (id >= 1 && id <= kItemTable1Count) {
+      const uint32_t run = std::min(count - k, kItemTable1Count + 1 - id);
+      const uint8_t* slot = header + ImgHeader::kItems1 + 8 * size_t{id - 1};
+      for (uint32_t i = 0; i < run; ++i, slot += 8) {
+        uint64_t address;
+        std::memcpy(&address, slot, sizeof address);
+        marks[k + i] = address != 0;
+      }
+      k += run;
+      continue;
+    }
+    if (id == 0 || id > 0xFFFF) {
+      marks[k] = false;
+    } else if (const size_t field = ItemTableField(static_cast<uint16_t>(id)); field != 0) {
+      marks[k] = ImageHeader(image).U64(field) != 0;
+    } else {
+      marks[k] = ModelImageFindFeature(static_cast<uint16_t>(id), image) != nullptr;
+    }
+    ++k;
+  }
+}
+
 ModelFeatureLookup::ModelFeatureLookup(const SettingsInstance* instance) : image_(ImageOf(instance)) {
   if (image_ == nullptr) return;
   for (ImageRef f = FirstFeature(image_); f; f = f.Ref(ImgFeature::kNext)) {

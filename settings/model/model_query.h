@@ -38,6 +38,10 @@ constexpr uint16_t kFeatureTypeFlagBits = 0x3000;
 // 0 or without an image.
 const uint8_t* ModelFindFeature(uint16_t id, const SettingsInstance* instance);
 const uint8_t* ModelImageFindFeature(uint16_t id, const ModelImage* image);
+// marks[k] := whether ModelFindFeature answers a feature for id first + k,
+// for k from 0 to count - 1 (ids past 0xFFFF have none). Nothing is marked
+// without an image.
+void ModelMarkFeatures(const SettingsInstance* instance, uint32_t first, uint32_t count, bool* marks);
 // What ModelFindFeature answers, for a run over many ids: the features of
 // ids outside the image's direct tables are found by one walk of the
 // feature list, made when the lookup is made, instead of one walk per id.

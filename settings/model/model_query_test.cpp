@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/text.h"
 #include "settings/model/constant_table.h"
 #include "settings/model/image_fixture_test.h"
@@ -69,6 +71,40 @@ TEST_F(QueryTest, FeaturesTypesDefaultsAndOptions) {
   EXPECT_EQ(ModelFindFeature(Item::dmPaperSize, &bare), nullptr);
   EXPECT_EQ(ModelFeatureOptionCount(Item::dmPaperSize, &bare), -1);
   EXPECT_EQ(ModelFindRule(Kw("KVD_IDC_EDIT_CHOICE_DUPLEX"), &bare), nullptr);
+}
+
+// Marking a range of ids, the lookup made for a run over many ids and the
+// one-by-one search agree for every id, for the sample and the coverage
+// model; ids past 0xFFFF and an instance without image have none.
+TEST_F(QueryTest, FeatureMarksAndLookupAgreeWithTheSearchForEveryId) {
+  constexpr uint32_t kIds = 0x10002;
+  FixedImage coverage(StoredImage(ReadFixture("coverage.zmd")));
+  ASSERT_TRUE(coverage.ok);
+  int found = 0;
+  for (ModelImage* image : {inst_.image, coverage.image()}) {
+    inst_.image = image;
+    std::vector<uint8_t> marks(kIds);
+    auto* flags = reinterpret_cast<bool*>(marks.data());
+    ModelMarkFeatures(&inst_, 0, kIds, flags);
+    const ModelFeatureLookup lookup(&inst_);
+    for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+      const uint8_t* feature = ModelFindFeature(static_cast<uint16_t>(id), &inst_);
+      ASSERT_EQ(flags[id], feature != nullptr) << id;
+      ASSERT_EQ(lookup.Find(static_cast<uint16_t>(id)), feature) << id;
+      found += feature != nullptr;
+    }
+    EXPECT_FALSE(flags[0x10000]);
+    EXPECT_FALSE(flags[0x10001]);
+    // A window that starts inside the range gives the same marks.
+    bool window[8];
+    ModelMarkFeatures(&inst_, Item::dmPaperSize - 3, 8, window);
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(window[k], flags[Item::dmPaperSize - 3 + k]) << k;
+  }
+  EXPECT_GT(found, 10);
+  SettingsInstance bare;
+  bool none[4] = {true, true, true, true};
+  ModelMarkFeatures(&bare, Item::dmPaperSize, 4, none);
+  for (bool b : none) EXPECT_FALSE(b);
 }
 
 TEST_F(QueryTest, PaperMetricsTurnAPortraitRow) {

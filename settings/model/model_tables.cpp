@@ -1,6 +1,7 @@
 // Compiled-in tables of the model family and their getters.
 #include "settings/model/model_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -169,6 +170,27 @@ constexpr ValueDomainEntry kValueDomains[] = {
     {0, 0, nullptr},
 };
 static_assert(std::size(kValueDomains) == kValueDomainRows + 1);
+
+// The rows of kValueDomains by item id (the first row of an id where two
+// share it), for a binary search instead of a walk of the table.
+struct DomainIndexEntry {
+  uint16_t itemId;
+  uint16_t row;
+};
+constexpr auto kValueDomainIndex = [] {
+  std::array<DomainIndexEntry, kValueDomainRows> index{};
+  for (int i = 0; i < kValueDomainRows; ++i) index[i] = {kValueDomains[i].itemId, static_cast<uint16_t>(i)};
+  std::sort(index.begin(), index.end(), [](const DomainIndexEntry& a, const DomainIndexEntry& b) {
+    return a.itemId != b.itemId ? a.itemId < b.itemId : a.row < b.row;
+  });
+  return index;
+}();
+constexpr bool NoEndRowBeforeTheEnd() {
+  for (int i = 0; i < kValueDomainRows; ++i)
+    if (kValueDomains[i].itemId == 0) return false;
+  return true;
+}
+static_assert(NoEndRowBeforeTheEnd(), "a row of item 0 would end the table early");
 
 // The unnamed lists of the second table.
 constexpr ValueRange kList0[] = {{1, 1}, {17, 17}, {20, 20}};
@@ -432,10 +454,9 @@ const ValueDomainEntry* ModelGetValueDomainTable() { return kValueDomains; }
 
 const ValueDomainEntry* ModelFindValueDomain(uint16_t itemId) {
   if (itemId == 0) return nullptr;
-  for (const ValueDomainEntry* row = kValueDomains; row->itemId != 0; ++row) {
-    if (row->itemId == itemId) return row;
-  }
-  return nullptr;
+  const auto* at = std::lower_bound(kValueDomainIndex.begin(), kValueDomainIndex.end(), itemId,
+                                    [](const DomainIndexEntry& e, uint16_t id) { return e.itemId < id; });
+  return at != kValueDomainIndex.end() && at->itemId == itemId ? &kValueDomains[at->row] : nullptr;
 }
 
 int ItemIsValueInDomain(uint16_t itemId, int32_t value) {

@@ -212,6 +212,25 @@ TEST(ValueDomainTest, Membership) {
   EXPECT_EQ(ModelFindValueDomain(0), nullptr);
 }
 
+// The lookup finds, for every item id, the row a walk of the table from its
+// start finds first (none for an id without a row).
+TEST(ValueDomainTest, LookupFindsTheFirstRowOfEveryItemId) {
+  const ValueDomainEntry* table = ModelGetValueDomainTable();
+  int rowsFound = 0;
+  for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+    const ValueDomainEntry* walked = nullptr;
+    for (const ValueDomainEntry* row = table; id != 0 && row->itemId != 0; ++row)
+      if (row->itemId == id) {
+        walked = row;
+        break;
+      }
+    const ValueDomainEntry* found = ModelFindValueDomain(static_cast<uint16_t>(id));
+    ASSERT_EQ(found, walked) << id;
+    rowsFound += found != nullptr;
+  }
+  EXPECT_GT(rowsFound, 200);
+}
+
 TEST(ValueDomainTest, SecondTableAnswersOnlyItsThirteenLists) {
   int count = 0;
   const ValueDomainEntry* rows = ModelGetValueDomainList(&count);

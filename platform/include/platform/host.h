@@ -11,6 +11,8 @@
 #include "platform/types.h"
 
 // Folder of the host machine's state, from ZELT_HOST_ROOT; empty when unset.
+// Inside a host call (HostCallScope below) the variable is read once per
+// look, like the host's files; outside one, on every use.
 ZELT_PLATFORM_API std::string HostRootDir();
 
 // Lays out a fresh host root (drive C with Windows, System32, the driver
