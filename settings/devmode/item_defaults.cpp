@@ -103,7 +103,8 @@ constexpr std::array<SettingDefaultEntry, kDefaultTableRows> kDefaultTable = Bui
 // nothing to do.
 constexpr std::array<bool, kDefaultTableRows> kHandled = [] {
   std::array<bool, kDefaultTableRows> handled{};
-  for (uint32_t k = 0; k < kDefaultTableRows; ++k) handled[k] = kDefaultTable[k].handler != nullptr;
+  for (const HandlerRow& row : kHandlerRows)
+    for (uint32_t id = row.first; id <= row.last; ++id) handled[id - kDefaultTableFirstItem] = true;
   return handled;
 }();
 

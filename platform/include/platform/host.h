@@ -71,9 +71,10 @@ class ZELT_PLATFORM_API HostFactView {
 // has looked at once is taken as it was for the rest of the call: the
 // printer's files and the fact file are checked once per call, not once per
 // read. A write by this process, and every wait that a kernel object
-// satisfies (a mutex taken, a process waited for), start a new look, so the
-// call sees what it or another holder of a lock changed. Calls nest; the
-// outermost one counts.
+// satisfies and that may follow someone else's work (a mutex taken that
+// another thread or process held since this thread last did, a process
+// waited for), start a new look, so the call sees what it or another holder
+// of a lock changed. Calls nest; the outermost one counts.
 class ZELT_PLATFORM_API HostCallScope {
  public:
   HostCallScope();
