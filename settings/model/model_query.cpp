@@ -132,10 +132,10 @@ void ModelMarkFeatures(const SettingsInstance* instance, uint32_t first, uint32_
   }
   const uint8_t* const header = ImageBytes(image);
   for (uint32_t k = 0; k < count;) {
-    const uint32_t id = first + k;
+    const uint64_t id = uint64_t{first} + k;
     // A run of ids in the first direct table reads its slots one after another.
     if (id >= 1 && id <= kItemTable1Count) {
-      const uint32_t run = std::min(count - k, kItemTable1Count + 1 - id);
+      const uint32_t run = std::min<uint32_t>(count - k, kItemTable1Count + 1 - static_cast<uint32_t>(id));
       const uint8_t* slot = header + ImgHeader::kItems1 + 8 * size_t{id - 1};
       for (uint32_t i = 0; i < run; ++i, slot += 8) {
         uint64_t address;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/text.h"
@@ -101,6 +103,10 @@ TEST_F(QueryTest, FeatureMarksAndLookupAgreeWithTheSearchForEveryId) {
     for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(window[k], flags[Item::dmPaperSize - 3 + k]) << k;
   }
   EXPECT_GT(found, 10);
+  bool top[16];
+  std::fill(std::begin(top), std::end(top), true);
+  ModelMarkFeatures(&inst_, 0xFFFFFFF0u, 16, top);
+  for (bool b : top) EXPECT_FALSE(b) << "ids near the top of the range";
   SettingsInstance bare;
   bool none[4] = {true, true, true, true};
   ModelMarkFeatures(&bare, Item::dmPaperSize, 4, none);
