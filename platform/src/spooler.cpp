@@ -69,26 +69,14 @@ const std::string& QueueName(std::u16string_view name) {
   }
   return encoded;
 }
-// The path of a file in a printer's queue folder; the folder of the printer
-// named last on this thread is kept.
+// The path of a file in a printer's queue folder, made in one piece.
 std::string QueuePath(std::u16string_view name, std::string_view leaf) {
-  struct Kept {
-    std::string spool;
-    std::string encoded;
-    std::string dir;
-  };
-  const std::string& nowSpool = SpoolDirRef();
-  const std::string& nowEncoded = QueueName(name);
-  Kept* kept = hoststore::ThreadCache<Kept>();
-  if (kept == nullptr) return nowSpool + "/queues/" + nowEncoded + std::string(leaf);
-  if (kept->dir.empty() || kept->spool != nowSpool || kept->encoded != nowEncoded) {
-    kept->spool = nowSpool;
-    kept->encoded = nowEncoded;
-    kept->dir = nowSpool + "/queues/" + nowEncoded;
-  }
+  const std::string& spool = SpoolDirRef();
+  const std::string& encoded = QueueName(name);
+  constexpr std::string_view kQueues = "/queues/";
   std::string path;
-  path.reserve(kept->dir.size() + leaf.size());
-  path.append(kept->dir).append(leaf);
+  path.reserve(spool.size() + kQueues.size() + encoded.size() + leaf.size());
+  path.append(spool).append(kQueues).append(encoded).append(leaf);
   return path;
 }
 std::string QueueDir(std::u16string_view name) { return QueuePath(name, {}); }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <vector>
+#include <memory>
 
 #include "platform/text.h"
 #include "settings/model/constant_table.h"
@@ -85,9 +85,8 @@ TEST_F(QueryTest, FeatureMarksAndLookupAgreeWithTheSearchForEveryId) {
   int found = 0;
   for (ModelImage* image : {inst_.image, coverage.image()}) {
     inst_.image = image;
-    std::vector<uint8_t> marks(kIds);
-    auto* flags = reinterpret_cast<bool*>(marks.data());
-    ModelMarkFeatures(&inst_, 0, kIds, flags);
+    const auto flags = std::make_unique<bool[]>(kIds);
+    ModelMarkFeatures(&inst_, 0, kIds, flags.get());
     const ModelFeatureLookup lookup(&inst_);
     for (uint32_t id = 0; id <= 0xFFFF; ++id) {
       const uint8_t* feature = ModelFindFeature(static_cast<uint16_t>(id), &inst_);
