@@ -62,33 +62,88 @@ void StreamResetDisplayList(OutputChannel* channel) {
   channel->current = first;
   channel->bytesBuffered = 0;
   channel->commandCount = 0;
+  channel->sentThrough = nullptr;
 }
 
-uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n) {
-  DisplayListChunk* chunk = channel->current;
-  // A command that would fill the rest of the chunk exactly does not fit.
-  if (static_cast<size_t>(chunk->end - chunk->writePos) <= n) {
-    if (channel->bytesBuffered > kDisplayListFlushThreshold && !StreamFlushDisplayList(channel)) return nullptr;
-    const uint64_t units = n == 0 ? 1 : (uint64_t{n} + kDisplayListUnit - 1) / kDisplayListUnit;
-    const uint64_t dataBytes = units * kDisplayListUnit;
-    if (dataBytes > UINT32_MAX - sizeof(DisplayListChunk)) return nullptr;
-    DisplayListChunk* fresh = TakeSpare(channel, dataBytes);
-    if (fresh == nullptr)
-      fresh = static_cast<DisplayListChunk*>(
-          PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(dataBytes + sizeof(DisplayListChunk))));
-    if (fresh == nullptr) return nullptr;
-    fresh->next = nullptr;
-    fresh->writePos = ChunkData(fresh);
-    fresh->end = ChunkData(fresh) + dataBytes;
+namespace {
+
+BOOL WriteChunk(OutputChannel* channel, DisplayListChunk* chunk);
+
+// A new chunk for a request of n bytes: a kept one of the size, else one
+// from the pool; null when the memory cannot be had.
+DisplayListChunk* NewChunk(OutputChannel* channel, uint32_t n) {
+  const uint64_t units = n == 0 ? 1 : (uint64_t{n} + kDisplayListUnit - 1) / kDisplayListUnit;
+  const uint64_t dataBytes = units * kDisplayListUnit;
+  if (dataBytes > UINT32_MAX - sizeof(DisplayListChunk)) return nullptr;
+  DisplayListChunk* fresh = TakeSpare(channel, dataBytes);
+  if (fresh == nullptr)
+    fresh = static_cast<DisplayListChunk*>(
+        PdevPoolAlloc(PoolOf(channel), static_cast<uint32_t>(dataBytes + sizeof(DisplayListChunk))));
+  if (fresh == nullptr) return nullptr;
+  fresh->next = nullptr;
+  fresh->writePos = ChunkData(fresh);
+  fresh->end = ChunkData(fresh) + dataBytes;
+  return fresh;
+}
+
+// n bytes at the end of the chain, in the current chunk or in fresh (which
+// goes to the end of the chain).
+uint8_t* Reserve(OutputChannel* channel, uint32_t n, DisplayListChunk* fresh) {
+  if (fresh != nullptr) {
     channel->current->next = fresh;
     channel->current = fresh;
-    chunk = fresh;
   }
+  DisplayListChunk* chunk = channel->current;
   uint8_t* reserved = chunk->writePos;
   chunk->writePos += n;
   channel->bytesBuffered += n;
   channel->commandCount += 1;
   return reserved;
+}
+
+// A command that would fill the rest of the chunk exactly does not fit.
+bool Fits(const OutputChannel* channel, uint32_t n) {
+  return static_cast<size_t>(channel->current->end - channel->current->writePos) > n;
+}
+
+}  // namespace
+
+uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n) {
+  if (Fits(channel, n)) return Reserve(channel, n, nullptr);
+  if (channel->bytesBuffered > kDisplayListFlushThreshold && !StreamFlushDisplayList(channel)) return nullptr;
+  DisplayListChunk* fresh = NewChunk(channel, n);
+  return fresh != nullptr ? Reserve(channel, n, fresh) : nullptr;
+}
+
+uint8_t* StreamAllocCommandSettingAside(OutputChannel* channel, uint32_t n, StreamSetAside* aside) {
+  aside->chain = nullptr;
+  if (Fits(channel, n) || channel->bytesBuffered <= kDisplayListFlushThreshold || channel->sentThrough == nullptr ||
+      InRawFirstPage(channel))
+    return StreamAllocCommand(channel, n);
+  DisplayListChunk* fresh = NewChunk(channel, n);
+  // Without the memory now the flush comes first, as it always does.
+  if (fresh == nullptr) return StreamAllocCommand(channel, n);
+  // The flush, except that the chunks not yet sent wait in aside (the
+  // current chunk never has been sent).
+  aside->chain = channel->sentThrough->next;
+  channel->sentThrough->next = nullptr;
+  channel->flushCount += 1;
+  StreamFreeChunks(channel);
+  StreamResetDisplayList(channel);
+  return Reserve(channel, n, fresh);
+}
+
+BOOL StreamWriteSetAside(OutputChannel* channel, StreamSetAside* aside) {
+  DisplayListChunk* chunk = aside->chain;
+  aside->chain = nullptr;
+  BOOL written = TRUE;
+  while (chunk != nullptr) {
+    DisplayListChunk* next = chunk->next;
+    if (written && !WriteChunk(channel, chunk)) written = FALSE;
+    GiveBack(channel, chunk);
+    chunk = next;
+  }
+  return written;
 }
 
 void StreamTrimCommand(OutputChannel* channel, uint8_t* end) {
@@ -140,12 +195,32 @@ void StreamFreeSpareChunks(OutputChannel* channel) {
   channel->spareBytes = 0;
 }
 
+namespace {
+
+// The record of one chunk.
+BOOL WriteChunk(OutputChannel* channel, DisplayListChunk* chunk) {
+  const uint32_t used = static_cast<uint32_t>(chunk->writePos - ChunkData(chunk));
+  return StreamWriteRecordHeader(channel, STREAM_DISPLAY_LIST, used) && StreamWrite(channel, ChunkData(chunk), used);
+}
+
+DisplayListChunk* FirstUnsent(const OutputChannel* channel) {
+  return channel->sentThrough != nullptr ? channel->sentThrough->next : channel->head;
+}
+
+}  // namespace
+
 BOOL StreamWriteDisplayList(OutputChannel* channel) {
   if (InRawFirstPage(channel)) return TRUE;
-  for (DisplayListChunk* chunk = channel->head; chunk != nullptr; chunk = chunk->next) {
-    const uint32_t used = static_cast<uint32_t>(chunk->writePos - ChunkData(chunk));
-    if (!StreamWriteRecordHeader(channel, STREAM_DISPLAY_LIST, used)) return FALSE;
-    if (!StreamWrite(channel, ChunkData(chunk), used)) return FALSE;
+  for (DisplayListChunk* chunk = FirstUnsent(channel); chunk != nullptr; chunk = chunk->next)
+    if (!WriteChunk(channel, chunk)) return FALSE;
+  return TRUE;
+}
+
+BOOL StreamSendFinishedChunks(OutputChannel* channel, const StreamCommandMark& mark) {
+  if (channel->flushCount != mark.flushCount || InRawFirstPage(channel)) return TRUE;
+  for (DisplayListChunk* chunk = FirstUnsent(channel); chunk != nullptr && chunk != mark.chunk; chunk = chunk->next) {
+    if (!WriteChunk(channel, chunk)) return FALSE;
+    channel->sentThrough = chunk;
   }
   return TRUE;
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "render/src/pdl_fixture_test.h"
 #include "render/src/pdl_format.h"
+#include "render/src/row_workers.h"
 
 namespace {
 
@@ -486,3 +488,132 @@ TEST_F(PdlBandImageTest, RefusesOtherFormatsAndTooSmallSurfaces) {
 }
 
 }  // namespace
+
+// Large grey images shared out among row workers, with the display list's
+// finished chunks sent while their rows are produced.
+class PdlImageWorkersTest : public PdlImageTest {
+ protected:
+  struct Picture {
+    uint32_t width, rows;
+    bool bottomUp;
+    std::vector<uint8_t> bits;
+  };
+  // Every byte of every write, and every write's length.
+  static std::vector<uint32_t>& Lengths() {
+    static std::vector<uint32_t> lengths;
+    return lengths;
+  }
+  static uint32_t& WritesLeft() {
+    static uint32_t left = 0;
+    return left;
+  }
+  static BOOL Record(FilterHandle handle, const void* bytes, uint32_t length, uint32_t* written) {
+    if (WritesLeft() == 0) {
+      *written = 0;
+      return FALSE;
+    }
+    --WritesLeft();
+    Lengths().push_back(length);
+    return Capture(handle, bytes, length, written);
+  }
+
+  static std::vector<Picture> Pictures() {
+    // Eight images of 480 x 360 (past the flush threshold, so that flushes
+    // come between them), small ones between them, an odd width, rows read
+    // from the bottom, and one of three pieces.
+    std::vector<Picture> pictures;
+    auto add = [&](uint32_t width, uint32_t rows, bool bottomUp) {
+      Picture p{width, rows, bottomUp, {}};
+      const uint32_t sourceRow = (width * 3 + 3) / 4 * 4;
+      p.bits.resize(size_t{sourceRow} * rows);
+      for (size_t i = 0; i < p.bits.size(); ++i)
+        p.bits[i] = static_cast<uint8_t>((i / sourceRow) * 37 + (i % sourceRow) * 11 + pictures.size() * 5);
+      pictures.push_back(std::move(p));
+    };
+    for (int i = 0; i < 8; ++i) {
+      add(480, 360, i == 5);
+      if (i % 3 == 0) add(5, 3, false);
+    }
+    add(1001, 301, false);
+    add(700, 400, true);
+    add(1000, 2101, false);
+    add(480, 360, false);
+    return pictures;
+  }
+
+  // Prints the pictures one after another, then flushes; false when one
+  // failed.
+  bool Print(const std::vector<Picture>& pictures) {
+    for (const Picture& p : pictures) {
+      PdlImageRequest image = Request(p.width, p.rows, 4, p.bits, nullptr);
+      if (p.bottomUp) {
+        image.firstRow = p.bits.data() + p.bits.size() / p.rows * (p.rows - 1);
+        image.bottomUp = 1;
+      }
+      if (PdlImage(channel_, image) == nullptr) return false;
+    }
+    return StreamFlushDisplayList(channel_) != FALSE;
+  }
+
+  void SetUp() override {
+    PdlImageTest::SetUp();
+    pdev_->machineColorType = 0;
+    channel_->write = &Record;
+    Lengths().clear();
+    WritesLeft() = UINT32_MAX;
+  }
+};
+
+TEST_F(PdlImageWorkersTest, SharedRowsGoOutInTheSameWritesAsRowsConvertedAlone) {
+  const std::vector<Picture> pictures = Pictures();
+  pdev_->rowWorkersRefused = true;
+  ASSERT_TRUE(Print(pictures));
+  const std::vector<uint8_t> alone = Sent();
+  const std::vector<uint32_t> aloneLengths = Lengths();
+  EXPECT_GT(pdev_->channel.flushCount, 2u);
+
+  for (uint32_t helpers : {1u, 3u}) {
+    SCOPED_TRACE(testing::Message() << helpers << " helpers");
+    PdevStopRowWorkers(pdev_);
+    pdev_->rowWorkersRefused = false;
+    pdev_->rowWorkers = RowWorkers::Start(helpers).release();
+    ASSERT_NE(pdev_->rowWorkers, nullptr);
+    Sent().clear();
+    Lengths().clear();
+    StreamResetDisplayList(channel_);
+    ASSERT_TRUE(Print(pictures));
+    EXPECT_EQ(pdev_->flags & kPdevOutputFailed, 0u);
+    ASSERT_EQ(Sent().size(), alone.size());
+    EXPECT_TRUE(Sent() == alone);
+    EXPECT_EQ(Lengths(), aloneLengths);
+  }
+}
+
+TEST_F(PdlImageWorkersTest, AWriteRefusedBesideTheRowsFailsTheImageItCameIn) {
+  const std::vector<Picture> pictures = Pictures();
+  pdev_->rowWorkersRefused = true;
+  ASSERT_TRUE(Print(pictures));
+  const std::vector<uint8_t> whole = Sent();
+  const size_t writes = Lengths().size();
+  pdev_->rowWorkersRefused = false;
+  pdev_->rowWorkers = RowWorkers::Start(3).release();
+  ASSERT_NE(pdev_->rowWorkers, nullptr);
+  // The first write (the first image's chunk, sent beside the second
+  // image's rows), one in the middle, and the last but one.
+  for (uint32_t allowed : {0u, static_cast<uint32_t>(writes / 2), static_cast<uint32_t>(writes - 2)}) {
+    SCOPED_TRACE(testing::Message() << allowed << " writes allowed");
+    Sent().clear();
+    Lengths().clear();
+    pdev_->flags &= ~kPdevOutputFailed;
+    StreamFreeChunks(channel_);
+    StreamResetDisplayList(channel_);
+    WritesLeft() = allowed;
+    EXPECT_FALSE(Print(pictures));
+    EXPECT_NE(pdev_->flags & kPdevOutputFailed, 0u);
+    // What the filter took is the start of the job, and nothing followed.
+    ASSERT_LE(Sent().size(), whole.size());
+    EXPECT_TRUE(std::equal(Sent().begin(), Sent().end(), whole.begin()));
+    EXPECT_EQ(Lengths().size(), allowed);
+    EXPECT_FALSE(StreamWriteRecordHeader(channel_, STREAM_PAGE_MARK, 0));
+  }
+}

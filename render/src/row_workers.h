@@ -1,0 +1,70 @@
+// Helper threads of one device state that share the conversion of a large
+// image's rows with the thread that draws. The drawing thread cuts a task
+// into parts, and it and the helpers take the parts one at a time until
+// none is left; Run returns when every part is done, so the bytes written
+// and everything sent to the filter, in its order, are those of the drawing
+// thread working alone. While the helpers work the drawing thread can first
+// do something of its own (send the display list's finished records). A
+// helper waits a short while for its next task (images come one after
+// another) and then sleeps until it is given one or the workers stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+class RowWorkers {
+ public:
+  // One part of a task: part of parts, with the context given to Run.
+  using Task = void (*)(const void* context, uint32_t part, uint32_t parts);
+  // What the calling thread does before it takes parts itself.
+  using Meanwhile = void (*)(void* context);
+
+  // Workers with this many helpers (at least one); null when a thread
+  // cannot be started (the ones started are stopped again).
+  static std::unique_ptr<RowWorkers> Start(uint32_t helpers);
+  // The helpers this machine warrants beside a drawing thread: one fewer
+  // than its processors, at most 3; 0 on a single processor.
+  static uint32_t HelpersForThisMachine();
+
+  // Stops and joins every helper.
+  ~RowWorkers();
+  RowWorkers(const RowWorkers&) = delete;
+  RowWorkers& operator=(const RowWorkers&) = delete;
+
+  static constexpr uint32_t kMostParts = 0xFFFF;
+
+  // The threads that take parts: the helpers and the calling thread.
+  uint32_t Threads() const { return helperCount_ + 1; }
+  // task(context, p, parts) for every part p below parts (at most
+  // kMostParts), each exactly once, on this thread or a helper; meanwhile(meanwhileContext) first on
+  // this thread when given. Returns when every part has returned. Calls of
+  // Run do not overlap: the workers belong to one drawing thread.
+  void Run(Task task, const void* context, uint32_t parts, Meanwhile meanwhile = nullptr,
+           void* meanwhileContext = nullptr);
+
+ private:
+  struct alignas(64) Helper {
+    std::atomic<uint32_t> posted{0};  // number of the last task handed over
+    std::thread thread;
+  };
+
+  explicit RowWorkers(uint32_t helpers);
+  void Serve(uint32_t index);
+  // Takes and does the parts of task number until none is left.
+  void TakeParts(uint32_t number);
+
+  const uint32_t helperCount_;
+  std::unique_ptr<Helper[]> helpers_;
+  std::atomic<bool> stopping_{false};
+  // The task's number (bits 32 to 63), its parts (16 to 31) and its next
+  // part not yet taken (0 to 15): a part is taken by raising the word it
+  // was read from, so a helper late for a task can take nothing of the
+  // next one.
+  alignas(64) std::atomic<uint64_t> next_{0};
+  alignas(64) std::atomic<uint32_t> done_{0};  // parts of the current task done
+  Task task_ = nullptr;
+  const void* context_ = nullptr;
+  uint32_t taskNumber_ = 0;
+};
