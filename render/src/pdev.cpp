@@ -14,7 +14,6 @@
 #include "render/src/pdev_caps.h"
 #include "render/src/pdev_options.h"
 #include "render/src/pdev_pool.h"
-#include "render/src/row_workers.h"
 #include "settings/instance/instance_create.h"
 #include "settings/model/settings_instance.h"
 #include "settings/storage/plugin_registry.h"
@@ -69,24 +68,8 @@ Pdev* PdevOfSurface(const SURFOBJ* surface) {
   return surface != nullptr ? PdevOfHandle(surface->dhpdev) : nullptr;
 }
 
-RowWorkers* PdevRowWorkers(Pdev* pdev) {
-  if (pdev == nullptr || pdev->rowWorkersRefused) return nullptr;
-  if (pdev->rowWorkers == nullptr) {
-    pdev->rowWorkers = RowWorkers::Start(RowWorkers::HelpersForThisMachine()).release();
-    pdev->rowWorkersRefused = pdev->rowWorkers == nullptr;
-  }
-  return pdev->rowWorkers;
-}
-
-void PdevStopRowWorkers(Pdev* pdev) {
-  if (pdev == nullptr) return;
-  delete pdev->rowWorkers;
-  pdev->rowWorkers = nullptr;
-}
-
 void PdevDestroy(Pdev* pdev) {
   if (pdev == nullptr) return;
-  PdevStopRowWorkers(pdev);
   if (pdev->jobDevmode != nullptr) PdevPoolFree(pdev->pool, pdev->jobDevmode);
   pdev->jobDevmode = nullptr;
   pdev->module = nullptr;

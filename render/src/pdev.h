@@ -19,7 +19,6 @@
 #include "render/src/output_stream.h"
 #include "render/src/state_cache.h"
 
-class RowWorkers;
 struct ClipCache;
 struct PdevPool;
 struct PluginList;
@@ -109,8 +108,6 @@ struct Pdev {
   FilterInterface* filterInterface;
   FilterGetInterfaceFn getInterface;
   FilterDisposeInterfaceFn disposeInterface;
-  RowWorkers* rowWorkers;     // helpers converting image rows, started for the first large image
-  bool rowWorkersRefused;     // none are to be had on this machine or they could not be started
   uint32_t tailMagic;
 };
 
@@ -126,16 +123,9 @@ bool PdevDrawingEntryChecks(const Pdev* pdev, BOOL invalidAnswer, BOOL* answer);
 Pdev* PdevOfSurface(const SURFOBJ* surface);
 inline Pdev* PdevOfHandle(DHPDEV dhpdev) { return reinterpret_cast<Pdev*>(dhpdev); }
 
-// Stops the row workers, frees the job devmode copy, clears the module
-// handle, releases the settings instance and frees the pool (the record
-// with it).
+// Frees the job devmode copy, clears the module handle, releases the
+// settings instance and frees the pool (the record with it).
 void PdevDestroy(Pdev* pdev);
-// The device state's row workers (row_workers.h), started on first use with
-// as many helpers as the machine warrants; null when there are none, and
-// from then on for this device state.
-RowWorkers* PdevRowWorkers(Pdev* pdev);
-// Stops and joins the row workers, if any were started.
-void PdevStopRowWorkers(Pdev* pdev);
 
 // The device-state entries of the driver table.
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,

@@ -36,7 +36,6 @@ class PdlTest : public HostTest {
   }
   void TearDown() override {
     HostFaultClear();
-    PdevStopRowWorkers(pdev_);
     PdevPoolFreeAll(pool_);
   }
 

@@ -306,15 +306,15 @@ class RowWriter {
 
   // The whole grey rows at the start of a piece. Advances at, n and the
   // current row past them. The rows of a large image are shared out among
-  // the device state's row workers, in parts of whole rows each written in
+  // the process's row workers, in parts of whole rows each written in
   // its place; meanwhile this thread sends the display list's finished
   // chunks, and then takes parts too.
   void FillGreyRows(uint8_t*& at, uint32_t& n) {
     const uint32_t rows = std::min(n / plan_.rowSize, image_.rows - std::min(row_, image_.rows));
     if (rows < 2) return;
-    RowWorkers* workers =
-        uint64_t{rows} * plan_.readBytes >= kSharedSourceBytes ? PdevRowWorkers(channel_->pdev) : nullptr;
-    if (workers != nullptr) {
+    const SharedRowWorkers::Hold hold =
+        uint64_t{rows} * plan_.readBytes >= kSharedSourceBytes ? SharedRowWorkers::Take() : SharedRowWorkers::Hold();
+    if (RowWorkers* workers = hold.get()) {
       const GreyPart whole{this, at, row_, rows};
       const uint32_t parts = std::min(rows / 2, workers->Threads() * kPartsPerThread);
       workers->Run(&GreyPart::Convert, &whole, parts, mark_ != nullptr ? &SendFinished : nullptr, this);

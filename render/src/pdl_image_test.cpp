@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
@@ -555,6 +557,28 @@ class PdlImageWorkersTest : public PdlImageTest {
     return StreamFlushDisplayList(channel_) != FALSE;
   }
 
+  // The shared workers held by another thread for as long as it lives.
+  class ForeignHold {
+   public:
+    ForeignHold() {
+      thread_ = std::thread([this] {
+        const SharedRowWorkers::Hold hold = SharedRowWorkers::Take();
+        held_.set_value(hold.get() != nullptr);
+        release_.get_future().wait();
+      });
+      EXPECT_TRUE(held_.get_future().get());
+    }
+    ~ForeignHold() {
+      release_.set_value();
+      thread_.join();
+    }
+
+   private:
+    std::promise<bool> held_;
+    std::promise<void> release_;
+    std::thread thread_;
+  };
+
   void SetUp() override {
     PdlImageTest::SetUp();
     pdev_->machineColorType = 0;
@@ -565,19 +589,20 @@ class PdlImageWorkersTest : public PdlImageTest {
 };
 
 TEST_F(PdlImageWorkersTest, SharedRowsGoOutInTheSameWritesAsRowsConvertedAlone) {
+  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
   const std::vector<Picture> pictures = Pictures();
-  pdev_->rowWorkersRefused = true;
-  ASSERT_TRUE(Print(pictures));
-  const std::vector<uint8_t> alone = Sent();
-  const std::vector<uint32_t> aloneLengths = Lengths();
+  std::vector<uint8_t> alone;
+  std::vector<uint32_t> aloneLengths;
+  {
+    // While another thread holds the workers, this one converts alone.
+    const ForeignHold foreign;
+    ASSERT_TRUE(Print(pictures));
+    alone = Sent();
+    aloneLengths = Lengths();
+  }
   EXPECT_GT(pdev_->channel.flushCount, 2u);
-
-  for (uint32_t helpers : {1u, 3u}) {
-    SCOPED_TRACE(testing::Message() << helpers << " helpers");
-    PdevStopRowWorkers(pdev_);
-    pdev_->rowWorkersRefused = false;
-    pdev_->rowWorkers = RowWorkers::Start(helpers).release();
-    ASSERT_NE(pdev_->rowWorkers, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "workers started" : "workers started again after a stop");
     Sent().clear();
     Lengths().clear();
     StreamResetDisplayList(channel_);
@@ -586,18 +611,21 @@ TEST_F(PdlImageWorkersTest, SharedRowsGoOutInTheSameWritesAsRowsConvertedAlone) 
     ASSERT_EQ(Sent().size(), alone.size());
     EXPECT_TRUE(Sent() == alone);
     EXPECT_EQ(Lengths(), aloneLengths);
+    SharedRowWorkers::Stop();
   }
 }
 
 TEST_F(PdlImageWorkersTest, AWriteRefusedBesideTheRowsFailsTheImageItCameIn) {
+  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
   const std::vector<Picture> pictures = Pictures();
-  pdev_->rowWorkersRefused = true;
-  ASSERT_TRUE(Print(pictures));
-  const std::vector<uint8_t> whole = Sent();
-  const size_t writes = Lengths().size();
-  pdev_->rowWorkersRefused = false;
-  pdev_->rowWorkers = RowWorkers::Start(3).release();
-  ASSERT_NE(pdev_->rowWorkers, nullptr);
+  std::vector<uint8_t> whole;
+  size_t writes = 0;
+  {
+    const ForeignHold foreign;
+    ASSERT_TRUE(Print(pictures));
+    whole = Sent();
+    writes = Lengths().size();
+  }
   // The first write (the first image's chunk, sent beside the second
   // image's rows), one in the middle, and the last but one.
   for (uint32_t allowed : {0u, static_cast<uint32_t>(writes / 2), static_cast<uint32_t>(writes - 2)}) {
@@ -616,4 +644,38 @@ TEST_F(PdlImageWorkersTest, AWriteRefusedBesideTheRowsFailsTheImageItCameIn) {
     EXPECT_EQ(Lengths().size(), allowed);
     EXPECT_FALSE(StreamWriteRecordHeader(channel_, STREAM_PAGE_MARK, 0));
   }
+}
+
+TEST_F(PdlImageWorkersTest, AnImageGivenBackAfterRowsWentOutBesideItLeavesNoTraceInTheJob) {
+  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
+  // One small image, then one of two pieces of two rows of 400000 pixels:
+  // the first image's header chunk goes out beside the first piece's rows;
+  // the second piece cannot be had, below the flush threshold, so the
+  // command is given back whole. Its header sits in the chunk of the first
+  // image's rows, which must not have gone out.
+  std::vector<Picture> pictures = Pictures();
+  const Picture& first = pictures.front();
+  const uint32_t width = 400000, rows = 4;
+  std::vector<uint8_t> bits(size_t{width} * 3 * rows);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 7);
+  ASSERT_NE(PdlImage(channel_, Request(first.width, first.rows, 4, first.bits, nullptr)), nullptr);
+  const size_t blocks = HostHeapBlockCount();
+  HostFaultSet("GlobalAlloc", 2, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(PdlImage(channel_, Request(width, rows, 4, bits, nullptr)), nullptr);
+  HostFaultClear();
+  EXPECT_EQ(pdev_->flags & kPdevOutputFailed, 0u);
+  EXPECT_EQ(HostHeapBlockCount(), blocks);
+  ASSERT_TRUE(StreamFlushDisplayList(channel_));
+  const std::vector<uint8_t> given = Sent();
+
+  // The same job without the image given back, converted alone.
+  Sent().clear();
+  StreamFreeChunks(channel_);
+  StreamResetDisplayList(channel_);
+  {
+    const ForeignHold foreign;
+    ASSERT_NE(PdlImage(channel_, Request(first.width, first.rows, 4, first.bits, nullptr)), nullptr);
+    ASSERT_TRUE(StreamFlushDisplayList(channel_));
+  }
+  EXPECT_TRUE(Sent() == given);
 }

@@ -116,3 +116,43 @@ void RowWorkers::Serve(uint32_t index) {
     TakeParts(seen);
   }
 }
+
+namespace {
+
+struct Shared {
+  std::mutex lock;  // held with the workers for a task, and to start or stop them
+  std::unique_ptr<RowWorkers> workers;
+  bool refused = false;
+};
+
+// Never destroyed: the module's unload stops the helpers (Stop), and a
+// static's destructor could run before that of a caller that still stops
+// them.
+Shared& TheShared() {
+  static Shared* const shared = new Shared;
+  return *shared;
+}
+
+}  // namespace
+
+SharedRowWorkers::Hold SharedRowWorkers::Take() {
+  Shared& shared = TheShared();
+  Hold hold;
+  std::unique_lock<std::mutex> lock(shared.lock, std::try_to_lock);
+  if (!lock.owns_lock()) return hold;
+  if (shared.workers == nullptr && !shared.refused) {
+    shared.workers = RowWorkers::Start(RowWorkers::HelpersForThisMachine());
+    shared.refused = shared.workers == nullptr;
+  }
+  if (shared.workers == nullptr) return hold;
+  hold.workers_ = shared.workers.get();
+  hold.lock_ = std::move(lock);
+  return hold;
+}
+
+void SharedRowWorkers::Stop() {
+  Shared& shared = TheShared();
+  const std::lock_guard<std::mutex> lock(shared.lock);
+  shared.workers.reset();
+  shared.refused = false;
+}

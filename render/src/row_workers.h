@@ -1,5 +1,5 @@
-// Helper threads of one device state that share the conversion of a large
-// image's rows with the thread that draws. The drawing thread cuts a task
+// Helper threads that share the conversion of a large image's rows with the
+// thread that draws. The drawing thread cuts a task
 // into parts, and it and the helpers take the parts one at a time until
 // none is left; Run returns when every part is done, so the bytes written
 // and everything sent to the filter, in its order, are those of the drawing
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class RowWorkers {
@@ -67,4 +68,35 @@ class RowWorkers {
   Task task_ = nullptr;
   const void* context_ = nullptr;
   uint32_t taskNumber_ = 0;
+};
+
+// The row workers the drawing threads of this process share, started by the
+// first task that asks for them and kept from one document to the next
+// (starting and ending threads costs more than a page's images take). They
+// are stopped when the engine disables the driver and, at the latest, at the
+// module's process detach. One drawing thread holds them for a task at a
+// time; a thread that finds them held works alone.
+class SharedRowWorkers {
+ public:
+  // The workers while held, or none.
+  class Hold {
+   public:
+    Hold() = default;
+    Hold(Hold&&) = default;
+    Hold& operator=(Hold&&) = default;
+    RowWorkers* get() const { return workers_; }
+
+   private:
+    friend class SharedRowWorkers;
+    std::unique_lock<std::mutex> lock_;
+    RowWorkers* workers_ = nullptr;
+  };
+
+  // The workers for one task on this thread, started if need be; none when
+  // another thread holds them, when this machine warrants no helpers, or
+  // when they could not be started (then not tried again until Stop).
+  static Hold Take();
+  // Stops and joins the helpers (waiting for a thread that holds them);
+  // the next Take starts them again.
+  static void Stop();
 };
