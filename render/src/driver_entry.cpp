@@ -40,7 +40,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     SettingsSetFlavour(SettingsFlavour::Graphics);
     SettingsProcessAttach();
   } else if (reason == DLL_PROCESS_DETACH) {
-    SharedRowWorkers::Stop();
+    SharedRowWorkers::End();
     SettingsProcessDetach();
   }
   return TRUE;

@@ -125,19 +125,25 @@ struct Shared {
   bool refused = false;
 };
 
-// Never destroyed: the module's unload stops the helpers (Stop), and a
-// static's destructor could run before that of a caller that still stops
-// them.
-Shared& TheShared() {
-  static Shared* const shared = new Shared;
-  return *shared;
+// The shared state is made by the first Take and ended by End. It is held
+// by a plain pointer, so that no static destructor ends it before a caller
+// that stops the workers in its own destructor.
+std::mutex g_sharedMade;
+Shared* g_shared = nullptr;
+
+Shared* TheShared(bool make) {
+  const std::lock_guard<std::mutex> lock(g_sharedMade);
+  if (g_shared == nullptr && make) g_shared = new (std::nothrow) Shared;
+  return g_shared;
 }
 
 }  // namespace
 
 SharedRowWorkers::Hold SharedRowWorkers::Take() {
-  Shared& shared = TheShared();
   Hold hold;
+  Shared* made = TheShared(true);
+  if (made == nullptr) return hold;
+  Shared& shared = *made;
   std::unique_lock<std::mutex> lock(shared.lock, std::try_to_lock);
   if (!lock.owns_lock()) return hold;
   if (shared.workers == nullptr && !shared.refused) {
@@ -151,8 +157,23 @@ SharedRowWorkers::Hold SharedRowWorkers::Take() {
 }
 
 void SharedRowWorkers::Stop() {
-  Shared& shared = TheShared();
-  const std::lock_guard<std::mutex> lock(shared.lock);
-  shared.workers.reset();
-  shared.refused = false;
+  Shared* shared = TheShared(false);
+  if (shared == nullptr) return;
+  const std::lock_guard<std::mutex> lock(shared->lock);
+  shared->workers.reset();
+  shared->refused = false;
+}
+
+void SharedRowWorkers::End() {
+  Shared* shared = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(g_sharedMade);
+    std::swap(shared, g_shared);
+  }
+  if (shared == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> lock(shared->lock);
+    shared->workers.reset();
+  }
+  delete shared;
 }

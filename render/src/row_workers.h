@@ -99,4 +99,6 @@ class SharedRowWorkers {
   // Stops and joins the helpers (waiting for a thread that holds them);
   // the next Take starts them again.
   static void Stop();
+  // Stops them and frees what they share, at the module's process detach.
+  static void End();
 };
