@@ -45,17 +45,19 @@ constexpr uint32_t WordNext(uint64_t word) { return static_cast<uint32_t>(word) 
 
 }  // namespace
 
-RowWorkers::RowWorkers(uint32_t helpers) : helperCount_(helpers), helpers_(new Helper[helpers]) {}
+RowWorkers::RowWorkers(uint32_t helpers) : helperCount_(helpers), helpers_(new (std::nothrow) Helper[helpers]) {}
 
 std::unique_ptr<RowWorkers> RowWorkers::Start(uint32_t helpers) {
   if (helpers == 0) return nullptr;
   std::unique_ptr<RowWorkers> workers(new (std::nothrow) RowWorkers(helpers));
-  if (workers == nullptr) return nullptr;
+  if (workers == nullptr || workers->helpers_ == nullptr) return nullptr;
   for (uint32_t i = 0; i < helpers; ++i) {
     try {
       workers->helpers_[i].thread = std::thread(&RowWorkers::Serve, workers.get(), i);
     } catch (const std::system_error&) {
       return nullptr;  // the destructor stops the helpers already running
+    } catch (const std::bad_alloc&) {
+      return nullptr;
     }
   }
   return workers;
@@ -67,6 +69,7 @@ uint32_t RowWorkers::HelpersForThisMachine() {
 }
 
 RowWorkers::~RowWorkers() {
+  if (helpers_ == nullptr) return;
   // Every helper is told first, so that they end together.
   stopping_.store(true, std::memory_order_release);
   for (uint32_t i = 0; i < helperCount_; ++i) {
