@@ -139,7 +139,7 @@ const bool kHaveAvx2 = [] {
 #endif
 
 // Grey rows of at least this many source bytes in one piece are shared out
-// among the device state's row workers; below it the hand-over would cost
+// among the process's row workers; below it the hand-over would cost
 // more than it saves.
 constexpr uint64_t kSharedSourceBytes = 256 * 1024;
 // Parts a thread takes of such rows on average: enough that a thread slowed
