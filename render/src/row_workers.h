@@ -1,7 +1,6 @@
 // Helper threads that share the conversion of a large image's rows with the
-// thread that draws. The drawing thread cuts a task
-// into parts, and it and the helpers take the parts one at a time until
-// none is left; Run returns when every part is done, so the bytes written
+// thread that draws. The drawing thread cuts a task into parts, and it and
+// the helpers take the parts one at a time until none is left; Run returns when every part is done, so the bytes written
 // and everything sent to the filter, in its order, are those of the drawing
 // thread working alone. While the helpers work the drawing thread can first
 // do something of its own (send the display list's finished records). A
@@ -39,9 +38,10 @@ class RowWorkers {
   // The threads that take parts: the helpers and the calling thread.
   uint32_t Threads() const { return helperCount_ + 1; }
   // task(context, p, parts) for every part p below parts (at most
-  // kMostParts), each exactly once, on this thread or a helper; meanwhile(meanwhileContext) first on
-  // this thread when given. Returns when every part has returned. Calls of
-  // Run do not overlap: the workers belong to one drawing thread.
+  // kMostParts), each exactly once, on this thread or a helper;
+  // meanwhile(meanwhileContext) first on this thread when given. Returns
+  // when every part has returned. Calls of Run do not overlap: one drawing
+  // thread holds the workers at a time (SharedRowWorkers).
   void Run(Task task, const void* context, uint32_t parts, Meanwhile meanwhile = nullptr,
            void* meanwhileContext = nullptr);
 
@@ -82,8 +82,9 @@ class SharedRowWorkers {
   class Hold {
    public:
     Hold() = default;
-    Hold(Hold&&) = default;
-    Hold& operator=(Hold&&) = default;
+    // The workers go with the lock: the hold moved from holds none.
+    Hold(Hold&& other) noexcept : lock_(std::move(other.lock_)), workers_(other.workers_) { other.workers_ = nullptr; }
+    Hold& operator=(Hold&&) = delete;
     RowWorkers* get() const { return workers_; }
 
    private:
