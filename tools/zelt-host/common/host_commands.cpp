@@ -116,6 +116,13 @@ bool PrepareRoot(const std::string& root) {
     const std::string file = BuiltModulesDir() + "/" + module + ".so";
     if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
   }
+  // A new printer is installed as the spooler installs one, once its
+  // driver's files are in place: its default devmode asked of the
+  // printer-interface DLL and stored, then the initialisation event.
+  if (fresh && !(HostLeaveSampleInstallDefaults(kHostSamplePrinterName) && HostInstallInterfaceDll(BuildDir()) &&
+                 HostRunSpoolerInstall(kHostSamplePrinterName, nullptr))) {
+    std::fprintf(stderr, "zelt-host: the sample printer could not be installed as the spooler installs it\n");
+  }
   // A new root holds what the sheets' pages read: the default presets and
   // quality sets, the chapter limits, the installed fonts and a device.
   if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/full_sample_package", "/usr/share/fonts/truetype/dejavu")) {
