@@ -24,6 +24,7 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/common/show_bidi.h"
+#include "tools/zelt-host/settings/show_caps.h"
 #include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
@@ -72,7 +73,7 @@ bool PrepareRoot(const std::string& root) {
   // A new printer is installed as the spooler installs one, once its
   // driver's files are in place: its default devmode asked of the
   // printer-interface DLL and stored, then the initialisation event.
-  if (fresh && !(HostLeaveSampleInstallDefaults(kHostSamplePrinterName) && HostInstallInterfaceDll(BuildDir()) &&
+  if (fresh && !(HostLeaveSampleInstallDefaults(kHostSamplePrinterName) && HostInstallInterfaceDll(HostBuildDir()) &&
                  HostRunSpoolerInstall(kHostSamplePrinterName, nullptr))) {
     std::fprintf(stderr, "zelt-host: the sample printer could not be installed as the spooler installs it\n");
   }
