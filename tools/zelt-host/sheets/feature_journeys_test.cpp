@@ -179,4 +179,155 @@ TEST_F(HostFeaturePages, ATrayLockChangeIsKeptAtOk) {
   EXPECT_EQ(PrinterData(u"Tray2Lock"), "00000000");
 }
 
+// ---- Every push button of the sheets' pages and of the dialogs they open ----
+
+// A push button that opens a dialog: the steps that bring up its page, the
+// button, a control of the dialog it opens (the script fails on that step
+// when the dialog is not up) and the step that closes the dialog again.
+struct Door {
+  const char* page;  // steps to the button's page
+  uint16_t button;
+  uint16_t dialog;   // the dialog it opens
+  uint16_t probe;    // a control of that dialog
+  const char* close;
+};
+
+// The document sheet's pages: 0 preset 1001, 1 basic 1002, 2 layout 1003,
+// 3 master print 4030, 4 others 1005, 5 quality 1006, 6 initial settings
+// 1010, 7 utility 4023; the device sheet's: 0 trays 1011, 1 user code 1008,
+// 2 advanced 4019.
+const Door kDocumentDoors[] = {
+    {"page 0", 2002, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 0", 2003, 1003, 2086, "press cancel"},  // the preset editor's nested sheet
+    {"page 0", 20398, 1025, 2361, "click 1"},      // driver version
+    {"page 0", 20413, 1019, 20825, "click 2"},     // print method
+    {"page 1", 2037, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 1", 2038, 1032, 2452, "click 2"},       // preset save
+    {"page 1", 20434, 1019, 20825, "click 2"},     // print method
+    {"page 1", 20454, 1042, 2726, "key 0 esc"},    // covers and chapters
+    {"page 1", 20457, 1025, 2361, "click 1"},      // driver version
+    {"page 2", 2079, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 2", 2080, 1032, 2452, "click 2"},       // preset save
+    {"page 2", 2091, 1022, 2310, "click 2"},       // new text watermark
+    {"page 2", 2092, 1023, 2339, "click 2"},       // new image watermark
+    {"page 2", 2407, 1037, 21549, "click 2"},      // new overlay
+    {"page 2", 20497, 1024, 21010, "click 2"},     // margins, header and footer
+    {"page 2", 20523, 4017, 2931, "click 2"},      // copy guard
+    {"page 3", 3114, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 3", 3115, 1032, 2452, "click 2"},       // preset save
+};
+const Door kLaterDocumentDoors[] = {
+    {"page 4", 2114, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 4", 2115, 1032, 2452, "click 2"},       // preset save
+    {"page 4", 20615, 4001, 1152, "click 2"},      // setting files
+    {"page 5", 2136, 1033, 2457, "click 2"},       // quality set save
+    {"page 5", 20646, 1020, 2248, "click 1"},      // settings status
+    {"page 5\nclick 2133\npage 2", 20931, 4004, 2284, "click 2\npress cancel"},  // user font substitution
+    {"page 6", 2112, 4027, 3086, "click 1"},       // printer version, asked of the device
+    {"page 6", 2160, 1011, 20699, "click 2"},      // device options, once the device answered
+    {"page 6", 2570, 1027, 21255, "click 2"},      // user code, after the job-control plug-in's own
+    {"page 6", 20653, 4022, 3003, "click 2"},      // user name and password
+    {"page 6", 20655, 1040, 2669, "click 2"},      // printer commands
+    {"page 6", 20657, 1015, 2193, "click 2"},      // tray names
+    {"page 6", 20663, 1017, 2364, "click 2"},      // custom sizes
+    {"page 7", 20951, 4025, 21650, "click 2"},     // image overlay
+};
+const Door kDeviceDoors[] = {
+    {"page 0", 2706, 4027, 3086, "click 1"},       // printer version, asked of the device
+    {"page 2", 20942, 4031, 20561, "click 2"},     // administrator locks
+    {"page 2", 20943, 1009, 2385, "click 2"},      // font substitution
+    {"page 2", 20944, 1015, 2193, "click 2"},      // tray names
+};
+// Buttons of the dialogs above that open another one.
+const Door kDialogDoors[] = {
+    {"page 1\nclick 20454", 21422, 1044, 2776, "click 2\nkey 0 esc"},   // chapters, from the covers
+    {"page 2\nclick 20942", 20577, 4032, 3164, "click 1\nclick 2"},    // lock status, from the locks
+};
+
+std::string DoorScript(const Door* doors, size_t count) {
+  std::string script;
+  for (size_t i = 0; i < count; ++i) {
+    const Door& d = doors[i];
+    script += std::string(d.page) + "\nclick " + std::to_string(d.button) + "\nhover " + std::to_string(d.probe) +
+              " 1 1\n" + d.close + "\n";
+  }
+  return script;
+}
+
+// Each door opens its dialog: a probe step that finds no control names the
+// door that stayed shut.
+void ExpectDoorsOpen(const std::string& text) { EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text; }
+
+TEST_F(HostFeaturePages, EveryDoorOfTheFirstDocumentPagesOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(false, DoorScript(kDocumentDoors, std::size(kDocumentDoors))));
+}
+
+TEST_F(HostFeaturePages, EveryDoorOfTheLaterDocumentPagesOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(false, DoorScript(kLaterDocumentDoors, std::size(kLaterDocumentDoors))));
+}
+
+TEST_F(HostFeaturePages, EveryDoorOfTheDeviceSheetAndItsDialogsOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(true, DoorScript(kDeviceDoors, std::size(kDeviceDoors))));
+  ExpectDoorsOpen(Sheet(false, DoorScript(kDialogDoors, 1)));
+  ExpectDoorsOpen(Sheet(true, DoorScript(kDialogDoors + 1, 1)));
+}
+
+// The push buttons that open nothing on the sample printer, each with the
+// reason. A click leaves the page up (the probe, a control of the same
+// page, still answers) and asks nothing.
+struct Idle {
+  bool device;
+  const char* page;
+  uint16_t button;
+  uint16_t probe;
+  const char* reason;
+};
+constexpr const char* kNoTarget =
+    "the driver gives it no dialog or setting of its own, and a push button without a feature in the model runs nothing";
+constexpr const char* kNoFeature =
+    "its command code runs only through the rules of its feature, which the sample model does not give it";
+// The layout page's edit (2090) and delete (2406) buttons work on the
+// watermark chosen in its list, which the watermark tests go through.
+const Idle kIdle[] = {
+    {false, "page 0", 2014, 2001, kNoTarget},          // preset initial settings
+    {false, "page 0", 3010, 2001, kNoTarget},          // preset utility
+    {false, "page 0", 2034, 2001, kNoFeature},         // default: command 1
+    {false, "page 1", 20452, 20463, kNoTarget},        // extensions
+    {false, "page 1", 20456, 20463, kNoTarget},        // mark paper
+    {false, "page 1", 2076, 20463, kNoFeature},        // default: command 1
+    {false, "page 2", 2093, 2086, kNoFeature},         // default: command 1
+    {false, "page 3", 3136, 3114, kNoFeature},         // default: command 1
+    {false, "page 4", 20604, 2114, kNoTarget},         // default
+    {false, "page 5", 2138, 2136, kNoFeature},         // default: command 1
+    {false, "page 6", 2153, 20663, kNoTarget},         // rotation
+    {false, "page 6", 2157, 20663, kNoTarget},         // action
+    {false, "page 6", 20656, 20663, kNoTarget},        // sort
+    {false, "page 6", 20658, 20663, kNoTarget},        // bypass tray orientation
+    {false, "page 6", 20659, 20663, kNoTarget},        // paper position
+    {false, "page 6", 20667, 20663, kNoTarget},        // extensions
+    {false, "page 6", 20670, 20663, kNoTarget},        // intermediate files
+    {false, "page 6", 20672, 20663, kNoTarget},        // default
+    {false, "page 7", 20947, 20951, kNoTarget},        // refresh information
+    {false, "page 7", 20956, 20951, kNoTarget},        // default
+    {true, "page 0", 20698, 2166, kNoTarget},          // extensions
+    {true, "page 0", 2176, 2166, "redraws the option list and the trays (the device configuration page's default button), it opens nothing"},
+    {true, "page 1", 20736, 20736, kNoTarget},         // user code change
+    {true, "page 2", 20945, 20943, kNoTarget},         // default
+};
+
+TEST_F(HostFeaturePages, EveryOtherPushButtonOfTheSheetsOpensNothing) {
+  for (bool device : {false, true}) {
+    std::string script;
+    for (const Idle& b : kIdle) {
+      if (b.device != device) continue;
+      script += std::string(b.page) + "\nclick " + std::to_string(b.button) + "\nhover " + std::to_string(b.probe) +
+                " 1 1\n";
+    }
+    const std::string text = Sheet(device, script);
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+  }
+  for (const Idle& b : kIdle) EXPECT_NE(b.reason[0], 0) << b.button;
+}
+
 }  // namespace
