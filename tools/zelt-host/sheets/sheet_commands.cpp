@@ -232,9 +232,11 @@ std::vector<HostCommand> HostSheetCommands() {
        .help = R"(Runs ZELTUI.DLL's DrvDocumentPropertySheets or DrvDevicePropertySheets on the
 sample printer through the common property-sheet service, under a script (the
 steps are in docs/sheet-scripts.md; a sheet the script leaves up gets OK). It
-prints the service's calls, each page as it was first shown, the result and,
-for the document sheet, the fields of the output devmode, then what the
-driver changed after each script line and the job-control calls.
+prints the service's calls, each page as it was first shown (its hidden and
+disabled controls, the controls whose text is cut off and the lists that
+offer nothing or a blank row), the result and, for the document sheet, the
+fields of the output devmode, then what the driver changed after each script
+line and the job-control calls.
   --script FILE   the steps to run on the sheet
   --png DIR       pictures of every page, each shown in turn: DIR/page-N.png
                   as the sheet first comes up, before the script runs, and
