@@ -24,6 +24,7 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/common/show_bidi.h"
+#include "tools/zelt-host/settings/show_caps.h"
 #include "ui/services/library_hooks.h"
 
 void HostShowPaths(SettingsInstance* inst);
@@ -68,6 +69,13 @@ bool PrepareRoot(const std::string& root) {
   for (const auto& [module, name] : {std::pair{"ZELTCSXX", u"ZELTCSXX.DLL"}, std::pair{"ZELTHPEN", u"ZELTHPEN.dll"}}) {
     const std::string file = BuiltModulesDir() + "/" + module + ".so";
     if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
+  }
+  // A new printer is installed as the spooler installs one, once its
+  // driver's files are in place: its default devmode asked of the
+  // printer-interface DLL and stored, then the initialisation event.
+  if (fresh && !(HostLeaveSampleInstallDefaults(kHostSamplePrinterName) && HostInstallInterfaceDll(HostBuildDir()) &&
+                 HostRunSpoolerInstall(kHostSamplePrinterName, nullptr))) {
+    std::fprintf(stderr, "zelt-host: the sample printer could not be installed as the spooler installs it\n");
   }
   // A new root holds what the sheets' pages read: the default presets and
   // quality sets, the chapter limits, the installed fonts and a device.
