@@ -17,6 +17,7 @@ class HostCustomSizePages : public HostFeaturePagesTest {};
 // outside the model's range for their tray (the edits may show them
 // limited; what they show is no input).
 TEST_F(HostCustomSizePages, ViewingASlotAndPressingOkChangesNothing) {
+  EXPECT_TRUE(HostSampleDocHasScript("page 6\nclick 20663\nselect 2364 1\nclick 1\n"));
   for (const char* slot : {"0", "1"}) {
     SCOPED_TRACE(slot);
     const std::string before = SettingsIniBytes();
@@ -33,9 +34,13 @@ TEST_F(HostCustomSizePages, ViewingASlotAndPressingOkChangesNothing) {
 // of a later sheet offers it under the name the user gave; chosen there it
 // is the output devmode's paper.
 TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
+  const std::string define =
+      "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n";
+  const std::string choose = "page 1\nselect 2017 \"Postcard(100.0 x 148.0mm)\"\n";
+  EXPECT_TRUE(HostSampleDocHasScript(define));
+  EXPECT_TRUE(HostSampleDocHasScript(choose));
   int rc = -1;
-  std::string text =
-      Sheet("page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n", &rc);
+  std::string text = Sheet(define, &rc);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_EQ(IniIn(u"FreeSize0us", u"wdmFreeSizeName"), "Postcard");
   EXPECT_EQ(IniIn(u"FreeSize0us", u"wdmFreeSizeWidth"), "4724");
@@ -44,7 +49,7 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeName"), "Package label");
   EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeWidth"), "3000");
   std::vector<uint8_t> devmode;
-  text = Sheet("page 1\nselect 2017 \"Postcard(100.0 x 148.0mm)\"\n", &rc, &devmode);
+  text = Sheet(choose, &rc, &devmode);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("item 8 dmPaperSize := 384"), std::string::npos) << text;
   EXPECT_EQ(DevmodeValue(devmode, Item::dmPaperSize), 384);

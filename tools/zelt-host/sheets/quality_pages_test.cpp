@@ -23,20 +23,24 @@ TEST_F(HostQualityPages, ASetSavedIntoASlotIsStoredAndComesBack) {
     int slot;
     const char* file;   // the slot's setting file afterwards
     const char* count;  // "QualityCount" afterwards
+    const char* name;
   } const cases[] = {
-      {"a free slot", 2, "C:\\_zelt\\user0000.yst", "3"},
-      {"a taken slot", 1, "C:\\_zelt\\ZELTQ2.ysr", "3"},
+      {"a free slot", 2, "C:\\_zelt\\user0000.yst", "3", "Mine"},
+      {"a taken slot", 1, "C:\\_zelt\\ZELTQ2.ysr", "3", "Ours"},
   };
+  EXPECT_TRUE(HostSampleDocHasScript("page 5\nclick 2136\nselect 2457 2\ntype 2455 Mine\nclick 1\n"));
+  EXPECT_TRUE(HostSampleDocHasScript("page 5\nselect 2134 2\n"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string slot = std::to_string(c.slot);
+    const std::string name = c.name;
     int rc = -1;
-    std::string text = Sheet("page 5\nclick 2136\nselect 2457 " + slot + "\ntype 2455 Mine" + slot + "\nclick 1\n", &rc);
+    std::string text = Sheet("page 5\nclick 2136\nselect 2457 " + slot + "\ntype 2455 " + name + "\nclick 1\n", &rc);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_EQ(MessageBoxCount(text), 0) << text;
     const std::u16string key = u"QualityList" + HostToUtf16(slot);
     EXPECT_EQ(Ini(key.c_str()), c.file);
-    EXPECT_EQ(Ini((key + u"Name").c_str()), "Mine" + slot);
+    EXPECT_EQ(Ini((key + u"Name").c_str()), name);
     EXPECT_EQ(Ini(u"QualityCount"), c.count);
     EXPECT_EQ(FileKey(c.file, u"YstMachine"), "18");
     EXPECT_EQ(FileKey(c.file, u"zdmUserPrintMacro"), std::to_string(32 + c.slot));
@@ -50,7 +54,7 @@ TEST_F(HostQualityPages, ASetSavedIntoASlotIsStoredAndComesBack) {
     std::vector<uint8_t> devmode;
     text = Sheet("page 5\nselect 2134 " + slot + "\n", &rc, &devmode);
     EXPECT_EQ(rc, 0) << text;
-    EXPECT_NE(text.find("item 927 wdmUserSetName := \"Mine" + slot + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("item 927 wdmUserSetName := \"" + name + "\""), std::string::npos) << text;
     EXPECT_EQ(DevmodeValue(devmode, Item::zdmUserPrintMacro), 32 + c.slot);
     EXPECT_EQ(DevmodeValue(devmode, 138), 7);
   }
