@@ -35,6 +35,7 @@ constexpr int kPathChars = 260;
 constexpr int kTextChars = 1025;
 constexpr int kKeyChars = 48;
 constexpr int kPresetSlots = 16;
+constexpr int kQualitySlots = 8;
 constexpr uint32_t kPresetNameBytes = 37;
 constexpr uint32_t kPresetCommentBytes = 513;
 constexpr uint32_t kFreeSizeNameBytes = 64;
@@ -381,6 +382,28 @@ void ListAppendQuality(SettingsInstance* inst, const WCHAR* path, const WCHAR* n
   ListFormatQualityKeyUi(key, n, 1);
   IniWriteString(section, key, name != nullptr ? name : u"", ini);
   IniWriteInt(ini, section, n + 1, u"QualityCount");
+}
+
+void ListAssignQualityFile(SettingsInstance* inst, int slot) {
+  if (!Ready(inst) || slot < 0 || slot >= kQualitySlots) return;
+  const WCHAR* iniPath = PathGetSettingsIniWithInfo(inst, inst->state->printerInfo, inst->state->driverInfo);
+  const WCHAR* section = IniGetPrinterSectionCached(inst);
+  WCHAR ini[MAX_PATH];
+  if (iniPath == nullptr || iniPath[0] == 0 || !StrCopyW(ini, MAX_PATH, iniPath) || section == nullptr ||
+      section[0] == 0)
+    return;
+  WCHAR key[kQualityKeyChars];
+  ListFormatQualityKeyUi(key, slot, 0);
+  WCHAR path[kPathChars] = {};
+  IniReadString(section, key, u"", path, kPathChars, ini);
+  if (path[0] == 0) {
+    WCHAR fresh[kTextChars] = {};
+    ListNewUserFileName(inst, fresh);
+    if (fresh[0] == 0) return;
+    IniWriteString(section, key, fresh, ini);
+  }
+  const int count = static_cast<int>(IniReadInt(section, u"QualityCount", 0, ini));
+  if (count <= slot) IniWriteInt(ini, section, slot + 1, u"QualityCount");
 }
 
 int ListAppendQualityNamed(void*, const WCHAR* path, const WCHAR* name, void*, SettingsInstance* inst) {
