@@ -429,7 +429,7 @@ int ListReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* buffer) 
 void ListReloadQualities(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   UndoPoint undo(inst);
-  const int count = static_cast<int>(ListGetQualityCount(inst));
+  const int count = static_cast<int>(ListGetQualityRows(inst));
   for (int i = 0; i < count; ++i) {
     ListLoadUserQuality(inst, i);
     ListLoadQuality(inst, i);
@@ -459,7 +459,7 @@ void ListLoadQualityNameByKey(SettingsInstance* inst, const WCHAR* key) {
 
 void ListDeleteStamp(SettingsInstance* inst, int index) {
   if (!Ready(inst)) return;
-  const int count = static_cast<int>(ListGetStampCount(inst));
+  const int count = static_cast<int>(ListGetStampRows(inst));
   if (index < 0 || index >= count) return;
   {
     UndoPoint undo(inst);
@@ -476,7 +476,7 @@ void ListDeleteStamp(SettingsInstance* inst, int index) {
 void ListReloadStamps(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   UndoPoint undo(inst);
-  const int count = static_cast<int>(ListGetStampCount(inst));
+  const int count = static_cast<int>(ListGetStampRows(inst));
   for (int i = 0; i < count; ++i) {
     ListLoadStamp(inst, i);
     ListSaveStamp(inst, i);

@@ -183,10 +183,27 @@ bool IsKeyword(const char* keyword) {
   return false;
 }
 
+// What the item of a feature keyword holds, for a refusal that names it.
+const char* ItemHolds(const char* featureKeyword) {
+  const KeywordEntry* kw = featureKeyword != nullptr ? KeywordFindByName(featureKeyword) : nullptr;
+  switch (kw != nullptr ? ModelItemValueKind(static_cast<uint16_t>(kw->itemId)) : ItemValueKind::None) {
+    case ItemValueKind::Number: return "a number";
+    case ItemValueKind::Text: return "text";
+    case ItemValueKind::Bytes: return "bytes";
+    default: return nullptr;
+  }
+}
+
 // Why the compiler refused a statement the reader read whole.
 std::string CompilerRefusal(const ModelCompileEvent& e) {
   const std::string keyword = e.statement->keyword.text;
   const char* open = e.openFeature;
+  const char* holds = ItemHolds(open);
+  const bool noCodes = holds != nullptr && std::strcmp(holds, "a number") != 0;
+  if (open != nullptr && noCodes && (keyword == open || keyword == std::string("Default") + open)) {
+    return std::string(keyword == open ? "an option" : "a default") + " of " + open + ", whose item holds " + holds +
+           ": no option code fits it";
+  }
   if (open != nullptr && keyword == open) {
     return std::string("an option of ") + open + " that names no known constant, or does not fit its type";
   }
@@ -203,6 +220,15 @@ std::string CompilerRefusal(const ModelCompileEvent& e) {
                                                  "PageMMValue", "SlotPaper", "TTFS", "OptionCommand"};
   if (keyword == "OpenUI") {
     if (open != nullptr) return std::string("the block of ") + open + " is still open";
+    const char* feature = e.statement->option.text[0] == '*' ? e.statement->option.text + 1 : nullptr;
+    if (const KeywordEntry* kw = feature != nullptr ? KeywordFindByName(feature) : nullptr; kw != nullptr) {
+      FeatureNode node{};
+      const uint16_t type = ModelParseUiType(e.statement->value.text, &node, ModelDefaultVocabulary());
+      if (!ModelFeatureFitsItem(type, static_cast<uint16_t>(kw->itemId), (type & kUiIdentity) != 0)) {
+        return std::string("a ") + TypeName(type) + " feature does not fit " + feature + ", whose item holds " +
+               ItemHolds(feature);
+      }
+    }
     return "the option is not an asterisk and a known feature keyword";
   }
   if (kInBlock.count(keyword) != 0 && open == nullptr) return "*" + keyword + " outside a feature block";
@@ -214,6 +240,7 @@ std::string CompilerRefusal(const ModelCompileEvent& e) {
 // already: the first statement for a code wins.
 bool RepeatsAnOption(const ModelCompileEvent& e) {
   if (e.openFeature == nullptr || std::strcmp(e.statement->keyword.text, e.openFeature) != 0) return false;
+  if (const char* holds = ItemHolds(e.openFeature); holds != nullptr && std::strcmp(holds, "a number") != 0) return false;
   uint16_t code = 0;
   const ModelVocabulary* vocabulary = ModelDefaultVocabulary();
   return e.statement->option.text[0] != 0 && vocabulary->constant(e.statement->option.text, &code) != 0;

@@ -200,4 +200,52 @@ TEST_F(ModelCheckTest, EmptyFilesAndRandomBytesFail) {
   }
 }
 
+// A feature whose kind does not fit the value its item holds is refused at
+// the statement that would hand the item a value of the wrong kind: the
+// OpenUI of a kind that can never fit, or the options and default of a list
+// feature on a text item (which stays a bare reference).
+TEST_F(ModelCheckTest, AFeatureWhoseKindDoesNotFitItsItemIsRefusedAtItsLine) {
+  CheckResult r = Check(Models() / "options_on_a_text_item.zmd");
+  EXPECT_EQ(r.rc, 1) << r.output;
+  for (const char* line :
+       {"  line 4: refused by the compiler: a default of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text: no "
+        "option code fits it",
+        "  line 5: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
+        "  line 6: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
+        "3 errors, 0 notes"}) {
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  }
+  struct Case {
+    const char* feature;
+    const char* message;  // empty: taken
+  } const cases[] = {
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE: Numeric",
+       "a Numeric feature does not fit KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text"},
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_OWNER: Boolean",
+       "a Boolean feature does not fit KVD_IDC_PRINTTYPE_EDIT_OWNER, whose item holds text"},
+      {"*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: String",
+       "a String feature does not fit KVD_IDC_PRESET_EDIT_COPIES, whose item holds a number"},
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE: String", ""},
+      {"*OpenUI *KVD_DeviceName: PickOne", ""},
+      {"*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric", ""},
+  };
+  const auto file = Scratch("zelt-model-kinds.zmd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << "*FileVersion: 7.70\n" << c.feature << "\n*CloseUI: *X\n";
+    }
+    r = Check(file);
+    if (c.message[0] == 0) {
+      EXPECT_EQ(r.rc, 0) << r.output;
+    } else {
+      EXPECT_EQ(r.rc, 1) << r.output;
+      EXPECT_NE(r.output.find(std::string("  line 2: refused by the compiler: ") + c.message), std::string::npos)
+          << r.output;
+    }
+  }
+  std::filesystem::remove(file);
+}
+
 }  // namespace

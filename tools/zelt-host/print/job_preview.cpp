@@ -64,7 +64,17 @@ class PageDrawer {
     return true;
   }
 
-  int32_t S(int64_t v) const { return static_cast<int32_t>(std::llround(static_cast<double>(v) * scale_)); }
+  // A scaled coordinate is held to a range far past any picture's edge whose
+  // sub-pixel units (16 to the pixel, as a path takes them) still fit in 32
+  // bits: a job's coordinate beyond it lies off the picture either way, and
+  // neither wraps onto it nor overflows on the way there.
+  static constexpr double kCoordinateLimit = (1 << 27) - 1;
+  static int32_t Held(double v) {
+    if (!(v > -kCoordinateLimit)) return static_cast<int32_t>(-kCoordinateLimit);  // also NaN
+    if (v > kCoordinateLimit) return static_cast<int32_t>(kCoordinateLimit);
+    return static_cast<int32_t>(std::llround(v));
+  }
+  int32_t S(int64_t v) const { return Held(static_cast<double>(v) * scale_); }
   RECTL ScaleRect(const uint8_t* at) const {
     return RECTL{S(PdlGetS32(at)), S(PdlGetS32(at + 4)), S(PdlGetS32(at + 8)), S(PdlGetS32(at + 12))};
   }
@@ -240,8 +250,8 @@ class PageDrawer {
     if (!font_.host->Render(code, ppem, m, 0, 0, &g, embolden) || g.width <= 0 || g.rows <= 0) return;
     RasterPaint paint = FillPaint();
     paint.transparent = true;
-    const int32_t px = static_cast<int32_t>(std::lround(x * scale_)) + g.left;
-    const int32_t py = static_cast<int32_t>(std::lround(y * scale_)) - g.top;
+    const int32_t px = Held(x * scale_) + g.left;
+    const int32_t py = Held(y * scale_) - g.top;
     for (int row = 0; row < g.rows; ++row)
       for (int col = 0; col < g.width; ++col)
         if (g.bits[static_cast<size_t>(row) * g.width + col] != 0)
