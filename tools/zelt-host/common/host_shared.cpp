@@ -25,6 +25,8 @@ std::string HostBuildDir() {
 
 std::string HostBuiltModulesDir() { return HostBuildDir() + "/modules"; }
 
+std::string HostDefaultRoot() { return ZELT_SOURCE_DIR "/build/host-root"; }
+
 bool HostNeedInterfaceDll() {
   if (HostInstallInterfaceDll(HostBuildDir())) return true;
   std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", HostBuildDir().c_str());

@@ -429,7 +429,8 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
   std::error_code ec;
   if (!HostMapPath(winPath, target) ||
       !std::filesystem::copy_file(hostFile, target, std::filesystem::copy_options::overwrite_existing, ec)) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(),
+                 ec ? ec.message().c_str() : "the host root has no C:\\Windows\\Temp");
     return 1;
   }
   std::ifstream in(hostFile, std::ios::binary);

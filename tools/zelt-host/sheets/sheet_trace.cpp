@@ -13,6 +13,7 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "plugins/vrkjc/vrkjc_store.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void HostPrintJobPrinterData(HANDLE printer, FILE* out) {
     if (rc == ERROR_FILE_NOT_FOUND) {
       std::fprintf(out, " %s absent;", n.c_str());
     } else if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) {
-      std::fprintf(out, " %s unreadable (error %u);", n.c_str(), rc);
+      std::fprintf(out, " %s unreadable (HostErrorLabel(error).c_str() %u);", n.c_str(), rc);
     } else if (type == REG_DWORD && needed == sizeof value) {
       std::fprintf(out, " %s REG_DWORD %u;", n.c_str(), value);
     } else {
