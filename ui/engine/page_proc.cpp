@@ -129,7 +129,9 @@ INT_PTR SavePreset(SettingsInstance* instance, DialogDescriptor* page, HWND wind
   }
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   const uint64_t preset = ItemGetCodeById(instance, Item::zdmPresetNo);
-  if (preset > 118) {
+  // Entry 0, the defaults, is never re-pointed nor overwritten: with it
+  // current the settings go into a new entry.
+  if (preset > 119) {
     ListAssignUserFile(instance, static_cast<int>(preset) - kPresetFirst);
   } else {
     WCHAR path[kInstPathChars] = {};

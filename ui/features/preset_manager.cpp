@@ -358,7 +358,12 @@ void PresetSaveDialogInit(SettingsInstance* instance, DialogDescriptor* page) {
   std::u16string text(prefix);
   text += name;
   if (text.size() >= kPresetTextChars) text.resize(kPresetTextChars - 1);
-  if (SettingItem* item = ItemFind(instance, kSaveNameItem); item != nullptr) ItemSetString(instance, item, text.c_str());
+  // The proposal goes into the item the name edit is bound to (the model
+  // binds it to the preset name, which the OK and the engine's save read),
+  // so that the edit shows it and OK on it stores under it.
+  ControlDescriptor* edit = page != nullptr ? DialogFindControlById(instance, page, kSaveNameEdit) : nullptr;
+  SettingItem* item = edit != nullptr && edit->item != nullptr ? edit->item : ItemFind(instance, kSaveNameItem);
+  if (item != nullptr && ItemLength(item) >= text.size() + 1) ItemSetString(instance, item, text.c_str());
   if (page != nullptr && page->hwnd != nullptr) SetDlgItemTextW(page->hwnd, kSaveNameEdit, text.c_str());
 }
 
@@ -381,16 +386,23 @@ int PresetSaveDialogCommand(SettingsInstance* instance, DialogDescriptor* page, 
   int f = PresetFindByName(instance, name, cur);
   const bool current = code > kPresetCodeNone;
   uint16_t refusal = 0;
-  if (current) {
+  if (name[0] == 0) {
+    refusal = 10031;
+  } else if (current) {
     if (f < 0) {
-      f = cur;
+      // The current entry takes the new name and is overwritten, except
+      // entry 0, the defaults: with them current a new name is a new entry.
+      f = cur > 0 ? cur : -1;
+      if (f < 0 && ListGetPresetCount(instance) >= static_cast<uint32_t>(kPresetMaxEntries)) refusal = 10049;
     } else if (f != cur) {
       refusal = 10052;
     }
   } else if (ListGetPresetCount(instance) >= static_cast<uint32_t>(kPresetMaxEntries) && f < 0) {
     refusal = 10049;
   }
-  if (refusal == 0 && f >= 0 && ListPresetIsWritableByIndex(instance, f) == 0) refusal = 10024;
+  // Entry 0 is never written: saving under its name is refused as for a
+  // read-only entry.
+  if (refusal == 0 && f >= 0 && (f == 0 || ListPresetIsWritableByIndex(instance, f) == 0)) refusal = 10024;
   HWND window = page->hwnd;
   if (refusal != 0) {
     PresetMessage(instance, window, refusal, MB_OK);

@@ -223,9 +223,16 @@ int PresetCheckNameNotEmpty(SettingsInstance* instance, DialogDescriptor* page, 
   WCHAR name[4] = {};
   if (edit != nullptr) GetWindowTextW(edit, name, 4);
   if (name[0] != 0) return 0;
+  // The warning and the focus set back move the focus themselves: the
+  // edits' focus losses they cause come back here and are not warned of
+  // again (nor saved: the name is still empty).
+  InstanceState* state = instance != nullptr ? instance->state : nullptr;
+  if (state != nullptr && state->presetNameCheckRunning != 0) return 1;
+  if (state != nullptr) state->presetNameCheckRunning = 1;
   PresetMessage(instance, page->hwnd, 10031, MB_OK);
-  if (edit != nullptr) SetFocus(edit);
+  if (edit != nullptr && IsWindow(edit)) SetFocus(edit);
   if (list != nullptr && list->hwnd != nullptr) SendMessageW(list->hwnd, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  if (state != nullptr) state->presetNameCheckRunning = 0;
   return 1;
 }
 

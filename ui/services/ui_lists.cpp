@@ -215,7 +215,8 @@ void ListNewUserFileName(SettingsInstance* inst, WCHAR* buffer) {
 }
 
 void ListAssignUserFile(SettingsInstance* inst, int slot) {
-  if (!Ready(inst) || !IsSlot(slot)) return;
+  // Entry 0 names the driver's defaults and keeps its file.
+  if (!Ready(inst) || !IsSlot(slot) || slot == 0) return;
   WCHAR key[kKeyChars];
   PresetKey(key, slot);
   WCHAR* path = inst->state->text;

@@ -261,13 +261,18 @@ HWND SetFocus(HWND h) {
     old = S().focus && Find(S().focus) ? S().focus : nullptr;
     if (h == old) return old;
   }
-  if (old) CallProc(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  // The focus moves first, then the window that lost it hears of it, then
+  // the one that got it, but only while it still holds the focus: a
+  // WM_KILLFOCUS handler that moves the focus again (a warning, a focus set
+  // back to a field) starts a nested change of its own, and GetFocus inside
+  // WM_KILLFOCUS already names the new window.
   {
     Guard g(Lock());
     if (h && !Find(h)) return old;
     S().focus = h;
   }
-  if (h) CallProc(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (old && IsWindow(old)) CallProc(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(h), 0);
+  if (h && GetFocus() == h) CallProc(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 

@@ -1,0 +1,99 @@
+// The preset pages as a user works them: the preset manager's name check,
+// the save dialog and the presets saved, chosen, renamed, moved and
+// deleted, each checked where the choice lands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/model/item_names.h"
+#include "tools/zelt-host/sheets/feature_pages_test.h"
+
+namespace {
+
+class HostPresetPages : public HostFeaturePagesTest {
+ protected:
+  // Entry 0 as a fresh root has it: its key, name and file.
+  void ExpectDefaultsUntouched(const std::string& file0) {
+    EXPECT_EQ(Ini(u"PresetList0"), "C:\\_zelt\\ZELTPRE1.ysr");
+    EXPECT_EQ(Ini(u"PresetList0Name"), "Standard");
+    EXPECT_EQ(FileBytes("C:\\_zelt\\ZELTPRE1.ysr"), file0);
+  }
+};
+
+// Emptying the selected preset's name in the manager and leaving the field
+// warns once, puts the focus back and saves nothing; the sheet stays up
+// and ends with OK.
+TEST_F(HostPresetPages, AnEmptiedNameWarnsOnceWhereverTheFocusGoes) {
+  struct Case {
+    const char* what;
+    const char* leave;
+    int boxes;
+  } const cases[] = {
+      {"Tab in the name edit", "key 2145 tab\nanswer ok\n", 1},
+      {"a click into the comment", "click 2146\nanswer ok\n", 1},
+      // A click into the comment, warned and sent back to the name, then
+      // Tab there: the name is left twice, and each time it is warned of.
+      {"a click into the comment, then Tab", "key 2146 tab\nanswer ok\nanswer ok\n", 2},
+  };
+  const std::string file0 = FileBytes("C:\\_zelt\\ZELTPRE1.ysr");
+  const std::string file1 = FileBytes("C:\\_zelt\\ZELTPRE2.ysr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = -1;
+    const std::string text =
+        Sheet(std::string("page 0\nclick 2002\nselect 2139 1\ntype 2145 x\nkey 2145 back\n") + c.leave + "key 0 esc\n",
+              &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("result: 1\n"), std::string::npos) << text;
+    EXPECT_EQ(MessageBoxCount(text), c.boxes) << text;
+    // The warning is the empty-name one (string 10031), once per leaving.
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    EXPECT_EQ(Ini(u"PresetList1Name"), "Two-sided");
+    EXPECT_EQ(FileBytes("C:\\_zelt\\ZELTPRE2.ysr"), file1);
+    ExpectDefaultsUntouched(file0);
+  }
+}
+
+// The save dialog proposes "Copy of" and the current name; its OK on the
+// proposal adds a new entry with a file of its own, and entry 0 keeps its
+// key and file. A name it cannot take is refused with its message, once,
+// and nothing is stored.
+TEST_F(HostPresetPages, TheSaveDialogAddsAnEntryOrRefusesTheName) {
+  const std::string file0 = FileBytes("C:\\_zelt\\ZELTPRE1.ysr");
+  int rc = -1;
+  std::string text = Sheet("page 1\nclick 2038\nclick 1\n", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("item 925 wdmPresetName := \"Copy of Standard\""), std::string::npos) << text;
+  EXPECT_EQ(MessageBoxCount(text), 0) << text;
+  EXPECT_EQ(Ini(u"Count"), "3");
+  EXPECT_EQ(Ini(u"PresetList2Name"), "Copy of Standard");
+  EXPECT_EQ(Ini(u"PresetList2"), "C:\\_zelt\\user0000.yst");
+  EXPECT_EQ(FileKey("C:\\_zelt\\user0000.yst", u"YstMachine"), "18");
+  ExpectDefaultsUntouched(file0);
+  // A later sheet opens without a box about another printer model's file.
+  text = Sheet("", &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(MessageBoxCount(text), 0) << text;
+
+  struct Case {
+    const char* what;
+    const char* name;  // typed over the proposal
+    const char* box;
+  } const refused[] = {
+      {"an empty name", "x\nkey 2452 back", "Save the current settings as a preset?"},  // string 10031
+      {"the defaults' name", "Standard", "The file name cannot be used."},              // string 10024
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = SettingsIniBytes();
+    text = Sheet(std::string("page 1\nclick 2038\nkey 2452 tab\ntype 2452 ") + c.name + "\nclick 1\nanswer ok\nclick 2\n", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_EQ(MessageBoxCount(text), 1) << text;
+    EXPECT_NE(text.find(std::string("message boxes: 1\n  ") + c.box + "\n"), std::string::npos) << text;
+    EXPECT_EQ(SettingsIniBytes(), ini);
+    ExpectDefaultsUntouched(file0);
+  }
+}
+
+}  // namespace
