@@ -359,6 +359,42 @@ TEST(HostCommandLine, ADevmodeWrittenByTheSheetOrTheApiIsPrinted) {
   EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), "zelt-host print: short.dm holds no devmode");
 }
 
+// A text setting is listed by its text, a secret only by its length, the
+// same on every run: never the address the text lies at.
+TEST(HostCommandLine, ValuesListATextSettingByItsTextAndASecretMasked) {
+  FreshFolder folder;
+  std::ofstream(folder.path() + "/usercode.txt", std::ios::binary) << "page 1\nclick 20733\ntype 20735 AC1234\n";
+  const RunResult typed = folder.Run("sheet device --script usercode.txt");
+  ASSERT_EQ(typed.exitCode, 0) << typed.err;
+  ASSERT_NE(typed.out.find("item 203 zdmUserCode := <secret, 6 chars>"), std::string::npos) << typed.out;
+  const RunResult first = folder.Run("values");
+  const RunResult second = folder.Run("values");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.out.find("AC1234"), std::string::npos) << first.out;
+  std::istringstream lines(first.out);
+  bool userCode = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("_EDIT_") == std::string::npos) continue;
+    SCOPED_TRACE(line);
+    // Each edit's setting is a text: "text" in the code column, then the
+    // text in quotes or masked.
+    std::istringstream words(line);
+    std::string keyword, column, value;
+    words >> keyword >> column;
+    std::getline(words, value);
+    if (keyword.find("COPIES") != std::string::npos || keyword.find("_NUMBER") != std::string::npos) continue;
+    if (column != "text") continue;
+    value.erase(0, value.find_first_not_of(' '));
+    EXPECT_TRUE(value.rfind("\"", 0) == 0 || value.rfind("<secret, ", 0) == 0);
+    if (keyword == "KVD_IDC_USERCODE_EDIT_USERCODE") {
+      userCode = true;
+      EXPECT_EQ(value.rfind("<secret, ", 0), 0u);
+    }
+  }
+  EXPECT_TRUE(userCode) << first.out;
+}
+
 // The default host root is the source tree's, wherever the program runs:
 // help names it and makes nothing in the current folder.
 TEST(HostCommandLine, TheDefaultHostRootDoesNotDependOnTheCurrentFolder) {
