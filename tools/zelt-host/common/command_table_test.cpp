@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -146,6 +147,32 @@ TEST(HostCommandTable, DocsHostProgramIsWhatTheTablePrints) {
   std::free(text);
   EXPECT_EQ(ReadText(SourceDir() / "docs" / "host-program.md"), printed)
       << "docs/host-program.md is made by: zelt-host help --markdown > docs/host-program.md";
+}
+
+// The maintainer's pages name files and functions of the tree: each file
+// they name exists, and each function or type they name in backquotes is
+// found in the sources.
+TEST(HostCommandTable, TheMaintainerDocsNameWhatExists) {
+  std::string sources;
+  for (const char* dir : {"settings", "ui", "render", "api", "platform", "plugins", "tools", "testsupport"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SourceDir() / dir)) {
+      const std::string ext = entry.path().extension().string();
+      if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h" || ext == ".def")) sources += ReadText(entry.path());
+    }
+  }
+  const std::regex path(R"(\b(?:settings|ui|render|api|platform|plugins|tools|testsupport|testdata|docs|scripts)(?:/[A-Za-z0-9_.-]+)+\.(?:cpp|h|def|zmd|md|sh)\b)");
+  const std::regex name("`([A-Z][A-Za-z0-9_]*[a-z][A-Za-z0-9_]*)`");
+  for (const char* doc : {"ARCHITECTURE.md", "a-setting-end-to-end.md", "glossary.md"}) {
+    SCOPED_TRACE(doc);
+    const std::string text = ReadText(SourceDir() / "docs" / doc);
+    ASSERT_FALSE(text.empty());
+    int files = 0, names = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), path), end; it != end; ++it, ++files)
+      EXPECT_TRUE(std::filesystem::exists(SourceDir() / it->str())) << it->str();
+    for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it, ++names)
+      EXPECT_NE(sources.find((*it)[1].str()), std::string::npos) << (*it)[1].str();
+    EXPECT_GT(files + names, 10);
+  }
 }
 
 TEST(HostCommandTable, ReadmeStaysShort) { EXPECT_LT(Lines(ReadText(SourceDir() / "README.md")), 150u); }
