@@ -34,6 +34,7 @@ namespace {
 // ---- Handle table ---------------------------------------------------------
 
 struct SessionTable {
+  // Outside callers may use the sessions from several threads at once.
   std::mutex lock;
   std::map<uint32_t, SettingsInstance*> sessions;
   uint32_t next = 0x5A100001u;

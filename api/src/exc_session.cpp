@@ -34,6 +34,7 @@ constexpr int64_t kWatermarkKindImage = 2;
 
 // The live handles: a pointer that is not among them acts as null.
 struct HandleTable {
+  // Outside callers may use the sessions from several threads at once.
   std::mutex lock;
   std::set<const void*> live;
 };

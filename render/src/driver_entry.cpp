@@ -4,7 +4,6 @@
 
 #include "platform/modules.h"
 #include "render/src/driver_table.h"
-#include "render/src/row_workers.h"
 #include "settings/settings_flavour.h"
 #include "settings/instance/lifecycle.h"
 
@@ -40,7 +39,6 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     SettingsSetFlavour(SettingsFlavour::Graphics);
     SettingsProcessAttach();
   } else if (reason == DLL_PROCESS_DETACH) {
-    SharedRowWorkers::End();
     SettingsProcessDetach();
   }
   return TRUE;
@@ -50,7 +48,7 @@ BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   return PdevFillEnableData(iEngineVersion, cj, pded);
 }
 
-void DrvDisableDriver() { SharedRowWorkers::Stop(); }
+void DrvDisableDriver() {}
 
 BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
   if (dwMode != DRVQUERY_USERMODE) {

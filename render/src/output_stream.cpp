@@ -62,12 +62,9 @@ void StreamResetDisplayList(OutputChannel* channel) {
   channel->current = first;
   channel->bytesBuffered = 0;
   channel->commandCount = 0;
-  channel->sentThrough = nullptr;
 }
 
 namespace {
-
-BOOL WriteChunk(OutputChannel* channel, DisplayListChunk* chunk);
 
 // A new chunk for a request of n bytes: a kept one of the size, else one
 // from the pool; null when the memory cannot be had.
@@ -113,37 +110,6 @@ uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n) {
   if (channel->bytesBuffered > kDisplayListFlushThreshold && !StreamFlushDisplayList(channel)) return nullptr;
   DisplayListChunk* fresh = NewChunk(channel, n);
   return fresh != nullptr ? Reserve(channel, n, fresh) : nullptr;
-}
-
-uint8_t* StreamAllocCommandSettingAside(OutputChannel* channel, uint32_t n, StreamSetAside* aside) {
-  aside->chain = nullptr;
-  if (Fits(channel, n) || channel->bytesBuffered <= kDisplayListFlushThreshold || channel->sentThrough == nullptr ||
-      InRawFirstPage(channel))
-    return StreamAllocCommand(channel, n);
-  DisplayListChunk* fresh = NewChunk(channel, n);
-  // Without the memory now the flush comes first, as it always does.
-  if (fresh == nullptr) return StreamAllocCommand(channel, n);
-  // The flush, except that the chunks not yet sent wait in aside (the
-  // current chunk never has been sent).
-  aside->chain = channel->sentThrough->next;
-  channel->sentThrough->next = nullptr;
-  channel->flushCount += 1;
-  StreamFreeChunks(channel);
-  StreamResetDisplayList(channel);
-  return Reserve(channel, n, fresh);
-}
-
-BOOL StreamWriteSetAside(OutputChannel* channel, StreamSetAside* aside) {
-  DisplayListChunk* chunk = aside->chain;
-  aside->chain = nullptr;
-  BOOL written = TRUE;
-  while (chunk != nullptr) {
-    DisplayListChunk* next = chunk->next;
-    if (written && !WriteChunk(channel, chunk)) written = FALSE;
-    GiveBack(channel, chunk);
-    chunk = next;
-  }
-  return written;
 }
 
 void StreamTrimCommand(OutputChannel* channel, uint8_t* end) {
@@ -203,25 +169,12 @@ BOOL WriteChunk(OutputChannel* channel, DisplayListChunk* chunk) {
   return StreamWriteRecordHeader(channel, STREAM_DISPLAY_LIST, used) && StreamWrite(channel, ChunkData(chunk), used);
 }
 
-DisplayListChunk* FirstUnsent(const OutputChannel* channel) {
-  return channel->sentThrough != nullptr ? channel->sentThrough->next : channel->head;
-}
-
 }  // namespace
 
 BOOL StreamWriteDisplayList(OutputChannel* channel) {
   if (InRawFirstPage(channel)) return TRUE;
-  for (DisplayListChunk* chunk = FirstUnsent(channel); chunk != nullptr; chunk = chunk->next)
+  for (DisplayListChunk* chunk = channel->head; chunk != nullptr; chunk = chunk->next)
     if (!WriteChunk(channel, chunk)) return FALSE;
-  return TRUE;
-}
-
-BOOL StreamSendFinishedChunks(OutputChannel* channel, const StreamCommandMark& mark) {
-  if (channel->flushCount != mark.flushCount || InRawFirstPage(channel)) return TRUE;
-  for (DisplayListChunk* chunk = FirstUnsent(channel); chunk != nullptr && chunk != mark.chunk; chunk = chunk->next) {
-    if (!WriteChunk(channel, chunk)) return FALSE;
-    channel->sentThrough = chunk;
-  }
   return TRUE;
 }
 

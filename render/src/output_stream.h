@@ -78,9 +78,6 @@ struct OutputChannel {
   HMODULE filterModule;       // the loaded spool filter DLL, or null
   FilterHandle filterHandle;  // the filter's handle of the document
   FilterWriteFn write;        // the filter's write function, or null
-  // The last chunk of the chain whose record has already gone out
-  // (StreamSendFinishedChunks), or null; a flush writes the ones after it.
-  DisplayListChunk* sentThrough;
 };
 
 // Builds one text record in two passes: with size 0 and no buffer it stores
@@ -95,23 +92,6 @@ void StreamResetDisplayList(OutputChannel* channel);
 // fill the rest of the chunk exactly opens a new one; a new chunk holds the
 // request rounded up to whole 10240-byte units.
 uint8_t* StreamAllocCommand(OutputChannel* channel, uint32_t n);
-// Chunks of a display list that left the chain in a flush and still wait to
-// be written (StreamAllocCommandSettingAside).
-struct StreamSetAside {
-  DisplayListChunk* chain;  // null: nothing waits
-};
-// Like StreamAllocCommand, except that when the request starts a new chunk
-// after the flush threshold and the chain's first chunk has already been
-// sent (StreamSendFinishedChunks), the flush writes nothing yet: the chunks
-// it would write are set aside in *aside, and the chain is freed and reset
-// and the request reserved as after the flush. The caller then writes them
-// with StreamWriteSetAside before anything else goes to the filter, so the
-// job's bytes are the same; meanwhile it fills its reservation.
-uint8_t* StreamAllocCommandSettingAside(OutputChannel* channel, uint32_t n, StreamSetAside* aside);
-// The records of the set-aside chunks, which are then freed (or kept for
-// reuse); TRUE when nothing was set aside. FALSE as soon as one write
-// fails: the flush failed, and the output with it.
-BOOL StreamWriteSetAside(OutputChannel* channel, StreamSetAside* aside);
 // After an encoder wrote fewer bytes than it reserved: the write position
 // moves back to end rounded up to 4. An end outside the current chunk's
 // used bytes is ignored. The counters stay.
@@ -140,18 +120,9 @@ void StreamFreeChunks(OutputChannel* channel);
 // Frees the spare chunks kept by StreamFreeChunks.
 void StreamFreeSpareChunks(OutputChannel* channel);
 // One STREAM_DISPLAY_LIST record per chunk, in chain order, each with the
-// chunk's used bytes (also 0), from the first chunk not yet sent. Nothing
+// chunk's used bytes (also 0). Nothing
 // while page 1 of a raw job is open. FALSE as soon as one write fails.
 BOOL StreamWriteDisplayList(OutputChannel* channel);
-// The records of the chunks before the mark's chunk that have not gone out
-// yet, as a flush would write them, sent now: those chunks are finished
-// (no command after the mark can change them), so the flush that comes
-// later writes only the chunks after them and the job's bytes are the
-// same. An encoder calls it while its rows are being produced, so that the
-// rows go out as they are produced. Nothing when the display list was
-// flushed since the mark or while page 1 of a raw job is open. FALSE as
-// soon as one write fails (the output has then failed).
-BOOL StreamSendFinishedChunks(OutputChannel* channel, const StreamCommandMark& mark);
 // Nothing (TRUE) when nothing is buffered; otherwise the records are
 // written and the chain is freed and reset whatever the write gave.
 BOOL StreamFlushDisplayList(OutputChannel* channel);

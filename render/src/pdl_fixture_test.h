@@ -61,8 +61,7 @@ class PdlTest : public HostTest {
       if (sent[at] == STREAM_DISPLAY_LIST) list.insert(list.end(), sent.begin() + at + 8, sent.begin() + at + 8 + length);
       at += 8 + length;
     }
-    DisplayListChunk* unsent = channel_->sentThrough != nullptr ? channel_->sentThrough->next : channel_->head;
-    for (DisplayListChunk* chunk = unsent; chunk != nullptr; chunk = chunk->next)
+    for (DisplayListChunk* chunk = channel_->head; chunk != nullptr; chunk = chunk->next)
       list.insert(list.end(), ChunkData(chunk), chunk->writePos);
     return list;
   }

@@ -10,7 +10,6 @@
 #include "render/src/output_stream.h"
 #include "render/src/pdev.h"
 #include "render/src/pdl_format.h"
-#include "render/src/row_workers.h"
 
 namespace {
 
@@ -138,15 +137,6 @@ const bool kHaveAvx2 = [] {
 }();
 #endif
 
-// Grey rows of at least this many source bytes in one piece are shared out
-// among the process's row workers; below it the hand-over would cost
-// more than it saves.
-constexpr uint64_t kSharedSourceBytes = 256 * 1024;
-// Parts a thread takes of such rows on average: enough that a thread slowed
-// down by others holds up little of the work, few enough that taking a part
-// costs nothing to speak of.
-constexpr uint32_t kPartsPerThread = 4;
-
 // How the row bytes are reserved.
 enum class Pieces { Sized, Single, PerRow };
 
@@ -265,22 +255,7 @@ void PutHeader(uint8_t* at, const PdlImageRequest& image, const ImagePlan& plan)
 // they were reserved in; past the last row it writes zeros.
 class RowWriter {
  public:
-  // mark: where the command started, when its rows go in pieces; while
-  // rows are produced the chunks set aside by a piece's reservation, or
-  // else the finished chunks before the mark, may then be sent.
-  RowWriter(OutputChannel* channel, const StreamCommandMark* mark, const PdlImageRequest& image,
-            const ImagePlan& plan)
-      : channel_(channel), mark_(mark), image_(image), plan_(plan) {}
-
-  // The chunks the reservation of the next piece set aside.
-  StreamSetAside* Aside() { return &aside_; }
-  // Sends what Aside() holds, unless that went while the rows were
-  // produced; false when a write failed then or now (the output has
-  // failed).
-  bool FinishSending() {
-    if (!StreamWriteSetAside(channel_, &aside_)) sendFailed_ = true;
-    return !sendFailed_;
-  }
+  RowWriter(const PdlImageRequest& image, const ImagePlan& plan) : image_(image), plan_(plan) {}
 
   void Fill(uint8_t* at, uint32_t n) {
     if (plan_.grey && offset_ == 0) FillGreyRows(at, n);
@@ -305,32 +280,14 @@ class RowWriter {
   const uint8_t* Source() const { return image_.firstRow + plan_.stride * static_cast<int64_t>(row_); }
 
   // The whole grey rows at the start of a piece. Advances at, n and the
-  // current row past them. The rows of a large image are shared out among
-  // the process's row workers, in parts of whole rows each written in
-  // its place; meanwhile this thread sends the display list's finished
-  // chunks, and then takes parts too.
+  // current row past them.
   void FillGreyRows(uint8_t*& at, uint32_t& n) {
     const uint32_t rows = std::min(n / plan_.rowSize, image_.rows - std::min(row_, image_.rows));
     if (rows < 2) return;
-    const SharedRowWorkers::Hold hold =
-        uint64_t{rows} * plan_.readBytes >= kSharedSourceBytes ? SharedRowWorkers::Take() : SharedRowWorkers::Hold();
-    if (RowWorkers* workers = hold.get()) {
-      const GreyPart whole{this, at, row_, rows};
-      const uint32_t parts = std::min(rows / 2, workers->Threads() * kPartsPerThread);
-      workers->Run(&GreyPart::Convert, &whole, parts, mark_ != nullptr ? &SendFinished : nullptr, this);
-    } else {
-      GreyRows(at, row_, rows);
-    }
+    GreyRows(at, row_, rows);
     row_ += rows;
     at += size_t{rows} * plan_.rowSize;
     n -= rows * plan_.rowSize;
-  }
-
-  static void SendFinished(void* context) {
-    auto* writer = static_cast<RowWriter*>(context);
-    const BOOL sent = writer->aside_.chain != nullptr ? StreamWriteSetAside(writer->channel_, &writer->aside_)
-                                                      : StreamSendFinishedChunks(writer->channel_, *writer->mark_);
-    if (!sent) writer->sendFailed_ = true;
   }
 
   // Rows first to first + rows - 1 at at, two at a time: one from the
@@ -345,23 +302,6 @@ class RowWriter {
       if (k + half < rows) GreyRow(at + size_t{k + half} * plan_.rowSize, first + k + half);
     }
   }
-
-  // Whole grey rows cut into the parts of a row workers' task.
-  struct GreyPart {
-    const RowWriter* writer;
-    uint8_t* at;
-    uint32_t first;
-    uint32_t rows;
-
-    static void Convert(const void* context, uint32_t part, uint32_t parts) {
-      const auto* whole = static_cast<const GreyPart*>(context);
-      const uint32_t begin = static_cast<uint32_t>(uint64_t{whole->rows} * part / parts);
-      const uint32_t end = static_cast<uint32_t>(uint64_t{whole->rows} * (part + 1) / parts);
-      if (end > begin)
-        whole->writer->GreyRows(whole->at + size_t{begin} * whole->writer->plan_.rowSize, whole->first + begin,
-                                end - begin);
-    }
-  };
 
   // One whole grey row: its pixels, then zeros to the row's padded end.
   void GreyRow(uint8_t* at, uint32_t row) const {
@@ -388,12 +328,8 @@ class RowWriter {
     std::memset(at + copied, 0, n - copied);
   }
 
-  OutputChannel* channel_;
-  const StreamCommandMark* mark_;
   const PdlImageRequest& image_;
   const ImagePlan& plan_;
-  StreamSetAside aside_{nullptr};
-  bool sendFailed_ = false;
   uint32_t row_ = 0;
   uint32_t offset_ = 0;
 };
@@ -403,7 +339,7 @@ uint8_t* Encode(OutputChannel* channel, const PdlImageRequest& image, const Imag
     uint8_t* at = StreamAllocCommand(channel, plan.size);
     if (at == nullptr) return nullptr;
     PutHeader(at, image, plan);
-    RowWriter rows(channel, nullptr, image, plan);
+    RowWriter rows(image, plan);
     const uint32_t headerBytes = plan.headerSize - plan.headerTail;
     rows.Fill(at + headerBytes, plan.size - headerBytes);
     return at;
@@ -412,11 +348,11 @@ uint8_t* Encode(OutputChannel* channel, const PdlImageRequest& image, const Imag
   uint8_t* at = StreamAllocCommand(channel, plan.headerSize);
   if (at == nullptr) return nullptr;
   PutHeader(at, image, plan);
-  RowWriter rows(channel, &mark, image, plan);
+  RowWriter rows(image, plan);
   rows.Fill(at + plan.headerSize - plan.headerTail, plan.headerTail);
   for (uint32_t placed = 0; placed < image.rows;) {
     const uint32_t count = std::min(plan.rowsPerPiece, image.rows - placed);
-    uint8_t* piece = StreamAllocCommandSettingAside(channel, count * plan.rowSize, rows.Aside());
+    uint8_t* piece = StreamAllocCommand(channel, count * plan.rowSize);
     if (piece == nullptr) {
       // The device must never get a size that promises bytes which do not
       // follow: give the command back, or fail the output when a flush
@@ -426,14 +362,6 @@ uint8_t* Encode(OutputChannel* channel, const PdlImageRequest& image, const Imag
       return nullptr;
     }
     rows.Fill(piece, count * plan.rowSize);
-    if (!rows.FinishSending()) {
-      // The filter refused part of the display list: the output has failed
-      // and this command cannot follow (nor can it be given back when part
-      // of it was flushed).
-      if (!StreamWithdrawCommand(channel, mark) && channel->pdev != nullptr)
-        channel->pdev->flags |= kPdevOutputFailed;
-      return nullptr;
-    }
     placed += count;
   }
   return at;

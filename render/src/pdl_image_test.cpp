@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
-#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "render/src/pdl_fixture_test.h"
 #include "render/src/pdl_format.h"
-#include "render/src/row_workers.h"
 
 namespace {
 
@@ -491,9 +488,9 @@ TEST_F(PdlBandImageTest, RefusesOtherFormatsAndTooSmallSurfaces) {
 
 }  // namespace
 
-// Large grey images shared out among row workers, with the display list's
-// finished chunks sent while their rows are produced.
-class PdlImageWorkersTest : public PdlImageTest {
+// Large grey images in pieces, with display-list flushes between and
+// inside them.
+class PdlImageFlushTest : public PdlImageTest {
  protected:
   struct Picture {
     uint32_t width, rows;
@@ -557,28 +554,6 @@ class PdlImageWorkersTest : public PdlImageTest {
     return StreamFlushDisplayList(channel_) != FALSE;
   }
 
-  // The shared workers held by another thread for as long as it lives.
-  class ForeignHold {
-   public:
-    ForeignHold() {
-      thread_ = std::thread([this] {
-        const SharedRowWorkers::Hold hold = SharedRowWorkers::Take();
-        held_.set_value(hold.get() != nullptr);
-        release_.get_future().wait();
-      });
-      EXPECT_TRUE(held_.get_future().get());
-    }
-    ~ForeignHold() {
-      release_.set_value();
-      thread_.join();
-    }
-
-   private:
-    std::promise<bool> held_;
-    std::promise<void> release_;
-    std::thread thread_;
-  };
-
   void SetUp() override {
     PdlImageTest::SetUp();
     pdev_->machineColorType = 0;
@@ -588,46 +563,13 @@ class PdlImageWorkersTest : public PdlImageTest {
   }
 };
 
-TEST_F(PdlImageWorkersTest, SharedRowsGoOutInTheSameWritesAsRowsConvertedAlone) {
-  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
+TEST_F(PdlImageFlushTest, AWriteRefusedInAFlushFailsTheImageItCameIn) {
   const std::vector<Picture> pictures = Pictures();
-  std::vector<uint8_t> alone;
-  std::vector<uint32_t> aloneLengths;
-  {
-    // While another thread holds the workers, this one converts alone.
-    const ForeignHold foreign;
-    ASSERT_TRUE(Print(pictures));
-    alone = Sent();
-    aloneLengths = Lengths();
-  }
+  ASSERT_TRUE(Print(pictures));
   EXPECT_GT(pdev_->channel.flushCount, 2u);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "workers started" : "workers started again after a stop");
-    Sent().clear();
-    Lengths().clear();
-    StreamResetDisplayList(channel_);
-    ASSERT_TRUE(Print(pictures));
-    EXPECT_EQ(pdev_->flags & kPdevOutputFailed, 0u);
-    ASSERT_EQ(Sent().size(), alone.size());
-    EXPECT_TRUE(Sent() == alone);
-    EXPECT_EQ(Lengths(), aloneLengths);
-    SharedRowWorkers::Stop();
-  }
-}
-
-TEST_F(PdlImageWorkersTest, AWriteRefusedBesideTheRowsFailsTheImageItCameIn) {
-  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
-  const std::vector<Picture> pictures = Pictures();
-  std::vector<uint8_t> whole;
-  size_t writes = 0;
-  {
-    const ForeignHold foreign;
-    ASSERT_TRUE(Print(pictures));
-    whole = Sent();
-    writes = Lengths().size();
-  }
-  // The first write (the first image's chunk, sent beside the second
-  // image's rows), one in the middle, and the last but one.
+  const std::vector<uint8_t> whole = Sent();
+  const size_t writes = Lengths().size();
+  // The first write, one in the middle, and the last but one.
   for (uint32_t allowed : {0u, static_cast<uint32_t>(writes / 2), static_cast<uint32_t>(writes - 2)}) {
     SCOPED_TRACE(testing::Message() << allowed << " writes allowed");
     Sent().clear();
@@ -646,10 +588,8 @@ TEST_F(PdlImageWorkersTest, AWriteRefusedBesideTheRowsFailsTheImageItCameIn) {
   }
 }
 
-TEST_F(PdlImageWorkersTest, AnImageGivenBackAfterRowsWentOutBesideItLeavesNoTraceInTheJob) {
-  if (SharedRowWorkers::Take().get() == nullptr) GTEST_SKIP() << "no row workers on this machine";
+TEST_F(PdlImageFlushTest, AnImageGivenBackAfterItsFirstPieceLeavesNoTraceInTheJob) {
   // One small image, then one of two pieces of two rows of 400000 pixels:
-  // the first image's header chunk goes out beside the first piece's rows;
   // the second piece cannot be had, below the flush threshold, so the
   // command is given back whole. Its header sits in the chunk of the first
   // image's rows, which must not have gone out.
@@ -668,14 +608,11 @@ TEST_F(PdlImageWorkersTest, AnImageGivenBackAfterRowsWentOutBesideItLeavesNoTrac
   ASSERT_TRUE(StreamFlushDisplayList(channel_));
   const std::vector<uint8_t> given = Sent();
 
-  // The same job without the image given back, converted alone.
+  // The same job without the image given back.
   Sent().clear();
   StreamFreeChunks(channel_);
   StreamResetDisplayList(channel_);
-  {
-    const ForeignHold foreign;
-    ASSERT_NE(PdlImage(channel_, Request(first.width, first.rows, 4, first.bits, nullptr)), nullptr);
-    ASSERT_TRUE(StreamFlushDisplayList(channel_));
-  }
+  ASSERT_NE(PdlImage(channel_, Request(first.width, first.rows, 4, first.bits, nullptr)), nullptr);
+  ASSERT_TRUE(StreamFlushDisplayList(channel_));
   EXPECT_TRUE(Sent() == given);
 }

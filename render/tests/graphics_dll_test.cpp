@@ -2,9 +2,13 @@
 // sample printer, loaded by the driver host and reached through its exports
 // and the table of entries.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/engine.h"
 #include "platform/gdi/engine_objects.h"
+#include "platform/gdi/page_images.h"
 #include "platform/gdi/surface.h"
 #include "platform/spooler.h"
 #include "platform/modules.h"
@@ -559,6 +564,83 @@ TEST_F(GraphicsDllTest, AResetInTheMiddleOfAJobCarriesTheDocumentOn) {
   // One job: its header again before the page after the reset.
   EXPECT_EQ(RecordTypes(zeltflt::ReadJob(job)),
             (std::vector<uint8_t>{0xF3, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1, 0xF3, 0xF4, 0xF0, 0xF5, 0xF1}));
+}
+
+// The threads of this process, as the kernel lists them.
+size_t ThreadCount() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A 24-bit picture of width x height drawn at (x, y), large enough that its
+// rows go to the job in several pieces.
+GdiPageCall Picture(LONG x, LONG y, LONG width, LONG height) {
+  GdiImageDrawing d;
+  d.source.width = width;
+  d.source.height = height;
+  d.source.format = 5;
+  d.source.rows.resize(d.source.Stride() * static_cast<size_t>(height));
+  for (size_t i = 0; i < d.source.rows.size(); ++i) d.source.rows[i] = static_cast<uint8_t>(i * 13 + i / 4099);
+  d.dest = RECTL{x, y, x + width, y + height};
+  return GdiImageCall(std::move(d));
+}
+
+// Image documents in vector and banding mode run on the caller's thread
+// alone: the process has as many threads before, during (looked at between
+// the drawing calls and while a band is drawn) and after each print.
+// A child forked after those prints ends normally.
+TEST_F(GraphicsDllTest, ImageDocumentsRunOnTheCallersThreadAloneAndAForkedChildEnds) {
+  InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  const size_t before = ThreadCount();
+  std::vector<size_t> seen;
+  const GdiPageCall look = [&](GdiDevice&, SURFOBJ*, POINTL) {
+    seen.push_back(ThreadCount());
+    return TRUE;
+  };
+  std::vector<uint8_t> vector = Devmode([](SettingsInstance*) {});
+  std::vector<uint8_t> banded = Devmode([](SettingsInstance* inst) {
+    ItemSetValue(inst, Item::zdmImagePrint, 1);
+    ItemSetValue(inst, Item::zdmColorProcess, 1);
+    ItemSetValue(inst, Item::dmColor, 1);
+  });
+  struct Case {
+    const char* name;
+    std::vector<uint8_t>* devmode;
+    bool banding;
+  };
+  const Case cases[] = {{"vector", &vector, false}, {"banding", &banded, true}, {"vector again", &vector, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GdiDevice* device = Device(c.devmode);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->EnableSurface(), nullptr);
+    ASSERT_EQ(device->Banding(), c.banding);
+    ASSERT_TRUE(device->StartDoc(u"pictures"));
+    ASSERT_TRUE(device->StartPage());
+    ASSERT_TRUE(device->EndPage({look, Picture(100, 100, 1200, 900), look, Picture(200, 1200, 1000, 700),
+                                 Picture(300, 2000, 33, 5), look}));
+    ASSERT_TRUE(device->EndDoc());
+    EXPECT_FALSE(zeltflt::ReadJob(device->jobId()).empty());
+    seen.push_back(ThreadCount());
+    devices_.clear();
+    seen.push_back(ThreadCount());
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen, std::vector<size_t>(seen.size(), before));
+  EXPECT_EQ(before, 1u);
+
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) std::exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1143,6 +1143,8 @@ class CheckedImages {
     std::vector<uint8_t> bytes;
     std::shared_ptr<const ImageFixes> fixes;
   };
+  // The process's instances share the table, and those of two callers
+  // (a spooler thread and an application's thread) may load at once.
   std::mutex lock_;
   std::vector<Entry> entries_;
 };

@@ -135,6 +135,8 @@ struct UndoNesting {
   UndoSpill* spill = nullptr;
 };
 
+// The table is the process's; instances of different callers' threads push
+// and pop their undo copies at the same time.
 std::mutex g_nestingLock;
 
 // The nestings of the states that have one. The table exists only while

@@ -318,6 +318,8 @@ class ReadCaches {
     Bytes bytes;
     std::shared_ptr<CacheWatches> watches;
   };
+  // Every load of the process looks here, from whichever caller's thread
+  // it runs on (spooler threads, an application's, an API caller's).
   std::mutex lock_;
   std::vector<Entry> entries_;
 };

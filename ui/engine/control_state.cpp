@@ -67,15 +67,10 @@ constexpr ChoiceBitmapRow kChoiceBitmaps[] = {
     {2937, 13140, 7448, 7452, 0}, {0, 0, 0, 0, 0},
 };
 
-// The maintenance and save-preset buttons show no text; the preset, colour
-// balance and chapter buttons show their own captions.
 constexpr ButtonCaptionRow kButtonCaptions[] = {
-    {2037, kButtonNoCaption}, {2038, kButtonNoCaption}, {2079, kButtonNoCaption}, {2080, kButtonNoCaption},
-    {2096, kButtonNoCaption}, {2097, kButtonNoCaption}, {2114, kButtonNoCaption}, {2115, kButtonNoCaption},
-    {2714, kButtonNoCaption}, {2715, kButtonNoCaption}, {2002, kButtonNoCaption}, {2922, kButtonNoCaption},
-    {2923, kButtonNoCaption}, {3114, kButtonNoCaption}, {3115, kButtonNoCaption}, {2003, 13187},
-    {2140, 13191},            {2143, 13189},            {2144, 13190},            {2502, 13192},
-    {2503, 13193},            {2792, 13194},            {2802, 13195},            {2803, 13196},
+#define ZELT_BUTTON_CAPTION(control, caption) {control, caption},
+#include "ui/engine/button_captions.def"
+#undef ZELT_BUTTON_CAPTION
     {0, 0},
 };
 

@@ -398,14 +398,14 @@ TEST(ControlTables, ChoicePicturesAndButtonCaptions) {
   int rows = 0;
   for (const ChoiceBitmapRow* r = ChoiceBitmapTable(); r->optionCode != 0; ++r) ++rows;
   EXPECT_EQ(rows, 4);
-  rows = 0;
-  int silent = 0;
+  // One row a button, each with a caption string.
+  std::set<uint16_t> buttons;
   for (const ButtonCaptionRow* r = ButtonCaptionTable(); r->controlId != 0; ++r) {
-    ++rows;
-    if (r->captionId == kButtonNoCaption) ++silent;
+    EXPECT_TRUE(buttons.insert(r->controlId).second) << r->controlId << " listed twice";
+    EXPECT_NE(r->captionId, kButtonNoCaption) << r->controlId;
+    EXPECT_NE(r->captionId, 0) << r->controlId;
   }
-  EXPECT_EQ(rows, 24);
-  EXPECT_EQ(silent, 15);
+  EXPECT_GT(buttons.size(), 100u);
 }
 
 TEST_F(ControlStateTest, ButtonCaptionIsChosenThenCleared) {
@@ -413,7 +413,7 @@ TEST_F(ControlStateTest, ButtonCaptionIsChosenThenCleared) {
   struct Case {
     uint16_t controlId;
     uint16_t caption;
-  } const cases[] = {{2038, kButtonNoCaption}, {2003, 13187}, {2803, 13196}, {2004, 0}};
+  } const cases[] = {{2038, 13810}, {2003, 13187}, {2803, 13196}, {1, 13800}, {20434, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.controlId);
     state_->buttonCaptionId = 1234;

@@ -780,8 +780,8 @@ TEST_F(ControlsTest, APushButtonShowsItsListedCaptionOrThreeDots) {
   struct Case {
     uint16_t id;
     std::vector<std::u16string> texts;
-  } cases[] = {{20434, {u"..."}},  // not listed: caption 0
-               {2037, {}}};        // listed without a caption
+  } cases[] = {{20434, {u"..."}},                // not listed: caption 0
+               {2037, {u"Manage presets..."}}};  // listed with its caption
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     ControlDescriptor* button = Bound(page, c.id);

@@ -179,7 +179,11 @@ TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
           WCHAR caption[256] = {};
           EXPECT_GT(LoadStringW(module, listed->captionId, caption, 256), 0) << "caption " << listed->captionId;
           EXPECT_FALSE(Symbolic(caption));
-        } else if (listed == nullptr && text == u"...") {
+        } else {
+          // No button goes without a caption, and one the driver does not
+          // list (drawn as "...") is a details button beside its control.
+          EXPECT_EQ(listed, nullptr) << "a push button without a caption";
+          EXPECT_EQ(text, u"...") << "an unlisted push button";
           detailButtons.push_back(c);
         }
       }
@@ -278,6 +282,52 @@ TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
       DestroyWindow(dialog);
     }
     EXPECT_GT(measured, 100);
+    FreeLibrary(module);
+  }
+}
+
+// The caption the driver draws on each push button of every dialog fits
+// the button in every language, and the dialogs' OK, Cancel and Help read
+// as such, never "...".
+TEST_F(DialogLayoutTest, EveryPushButtonsCaptionFitsItsButton) {
+  for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
+    SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+    HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
+    ASSERT_NE(module, nullptr);
+    int measured = 0;
+    for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
+      const DialogDescriptor& page = inst_.dialogs[d];
+      SCOPED_TRACE(page.dialogId);
+      HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(page.dialogId), nullptr, NoProc, 0);
+      ASSERT_NE(dialog, nullptr);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+      for (int c = 0; c < page.controlCount; ++c) {
+        const ControlDescriptor& row = page.controls[c];
+        if (row.kind != 21) continue;
+        SCOPED_TRACE(row.controlId);
+        const ButtonCaptionRow* listed = ListedButton(row.controlId);
+        if (row.controlId == IDOK || row.controlId == IDCANCEL || row.controlId == 9) {
+          ASSERT_NE(listed, nullptr) << "OK, Cancel and Help read as such";
+        }
+        if (listed == nullptr || listed->captionId == kButtonNoCaption) continue;
+        WCHAR caption[256] = {};
+        ASSERT_GT(LoadStringW(module, listed->captionId, caption, 256), 0);
+        EXPECT_NE(std::u16string(caption), u"...");
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, caption, static_cast<int>(std::char_traits<char16_t>::length(caption)),
+                                          &size));
+        RECT rc{};
+        GetClientRect(GetDlgItem(dialog, row.controlId), &rc);
+        // The frame takes two pixels on each side.
+        EXPECT_LE(size.cx, rc.right - 4) << HostToUtf8(caption) << " in " << rc.right;
+        ++measured;
+      }
+      SelectObject(dc, oldFont);
+      DeleteDC(dc);
+      DestroyWindow(dialog);
+    }
+    EXPECT_GT(measured, 200);
     FreeLibrary(module);
   }
 }

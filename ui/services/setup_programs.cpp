@@ -1,7 +1,5 @@
 #include "ui/services/setup_programs.h"
 
-#include <atomic>
-
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/process.h"
@@ -12,7 +10,8 @@
 
 namespace {
 
-std::atomic<DWORD> g_waitMs{kSetupProgramWaitMs};
+// Set only by tests, before set-up runs.
+DWORD g_waitMs = kSetupProgramWaitMs;
 
 void Start(const WCHAR* driverDir, const WCHAR* name, const WCHAR* workingFolder) {
   WCHAR program[MAX_PATH];
@@ -26,7 +25,7 @@ void Start(const WCHAR* driverDir, const WCHAR* name, const WCHAR* workingFolder
     return;
   // Set-up holds the settings mutex while it waits: the wait is bounded so
   // that a program that never ends cannot stop every user of the driver.
-  WaitForSingleObject(started.hProcess, g_waitMs.load());
+  WaitForSingleObject(started.hProcess, g_waitMs);
   CloseHandle(started.hProcess);
   CloseHandle(started.hThread);
 }
@@ -52,7 +51,7 @@ int InstallIsPlainProgramName(const WCHAR* name) {
   return 1;
 }
 
-void InstallSetProgramWaitForTest(DWORD milliseconds) { g_waitMs.store(milliseconds); }
+void InstallSetProgramWaitForTest(DWORD milliseconds) { g_waitMs = milliseconds; }
 
 void InstallRunExpandFiles(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return;

@@ -326,6 +326,20 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
   }
 }
 
+// The message boxes of a sheet's report that say nothing: a box's line
+// before its caption line holds no text (or only the text of its argument).
+int SilentBoxes(const std::string& report) {
+  int silent = 0;
+  const std::string caption = "\n    caption \"";
+  for (size_t at = report.find(caption); at != std::string::npos; at = report.find(caption, at + 1)) {
+    const size_t start = report.rfind('\n', at - 1);
+    const std::string line = report.substr(start + 1, at - start - 1);
+    const size_t text = line.find_first_not_of(' ');
+    if (text == std::string::npos || line.compare(text, 1, "|") == 0) ++silent;
+  }
+  return silent;
+}
+
 // A script as the document writes it: printf '...' with \n between steps.
 std::string AsPrintf(const std::string& script) {
   std::string out = "printf '";
@@ -456,6 +470,7 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     const std::string text = Run(c.device, c.script, &rc, &devmode);
     EXPECT_EQ(rc, 0) << text;
     ExpectInOrder(text, c.lines);
+    EXPECT_EQ(SilentBoxes(text), 0) << text;
     if (!c.printed.empty()) {
       ASSERT_FALSE(devmode.empty());
       ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
@@ -474,6 +489,7 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
       }
       const std::string next = Run(c.laterDevice, c.later, &rc);
       EXPECT_EQ(rc, 0) << next;
+      EXPECT_EQ(SilentBoxes(next), 0) << next;
       ExpectInOrder(next, c.laterLines);
     }
     if (c.key != nullptr) {

@@ -81,7 +81,7 @@ TEST_F(HostPresetPages, TheSaveDialogAddsAnEntryOrRefusesTheName) {
     const char* name;  // typed over the proposal
     const char* box;
   } const refused[] = {
-      {"an empty name", "x\nkey 2452 back", "Save the current settings as a preset?"},  // string 10031
+      {"an empty name", "x\nkey 2452 back", "Enter a name for the preset."},           // string 10031
       {"the defaults' name", "Standard", "The file name cannot be used."},              // string 10024
   };
   for (const Case& c : refused) {

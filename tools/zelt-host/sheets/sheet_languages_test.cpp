@@ -1,0 +1,81 @@
+// A newcomer's German and Japanese sheets: on a fresh host root whose
+// printer's help file names the language, the printer is set up, then both
+// sheets open in that language, run as the built program is run.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/host_fixture.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class FreshLanguageRoot {
+ public:
+  explicit FreshLanguageRoot(std::string language) : language_(std::move(language)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zelt-lang-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~FreshLanguageRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  FreshLanguageRoot(const FreshLanguageRoot&) = delete;
+  FreshLanguageRoot& operator=(const FreshLanguageRoot&) = delete;
+
+  // Runs "zelt-host LINE" with the root and the language in the environment.
+  int Run(const std::string& line, std::string* out) const {
+    const std::string program = TestBuildDir() + "/tools/zelt-host/zelt-host";
+    const std::string command = "cd '" + path_ + "' && ZELT_HOST_ROOT='" + path_ + "/root' ZELT_HOST_LANGUAGE=" +
+                                language_ + " '" + program + "' " + line + " >'" + path_ + "/.out' 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    *out = ReadText(path_ + "/.out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string language_;
+  std::string path_;
+};
+
+TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
+  struct Case {
+    const char* language;
+    const char* source;  // the preset summary's paper-source line
+  } const cases[] = {{"gm", "Papierzufuhr: Automatisch\n"}, {"jp", "給紙方法: 自動\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    FreshLanguageRoot root(c.language);
+    std::string out;
+    ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+    ASSERT_EQ(root.Run("sheet document --png '" + root.path() + "/document'", &out), 0) << out;
+    // The package's presets were made for this printer in this language: no
+    // box says otherwise, and its stamps are listed.
+    EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("watermarks: 2\n  0 kind 1 "), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(root.path() + "/document/page-1.png"));
+    ASSERT_EQ(root.Run("sheet device --png '" + root.path() + "/device'", &out), 0) << out;
+    EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(root.path() + "/device/page-0.png"));
+    // The texts are the language's own, every value named.
+    ASSERT_EQ(root.Run("summary 2148", &out), 0) << out;
+    EXPECT_NE(out.find(c.source), std::string::npos) << out;
+    EXPECT_EQ(out.find("is not string-ID"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
