@@ -299,6 +299,8 @@ TEST(HostCommandLine, ExitCodesAndMessages) {
       // the command that was run, and before the work is done.
       {"print --pages 1 --png /proc/zelt-pages", 1, "zelt-host print: cannot write /proc/zelt-pages: No such file or directory", ""},
       {"save /proc/nosuch.yst", 1, "zelt-host: cannot write /proc/nosuch.yst: No such file or directory", ""},
+      {"api devmode defaults --out /proc/nosuch.dm", 1, "zelt-host: cannot write /proc/nosuch.dm: No such file or directory", ""},
+      {"convert 1 4096 --out /proc/nosuch.dm", 1, "zelt-host: cannot write /proc/nosuch.dm: No such file or directory", ""},
   };
   FreshFolder folder;
   for (const auto& c : cases) {

@@ -66,10 +66,12 @@ int HostShowConvert(SettingsInstance* inst, DWORD mode, DWORD size, const char* 
                dm->dmSize, dm->dmDriverVersion, dm->dmDriverExtra);
   PrintCommonBlock(output, dm, out);
   if (outFile != nullptr) {
+    errno = 0;
     std::ofstream file(outFile, std::ios::binary);
     file.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(std::min<size_t>(io, output.size())));
+    if (file) file.close();
     if (!file) {
-      std::fprintf(stderr, "zelt-host: cannot write %s\n", outFile);
+      std::fprintf(stderr, "zelt-host: cannot write %s: %s\n", outFile, std::strerror(errno != 0 ? errno : EIO));
       return 1;
     }
   }
