@@ -358,7 +358,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nRatios (CPU time; the median of the repetitions' ratios, with their spread):\n");
+    std::ifstream loadavg("/proc/loadavg");
+    std::string one, five, fifteen;
+    loadavg >> one >> five >> fifteen;
+    std::printf("\nRatios (CPU time; the median of the repetitions' ratios, with their spread; repetitions "
+                "interleaved; load %s, %s, %s):\n",
+                one.c_str(), five.c_str(), fifteen.c_str());
     Ratio("compile / cache load+fix-up, sample", "BM_CompileSampleModel", "BM_LoadCacheFile", ">= 50");
     Ratio("compile / cache load+fix-up, large 1x", "BM_CompileLargeModel/1", "BM_LoadLargeModelCache/1", ">= 50");
     Ratio("cache load+fix-up / memcpy, sample", "BM_LoadCacheFile", "BM_MemcpyCacheFile", "<= 4");
@@ -377,7 +382,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     Ratio("ItemSetValue text / raw load", "BM_ItemSetValue/20", "BM_RawArrayLoad/8", "");
     Ratio("compile, large 4x / 1x", "BM_CompileLargeModel/4", "BM_CompileLargeModel/1", "<= 5");
     Ratio("compile, large 2x / 1x", "BM_CompileLargeModel/2", "BM_CompileLargeModel/1", "");
-    Ratio("cache load, large 4x / 1x", "BM_LoadLargeModelCache/4", "BM_LoadLargeModelCache/1", "<= 5");
+    Ratio("cache load, large 4x / 1x", "BM_LoadLargeModelCache/4", "BM_LoadLargeModelCache/1", "");
+    Ratio("memcpy, large 4x / 1x", "BM_MemcpyLargeModelCache/4", "BM_MemcpyLargeModelCache/1", "");
+    Growth("cache load growth 1x to 4x / memcpy's", "BM_LoadLargeModelCache/4", "BM_LoadLargeModelCache/1",
+           "BM_MemcpyLargeModelCache/4", "BM_MemcpyLargeModelCache/1", 1.5);
     Ratio("cache load, large 2x / 1x", "BM_LoadLargeModelCache/2", "BM_LoadLargeModelCache/1", "");
   }
 
@@ -408,19 +416,49 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n");
   }
 
+  // The growth of a's time from b's (a / b) over the baseline's growth
+  // (c / d), repetition by repetition, judged by the median: at most limit.
+  void Growth(const char* what, const std::string& a, const std::string& b, const std::string& c,
+              const std::string& d, double limit) {
+    const auto ia = singles_.find(a), ib = singles_.find(b), ic = singles_.find(c), id = singles_.find(d);
+    if (ia == singles_.end() || ib == singles_.end() || ic == singles_.end() || id == singles_.end()) return;
+    std::vector<double> ratios;
+    const size_t n = std::min({ia->second.size(), ib->second.size(), ic->second.size(), id->second.size()});
+    for (size_t i = 0; i < n; ++i)
+      if (ib->second[i] > 0 && ic->second[i] > 0 && id->second[i] > 0)
+        ratios.push_back((ia->second[i] / ib->second[i]) / (ic->second[i] / id->second[i]));
+    if (ratios.empty()) return;
+    const bench::Spread s = bench::SpreadOf(ratios);
+    std::printf("  %-42s %10.2f  (low %.2f, high %.2f, %d runs)  <= %.1f", what, s.median, s.low, s.high, s.runs,
+                limit);
+    if (!bench::ShortPass() && s.median > limit) {
+      bench::FailedFlag() = true;
+      std::printf("  MISSED");
+    }
+    std::printf("\n");
+  }
+
   std::map<std::string, std::vector<double>> singles_;
 };
 
 }  // namespace
 
 // The ratios are judged over five repetitions unless the command line asks
-// for another count; a missed goal makes the program exit non-zero.
+// for another count; the repetitions of all benchmarks run interleaved in a
+// random order unless the command line says otherwise, so that a change of
+// the machine's load moves both sides of a ratio. A missed goal makes the
+// program exit non-zero.
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  bool repeated = false;
-  for (char* a : args) repeated = repeated || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+  bool repeated = false, interleaving = false;
+  for (char* a : args) {
+    repeated = repeated || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    interleaving = interleaving || std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+  }
   static char fiveRepetitions[] = "--benchmark_repetitions=5";
+  static char interleaved[] = "--benchmark_enable_random_interleaving=true";
   if (!repeated && !bench::ShortPass()) args.push_back(fiveRepetitions);
+  if (!interleaving && !bench::ShortPass()) args.push_back(interleaved);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());

@@ -1,31 +1,46 @@
 // The graphics DLL against a general-purpose page-description converter, in
-// one run:
+// one run, like for like:
 //  (a) twenty A4 pages at 600 dpi, each with sixty lines of text in two
 //      faces, two hundred paths (Beziers, dashed strokes, fills) and four
 //      images, described once. The host engine prints them through
-//      ZELTGR.DLL in vector mode with the spool filter keeping the job in
-//      memory; the same pages as one PostScript program (same coordinates,
-//      same font files, images inline) go through Ghostscript's pxlcolor
-//      device (Debian package ghostscript). Ghostscript's start-up (an empty
-//      job) is measured and reported apart and left out of its page rate.
-//      The DLL's pages per second must reach 1.5 times Ghostscript's as the
-//      median of the repetitions, and 1.0 on every one of them.
-//  (b) pages holding only 24-bit images: the DLL's output bytes per second
-//      against a memcpy of the same number of bytes must reach 0.25.
-//      Printed beside it and not judged: the same ratio for only reading
-//      the pages' source rows (three bytes for each byte of the job), the
-//      most any converter of these pages could reach on the machine.
-//  (c) four of the mixed pages printed in banding mode at 600 dpi (the host
+//      ZELTGR.DLL in vector mode; the same pages as one PostScript program
+//      (same coordinates on the paper, same font files, images inline) go
+//      through Ghostscript's PCL XL device: pxlcolor when the DLL's job
+//      carries colour images (a colour model), pxlmono when it carries grey
+//      ones. Both outputs are discarded (the stand-in filter's "none" sink,
+//      gs to /dev/null). Each side's start-up is measured apart and left out
+//      of its page rate: for gs a job that sets the page device and loads
+//      both fonts; for the DLL the host's set-up, the DLL's load and a
+//      document of one line in each face. The DLL's first print of the
+//      process is reported beside its warm median. Ghostscript renders on
+//      one thread (-dNumRenderingThreads=1), as the DLL runs on its
+//      caller's thread alone. The DLL's pages per second must reach 1.5
+//      times Ghostscript's as the median of the pairs, and 1.0 in every
+//      pair.
+//  (b) four of the mixed pages printed in banding mode at 600 dpi (the host
 //      engine renders each band, the DLL sends it as image rows) against
-//      Ghostscript rendering the same PostScript to an 8-bit grey raster
-//      file (pgmraw, 600 dpi), start-up apart: at least 1.0.
-// Each ratio is the median of bench::Repetitions() runs, printed with its
-// spread (ratio_check.h); a missed bound makes the program exit non-zero.
-// Without gs on the path (a) and (c) say so and their ratios are skipped.
-// In a short pass (ZELT_BENCH_SHORT) each document has one page.
+//      Ghostscript rendering the same PostScript to a raster at 600 dpi:
+//      8-bit grey (pgmraw) when the DLL's bands go out grey, 24-bit
+//      (ppmraw) when they go out in colour; both outputs discarded, start-up
+//      apart: at least 1.0.
+//  (c) pages holding only 24-bit images: the DLL's job bytes per second
+//      (into the filter's memory sink) against a memcpy of the same number
+//      of bytes must reach 0.25.
+//  (d) shown only: the host program's sample document (four pages) in
+//      banding mode into the memory sink, the time `zelt-host print
+//      --banding --pages 4` is compared with.
+// The two sides of (a) and (b) run as interleaved pairs (DLL, gs, DLL, gs,
+// ...), at least seven; the ratio of each pair is taken and the median with
+// the lowest and highest is printed (ratio_check.h); a missed bound makes
+// the program exit non-zero. The machine's load average is printed beside
+// each figure. Without gs on the path (a) and (b) say so and their ratios
+// are skipped. In a short pass (ZELT_BENCH_SHORT) each document has one page
+// and there is one pair. ZELT_BENCH_MODEL names the model description under
+// testdata/models (full_sample.zmd unless set).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -34,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +63,8 @@
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
+#include "tools/zelt-host/print/job_decode.h"
+#include "tools/zelt-host/print/print_job.h"
 #include "tools/zelt-host/print/show_device.h"
 
 extern char** environ;
@@ -55,6 +73,17 @@ namespace {
 
 int Pages() { return bench::ShortPass() ? 1 : 20; }
 int BandedPages() { return bench::ShortPass() ? 1 : 4; }
+// Interleaved pairs of a comparison (and runs of a shown-only figure).
+int Pairs() { return bench::ShortPass() ? 1 : 7; }
+
+// The machine's load averages over 1, 5 and 15 minutes, as uptime prints
+// them.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return "load " + one + ", " + five + ", " + fifteen;
+}
 constexpr int kLines = 60;
 constexpr int kPaths = 200;
 constexpr int kImages = 4;
@@ -181,14 +210,23 @@ std::vector<GdiPageCall> EngineCalls(const PageSpec& spec) {
   return calls;
 }
 
+// What every PostScript job of the comparison starts with: the page device
+// and both fonts loaded. Alone it is Ghostscript's start-up job.
+std::string PostScriptProlog() {
+  return "%!PS-Adobe-3.0\n<< /PageSize [595.3 841.9] >> setpagedevice\n"
+         "/Sans /DejaVuSans findfont def /Serif /DejaVuSerif findfont def\n";
+}
+
 // The same pages as one PostScript program: page pixels at 600 dpi become
-// points by 72/600 with y turned up.
-std::string PostScript(const std::vector<PageSpec>& pages) {
-  std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595.3 841.9] >> setpagedevice\n";
-  ps += "/px { 0.12 mul } def /Sans /DejaVuSans findfont def /Serif /DejaVuSerif findfont def\n";
+// points by 72/600 with y turned up, and the page's pixel (0, 0) lands where
+// the DLL's does, at the printable area's corner offset (x, y) pixels
+// from the paper's.
+std::string PostScript(const std::vector<PageSpec>& pages, LONG offsetX, LONG offsetY) {
+  std::string ps = PostScriptProlog();
   char buf[256];
   for (const PageSpec& spec : pages) {
-    ps += "0.12 -0.12 scale 0 -7016 translate\n";
+    std::snprintf(buf, sizeof buf, "0.12 -0.12 scale %d %d translate\n", offsetX, offsetY - 7016);
+    ps += buf;
     for (const TextLine& line : spec.lines) {
       std::snprintf(buf, sizeof buf, "%s [%d 0 0 %d 0 0] makefont setfont %d %d moveto 1 -1 scale (",
                     line.serif ? "Serif" : "Sans", line.height, line.height, line.x, line.y);
@@ -240,17 +278,39 @@ std::string PostScript(const std::vector<PageSpec>& pages) {
   return ps;
 }
 
+// The model description the sample printer prints with.
+std::string ModelName() {
+  const char* name = std::getenv("ZELT_BENCH_MODEL");
+  return name != nullptr && *name != '\0' ? name : "full_sample.zmd";
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws page n (from 1) of a document: the device's EndPage with the page's
+// calls.
+using PageDrawer = std::function<bool(GdiDevice& device, int page)>;
+
+// Where the filter puts the job's bytes: kept in this process's memory, or
+// taken and dropped.
+enum class Sink { Memory, Discard };
+
 // A host root with the sample printer, the built graphics DLL and the
-// stand-in filter writing into memory.
+// stand-in filter. Its start-up (root, install, the DLL's load and a first
+// document of one line in each face, which loads both fonts) is timed.
 struct RenderHost {
   std::string root;
   HANDLE printer = nullptr;
   std::vector<uint8_t> devmode, bandingDevmode;
   std::unique_ptr<GdiDriver> driver;
   size_t (*memorySink)(const uint8_t**) = nullptr;
+  POINTL physOffset{};  // the printable area's corner on the paper, pixels
+  double startupSeconds = 0;
   bool ok = false;
 
   RenderHost() {
+    const auto start = std::chrono::steady_clock::now();
     std::string tmpl = (std::filesystem::temp_directory_path() / "zelt-render-bench-XXXXXX").string();
     root = ::mkdtemp(tmpl.data());
     ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
@@ -258,10 +318,9 @@ struct RenderHost {
     std::string model;
     HostMapPath(HostDriverFolder() + u"ZELTC770.ZDF", model);
     std::error_code ec;
-    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/sample.zmd", model,
+    std::filesystem::copy_file(ZELT_SOURCE_DIR "/testdata/models/" + ModelName(), model,
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec || !HostInstallGraphicsDriver(ZELT_BUILD_DIR)) return;
-    HostSetFact("zeltflt.sink", "memory");
     devmode = HostApplicationDevmode(HostDeviceOptions{});
     if (devmode.size() < sizeof(DEVMODEW)) return;
     HostDeviceOptions banded;
@@ -276,7 +335,10 @@ struct RenderHost {
     // graphics DLL's own load and free around each document.
     HMODULE filter = LoadLibraryW((HostDriverFolder() + u"ZELTFLT6.DLL").c_str());
     memorySink = reinterpret_cast<size_t (*)(const uint8_t**)>(GetProcAddress(filter, "ZeltFltMemorySink"));
-    ok = memorySink != nullptr;
+    if (memorySink == nullptr) return;
+    const std::vector<std::vector<GdiPageCall>> fonts = {{TextCall(false), TextCall(true)}};
+    ok = Print(fonts, false, Sink::Discard) != 0;
+    startupSeconds = Seconds(start);
   }
   ~RenderHost() {
     driver.reset();
@@ -285,18 +347,47 @@ struct RenderHost {
     if (std::getenv("ZELT_BENCH_KEEP_ROOT") == nullptr) std::filesystem::remove_all(root, ec);
   }
 
-  // Prints the pages as one document, in vector or banding mode; the job's
-  // size, or 0 on a failure.
-  size_t Print(const std::vector<std::vector<GdiPageCall>>& pages, bool banding = false) {
+  static GdiPageCall TextCall(bool serif) {
+    GdiTextDrawing d;
+    d.face = serif ? u"DejaVu Serif" : u"DejaVu Sans";
+    d.height = 50;
+    d.x = 300;
+    d.y = 400;
+    d.text = u"Start-up";
+    return GdiTextCall(std::move(d));
+  }
+
+  // Prints count pages as one document, in vector or banding mode, into the
+  // sink; the job's size (with the memory sink) or 1, or 0 on a failure.
+  size_t Print(const PageDrawer& page, int count, bool banding, Sink sink) {
+    HostSetFact("zeltflt.sink", sink == Sink::Memory ? "memory" : "none");
     std::vector<uint8_t>& mode = banding ? bandingDevmode : devmode;
     std::unique_ptr<GdiDevice> device =
         GdiDevice::Enable(*driver, printer, reinterpret_cast<DEVMODEW*>(mode.data()), kHostSamplePrinterName);
     if (device == nullptr || device->EnableSurface() == nullptr || device->Banding() != banding) return 0;
+    physOffset = device->gdiInfo().ptlPhysOffset;
     if (!device->StartDoc(u"render benchmark")) return 0;
-    for (const auto& calls : pages)
-      if (!device->StartPage() || !device->EndPage(calls)) return 0;
+    for (int n = 1; n <= count; ++n)
+      if (!device->StartPage() || !page(*device, n)) return 0;
     if (!device->EndDoc(0)) return 0;
-    return memorySink(nullptr);
+    return sink == Sink::Memory ? memorySink(nullptr) : 1;
+  }
+  size_t Print(const std::vector<std::vector<GdiPageCall>>& pages, bool banding, Sink sink) {
+    // The calls are handed over as they are (a copy would copy the images).
+    return Print([&](GdiDevice& device, int n) { return device.EndPage(pages[static_cast<size_t>(n - 1)]); },
+                 static_cast<int>(pages.size()), banding, sink);
+  }
+
+  // Whether the last job in the memory sink carries colour images (24-bit
+  // rows) rather than grey or 1-bit ones.
+  bool JobHasColourImages() {
+    const uint8_t* bytes = nullptr;
+    const size_t size = memorySink(&bytes);
+    const JobDecoded job = JobDecode(std::vector<uint8_t>(bytes, bytes + size));
+    for (const JobPage& page : job.pages)
+      for (const PdlCommandView& c : page.commands)
+        if (c.opcode == 0x20 && c.size > 2 && (page.list[c.offset + 2] & 0x0F) == 4) return true;
+    return false;
   }
 };
 
@@ -305,25 +396,39 @@ RenderHost& Host() {
   return host;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// One gs run: wall seconds and the processor seconds it used (user and
+// system); a negative wall time when it fails.
+struct GsRun {
+  double wall = -1, cpu = 0;
+};
 
-// Runs gs on a file with a device and an output file; seconds, or a negative
-// number when it fails.
-double RunGs(const std::string& fontPath, const std::string& device, const std::string& output,
-             const std::string& input) {
-  std::vector<std::string> args = {"gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=" + device, "-r600",
-                                   "-sFONTPATH=" + fontPath, "-sOutputFile=" + output, input};
+// Ghostscript on one rendering thread, at 600 dpi, with the fonts' folder on
+// its font path and its output discarded.
+GsRun RunGs(const std::string& fontPath, const std::string& device, const std::string& input) {
+  std::vector<std::string> args = {"gs",
+                                   "-q",
+                                   "-dBATCH",
+                                   "-dNOPAUSE",
+                                   "-dSAFER",
+                                   "-dNumRenderingThreads=1",
+                                   "-sDEVICE=" + device,
+                                   "-r600",
+                                   "-sFONTPATH=" + fontPath,
+                                   "-sOutputFile=/dev/null",
+                                   input};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  GsRun run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "gs", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawnp(&pid, "gs", nullptr, nullptr, argv.data(), environ) != 0) return run;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return Seconds(start);
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  run.wall = Seconds(start);
+  run.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return run;
 }
 
 bool HaveGs() {
@@ -332,44 +437,70 @@ bool HaveGs() {
   return false;
 }
 
-// The DLL against gs on the same pages, each repetition one DLL print and
-// one gs run of an empty job and of the pages (start-up apart): the DLL's
-// pages per second over gs's.
-void AgainstGhostscript(benchmark::State& state, const char* name, bool banding, const char* gsDevice,
-                        const std::string& gsOutput, int pageCount, double floor, double everyRunFloor) {
+// Processor seconds of this thread so far.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The DLL against gs on the same pages, as interleaved pairs (one DLL print,
+// then one gs run of the start-up job and one of the pages): the ratio of
+// the DLL's pages per second to gs's, pair by pair.
+void AgainstGhostscript(benchmark::State& state, const char* name, bool banding, int pageCount, double floor,
+                        double everyPairFloor) {
   RenderHost& host = Host();
   if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
   std::vector<PageSpec> specs;
   for (int p = 1; p <= pageCount; ++p) specs.push_back(MixedPage(p));
   std::vector<std::vector<GdiPageCall>> pages;
   for (const PageSpec& s : specs) pages.push_back(EngineCalls(s));
-  const bool gs = HaveGs();
-  const std::string fonts = host.root + "/drive_c/Windows/Fonts";
-  const std::string doc = host.root + "/pages.ps", empty = host.root + "/empty.ps";
-  std::ofstream(doc, std::ios::binary) << PostScript(specs);
-  std::ofstream(empty, std::ios::binary) << "%!PS\n";
-  const std::string output = gsOutput.empty() ? std::string("/dev/null") : host.root + "/" + gsOutput;
   for (auto _ : state) {
-    std::vector<double> dllRates, gsRates, startups;
-    size_t bytes = 0;
-    const bench::Spread ratio = bench::MedianOf([&]() -> double {
-      const double dll = bench::BestTime([&] { bytes = host.Print(pages, banding); }, 1);
-      if (bytes == 0) return -1;
+    // The first print of these pages in the process, into memory, tells
+    // what the DLL's job carries.
+    auto start = std::chrono::steady_clock::now();
+    if (host.Print(pages, banding, Sink::Memory) == 0) return bench::Fail(state, "the document did not print");
+    const double first = Seconds(start);
+    const bool colour = host.JobHasColourImages();
+    const char* gsDevice = banding ? (colour ? "ppmraw" : "pgmraw") : (colour ? "pxlcolor" : "pxlmono");
+    const bool gs = HaveGs();
+    const std::string fonts = host.root + "/drive_c/Windows/Fonts";
+    const std::string doc = host.root + "/pages.ps", prolog = host.root + "/startup.ps";
+    std::ofstream(doc, std::ios::binary) << PostScript(specs, host.physOffset.x, host.physOffset.y);
+    std::ofstream(prolog, std::ios::binary) << PostScriptProlog();
+    std::printf("%s: model %s; DLL: %s mode, %s job, bytes discarded by the filter, on this thread alone; "
+                "start-up (host set-up, DLL load, both fonts) %.3f s apart\n",
+                name, ModelName().c_str(), banding ? "banding" : "vector", colour ? "colour" : "grey",
+                host.startupSeconds);
+    std::printf("%s: gs: %s, output to /dev/null, -dNumRenderingThreads=1, fonts loaded in its start-up job "
+                "(measured in each pair and taken off)\n",
+                name, gsDevice);
+    std::vector<double> ratios, cpuRatios, dllRates, gsRates, startups, gsCpuShare, dllCpuShare;
+    for (int pair = 0; pair < Pairs(); ++pair) {
+      const double cpu0 = ThreadCpuSeconds();
+      start = std::chrono::steady_clock::now();
+      if (host.Print(pages, banding, Sink::Discard) == 0) return bench::Fail(state, "the document did not print");
+      const double dll = Seconds(start);
+      const double dllCpu = ThreadCpuSeconds() - cpu0;
+      dllCpuShare.push_back(dllCpu / dll);
       dllRates.push_back(pageCount / dll);
-      if (!gs) return 0;
-      const double startup = RunGs(fonts, gsDevice, output, empty), total = RunGs(fonts, gsDevice, output, doc);
-      if (startup < 0 || total < 0) return -1;
-      const double gsPages = std::max(total - startup, 1e-6);
-      startups.push_back(startup);
+      if (!gs) continue;
+      const GsRun startup = RunGs(fonts, gsDevice, prolog), total = RunGs(fonts, gsDevice, doc);
+      if (startup.wall < 0 || total.wall < 0) return bench::Fail(state, "gs failed");
+      const double gsPages = std::max(total.wall - startup.wall, 1e-6);
+      startups.push_back(startup.wall);
       gsRates.push_back(pageCount / gsPages);
-      return gsPages / dll;
-    });
-    if (ratio.runs == 0) return bench::Fail(state, "the document did not print, or gs failed");
+      gsCpuShare.push_back(total.cpu / total.wall);
+      ratios.push_back(gsPages / dll);
+      cpuRatios.push_back(std::max(total.cpu - startup.cpu, 1e-6) / std::max(dllCpu, 1e-6));
+    }
     const bench::Spread dllSpread = bench::SpreadOf(dllRates);
     state.counters["dll_pages_per_s"] = dllSpread.median;
-    state.counters["dll_job_bytes"] = static_cast<double>(bytes);
-    std::printf("%s: DLL %.2f pages/s (low %.2f, high %.2f), %zu job bytes\n", name, dllSpread.median,
-                dllSpread.low, dllSpread.high, bytes);
+    state.counters["dll_first_print_s"] = first;
+    std::printf("%s: DLL %.2f pages/s warm (low %.2f, high %.2f), first print of the process %.2f pages/s "
+                "(%.3f s); processor time / wall %.2f; %s\n",
+                name, dllSpread.median, dllSpread.low, dllSpread.high, pageCount / first, first,
+                bench::SpreadOf(dllCpuShare).median, LoadAverage().c_str());
     if (!gs) {
       std::printf("%s: gs not found (Debian package ghostscript); the ratio is skipped\n", name);
       continue;
@@ -377,85 +508,106 @@ void AgainstGhostscript(benchmark::State& state, const char* name, bool banding,
     const bench::Spread gsSpread = bench::SpreadOf(gsRates), startup = bench::SpreadOf(startups);
     state.counters["gs_startup_s"] = startup.median;
     state.counters["gs_pages_per_s"] = gsSpread.median;
-    std::printf("%s: gs %s %.2f pages/s (low %.2f, high %.2f), start-up %.3f s apart\n", name, gsDevice,
-                gsSpread.median, gsSpread.low, gsSpread.high, startup.median);
-    if (bench::CheckRatio(state, name, ratio, bench::Bound::AtLeast, floor) && everyRunFloor > 0)
-      bench::CheckLowest(state, name, ratio, everyRunFloor);
+    std::printf("%s: gs %.2f pages/s (low %.2f, high %.2f), start-up %.3f s apart; processor time / wall %.2f\n",
+                name, gsSpread.median, gsSpread.low, gsSpread.high, startup.median,
+                bench::SpreadOf(gsCpuShare).median);
+    const bench::Spread cpu = bench::SpreadOf(cpuRatios);
+    std::printf("%s: shown only, the same pairs by processor time (gs's pages over the DLL's): %.3f (low %.3f, "
+                "high %.3f)\n",
+                name, cpu.median, cpu.low, cpu.high);
+    const bench::Spread ratio = bench::SpreadOf(ratios);
+    if (bench::CheckRatio(state, name, ratio, bench::Bound::AtLeast, floor) && everyPairFloor > 0)
+      bench::CheckLowest(state, name, ratio, everyPairFloor);
+    std::printf("%s: %s\n", name, LoadAverage().c_str());
   }
 }
 
 void BM_MixedPagesAgainstGhostscript(benchmark::State& state) {
-  AgainstGhostscript(state, "mixed pages", false, "pxlcolor", "", Pages(), 1.5, 1.0);
+  AgainstGhostscript(state, "mixed pages", false, Pages(), 1.5, 1.0);
 }
 BENCHMARK(BM_MixedPagesAgainstGhostscript)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_BandedPagesAgainstGhostscript(benchmark::State& state) {
-  AgainstGhostscript(state, "banded pages", true, "pgmraw", "gs-pages.pgm", BandedPages(), 1.0, 0);
+  AgainstGhostscript(state, "banded pages", true, BandedPages(), 1.0, 0);
 }
 BENCHMARK(BM_BandedPagesAgainstGhostscript)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// Every source byte of the pages read once, eight at a time.
-uint64_t SumOfSources(const std::vector<PageSpec>& specs) {
-  uint64_t sum = 0;
-  for (const PageSpec& spec : specs)
-    for (const Image& image : spec.images) {
-      const uint8_t* at = image.bgr.data();
-      const size_t words = image.bgr.size() / 8;
-      for (size_t i = 0; i < words; ++i) {
-        uint64_t w;
-        std::memcpy(&w, at + i * 8, 8);
-        sum += w;
-      }
-    }
-  return sum;
-}
 
 void BM_ImagePagesAgainstMemcpy(benchmark::State& state) {
   RenderHost& host = Host();
   if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
-  // The pages' source rows are kept for the reference below: as many bytes
-  // as the engine hands over, which whatever converts them must read.
-  std::vector<PageSpec> specs;
   std::vector<std::vector<GdiPageCall>> pages;
-  for (int p = 1; p <= (bench::ShortPass() ? 1 : 4); ++p) {
-    specs.push_back(ImagePage(p));
-    pages.push_back(EngineCalls(specs.back()));
-  }
+  for (int p = 1; p <= (bench::ShortPass() ? 1 : 4); ++p) pages.push_back(EngineCalls(ImagePage(p)));
   for (auto _ : state) {
-    size_t bytes = 0;
-    std::vector<double> dllRates, copyRates, readRatios;
-    const bench::Spread ratio = bench::MedianOf([&]() -> double {
-      const double dll = bench::BestTime([&] { bytes = host.Print(pages); }, 1);
-      if (bytes == 0) return -1;
-      std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-      const double copy = bench::BestTime(
-          [&] {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-          },
-          3);
-      const double read = bench::BestTime([&] { benchmark::DoNotOptimize(SumOfSources(specs)); }, 1);
+    auto start = std::chrono::steady_clock::now();
+    const size_t bytes = host.Print(pages, false, Sink::Memory);
+    if (bytes == 0) return bench::Fail(state, "the document did not print");
+    const double first = Seconds(start);
+    const bool colour = host.JobHasColourImages();
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    std::vector<double> dllRates, copyRates, ratios, cpuRatios;
+    for (int pair = 0; pair < std::max(Pairs(), bench::Repetitions()); ++pair) {
+      const double cpu0 = ThreadCpuSeconds();
+      start = std::chrono::steady_clock::now();
+      if (host.Print(pages, false, Sink::Memory) != bytes) return bench::Fail(state, "the document did not print");
+      const double dll = Seconds(start);
+      const double dllCpu = ThreadCpuSeconds() - cpu0;
+      double copy = 1e30, copyCpu = 1e30;
+      for (int round = 0; round < 3; ++round) {
+        const double c0 = ThreadCpuSeconds();
+        const auto s0 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        copy = std::min(copy, Seconds(s0));
+        copyCpu = std::min(copyCpu, ThreadCpuSeconds() - c0);
+      }
       dllRates.push_back(bytes / dll);
       copyRates.push_back(bytes / copy);
-      readRatios.push_back(copy / read);
-      return copy / dll;
-    });
-    if (ratio.runs == 0) return bench::Fail(state, "the document did not print");
+      ratios.push_back(copy / dll);
+      cpuRatios.push_back(std::max(copyCpu, 1e-9) / std::max(dllCpu, 1e-9));
+    }
     const bench::Spread dllSpread = bench::SpreadOf(dllRates), copySpread = bench::SpreadOf(copyRates);
-    const bench::Spread readSpread = bench::SpreadOf(readRatios);
     state.counters["dll_bytes_per_s"] = dllSpread.median;
     state.counters["memcpy_bytes_per_s"] = copySpread.median;
-    state.counters["source_read_ratio"] = readSpread.median;
-    std::printf("image pages: %zu job bytes, DLL %.1f MB/s (low %.1f, high %.1f), memcpy %.1f MB/s\n", bytes,
-                dllSpread.median / 1e6, dllSpread.low / 1e6, dllSpread.high / 1e6, copySpread.median / 1e6);
-    // Not judged: the time of only reading the source rows, as the same
-    // ratio. No converter of these pages can do better than this.
-    std::printf("image pages: reading the source rows alone, ratio %.3f (low %.3f, high %.3f)\n",
-                readSpread.median, readSpread.low, readSpread.high);
-    bench::CheckRatio(state, "image pages", ratio, bench::Bound::AtLeast, 0.25);
+    std::printf("image pages: model %s, %s job of %zu bytes into the filter's memory, on this thread alone; DLL %.1f "
+                "MB/s warm (low %.1f, high %.1f), first print of these pages %.1f MB/s; memcpy %.1f MB/s (best of 3 "
+                "after each print); %s\n",
+                ModelName().c_str(), colour ? "colour" : "grey", bytes, dllSpread.median / 1e6, dllSpread.low / 1e6,
+                dllSpread.high / 1e6, bytes / first / 1e6, copySpread.median / 1e6, LoadAverage().c_str());
+    const bench::Spread cpu = bench::SpreadOf(cpuRatios);
+    std::printf("image pages: shown only, the same pairs by processor time: %.3f (low %.3f, high %.3f)\n", cpu.median,
+                cpu.low, cpu.high);
+    bench::CheckRatio(state, "image pages", bench::SpreadOf(ratios), bench::Bound::AtLeast, 0.25);
   }
 }
 BENCHMARK(BM_ImagePagesAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Shown only: the host program's sample document, four pages in banding
+// mode, into the filter's memory.
+void BM_SampleDocumentBanded(benchmark::State& state) {
+  RenderHost& host = Host();
+  if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
+  const std::vector<HostSamplePage>& sample = HostSamplePages();
+  const int count = bench::ShortPass() ? 1 : 4;
+  // As the host program prints them: each page's calls built for its device.
+  const PageDrawer page = [&](GdiDevice& device, int n) {
+    return device.EndPage(sample[static_cast<size_t>(n - 1) % sample.size()].build(device, n));
+  };
+  for (auto _ : state) {
+    std::vector<double> times;
+    size_t bytes = 0;
+    for (int run = 0; run < Pairs(); ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      bytes = host.Print(page, count, true, Sink::Memory);
+      if (bytes == 0) return bench::Fail(state, "the document did not print");
+      times.push_back(Seconds(start));
+    }
+    const bench::Spread t = bench::SpreadOf(times);
+    state.counters["seconds"] = t.median;
+    std::printf("sample document, %d pages banded: %.3f s (low %.3f, high %.3f), %zu job bytes into memory; %s\n",
+                count, t.median, t.low, t.high, bytes, LoadAverage().c_str());
+  }
+}
+BENCHMARK(BM_SampleDocumentBanded)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 //     the table of version 256, IZELTDisposeInterface), and a variant
 //     without IZELTDisposeInterface.
 // Every call is logged with its arguments (zeltflt_log.h) and the bytes
-// written are appended to the job's file. Host facts script failures:
+// written are appended to the job's file. A document keeps its job file and
+// the log open from its first write to its end (a file removed meanwhile is
+// made again), and reads its facts and file names once, at its start. Host facts script failures:
 //   zeltflt.write_fail      the n-th write of a document answers FALSE
 //   zeltflt.write_short     the n-th write reports one byte fewer
 //   zeltflt.open_result     open's answer (1)
@@ -24,7 +26,10 @@
 //                           dropped (the fuzz targets, whose documents can
 //                           be larger than memory)
 // It is test equipment: what it receives stays in the host root.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -49,14 +54,60 @@ namespace {
 
 int g_anchor = 0;
 
+// A file of the host root appended to while it is open; opened at the first
+// append, and again when the file was removed since.
+class AppendedFile {
+ public:
+  AppendedFile() = default;
+  AppendedFile(const AppendedFile&) = delete;
+  AppendedFile& operator=(const AppendedFile&) = delete;
+  ~AppendedFile() { Close(); }
+
+  void Name(std::string path) {
+    Close();
+    path_ = std::move(path);
+  }
+  void Append(const void* bytes, size_t n) {
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) Close();
+    if (fd_ < 0) {
+      if (path_.empty()) return;
+      zeltflt::MakeFolders(path_);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      if (fd_ < 0) return;
+    }
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (n != 0) {
+      const ssize_t put = ::write(fd_, at, n);
+      if (put <= 0) return;
+      at += put;
+      n -= static_cast<size_t>(put);
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 // The document in progress (one at a time per module).
 struct Document {
   uint32_t jobId = 0;
   uint32_t writes = 0;
   bool memory = false;  // the bytes go to g_memory (or nowhere), unlogged
   bool keep = false;    // with memory: the bytes are kept
+  uint32_t failingWrite = 0;  // zeltflt.write_fail
+  uint32_t shortWrite = 0;    // zeltflt.write_short
 };
 Document g_document;
+// The document's job file and the log, open while a document runs.
+AppendedFile g_jobFile;
+AppendedFile g_logFile;
+bool g_inDocument = false;
 
 // The memory sink: one block of whole pages that grows by doubling through
 // mremap (which moves its pages, not its bytes) and is kept from one
@@ -165,8 +216,8 @@ uint32_t FactNumber(const std::string& key, uint32_t fallback) {
   return static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
 }
 
-// The file name this module was loaded under.
-std::string ModuleName() {
+// The file name this module was loaded under, asked once.
+std::string AskModuleName() {
   WCHAR path[MAX_PATH] = {};
   HMODULE self = HostModuleFromAddress(&g_anchor);
   const DWORD length = self != nullptr ? GetModuleFileNameW(self, path, MAX_PATH) : 0;
@@ -175,15 +226,35 @@ std::string ModuleName() {
   return HostToUtf8(slash == std::u16string::npos ? text : text.substr(slash + 1));
 }
 
+const std::string& ModuleName() {
+  static const std::string name = AskModuleName();
+  return name;
+}
+
 void Log(const std::string& line) {
-  if (!g_document.memory) zeltflt::AppendLog(ModuleName() + " " + line);
+  if (g_document.memory) return;
+  if (!g_inDocument) return zeltflt::AppendLog(ModuleName() + " " + line);
+  const std::string text = ModuleName() + " " + line + "\n";
+  g_logFile.Append(text.data(), text.size());
 }
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
   const std::string sink = HostGetFact("zeltflt.sink");
-  g_document = Document{jobId, 0, sink == "memory" || sink == "none", sink == "memory"};
+  g_document = Document{jobId, 0, sink == "memory" || sink == "none", sink == "memory",
+                        FactNumber("zeltflt.write_fail", 0), FactNumber("zeltflt.write_short", 0)};
   g_memory.size = 0;
+  g_jobFile.Name(zeltflt::JobPath(jobId));
+  g_logFile.Name(zeltflt::LogPath());
+  g_inDocument = true;
   return kHandleBase | jobId;
+}
+
+// The files go shut at the document's end (and at the filter's close).
+[[maybe_unused]] void EndDocument() {
+  g_memory.Publish();
+  g_jobFile.Close();
+  g_logFile.Close();
+  g_inDocument = false;
 }
 
 [[maybe_unused]] BOOL Write(uint64_t handle, const void* bytes, uint32_t length, uint32_t* written) {
@@ -194,13 +265,13 @@ void Log(const std::string& line) {
     return kept ? TRUE : FALSE;
   }
   Log("write " + Hex(handle) + " " + Num(length));
-  if (n == FactNumber("zeltflt.write_fail", 0)) {
+  if (n == g_document.failingWrite) {
     if (written != nullptr) *written = 0;
     return FALSE;
   }
   uint32_t taken = length;
-  if (n == FactNumber("zeltflt.write_short", 0) && taken > 0) --taken;
-  if (bytes != nullptr && taken > 0) zeltflt::AppendJob(g_document.jobId, bytes, taken);
+  if (n == g_document.shortWrite && taken > 0) --taken;
+  if (bytes != nullptr && taken > 0) g_jobFile.Append(bytes, taken);
   if (written != nullptr) *written = taken;
   return TRUE;
 }
@@ -230,6 +301,7 @@ BOOL Open(uint64_t* handle, char** names) {
 }
 
 BOOL Close(uint64_t handle) {
+  if (g_inDocument) EndDocument();
   Log("close " + Hex(handle));
   return TRUE;
 }
@@ -241,8 +313,8 @@ BOOL StartDoc(uint64_t handle, HANDLE printer, uint32_t jobId) {
 }
 
 BOOL EndDoc(uint64_t handle) {
-  g_memory.Publish();
   Log("endDoc " + Hex(handle));
+  EndDocument();
   return TRUE;
 }
 
@@ -332,12 +404,13 @@ ZELT_EXPORT BOOL DrvSplEndPage(uint64_t handle) {
 }
 
 ZELT_EXPORT BOOL DrvSplEndDoc(uint64_t handle) {
-  g_memory.Publish();
   Log("DrvSplEndDoc " + Hex(handle));
+  EndDocument();
   return TRUE;
 }
 
 ZELT_EXPORT BOOL DrvSplClose(uint64_t handle) {
+  if (g_inDocument) EndDocument();
   Log("DrvSplClose " + Hex(handle));
   return TRUE;
 }

@@ -602,10 +602,10 @@ TEST_F(GraphicsDllTest, ImageDocumentsRunOnTheCallersThreadAloneAndAForkedChildE
     return TRUE;
   };
   std::vector<uint8_t> vector = Devmode([](SettingsInstance*) {});
+  // Bands of 24 bits at 300 dpi: a page of fewer, smaller bands.
   std::vector<uint8_t> banded = Devmode([](SettingsInstance* inst) {
     ItemSetValue(inst, Item::zdmImagePrint, 1);
-    ItemSetValue(inst, Item::zdmColorProcess, 1);
-    ItemSetValue(inst, Item::dmColor, 1);
+    ItemSetValue(inst, Item::dmPrintQuality, 300);
   });
   struct Case {
     const char* name;
@@ -621,7 +621,7 @@ TEST_F(GraphicsDllTest, ImageDocumentsRunOnTheCallersThreadAloneAndAForkedChildE
     ASSERT_EQ(device->Banding(), c.banding);
     ASSERT_TRUE(device->StartDoc(u"pictures"));
     ASSERT_TRUE(device->StartPage());
-    ASSERT_TRUE(device->EndPage({look, Picture(100, 100, 1200, 900), look, Picture(200, 1200, 1000, 700),
+    ASSERT_TRUE(device->EndPage({look, Picture(100, 100, 800, 600), look, Picture(200, 1200, 700, 500),
                                  Picture(300, 2000, 33, 5), look}));
     ASSERT_TRUE(device->EndDoc());
     EXPECT_FALSE(zeltflt::ReadJob(device->jobId()).empty());

@@ -93,6 +93,10 @@ int UcfChapterSelect(SettingsInstance* instance, int32_t index);
 // 0 done, 1 not done (no record, an index outside the list, no chapter list
 // control).
 int UcfChapterDelete(SettingsInstance* instance);
+// Removes the entry at index (the row chosen in the chapter list of the
+// chapter dialog): 0 done, 1 not done (an index outside the list, no chapter
+// list control).
+int UcfChapterDeleteAt(SettingsInstance* instance, int32_t index);
 // Clears every entry: 0.
 int UcfChapterClear(SettingsInstance* instance);
 // One field of chapter entry index (field 1 page, 2 tray, 3 kind, 5 range,

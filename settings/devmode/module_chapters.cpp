@@ -496,12 +496,17 @@ int UcfChapterSelect(SettingsInstance* inst, int32_t index) {
 
 int UcfChapterDelete(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr || inst->state->callerState == nullptr) return 1;
+  int32_t index = 0;
+  std::memcpy(&index, static_cast<const uint8_t*>(inst->state->callerState) + kCallerStateChapterIndexOffset, sizeof index);
+  return UcfChapterDeleteAt(inst, index);
+}
+
+int UcfChapterDeleteAt(SettingsInstance* inst, int32_t index) {
+  if (inst == nullptr || inst->state == nullptr) return 1;
   DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
   if (dialog == nullptr || DialogFindControlById(inst, dialog, kControlChapterList) == nullptr) return 1;
   const ChapterArray a = Array(inst);
   if (a.entries == nullptr) return 1;
-  int32_t index = 0;
-  std::memcpy(&index, static_cast<const uint8_t*>(inst->state->callerState) + kCallerStateChapterIndexOffset, sizeof index);
   if (index < 0 || static_cast<uint32_t>(index) >= a.count) return 1;
   inst->state->chapterPreviousCount = static_cast<int32_t>(a.count);
   std::memmove(a.entries + index, a.entries + index + 1, (a.max - static_cast<uint32_t>(index)) * sizeof(ChapterEntry));

@@ -308,7 +308,10 @@ int BidiReadAll(BidiFunctionTable* table, HANDLE handle, void** context, Setting
   if (ok) {
     UcfSendEvent(inst, kUcfEventBidiReadDone, nullptr);
     ReadExtended(table, handle, context, inst);
-    PrnSaveItems(inst->printer, inst, 2, 1);
+    // The device's answers are now what printer data holds: a later save
+    // compares the user's changes with them, not with the values from before
+    // the query.
+    if (PrnSaveItems(inst->printer, inst, 2, 1) != 0) PrnSnapshotPrinterItems(inst);
   } else {
     std::memcpy(InstGetRegion2(inst), saved, regionSize);
     InstSetBidiFunc(inst, func);

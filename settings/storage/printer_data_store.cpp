@@ -189,6 +189,22 @@ int PrnIsPrinterItem(const SettingItem* item) {
   return 1;
 }
 
+int PrnSnapshotPrinterItems(SettingsInstance* inst) {
+  if (!Usable(inst) || inst->state->snapshot == nullptr) return 0;
+  for (uint32_t row = 0; row < inst->itemCount; ++row) {
+    SettingItem* item = &inst->items[row];
+    if (ItemRegion(item) != static_cast<uint32_t>(kPrnClassPrinter) || !PrnIsPrinterItem(item)) continue;
+    if (ItemTypeIsBit(ItemType(item))) {
+      ItemWriteSnapshot(inst, item, ItemReadCurrent(inst, item));
+      continue;
+    }
+    const uint8_t* current = ItemAddrCurrent(inst, item);
+    uint8_t* snapshot = ItemAddrSnapshot(inst, item);
+    if (current != nullptr && snapshot != nullptr) std::memcpy(snapshot, current, ItemLength(item));
+  }
+  return 1;
+}
+
 int PrnReadItem(HANDLE printer, SettingsInstance* inst, SettingItem* item, uint32_t, const void*) {
   if (!Usable(inst) || item == nullptr) return 0;
   if (item->valueName == nullptr) return 1;

@@ -42,6 +42,10 @@ int PrnSaveItems(HANDLE printer, SettingsInstance* instance, int itemClass, uint
 
 // Ids 10001 to 10434 except 10001-10011, 10354 and 10355.
 int PrnIsPrinterItem(const SettingItem* item);
+// After the printer items were stored in printer data: the instance's
+// snapshot takes their current values, so that a later save compares with
+// what printer data now holds. 1, or 0 without a snapshot.
+int PrnSnapshotPrinterItems(SettingsInstance* instance);
 
 // Reads the item's printer-data value: 1 when read or the item has no value
 // name; 0 when missing, longer than the item, of byte length 0, or memory

@@ -3,6 +3,7 @@
 #include "ui/engine/dialog_launcher.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/commctrl.h"
@@ -99,6 +100,10 @@ int RunNestedSheet(SettingsInstance* instance, DialogDescriptor* dialog, uint32_
   const bool quality = (dialog->kindFlags & kDialogQualitySheet) != 0;
   const uint32_t mask = quality ? kDialogQualitySheet : mode;
   std::vector<PROPSHEETPAGEW> pages;
+  // The nested sheet's pages are rows the sheet behind it may be showing:
+  // their windows are kept and given back once the nested sheet is gone,
+  // so that the pages behind it still find their controls.
+  std::vector<std::pair<DialogDescriptor*, std::vector<HWND>>> kept;
   UINT start = 0;
   for (uint32_t i = 0; i < instance->dialogCount; ++i) {
     DialogDescriptor& row = instance->dialogs[i];
@@ -106,6 +111,11 @@ int RunNestedSheet(SettingsInstance* instance, DialogDescriptor* dialog, uint32_
     if ((row.kindFlags & kDialogQualitySheet) != 0 && row.keywordId != 0 &&
         InstIsKeywordFeatureHidden(instance, static_cast<uint16_t>(row.keywordId))) {
       continue;
+    }
+    if (row.hwnd != nullptr) {
+      std::vector<HWND> windows{row.hwnd};
+      for (int c = 0; c < row.controlCount; ++c) windows.push_back(row.controls[c].hwnd);
+      kept.emplace_back(&row, std::move(windows));
     }
     row.hwnd = nullptr;
     if (row.dialogId == dialog->dialogId) start = static_cast<UINT>(pages.size());
@@ -138,7 +148,13 @@ int RunNestedSheet(SettingsInstance* instance, DialogDescriptor* dialog, uint32_
   header.nPages = static_cast<UINT>(pages.size());
   header.nStartPage = start;
   header.ppsp = reinterpret_cast<LPCPROPSHEETPAGEW>(records.data());
-  return static_cast<int>(PropertySheetW(&header));
+  const int result = static_cast<int>(PropertySheetW(&header));
+  for (auto& [row, windows] : kept) {
+    if (!IsWindow(windows[0])) continue;
+    row->hwnd = windows[0];
+    for (int c = 0; c < row->controlCount; ++c) row->controls[c].hwnd = windows[static_cast<size_t>(c) + 1];
+  }
+  return result;
 }
 
 }  // namespace

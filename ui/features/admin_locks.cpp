@@ -111,6 +111,32 @@ constexpr ShownValue kShownLast[] = {{Item::wdmLock006Info, Item::zdmPrnMethod, 
 
 bool On(SettingsInstance* inst, uint32_t item) { return ItemGetValue(inst, item) != 0; }
 
+// The lock page's check boxes and the lock bits they stand for. Their
+// keywords name no setting item, so the page binds each box to its bit when
+// it opens: the box is then drawn from the bit, and a click sets or clears it.
+struct LockBox {
+  uint16_t controlId;
+  uint32_t item;
+};
+constexpr LockBox kLockBoxes[] = {
+    {20561, Item::zdmLock000InfoBitTray},      {20563, Item::zdmLock000InfoBitPrintType},
+    {20565, Item::zdmLock000InfoBitMedia},     {kCheckResolution, Item::zdmLock000InfoBitResolution},
+    {20569, Item::zdmLock000InfoBitNupKind},   {kCheckNupAll, Item::zdmLock000InfoBitNupKindAll},
+    {20572, Item::zdmLock000InfoBitDuplex},    {20573, Item::zdmLock001InfoBitColor},
+    {20576, Item::zdmLock000InfoBitDefault},
+};
+
+void BindLockBoxes(SettingsInstance* inst, DialogDescriptor* page) {
+  for (const LockBox& box : kLockBoxes) {
+    ControlDescriptor* control = DialogFindControlById(inst, page, box.controlId);
+    if (control == nullptr) continue;
+    if (control->item == nullptr) control->item = ItemFind(inst, box.item);
+    if (page->hwnd != nullptr && control->item != nullptr) {
+      CheckDlgButton(page->hwnd, box.controlId, On(inst, box.item) ? BST_CHECKED : BST_UNCHECKED);
+    }
+  }
+}
+
 // The string of the option code the setting's value map gives for value.
 void CodeString(SettingsInstance* inst, uint32_t setting, uint64_t value, WCHAR* text) {
   const SettingItem* item = ItemFind(inst, setting);
@@ -251,6 +277,7 @@ int LockPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescr
   if (inst == nullptr || inst->state == nullptr) return 0;
   if (control == nullptr) {
     if (message == WM_INITDIALOG) {
+      if (page != nullptr) BindLockBoxes(inst, page);
       LockPageShowValues(inst, page);
       LockPageLoadPresetText(inst);
       return 0;

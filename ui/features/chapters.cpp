@@ -404,6 +404,22 @@ int ConfirmOverChapterDialog(SettingsInstance* inst, uint16_t message) {
   return DlgMessageOkCancel(inst, ChapterDialogWindow(inst, nullptr), message) == IDOK;
 }
 
+// The row chosen in the chapter dialog's list, or -1.
+int32_t SelectedChapterRow(SettingsInstance* inst) {
+  DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
+  ControlDescriptor* list = dialog != nullptr ? DialogFindControlById(inst, dialog, kControlChapterList) : nullptr;
+  if (list == nullptr || list->hwnd == nullptr) return -1;
+  return static_cast<int32_t>(SendMessageW(list->hwnd, LB_GETCURSEL, 0, 0));
+}
+
+// Every row of the list is drawn from the chapter array: once the array
+// changed, the list is drawn again.
+void RepaintChapterList(SettingsInstance* inst) {
+  DialogDescriptor* dialog = DialogFindById(inst, kDialogChapter);
+  ControlDescriptor* list = dialog != nullptr ? DialogFindControlById(inst, dialog, kControlChapterList) : nullptr;
+  if (list != nullptr && list->hwnd != nullptr) InvalidateRect(list->hwnd, nullptr, TRUE);
+}
+
 // The state block of the row: the undo copy of the chapter list.
 UcfChapterListCopy** UndoSlot(void* state) { return static_cast<UcfChapterListCopy**>(state); }
 
@@ -427,12 +443,20 @@ int ChapterEnableQuery(SettingsInstance* inst, UcfEnableQueryData* query) {
 int ChapterHandleCommand(SettingsInstance* instance, uint16_t command, void* state) {
   switch (command) {
     case 300:
-      return ChapterApplyPageList(instance);
+      ChapterApplyPageList(instance);
+      RepaintChapterList(instance);
+      return 1;
     case 301:
-      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmDelete)) UcfChapterDelete(instance);
+      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmDelete)) {
+        UcfChapterDeleteAt(instance, SelectedChapterRow(instance));
+        RepaintChapterList(instance);
+      }
       return 1;
     case 302:
-      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmClear)) UcfChapterClear(instance);
+      if (ConfirmOverChapterDialog(instance, kStringChapterConfirmClear)) {
+        UcfChapterClear(instance);
+        RepaintChapterList(instance);
+      }
       return 1;
     default:
       return UcfChapterCommand(instance, command, state);

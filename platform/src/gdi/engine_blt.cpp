@@ -239,6 +239,39 @@ struct Transfer {
 
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// A plain copy (ROP4 0xCCCC) between two 24-bit bitmaps, neither scaled
+// nor mirrored, without a colour table and under no clip or a rectangle:
+// each destination row's stretch is its source row's bytes, so the rows are
+// copied whole. The same pixels as the loop below; false when the transfer
+// is not such a copy.
+bool CopyRows(const Transfer& t, int64_t dw, int64_t dh, int64_t sw, int64_t sh) {
+  SURFOBJ* d = t.target;
+  const SURFOBJ* s = t.source;
+  if (t.rop4 != 0xCCCC || s == nullptr || s == d || d->iBitmapFormat != BMF_24BPP ||
+      s->iBitmapFormat != BMF_24BPP || s->pvScan0 == d->pvScan0)
+    return false;
+  if (t.xlate != nullptr && t.xlate->pulXlate != nullptr && t.xlate->cEntries != 0) return false;
+  if (dw <= 0 || dh <= 0 || sw != dw || sh != dh) return false;
+  int64_t left = std::max<int64_t>({0, t.dest.left, t.dest.left - t.src.left});
+  int64_t right = std::min<int64_t>({d->sizlBitmap.cx, t.dest.right, t.dest.left + (s->sizlBitmap.cx - t.src.left)});
+  int64_t top = std::max<int64_t>({0, t.dest.top, t.dest.top - t.src.top});
+  int64_t bottom = std::min<int64_t>({d->sizlBitmap.cy, t.dest.bottom, t.dest.top + (s->sizlBitmap.cy - t.src.top)});
+  if (t.clip != nullptr && t.clip->iDComplexity != DC_TRIVIAL) {
+    if (t.clip->iDComplexity == DC_COMPLEX) return false;
+    const RECTL& b = t.clip->rclBounds;
+    left = std::max<int64_t>(left, b.left);
+    right = std::min<int64_t>(right, b.right);
+    top = std::max<int64_t>(top, b.top);
+    bottom = std::min<int64_t>(bottom, b.bottom);
+  }
+  for (int64_t y = top; y < bottom && left < right; ++y) {
+    const int64_t sy = t.src.top + (y - t.dest.top), sx = t.src.left + (left - t.dest.left);
+    std::memcpy(RowOf(d, static_cast<LONG>(y)) + 3 * left, RowOf(s, static_cast<LONG>(sy)) + 3 * sx,
+                static_cast<size_t>(3 * (right - left)));
+  }
+  return true;
+}
+
 BOOL Run(const Transfer& t) {
   SURFOBJ* d = t.target;
   const uint8_t fore = static_cast<uint8_t>(t.rop4 & 0xFF), back = static_cast<uint8_t>((t.rop4 >> 8) & 0xFF);
@@ -259,6 +292,7 @@ BOOL Run(const Transfer& t) {
   if (needSource && (sw == 0 || sh == 0)) return TRUE;
   const int64_t x0 = std::min<int64_t>(t.dest.left, t.dest.right), y0 = std::min<int64_t>(t.dest.top, t.dest.bottom);
   const int64_t ax = std::llabs(dw), ay = std::llabs(dh);
+  if (CopyRows(t, dw, dh, sw, sh)) return TRUE;
   const uint32_t mask = ValueMask(d->iBitmapFormat);
   for (int64_t j = std::max<int64_t>(0, -y0); j < ay && y0 + j < d->sizlBitmap.cy; ++j) {
     const int64_t dj = dh > 0 ? j : ay - 1 - j;

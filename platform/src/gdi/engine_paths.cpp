@@ -277,22 +277,16 @@ BOOL DrawOnDevice(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
-  // A one-bit picture of the area: white, the shape black.
-  RasterBitmap bitmap;
-  bitmap.width = static_cast<int32_t>(w);
-  bitmap.height = static_cast<int32_t>(h);
-  bitmap.bitsPerPixel = 1;
-  bitmap.stride = (bitmap.width + 7) / 8;
-  std::vector<uint8_t> bits(static_cast<size_t>(bitmap.stride) * bitmap.height, 0xFF);
-  bitmap.scan0 = bits.data();
+  // The pixels the shape covers, and of them those inside the clip: each
+  // stretch of such pixels in a row is one fill. (The same pixels as the
+  // shape painted black on a white picture of the area.)
   RasterPath moved = *job.path;
   moved.Transform(1, -area.left, -area.top);
+  const int32_t width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
+  const std::vector<uint8_t> covered = job.shape == Shape::Stroke ? RasterStrokeMask(width, height, moved, job.line)
+                                                                  : RasterPathMask(width, height, moved, job.rule);
   std::vector<uint8_t> mask;
   const RasterClip clip = ClipOf(pco, area, &mask);
-  RasterPaint paint;
-  paint.rop3 = 0xF0;
-  paint.foreground = 0;
-  Draw(bitmap, clip, moved, job, paint);
 
   const BYTE rop3 = HostMixToPatternRop(job.mix);
   const ROP4 rop4 = (ROP4{rop3} << 8) | rop3;
@@ -303,26 +297,42 @@ BOOL DrawOnDevice(SURFOBJ* pso, CLIPOBJ* pco, const Job& job) {
   none.iFComplexity = 0;
   none.iMode = TC_RECTANGLES;
   none.fjOptions = 0;
-  for (int32_t y = 0; y < bitmap.height; ++y) {
-    const uint8_t* row = bits.data() + static_cast<size_t>(y) * bitmap.stride;
-    int32_t x = 0;
-    // White and black stretches are passed a byte at a time where a whole
-    // byte lies inside the row.
-    while (x < bitmap.width) {
-      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) != 0) {
-        if ((x & 7) == 0 && x + 8 <= bitmap.width && row[x >> 3] == 0xFF)
+  const int32_t top = std::max(0, clip.rect.top), bottom = std::min(height, clip.rect.bottom);
+  const int32_t left = std::max(0, clip.rect.left), right = std::min(width, clip.rect.right);
+  for (int32_t y = top; y < bottom; ++y) {
+    const uint8_t* row = covered.data() + static_cast<size_t>(y) * width;
+    const uint8_t* inside = clip.mask != nullptr && y < clip.maskHeight
+                                ? clip.mask->data() + static_cast<size_t>(y) * clip.maskWidth
+                                : nullptr;
+    if (clip.mask != nullptr && inside == nullptr) continue;
+    const int32_t end = clip.mask != nullptr ? std::min(right, clip.maskWidth) : right;
+    const auto in = [&](int32_t x) { return row[x] != 0 && (inside == nullptr || inside[x] != 0); };
+    int32_t x = left;
+    while (x < end) {
+      // Stretches the shape does not reach are passed over 32 and 8 bytes
+      // at a time.
+      if (x + 32 <= end) {
+        uint64_t words[4];
+        std::memcpy(words, row + x, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+          x += 32;
+          continue;
+        }
+      }
+      if (x + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == 0) {
           x += 8;
-        else
-          ++x;
+          continue;
+        }
+      }
+      if (!in(x)) {
+        ++x;
+        continue;
       }
       const int32_t start = x;
-      while (x < bitmap.width && (row[x >> 3] & (0x80 >> (x & 7))) == 0) {
-        if ((x & 7) == 0 && x + 8 <= bitmap.width && row[x >> 3] == 0x00)
-          x += 8;
-        else
-          ++x;
-      }
-      if (x == start) continue;
+      while (x < end && in(x)) ++x;
       RECTL run{area.left + start, area.top + y, area.left + x, area.top + y + 1};
       if (!bitBlt(pso, nullptr, nullptr, &none, nullptr, &run, nullptr, nullptr, job.brush, job.origin, rop4))
         return FALSE;

@@ -315,8 +315,15 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
   }
   ClosePrinter(printer);
   if (!printed) return 1;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // The job file in one read (a banded job is over a hundred megabytes).
+  std::vector<uint8_t> file;
+  {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    file.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    in.seekg(0);
+    if (!file.empty() && !in.read(reinterpret_cast<char*>(file.data()), size)) file.resize(static_cast<size_t>(in.gcount()));
+  }
   std::fprintf(out, "job file: %s (%zu bytes)\n", path.c_str(), file.size());
   const JobDecoded job = JobDecode(file);
   const int rc = JobPrintListing(file, job, out);

@@ -52,6 +52,22 @@ class FreshLanguageRoot {
   std::string path_;
 };
 
+// The pages of a sheet's report whose shown texts are cut off: each page's
+// "cut off:" line that names a control, with its page line.
+std::string CutOffPages(const std::string& report, int* pages) {
+  std::string cut;
+  *pages = 0;
+  std::istringstream lines(report);
+  std::string page;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  page ", 0) == 0) page = line;
+    if (line.rfind("    cut off:", 0) != 0) continue;
+    ++*pages;
+    if (line != "    cut off: none") cut += page + "\n" + line + "\n";
+  }
+  return cut;
+}
+
 TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
   struct Case {
     const char* language;
@@ -68,14 +84,33 @@ TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
     EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("watermarks: 2\n  0 kind 1 "), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/document/page-1.png"));
+    // No label, caption or shown choice of any page is cut off.
+    int pages = 0;
+    EXPECT_EQ(CutOffPages(out, &pages), "");
+    EXPECT_EQ(pages, 8);
     ASSERT_EQ(root.Run("sheet device --png '" + root.path() + "/device'", &out), 0) << out;
     EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/device/page-0.png"));
+    EXPECT_EQ(CutOffPages(out, &pages), "");
+    EXPECT_EQ(pages, 3);
     // The texts are the language's own, every value named.
     ASSERT_EQ(root.Run("summary 2148", &out), 0) << out;
     EXPECT_NE(out.find(c.source), std::string::npos) << out;
     EXPECT_EQ(out.find("is not string-ID"), std::string::npos) << out;
   }
+}
+
+// The English sheets of a fresh root: nothing cut off either.
+TEST(HostSheetLanguages, NothingOfTheEnglishSheetsIsCutOff) {
+  FreshLanguageRoot root("us");
+  std::string out;
+  int pages = 0;
+  ASSERT_EQ(root.Run("sheet document", &out), 0) << out;
+  EXPECT_EQ(CutOffPages(out, &pages), "");
+  EXPECT_EQ(pages, 8);
+  ASSERT_EQ(root.Run("sheet device", &out), 0) << out;
+  EXPECT_EQ(CutOffPages(out, &pages), "");
+  EXPECT_EQ(pages, 3);
 }
 
 }  // namespace

@@ -110,11 +110,110 @@ void PrintOutput(const DEVMODEW* dm, FILE* out) {
                dm->dmDefaultSource, dm->dmColor, dm->dmDuplex, dm->dmCollate);
 }
 
+// Whether TEXT, drawn with FORMAT in the control's font, fits the box the
+// control draws it in: on one line its width, wrapped also its height.
+bool TextFits(HWND control, const std::u16string& text, RECT box, UINT format) {
+  if (text.empty()) return true;
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return true;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT need{0, 0, box.right - box.left, box.bottom - box.top};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need, format | DT_CALCRECT);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  const bool wrapped = (format & DT_WORDBREAK) != 0 && (format & DT_SINGLELINE) == 0;
+  return need.right <= box.right - box.left && (!wrapped || need.bottom <= box.bottom - box.top);
+}
+
+// Whether the text a visible control shows is cut off: a static's text,
+// a push button's, check box's or radio button's caption, a group box's
+// title, or the row a drop-down combo shows, each measured against the
+// room the platform's control draws it in.
+// The kind the driver's control table gives control ID of page DIALOG
+// (0 when it lists none): a picture (2) draws no text, a push button (21,
+// 24) is drawn by the driver with its caption.
+int TableKind(unsigned dialog, int id) {
+  struct Row {
+    unsigned dialog;
+    int id;
+    int kind;
+  };
+  static const Row kRows[] = {
+#define ZELT_CONTROL(dialog, name, keyword, id, kind, help, tip, refusal, linked, command, flags) {dialog, id, kind},
+#include "settings/model/control_rows.def"
+#undef ZELT_CONTROL
+  };
+  for (const Row& row : kRows) {
+    if (row.dialog == dialog && row.id == id) return row.kind;
+  }
+  return 0;
+}
+
+bool CutOff(HWND child, unsigned dialog) {
+  const int tableKind = TableKind(dialog, GetDlgCtrlID(child));
+  if (tableKind == 2) return false;
+  char16_t className[32] = {};
+  GetClassNameW(child, className, 32);
+  const std::u16string kind(className);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+  RECT rc{};
+  GetClientRect(child, &rc);
+  if (kind == u"ComboBox") {
+    // A row the driver draws starts at the field's left edge; one that
+    // keeps no string is all its own drawing.
+    const bool drawn = (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+    if (drawn && (style & CBS_HASSTRINGS) == 0) return false;
+    const LRESULT row = SendMessageW(child, CB_GETCURSEL, 0, 0);
+    if (row < 0) return false;
+    const LRESULT length = SendMessageW(child, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length <= 0) return false;
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(child, CB_GETLBTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    // Inside the sunken border, left of the arrow (and two pixels in for a
+    // row the platform draws).
+    const RECT field{rc.left + (drawn ? 2 : 4), rc.top, rc.right - 2 - GetSystemMetrics(SM_CXVSCROLL), rc.bottom};
+    return !TextFits(child, text, field, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  char16_t buffer[512] = {};
+  GetWindowTextW(child, buffer, 512);
+  const std::u16string text(buffer);
+  if (kind == u"Static") {
+    const DWORD type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP) {
+      return false;
+    }
+    UINT format = DT_EXPANDTABS;
+    format |= type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE) != 0 ? DT_SINGLELINE
+                                                                                             : DT_WORDBREAK;
+    if ((style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+    return !TextFits(child, text, rc, format);
+  }
+  if (kind == u"Button") {
+    const DWORD type = style & BS_TYPEMASK;
+    const UINT format = (style & BS_MULTILINE) != 0 ? DT_WORDBREAK : DT_SINGLELINE;
+    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || (type == BS_OWNERDRAW && (tableKind == 21 || tableKind == 24))) {
+      if ((style & (BS_BITMAP | BS_ICON)) != 0) return false;
+      return !TextFits(child, text, RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2}, format);
+    }
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+        type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      // The mark takes 13 pixels and four more before the text.
+      return !TextFits(child, text, RECT{rc.left + 17, rc.top, rc.right, rc.bottom}, format);
+    }
+    if (type == BS_GROUPBOX) {
+      return !TextFits(child, text, RECT{rc.left + 10, rc.top, rc.right - 8, rc.bottom}, DT_SINGLELINE);
+    }
+  }
+  return false;
+}
+
 // A page as the user sees it: its controls that are hidden or disabled,
-// and the controls that got an information icon (a 20 x 20 static without
-// id that the page puts right after its control).
+// the controls that got an information icon (a 20 x 20 static without
+// id that the page puts right after its control), and the shown controls
+// whose text is cut off.
 std::string ListPage(HWND page, unsigned templateId) {
-  std::string hidden, disabled, icons;
+  std::string hidden, disabled, icons, cut;
   int controls = 0;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(child);
@@ -131,11 +230,12 @@ std::string ListPage(HWND page, unsigned templateId) {
     ++controls;
     if ((style & WS_VISIBLE) == 0) hidden += " " + std::to_string(id);
     else if (!IsWindowEnabled(child)) disabled += " " + std::to_string(id);
+    if ((style & WS_VISIBLE) != 0 && CutOff(child, templateId)) cut += " " + std::to_string(id);
   }
   const auto or_none = [](const std::string& s) { return s.empty() ? std::string(" none") : s; };
   return "page " + std::to_string(templateId) + ": " + std::to_string(controls) + " controls\n    hidden:" +
          or_none(hidden) + "\n    disabled:" + or_none(disabled) + "\n    information icons beside:" + or_none(icons) +
-         "\n";
+         "\n    cut off:" + or_none(cut) + "\n";
 }
 
 // The message boxes the script met, each on one line: its text with each

@@ -110,6 +110,10 @@ ZELT_PLATFORM_API void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& 
 // The pixels a path covers, as a clip mask of width x height bytes (1 in).
 ZELT_PLATFORM_API std::vector<uint8_t> RasterPathMask(int32_t width, int32_t height, const RasterPath& path,
                                                       RasterFillRule rule);
+// The pixels a stroke of the path covers, as such a mask: the pixels
+// RasterStrokePath paints.
+ZELT_PLATFORM_API std::vector<uint8_t> RasterStrokeMask(int32_t width, int32_t height, const RasterPath& path,
+                                                        const RasterLine& line);
 
 // A source image read pixel by pixel (0x00RRGGBB).
 struct RasterSource {

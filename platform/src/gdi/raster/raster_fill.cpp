@@ -175,8 +175,17 @@ void PaintMask(RasterBitmap& bitmap, const RasterClip& clip, const std::vector<u
   for (int32_t y = 0; y < bitmap.height; ++y) {
     if (y < clip.rect.top || y >= clip.rect.bottom) continue;
     const uint8_t* row = mask.data() + static_cast<size_t>(y) * bitmap.width;
-    // Rows the drawing did not reach are passed over a word at a time.
+    // Rows the drawing did not reach are passed over 32 and 8 bytes at a
+    // time.
     for (int32_t x = 0; x < bitmap.width;) {
+      if (x + 32 <= bitmap.width) {
+        uint64_t words[4];
+        std::memcpy(words, row + x, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+          x += 32;
+          continue;
+        }
+      }
       if (x + 8 <= bitmap.width) {
         uint64_t word;
         std::memcpy(&word, row + x, 8);

@@ -97,10 +97,23 @@ std::vector<Polygon> FigurePolygons(const RasterPath& path) {
   return polygons;
 }
 
+// The cosines and sines of a circle of n points (8 to 64), worked out once
+// for each n.
+const std::vector<Point>& CircleTurns(int n) {
+  static const std::vector<std::vector<Point>> turns = [] {
+    std::vector<std::vector<Point>> all(65);
+    for (int k = 8; k <= 64; ++k)
+      for (int i = 0; i < k; ++i) all[k].push_back({std::cos(2 * kPi * i / k), std::sin(2 * kPi * i / k)});
+    return all;
+  }();
+  return turns[n];
+}
+
 Polygon Circle(Point c, double r) {
-  Polygon poly;
   const int n = std::clamp(static_cast<int>(r * 2), 8, 64);
-  for (int i = 0; i < n; ++i) poly.push_back({c.x + r * std::cos(2 * kPi * i / n), c.y + r * std::sin(2 * kPi * i / n)});
+  const std::vector<Point>& turns = CircleTurns(n);
+  Polygon poly(turns.size());
+  for (size_t i = 0; i < turns.size(); ++i) poly[i] = {c.x + r * turns[i].x, c.y + r * turns[i].y};
   return poly;
 }
 
@@ -275,11 +288,10 @@ void RasterFillPath(RasterBitmap& bitmap, const RasterClip& clip, const RasterPa
   if (!mask.empty()) raster_internal::PaintMask(bitmap, clip, mask, paint);
 }
 
-void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const RasterPath& path, const RasterLine& line,
-                      const RasterPaint& paint) {
-  if (bitmap.width <= 0 || bitmap.height <= 0) return;
+std::vector<uint8_t> RasterStrokeMask(int32_t width, int32_t height, const RasterPath& path, const RasterLine& line) {
+  if (width <= 0 || height <= 0) return {};
   const double h = std::max(line.width, 1.0) / 2;
-  std::vector<uint8_t> mask(static_cast<size_t>(bitmap.width) * bitmap.height, 0);
+  std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
   ScanScratch scratch;
   std::vector<Polygon> pieces;
   for (const RasterPath::Figure& f : path.Figures()) {
@@ -295,8 +307,14 @@ void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const Raster
     }
     // Each piece on its own, so that overlapping pieces of any turning
     // direction add up to their union.
-    for (const Polygon& piece : pieces)
-      ScanPolygons(&piece, 1, RasterFillRule::Winding, bitmap.width, bitmap.height, &mask, &scratch);
+    for (const Polygon& piece : pieces) ScanPolygons(&piece, 1, RasterFillRule::Winding, width, height, &mask, &scratch);
   }
+  return mask;
+}
+
+void RasterStrokePath(RasterBitmap& bitmap, const RasterClip& clip, const RasterPath& path, const RasterLine& line,
+                      const RasterPaint& paint) {
+  if (bitmap.width <= 0 || bitmap.height <= 0) return;
+  const std::vector<uint8_t> mask = RasterStrokeMask(bitmap.width, bitmap.height, path, line);
   raster_internal::PaintMask(bitmap, clip, mask, paint);
 }

@@ -1,0 +1,333 @@
+// The feature pages of the full sample printer as a user goes through them:
+// the chapter dialog, the administrator locks and the device configuration,
+// each a script on the sheet, checked by what it left in the settings, the
+// printer data and the next sheet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "settings/model/settings_instance.h"
+#include "settings/storage/resource_strings.h"
+#include "tools/zelt-host/common/sample_instance.h"
+#include "tools/zelt-host/common/sample_root.h"
+#include "tools/zelt-host/print/host_job_fixture_test.h"
+#include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
+
+namespace {
+
+// The full sample printer as the host program sets up a new root: its model,
+// default package, chapter limits, fonts and the device the stand-in
+// bidirectional library answers for, and the job-control plug-in.
+class HostFeaturePages : public HostDriverSheetTest {
+ protected:
+  void SetUp() override {
+    HostDriverSheetTest::SetUp();
+    std::filesystem::copy_file(HostTestDataDir() / "models" / "full_sample.zmd",
+                               root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string fonts = root_.path() + "/fonts";
+    std::filesystem::create_directories(fonts);
+    std::ofstream(fonts + "/DejaVuSans.ttf");
+    ASSERT_EQ(HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts), 1);
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/vrkjc64.so", HostDriverFolder(), u"VRKJC64.DLL"));
+    ASSERT_TRUE(HostInstallModule(TestBuildDir() + "/modules/zeltlink64.so", HostDriverFolder(), u"zeltlink64.dll"));
+    // The first device sheet of a fresh printer tells that its default
+    // presets are set up; without a script the notice gets its button.
+    int rc = -1;
+    Run(true, "", "", &rc);
+    ASSERT_EQ(rc, 0);
+  }
+  std::string Sheet(bool device, const std::string& script) {
+    int rc = -1;
+    const std::string text = Run(device, script, "", &rc);
+    EXPECT_EQ(rc, 0) << text;
+    return text;
+  }
+  // A printer-data value's bytes, or "absent".
+  std::string PrinterData(const char16_t* name) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(kHostSamplePrinterName)), &printer, nullptr)) {
+      return "no printer";
+    }
+    BYTE data[64] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(name)), &type, data,
+                                     sizeof data, &needed);
+    ClosePrinter(printer);
+    if (rc != ERROR_SUCCESS) return "absent";
+    std::string bytes;
+    char hex[4];
+    for (DWORD i = 0; i < needed && i < sizeof data; ++i) {
+      std::snprintf(hex, sizeof hex, "%02x", data[i]);
+      bytes += hex;
+    }
+    return bytes;
+  }
+  // The message box of a resource string as the sheet's report lists it.
+  std::string Box(uint16_t id, const char* icon, const char* answer) {
+    std::string text;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      WCHAR buffer[1025] = {};
+      ResLoadString(inst, id, buffer, 1025, 1);
+      text = HostToUtf8(buffer);
+      return 0;
+    });
+    return "  " + text + "\n    caption \"Zelt Sample Printer\", icon " + icon + ", answered " + answer + "\n";
+  }
+};
+
+// The lines of text, each after the one before.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+    if (found != std::string::npos) at = found + line.size();
+  }
+}
+
+constexpr uint16_t kStringDeleteChapter = 10064;
+constexpr uint16_t kStringDeleteAllChapters = 12001;
+constexpr uint16_t kStringConfirmLocks = 12034;
+
+// The chapter dialog's delete buttons ask first, over the dialog: OK
+// removes the chosen chapter or all of them, Cancel keeps them.
+TEST_F(HostFeaturePages, ChapterDeleteAndDeleteAllAskAndChangeTheChapterCount) {
+  const std::string added = "page 1\nclick 20454\nclick 21422\ntype 2776 1,5,9\nclick 2792\n";
+  struct Case {
+    const char* what;
+    std::string steps;
+    std::vector<std::string> lines;
+    std::string absent;
+  } const cases[] = {
+      // Cancel keeps the chapter; OK on the second row, then on the first.
+      {"deleted one by one", "select 2800 1\nclick 2802\nanswer cancel\nclick 2802\nanswer ok\nselect 2800 0\nclick 2802\nanswer ok\n",
+       {"after `click 2792`:\n    item 996 wdmChapterNum := 3\n", "after `answer ok`:\n    item 996 wdmChapterNum := 2\n",
+        "after `answer ok`:\n    item 996 wdmChapterNum := 1\n",
+        "message boxes: 3\n" + Box(kStringDeleteChapter, "warning", "Cancel") + Box(kStringDeleteChapter, "warning", "OK")},
+       "wdmChapterNum := 0"},
+      {"every chapter deleted", "click 2803\nanswer ok\n",
+       {"after `answer ok`:\n    item 996 wdmChapterNum := 0\n",
+        "message boxes: 1\n" + Box(kStringDeleteAllChapters, "warning", "OK")},
+       "wdmChapterNum := 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Sheet(false, added + c.steps + "click 1\nkey 0 enter\n");
+    ExpectInOrder(text, c.lines);
+    EXPECT_EQ(text.find(c.absent), std::string::npos) << text;
+  }
+}
+
+// The chapter list shows the chapters just added, before any row is
+// clicked: its rows in the dialog's picture change with the add.
+TEST_F(HostFeaturePages, TheChapterListShowsTheChaptersJustAdded) {
+  const std::string typed = root_.path() + "/typed.png";
+  const std::string added = root_.path() + "/added.png";
+  Sheet(false, "page 1\nclick 20454\nclick 21422\ntype 2776 1,5\npng " + typed + "\nclick 2792\npng " + added +
+                   "\nclick 2\nkey 0 enter\n");
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  std::vector<uint32_t> before, after;
+  ASSERT_TRUE(HostReadPng(typed, &w1, &h1, &before));
+  ASSERT_TRUE(HostReadPng(added, &w2, &h2, &after));
+  ASSERT_EQ(w1, w2);
+  ASSERT_EQ(h1, h2);
+  // The list's rows: the top left of the dialog, under its title.
+  int changed = 0;
+  for (int y = 55; y < 118 && y < h1; ++y) {
+    for (int x = 16; x < 240 && x < w1; ++x) changed += before[y * w1 + x] != after[y * w1 + x] ? 1 : 0;
+  }
+  EXPECT_GT(changed, 50) << "the list was not drawn again after the add";
+}
+
+// Locks ticked on the lock page and confirmed: the boxes stay ticked, the
+// next sheet's lock page shows them ticked, and unticked with OK their bit
+// is 0 in the printer's lock byte.
+TEST_F(HostFeaturePages, ALockTickedStaysTickedAndUntickedIsRemoved) {
+  const std::string open = "page 2\nclick 20942\n";
+  const std::string ok = "click 1\nanswer ok\n";
+  // The sample printer's administrator locked the N-up kind (bit 3).
+  EXPECT_EQ(PrinterData(u"zdmLock000InfoBit"), "08");
+  std::string text = Sheet(true, open + "click 20561\nclick 20572\n" + ok);
+  ExpectInOrder(text, {"after `click 20561`:\n    item 10419 zdmLock000InfoBitTray := 1\n",
+                       "after `click 20572`:\n    item 10423 zdmLock000InfoBitDuplex := 1\n",
+                       "message boxes: 1\n" + Box(kStringConfirmLocks, "warning", "OK")});
+  EXPECT_EQ(PrinterData(u"zdmLock000InfoBit"), "2a");
+  // Clicked again on the next sheet, a ticked box is unticked.
+  text = Sheet(true, open + "click 20561\n" + ok);
+  ExpectInOrder(text, {"after `click 20561`:\n    item 10419 zdmLock000InfoBitTray := 0\n"});
+  EXPECT_EQ(PrinterData(u"zdmLock000InfoBit"), "28");
+  // Cancelled at the question, nothing changes.
+  text = Sheet(true, open + "click 20572\nclick 1\nanswer cancel\nclick 2\n");
+  EXPECT_EQ(PrinterData(u"zdmLock000InfoBit"), "28");
+}
+
+// The tray lock changed on the device configuration page is stored at OK,
+// though the device reported the tray locked when the sheet opened.
+TEST_F(HostFeaturePages, ATrayLockChangeIsKeptAtOk) {
+  EXPECT_EQ(PrinterData(u"Tray2Lock"), "01000000");
+  const std::string text = Sheet(true, "page 0\nselect 2166 1\nclick 2551\n");
+  ExpectInOrder(text, {"after `click 2551`:", "item 10240 zdmTrayLock1 := 0\n"});
+  EXPECT_EQ(PrinterData(u"Tray2Lock"), "00000000");
+}
+
+// ---- Every push button of the sheets' pages and of the dialogs they open ----
+
+// A push button that opens a dialog: the steps that bring up its page, the
+// button, a control of the dialog it opens (the script fails on that step
+// when the dialog is not up) and the step that closes the dialog again.
+struct Door {
+  const char* page;  // steps to the button's page
+  uint16_t button;
+  uint16_t dialog;   // the dialog it opens
+  uint16_t probe;    // a control of that dialog
+  const char* close;
+};
+
+// The document sheet's pages: 0 preset 1001, 1 basic 1002, 2 layout 1003,
+// 3 master print 4030, 4 others 1005, 5 quality 1006, 6 initial settings
+// 1010, 7 utility 4023; the device sheet's: 0 trays 1011, 1 user code 1008,
+// 2 advanced 4019.
+const Door kDocumentDoors[] = {
+    {"page 0", 2002, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 0", 2003, 1003, 2086, "press cancel"},  // the preset editor's nested sheet
+    {"page 0", 20398, 1025, 2361, "click 1"},      // driver version
+    {"page 0", 20413, 1019, 20825, "click 2"},     // print method
+    {"page 1", 2037, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 1", 2038, 1032, 2452, "click 2"},       // preset save
+    {"page 1", 20434, 1019, 20825, "click 2"},     // print method
+    {"page 1", 20454, 1042, 2726, "key 0 esc"},    // covers and chapters
+    {"page 1", 20457, 1025, 2361, "click 1"},      // driver version
+    {"page 2", 2079, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 2", 2080, 1032, 2452, "click 2"},       // preset save
+    {"page 2", 2091, 1022, 2310, "click 2"},       // new text watermark
+    {"page 2", 2092, 1023, 2339, "click 2"},       // new image watermark
+    {"page 2", 2407, 1037, 21549, "click 2"},      // new overlay
+    {"page 2", 20497, 1024, 21010, "click 2"},     // margins, header and footer
+    {"page 2", 20523, 4017, 2931, "click 2"},      // copy guard
+    {"page 3", 3114, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 3", 3115, 1032, 2452, "click 2"},       // preset save
+};
+const Door kLaterDocumentDoors[] = {
+    {"page 4", 2114, 1007, 2139, "key 0 esc"},     // preset manager
+    {"page 4", 2115, 1032, 2452, "click 2"},       // preset save
+    {"page 4", 20615, 4001, 1152, "click 2"},      // setting files
+    {"page 5", 2136, 1033, 2457, "click 2"},       // quality set save
+    {"page 5", 20646, 1020, 2248, "click 1"},      // settings status
+    {"page 5\nclick 2133\npage 2", 20931, 4004, 2284, "click 2\npress cancel"},  // user font substitution
+    {"page 6", 2112, 4027, 3086, "click 1"},       // printer version, asked of the device
+    {"page 6", 2160, 1011, 20699, "click 2"},      // device options, once the device answered
+    {"page 6", 2570, 1027, 21255, "click 2"},      // user code, after the job-control plug-in's own
+    {"page 6", 20653, 4022, 3003, "click 2"},      // user name and password
+    {"page 6", 20655, 1040, 2669, "click 2"},      // printer commands
+    {"page 6", 20657, 1015, 2193, "click 2"},      // tray names
+    {"page 6", 20663, 1017, 2364, "click 2"},      // custom sizes
+    {"page 7", 20951, 4025, 21650, "click 2"},     // image overlay
+};
+const Door kDeviceDoors[] = {
+    {"page 0", 2706, 4027, 3086, "click 1"},       // printer version, asked of the device
+    {"page 2", 20942, 4031, 20561, "click 2"},     // administrator locks
+    {"page 2", 20943, 1009, 2385, "click 2"},      // font substitution
+    {"page 2", 20944, 1015, 2193, "click 2"},      // tray names
+};
+// Buttons of the dialogs above that open another one.
+const Door kDialogDoors[] = {
+    {"page 1\nclick 20454", 21422, 1044, 2776, "click 2\nkey 0 esc"},   // chapters, from the covers
+    {"page 2\nclick 20942", 20577, 4032, 3164, "click 1\nclick 2"},    // lock status, from the locks
+};
+
+std::string DoorScript(const Door* doors, size_t count) {
+  std::string script;
+  for (size_t i = 0; i < count; ++i) {
+    const Door& d = doors[i];
+    script += std::string(d.page) + "\nclick " + std::to_string(d.button) + "\nhover " + std::to_string(d.probe) +
+              " 1 1\n" + d.close + "\n";
+  }
+  return script;
+}
+
+// Each door opens its dialog: a probe step that finds no control names the
+// door that stayed shut.
+void ExpectDoorsOpen(const std::string& text) { EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text; }
+
+TEST_F(HostFeaturePages, EveryDoorOfTheFirstDocumentPagesOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(false, DoorScript(kDocumentDoors, std::size(kDocumentDoors))));
+}
+
+TEST_F(HostFeaturePages, EveryDoorOfTheLaterDocumentPagesOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(false, DoorScript(kLaterDocumentDoors, std::size(kLaterDocumentDoors))));
+}
+
+TEST_F(HostFeaturePages, EveryDoorOfTheDeviceSheetAndItsDialogsOpensItsDialog) {
+  ExpectDoorsOpen(Sheet(true, DoorScript(kDeviceDoors, std::size(kDeviceDoors))));
+  ExpectDoorsOpen(Sheet(false, DoorScript(kDialogDoors, 1)));
+  ExpectDoorsOpen(Sheet(true, DoorScript(kDialogDoors + 1, 1)));
+}
+
+// The push buttons that open nothing on the sample printer, each with the
+// reason. A click leaves the page up (the probe, a control of the same
+// page, still answers) and asks nothing.
+struct Idle {
+  bool device;
+  const char* page;
+  uint16_t button;
+  uint16_t probe;
+  const char* reason;
+};
+constexpr const char* kNoTarget =
+    "the driver gives it no dialog or setting of its own, and a push button without a feature in the model runs nothing";
+constexpr const char* kNoFeature =
+    "its command code runs only through the rules of its feature, which the sample model does not give it";
+// The layout page's edit (2090) and delete (2406) buttons work on the
+// watermark chosen in its list, which the watermark tests go through.
+const Idle kIdle[] = {
+    {false, "page 0", 2014, 2001, kNoTarget},          // preset initial settings
+    {false, "page 0", 3010, 2001, kNoTarget},          // preset utility
+    {false, "page 0", 2034, 2001, kNoFeature},         // default: command 1
+    {false, "page 1", 20452, 20463, kNoTarget},        // extensions
+    {false, "page 1", 20456, 20463, kNoTarget},        // mark paper
+    {false, "page 1", 2076, 20463, kNoFeature},        // default: command 1
+    {false, "page 2", 2093, 2086, kNoFeature},         // default: command 1
+    {false, "page 3", 3136, 3114, kNoFeature},         // default: command 1
+    {false, "page 4", 20604, 2114, kNoTarget},         // default
+    {false, "page 5", 2138, 2136, kNoFeature},         // default: command 1
+    {false, "page 6", 2153, 20663, kNoTarget},         // rotation
+    {false, "page 6", 2157, 20663, kNoTarget},         // action
+    {false, "page 6", 20656, 20663, kNoTarget},        // sort
+    {false, "page 6", 20658, 20663, kNoTarget},        // bypass tray orientation
+    {false, "page 6", 20659, 20663, kNoTarget},        // paper position
+    {false, "page 6", 20667, 20663, kNoTarget},        // extensions
+    {false, "page 6", 20670, 20663, kNoTarget},        // intermediate files
+    {false, "page 6", 20672, 20663, kNoTarget},        // default
+    {false, "page 7", 20947, 20951, kNoTarget},        // refresh information
+    {false, "page 7", 20956, 20951, kNoTarget},        // default
+    {true, "page 0", 20698, 2166, kNoTarget},          // extensions
+    {true, "page 0", 2176, 2166, "redraws the option list and the trays (the device configuration page's default button), it opens nothing"},
+    {true, "page 1", 20736, 20736, kNoTarget},         // user code change
+    {true, "page 2", 20945, 20943, kNoTarget},         // default
+};
+
+TEST_F(HostFeaturePages, EveryOtherPushButtonOfTheSheetsOpensNothing) {
+  for (bool device : {false, true}) {
+    std::string script;
+    for (const Idle& b : kIdle) {
+      if (b.device != device) continue;
+      script += std::string(b.page) + "\nclick " + std::to_string(b.button) + "\nhover " + std::to_string(b.probe) +
+                " 1 1\n";
+    }
+    const std::string text = Sheet(device, script);
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+  }
+  for (const Idle& b : kIdle) EXPECT_NE(b.reason[0], 0) << b.button;
+}
+
+}  // namespace
