@@ -26,12 +26,15 @@
 #include "tools/zelt-host/common/show_bidi.h"
 #include "tools/zelt-host/settings/show_caps.h"
 #include "ui/services/library_hooks.h"
+#include "tools/zelt-host/common/error_names.h"
 
 void HostShowPaths(SettingsInstance* inst);
 
 namespace {
 
 bool lockInitialized = false;
+// The host root is the default one (ZELT_HOST_ROOT was unset).
+bool defaultRoot = false;
 
 const char* YesNo(int answer) { return answer ? "yes" : "no"; }
 
@@ -88,14 +91,14 @@ bool PrepareRoot(const std::string& root) {
 int ShowEnvironment() {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
-    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
+    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   // An instance without a buffer of its own (mode 4) carries the printer's
   // facts and names; the settings come with the model image.
   SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 4, kInstKindInterface, 0, nullptr, nullptr);
   if (inst == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make a settings instance (error %u)\n", GetLastError());
+    std::fprintf(stderr, "zelt-host: cannot make a settings instance (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     ClosePrinter(printer);
     return 1;
   }
@@ -134,9 +137,14 @@ int ShowEnvironment() {
 
 bool PrepareDefaultRoot() {
   const std::string root = HostRootDir();
+  std::error_code ec;
+  const bool made = !std::filesystem::exists(root, ec);
   if (!PrepareRoot(root)) {
     std::fprintf(stderr, "zelt-host: cannot lay out the host root %s\n", root.c_str());
     return false;
+  }
+  if (made && defaultRoot) {
+    std::fprintf(stderr, "zelt-host: made the host root %s (ZELT_HOST_ROOT names another)\n", root.c_str());
   }
   LockInitialize();
   lockInitialized = true;
@@ -168,9 +176,11 @@ const std::vector<HostCommand>& HostCommands() {
 }
 
 int HostMain(int argc, char** argv) {
+  // The default host root lies in the source tree's build folder, wherever
+  // the program is run from.
   if (HostRootDir().empty()) {
-    const std::string root = std::filesystem::absolute("build/host-root").string();
-    ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+    ::setenv("ZELT_HOST_ROOT", HostDefaultRoot().c_str(), 1);
+    defaultRoot = true;
   }
   const int rc = HostDispatch(argc, argv, PrepareDefaultRoot, RunBare);
   if (lockInitialized) LockTerminate();

@@ -1,7 +1,9 @@
 #include "tools/zelt-host/print/job_preview.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <map>
@@ -657,6 +659,10 @@ bool JobDrawPage(const JobPage& page, int dpi, JobPicture* picture, std::string*
 bool JobWritePagePictures(const JobDecoded& job, const std::string& folder, int dpi, FILE* err) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::fprintf(err, "zelt-host: cannot write %s: %s\n", folder.c_str(), ec.message().c_str());
+    return false;
+  }
   bool ok = true;
   for (const JobPage& page : job.pages) {
     JobPicture picture;
@@ -667,8 +673,10 @@ bool JobWritePagePictures(const JobDecoded& job, const std::string& folder, int 
     }
     for (const std::string& note : picture.notes) std::fprintf(err, "page %d: %s\n", page.number, note.c_str());
     const std::string file = folder + "/page-" + std::to_string(page.number) + ".png";
+    errno = 0;
     if (!RasterWritePng(picture.bitmap, file)) {
-      std::fprintf(err, "zelt-host decode: cannot write %s\n", file.c_str());
+      std::fprintf(err, "zelt-host: cannot write %s: %s\n", file.c_str(),
+                   errno != 0 ? std::strerror(errno) : "the picture could not be written");
       ok = false;
     }
   }

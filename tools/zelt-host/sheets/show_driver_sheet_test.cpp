@@ -427,7 +427,7 @@ TEST_F(HostDriverSheet, InstallJob) {
   int rc = -1;
   const std::string text = HostJobOutput([](FILE* out) { return HostShowInstall(out); }, &rc);
   EXPECT_EQ(rc, 0);
-  for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122), size 1236",
+  for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122 ERROR_INSUFFICIENT_BUFFER), size 1236",
                            "CDM_DRIVER_DEFAULT, size 1236: TRUE", "install marks:"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
