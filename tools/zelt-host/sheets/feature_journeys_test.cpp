@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/print/host_job_fixture_test.h"
 #include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
+#include "tools/zelt-host/sheets/show_summary.h"
+#include "ui/services/font_substitution.h"
 
 namespace {
 
@@ -328,6 +332,134 @@ TEST_F(HostFeaturePages, EveryOtherPushButtonOfTheSheetsOpensNothing) {
     EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
   }
   for (const Idle& b : kIdle) EXPECT_NE(b.reason[0], 0) << b.button;
+}
+
+// ---- Journeys through the job, authentication and font pages ----------------
+
+// Whether any file of the host root holds the text, as ANSI or UTF-16 bytes.
+bool RootHolds(const std::string& root, const std::string& text) {
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos) return true;
+  }
+  return false;
+}
+
+constexpr uint16_t kStringPasswordsDiffer = 12013;
+constexpr uint16_t kStringJobPasswordsDiffer = 10034;
+constexpr uint16_t kStringBadMergeName = 10051;
+
+// The log-in dialog of the initial settings page, with authentication
+// switched on by the administrator: a password re-entered wrongly is
+// refused and emptied; re-entered rightly, name and password go to the
+// job-control plug-in, and the password is in no file of the machine.
+TEST_F(HostFeaturePages, AUserNameAndPasswordAreConfirmedAndNeverStoredInTheClear) {
+  std::string text = Sheet(true, "page 2\nclick 2985\n");
+  ExpectInOrder(text, {"item 10354 zdmPrnFuncAuthenticationMode := 1\n"});
+  text = Sheet(false,
+               "page 6\nclick 20653\ntype 3003 alice\ntype 3006 Pw1x\nclick 1\ntype 2996 Pw2y\nclick 1\nanswer ok\n"
+               "type 3006 Pw1x\nclick 1\ntype 2996 Pw1x\nclick 1\n");
+  ExpectInOrder(text, {"item 1112 wdmAuthenticationUserName := \"alice\"\n",
+                       "after `answer ok`:\n    item 1113 wdmAuthenticationPassword := <secret, 0 chars>\n",
+                       "message boxes: 1\n" + Box(kStringPasswordsDiffer, "warning", "OK"),
+                       "SetItem 9 1 258: \"alice\"\n", "SetItem 10 1 386: <secret, 4 chars>\n"});
+  EXPECT_EQ(text.find("Pw1x"), std::string::npos) << text;
+  EXPECT_FALSE(RootHolds(root_.path(), "Pw1x"));
+  EXPECT_FALSE(RootHolds(root_.path(), "Pw2y"));
+}
+
+// The print-method dialog of the basic page: a stored-file password
+// re-entered wrongly is refused and emptied, rightly it is kept (in no
+// file); a job-merge name with a colon is refused, a plain one kept.
+TEST_F(HostFeaturePages, JobPasswordsAndAMergeNameThroughThePrintMethodDialog) {
+  std::string text = Sheet(false,
+                           "page 1\nselect 2041 2\nclick 20434\ntype 2423 bob\ntype 2533 Jq4w\nclick 1\n"
+                           "type 2527 Jq4v\nclick 1\nanswer ok\ntype 2533 Jq4w\nclick 1\ntype 2527 Jq4w\nclick 1\n");
+  ExpectInOrder(text, {"item 209 zdmPrnMethod := 3\n", "item 204 zdmOwnerName := \"bob\"\n",
+                       "after `answer ok`:\n    item 208 zdmStoredPassword := <secret, 0 chars>\n",
+                       "item 208 zdmStoredPassword := <secret, 4 chars>\n",
+                       "change flags cleared 0x8000000\n",
+                       "message boxes: 1\n" + Box(kStringJobPasswordsDiffer, "warning", "OK")});
+  EXPECT_EQ(text.find("Jq4w"), std::string::npos) << text;
+  EXPECT_FALSE(RootHolds(root_.path(), "Jq4w"));
+  text = Sheet(false, "page 1\nselect 2041 1\nclick 20434\ntype 2243 a:b\nclick 1\nanswer ok\n"
+                      "key 2243 end\nkey 2243 back\nkey 2243 back\nkey 2243 back\ntype 2243 week12\nclick 1\n");
+  ExpectInOrder(text, {"item 209 zdmPrnMethod := 5\n", "item 205 zdmMergeFileName := \"week12\"\n",
+                       "message boxes: 1\n" + Box(kStringBadMergeName, "warning", "OK")});
+}
+
+// The user-code button of the initial settings page: its dialog asks for
+// confirmation at OK; No keeps the dialog up, Yes takes the code.
+TEST_F(HostFeaturePages, AUserCodeThroughItsDialogIsConfirmedFirst) {
+  const std::string text =
+      Sheet(false, "page 6\nclick 2570\ntype 21255 Qz8k\nclick 1\nhover 21260 1 1\nclick 7\nhover 21255 1 1\n"
+                   "click 1\nclick 6\nhover 2570 1 1\n");
+  ExpectInOrder(text, {"script errors: 0\n", "item 10003 zdmLogCode := \"Qz8k\"\n"});
+}
+
+// A substitute chosen for a TrueType face on the font page is in the
+// printer's table, seen by the next sheet; changed there it follows, and
+// the default device font takes the face out of the table again.
+TEST_F(HostFeaturePages, AFontSubstitutionPairIsAddedChangedAndRemoved) {
+  const auto substitute = [](const char16_t* face) {
+    std::string name;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      const WCHAR* found = FontSubstituteFor(inst, reinterpret_cast<const WCHAR*>(face));
+      name = found != nullptr ? HostToUtf8(found) : "";
+      return 0;
+    });
+    return name;
+  };
+  const auto deviceFont = [](uint32_t index) {
+    std::string name;
+    HostWithSampleInstance([&](SettingsInstance* inst) {
+      const WCHAR* found = FontDeviceFontName(inst, index);
+      name = found != nullptr ? HostToUtf8(found) : "";
+      return 0;
+    });
+    return name;
+  };
+  const std::string open = "page 2\nclick 20943\nselect 2385 0\n";
+  std::string text = Sheet(true, open + "select 2384 2\nclick 1\n");
+  ExpectInOrder(text, {"after `select 2384 2`:\n    item 10004 zdmFontTableNum := 1\n"});
+  EXPECT_EQ(PrinterData(u"FontTableNum"), "0100");
+  EXPECT_EQ(substitute(u"DejaVu Sans"), deviceFont(2));
+  text = Sheet(true, open + "select 2384 1\nclick 1\n");
+  EXPECT_EQ(substitute(u"DejaVu Sans"), deviceFont(1));
+  text = Sheet(true, open + "select 2384 0\nclick 1\n");
+  ExpectInOrder(text, {"item 10004 zdmFontTableNum := 0\n"});
+  EXPECT_EQ(PrinterData(u"FontTableNum"), "0000");
+}
+
+// The quality page's status button and the initial settings page's
+// version button open their pages; the summary they show labels each of
+// its lines.
+TEST_F(HostFeaturePages, TheSummaryPagesOpenAndLabelEveryLine) {
+  const std::string text = Sheet(false, "page 5\nclick 20646\nhover 2248 1 1\nclick 1\npage 6\nclick 2112\n"
+                                        "hover 3086 1 1\nclick 1\n");
+  ExpectInOrder(text, {"script errors: 0\n", "after `click 2112`:\n    item 10271 zdmSystemVersion := "});
+  // The version page lists the versions the device reported; the sample
+  // device reports none for some, and those lines stay empty there.
+  for (uint16_t control : {2248, 3086}) {
+    SCOPED_TRACE(control);
+    const std::string summary = HostJobOutput([control](FILE* out) {
+      return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowSummary(inst, control, out); });
+    });
+    std::istringstream lines(summary);
+    std::string line;
+    std::getline(lines, line);  // the heading of the listing
+    int labelled = 0;
+    while (std::getline(lines, line) && line.rfind("left out by table", 0) != 0) {
+      if (line.empty() && control == 3086) continue;
+      EXPECT_FALSE(line.empty() || line[0] == ':' || line[0] == ' ') << "a line without its label: " << line;
+      labelled += line.find(": ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GE(labelled, control == 3086 ? 1 : 4) << summary;
+  }
 }
 
 }  // namespace

@@ -68,6 +68,24 @@ std::string CutOffPages(const std::string& report, int* pages) {
   return cut;
 }
 
+// The pages of a sheet's report with a shown list that offers nothing or
+// has a blank row. The toner-save level list of the quality page (20647)
+// is left out: its keyword (647) has no setting item in the Part's keyword
+// table, so the list has nothing to hold a choice in.
+std::string EmptyListPages(const std::string& report) {
+  std::string empty;
+  std::istringstream lines(report);
+  std::string page;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  page ", 0) == 0) page = line;
+    if (line.rfind("    empty or blank lists:", 0) != 0) continue;
+    if (line == "    empty or blank lists: none") continue;
+    if (page.rfind("  page 1006:", 0) == 0 && line == "    empty or blank lists: 20647") continue;
+    empty += page + "\n" + line + "\n";
+  }
+  return empty;
+}
+
 TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
   struct Case {
     const char* language;
@@ -88,11 +106,13 @@ TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
     int pages = 0;
     EXPECT_EQ(CutOffPages(out, &pages), "");
     EXPECT_EQ(pages, 8);
+    EXPECT_EQ(EmptyListPages(out), "");
     ASSERT_EQ(root.Run("sheet device --png '" + root.path() + "/device'", &out), 0) << out;
     EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/device/page-0.png"));
     EXPECT_EQ(CutOffPages(out, &pages), "");
     EXPECT_EQ(pages, 3);
+    EXPECT_EQ(EmptyListPages(out), "");
     // The texts are the language's own, every value named.
     ASSERT_EQ(root.Run("summary 2148", &out), 0) << out;
     EXPECT_NE(out.find(c.source), std::string::npos) << out;
@@ -100,7 +120,7 @@ TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
   }
 }
 
-// The English sheets of a fresh root: nothing cut off either.
+// The English sheets of a fresh root: nothing cut off or empty either.
 TEST(HostSheetLanguages, NothingOfTheEnglishSheetsIsCutOff) {
   FreshLanguageRoot root("us");
   std::string out;
@@ -108,9 +128,11 @@ TEST(HostSheetLanguages, NothingOfTheEnglishSheetsIsCutOff) {
   ASSERT_EQ(root.Run("sheet document", &out), 0) << out;
   EXPECT_EQ(CutOffPages(out, &pages), "");
   EXPECT_EQ(pages, 8);
+  EXPECT_EQ(EmptyListPages(out), "");
   ASSERT_EQ(root.Run("sheet device", &out), 0) << out;
   EXPECT_EQ(CutOffPages(out, &pages), "");
   EXPECT_EQ(pages, 3);
+  EXPECT_EQ(EmptyListPages(out), "");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/sheet_trace.h"
 #include "tools/zelt-host/sheets/show_sheet.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -207,12 +208,29 @@ bool CutOff(HWND child, unsigned dialog) {
   return false;
 }
 
+// Whether a shown drop-down list offers nothing to choose: no row, or a
+// row without text (a list whose rows the driver draws from pictures
+// alone keeps no strings and is not looked at).
+bool EmptyChoice(HWND child) {
+  char16_t className[32] = {};
+  GetClassNameW(child, className, 32);
+  if (std::u16string(className) != u"ComboBox") return false;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+  if ((style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0 && (style & CBS_HASSTRINGS) == 0) return false;
+  const LRESULT rows = SendMessageW(child, CB_GETCOUNT, 0, 0);
+  if (rows <= 0) return true;
+  for (LRESULT row = 0; row < rows; ++row) {
+    if (SendMessageW(child, CB_GETLBTEXTLEN, static_cast<WPARAM>(row), 0) <= 0) return true;
+  }
+  return false;
+}
+
 // A page as the user sees it: its controls that are hidden or disabled,
 // the controls that got an information icon (a 20 x 20 static without
 // id that the page puts right after its control), and the shown controls
 // whose text is cut off.
 std::string ListPage(HWND page, unsigned templateId) {
-  std::string hidden, disabled, icons, cut;
+  std::string hidden, disabled, icons, cut, empty;
   int controls = 0;
   for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const int id = GetDlgCtrlID(child);
@@ -230,11 +248,12 @@ std::string ListPage(HWND page, unsigned templateId) {
     if ((style & WS_VISIBLE) == 0) hidden += " " + std::to_string(id);
     else if (!IsWindowEnabled(child)) disabled += " " + std::to_string(id);
     if ((style & WS_VISIBLE) != 0 && CutOff(child, templateId)) cut += " " + std::to_string(id);
+    if ((style & WS_VISIBLE) != 0 && EmptyChoice(child)) empty += " " + std::to_string(id);
   }
   const auto or_none = [](const std::string& s) { return s.empty() ? std::string(" none") : s; };
   return "page " + std::to_string(templateId) + ": " + std::to_string(controls) + " controls\n    hidden:" +
          or_none(hidden) + "\n    disabled:" + or_none(disabled) + "\n    information icons beside:" + or_none(icons) +
-         "\n    cut off:" + or_none(cut) + "\n";
+         "\n    cut off:" + or_none(cut) + "\n    empty or blank lists:" + or_none(empty) + "\n";
 }
 
 // The message boxes the script met, each on one line: its text with each
@@ -297,7 +316,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   if (unscripted) parsed.push_back(HostUiStep::Answer(kHostUiAnswerDefaultIfUp));
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
-    std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
+    std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   Run run;
