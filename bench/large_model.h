@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "settings/model/constant_table.h"
+#include "settings/model/compile_context.h"
 #include "settings/model/keyword_table.h"
 
 namespace largemodel {
@@ -39,6 +40,9 @@ inline std::vector<const KeywordEntry*> FeatureKeywords(bool withItem) {
   for (const KeywordEntry& row : KeywordTableRows()) {
     if (!PlainName(row.name) || KeywordFindByName(row.name) != &row) continue;
     if (withItem && row.itemId == 0) continue;
+    // A list or Boolean feature does not fit an item that holds text or bytes.
+    const ItemValueKind holds = ModelItemValueKind(row.itemId);
+    if (holds == ItemValueKind::Text || holds == ItemValueKind::Bytes) continue;
     if (std::strncmp(row.name, "Default", 7) == 0) continue;
     bool word = false;
     for (const char* w : kStatementWords) word = word || std::strcmp(w, row.name) == 0;

@@ -151,6 +151,10 @@ void MakeTemplate(const HostSetup& setup) {
     const std::u16string info = HostDriverFolder() + u"ZELTINFO.ini";
     WritePrivateProfileStringW(u"ZELTAPI", u"ZELTAPIVer", u"16", info.c_str());
   }
+  if (setup.terminalServer &&
+      (!HostInstallModule(built + "/modules/zeltts.so", HostDriverFolder(), u"zeltts.dll") ||
+       !HostSetFact("zeltts.answer", "1")))
+    Broken("cannot install the terminal-server library");
   if (setup.bidiLibrary) {
     // The driver lists the device's model, so that a query may run.
     const std::u16string info = HostDriverFolder() + u"ZELTINFO.ini";

@@ -28,6 +28,10 @@ struct HostSetup {
   // stand-in printer-interface DLL and resource DLLs, as the host program's
   // api jobs install them.
   bool settingsApi = false;
+  // The stand-in terminal-server library in the driver folder, answering
+  // that the machine is a terminal server: every user has a per-user copy
+  // of the printer's lists.
+  bool terminalServer = false;
 };
 
 // Called first in every input: a fresh copy of the template root (made on

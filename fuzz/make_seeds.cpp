@@ -105,6 +105,15 @@ void PjlTexts() {
   }
 }
 
+// Batch-install INIs: the project's, and one that names itself as the
+// settings package and gives the package's lists.
+void BatchInis() {
+  Seed("ui_package", "ZELT.ini", FileBytes(fs::path(fuzz::SourceDir()) / "testdata" / "batch" / "ZELT.ini"));
+  Seed("ui_package", "itself-as-package",
+       Of("[Zelt Sample Printer]\r\nDefaultYst=C:\\Windows\\System32\\ZELT.ini\r\n[us]\r\nStampCount=2\r\n"
+          "FreeSizeCount=1\r\nNumDefqualityfiles=1\r\nDefqualityfiles1=%sysdir%ZELT.ini\r\n"));
+}
+
 void Models() {
   for (const auto& entry : fs::directory_iterator(fs::path(fuzz::SourceDir()) / "testdata" / "models")) {
     const std::string stem = entry.path().stem().string();
@@ -112,6 +121,8 @@ void Models() {
     Seed("model_text", stem, Join({{static_cast<uint8_t>(stem == "cp932" ? 1 : 0)}, text}));
     const Bytes image = StoredImage(text);
     if (!image.empty()) Seed("model_cache", stem, image);
+    // A printer set up on the model: a few, each input being a whole set-up.
+    if (stem == "sample" || stem == "job_header" || stem == "options_on_a_text_item") Seed("ui_setup", stem, text);
     // The condition programs the rule compiler made of the text.
     CompileContext* context = ModelCompileMemory(text, ModelLeadBytes{}, ModelDefaultVocabulary());
     if (context == nullptr) continue;
@@ -202,6 +213,7 @@ void PrinterData(SettingsInstance* inst) {
     records.push_back({name, type, data});
   }
   Seed("printer_data", "saved", fuzz::FormatPrinterData(records));
+  Seed("ui_lists", "saved", fuzz::FormatPrinterData(records));
   // One value a record: each loader alone.
   for (size_t k = 0; k < records.size() && k < 8; ++k)
     Seed("printer_data", "value-" + std::to_string(k), fuzz::FormatPrinterData({records[k]}));
@@ -391,6 +403,7 @@ int main(int argc, char** argv) {
   }
   g_out = argv[1];
   Models();
+  BatchInis();
   fuzz::FreshHost({.bidiLibrary = true, .driverDlls = true});
   SettingsInstance* inst = fuzz::SampleInstance(0);
   if (inst == nullptr) {

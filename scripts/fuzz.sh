@@ -18,7 +18,7 @@ seconds=${1:-20}
 seed=${FUZZ_SEED:-0}
 shift || true
 all=(model_text model_cache condition_program devmode devmode_ui setting_file ini printer_data host_stores bidi pjl_text
-     bitmap_file ui_devmode gr_device gr_images gr_escape dib job_decode api_status)
+     bitmap_file ui_lists ui_devmode ui_setup ui_package gr_device gr_images gr_escape dib job_decode api_status)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 jobs=$(nproc 2>/dev/null || echo 2)

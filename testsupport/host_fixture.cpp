@@ -48,8 +48,14 @@ std::string TempHostRoot::Host(const std::u16string& winPath) const {
 
 std::string TestBuildDir() {
   if (const char* dir = std::getenv("ZELT_BUILD_DIR")) return dir;
-  // A test program run by hand lies in <build>/<area>/.
+  // A test program run by hand lies somewhere below its build folder
+  // (<build>/settings/, <build>/tools/zelt-host/): the nearest folder above
+  // it that holds the CMake cache.
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().parent_path().string();
+  if (ec) return ".";
+  for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return dir.string();
+  }
+  return exe.parent_path().parent_path().string();
 }

@@ -183,7 +183,7 @@ int32_t CapsGetUserQualitySets(SettingsInstance* session, int32_t, void* data, s
     out[0] = kMacroPreparedSet;
   }
   if (!ApiIsFeatureOffered(session, Item::zdmUserPrintMacro)) return 1;
-  const uint32_t n = ListGetQualityCount(session);
+  const uint32_t n = ListGetQualityRows(session);
   if (n >= static_cast<uint32_t>(INT32_MAX)) return -1;
   if (out != nullptr) {
     // Sets stored after the caller counted do not fit its block.

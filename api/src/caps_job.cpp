@@ -190,7 +190,7 @@ int32_t CapsGetWatermarkKinds(SettingsInstance* session, int32_t, void* data, si
 
 int32_t CapsGetStoredWatermarks(SettingsInstance* session, int32_t, void* data, size_t capacity) {
   if (CapsGetJobFlag(session, 31, nullptr, kCapsNoBound) == 0) return 0;
-  const uint32_t stored = ListGetStampCount(session);
+  const uint32_t stored = ListGetStampRows(session);
   if (stored >= static_cast<uint32_t>(INT32_MAX)) return -1;
   const int32_t n = static_cast<int32_t>(stored) + 1;
   return WriteList(data, capacity, n, [&](uint32_t* out) {
@@ -205,7 +205,7 @@ int32_t CapsGetStoredWatermarks(SettingsInstance* session, int32_t, void* data, 
 
 int32_t CapsGetWatermarkNames(SettingsInstance* session, int32_t, void* data, size_t capacity) {
   if (CapsGetJobFlag(session, 31, nullptr, kCapsNoBound) == 0) return 0;
-  const uint32_t stored = ListGetStampCount(session);
+  const uint32_t stored = ListGetStampRows(session);
   if (stored >= static_cast<uint32_t>(INT32_MAX / kNameSlotBytes)) return -1;
   const int32_t n = static_cast<int32_t>(stored) + 1;
   if (data == nullptr) return n;

@@ -399,7 +399,7 @@ ZELT_EXPORT int ExcGetWaterMarkList(ExcHandle* handle, int32_t kind, int32_t cbB
   if (!ExcTextInit(&list)) return -1;
   // The whole settings buffer comes back afterwards: a list changes nothing.
   InstPushUndo(instance);
-  const uint32_t count = ListGetStampCount(instance);
+  const uint32_t count = ListGetStampRows(instance);
   for (uint32_t i = 0; i < count; ++i) {
     ListLoadStamp(instance, static_cast<int>(i));
     ItemSetValue(instance, Item::zdmWmID, i);

@@ -627,14 +627,8 @@ int StatusCollectChanges(SettingsInstance* session, const StatusRecord* record, 
       SetCustomPaper(session, width, length);
     }
     if (ApiGetLevel() < kApiWideBitmapLevel && id == 35) ItemSetValue(session, Item::zdmUseUserMacro, 1);
-    // The chapter switch has no model feature: the merge behind the
-    // re-validation writes it back to its table default (off) whatever the
-    // session holds, which would undo every chapter set and fail its
-    // verify. The switch the chapter set just wrote stays.
     constexpr uint32_t kStatusChapters = 67;
-    const uint64_t chapterSwitch = ItemGetValue(session, Item::zdmFuncSelectChapter);
     ApiRevalidateSettings(session, nullptr, 0);
-    if (id == kStatusChapters) ItemSetValue(session, Item::zdmFuncSelectChapter, chapterSwitch);
     UcfRevalidateChapters(session);
 
     if (changed != nullptr) {

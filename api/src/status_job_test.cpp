@@ -338,8 +338,8 @@ TEST_F(StatusJobTest, TrayInformationOfAListedSource) {
 // each set and get reads the list again from the printer, so a chapter added
 // by an earlier set must have been stored for the next, and the switch the
 // set turned on must survive the re-validation that follows the handler
-// (the chapter switch has no model feature, and the devmode merge writes
-// such items back to their defaults). A chapter past the maximum is refused
+// (the chapter switch has no model feature; every merge keeps it as the
+// devmode holds it). A chapter past the maximum is refused
 // with code 15 and leaves the stored ones as they were.
 TEST_F(StatusJobTest, ChaptersAddedThroughTheExportAreReadBack) {
   struct Case {

@@ -14,6 +14,9 @@
 #include <string>
 
 #include "api/src/api_levels.h"
+#include "settings/instance/instance_create.h"
+#include "settings/storage/paths.h"
+#include "settings/storage/printer_names.h"
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/profile.h"
@@ -92,6 +95,20 @@ class ApiPrinterTest : public SamplePrinterTest {
   }
   static void SetApiVersion(const char16_t* value) { SetApiKey(HostDriverFolder(), u"ZELTAPIVer", value); }
   static void SetApiFunctions(const char16_t* value) { SetApiKey(HostDriverFolder(), u"ZELTAPIFunc1", value); }
+
+  // Writes a key of the sample printer's section of its settings INI, as an
+  // administrator's set-up leaves it (the chapter limits, for example).
+  static void SetPrinterSetting(const char16_t* key, const char16_t* value) {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Zelt Sample Printer"), &printer, nullptr));
+    SettingsInstance* inst = InstCreate(printer, printer, nullptr, 0);
+    ASSERT_NE(inst, nullptr);
+    const std::u16string ini(PathGetSettingsIni(inst));
+    const std::u16string section(IniGetPrinterSection(inst));
+    InstDestroy(inst, kInstReleaseDestroy);
+    ClosePrinter(printer);
+    ASSERT_TRUE(WritePrivateProfileStringW(section.c_str(), key, value, ini.c_str()));
+  }
 
   // The second printer's driver lives in a folder below the driver folder.
   static std::u16string SecondFolder() { return HostDriverFolder() + u"second\\"; }

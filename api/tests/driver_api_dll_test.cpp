@@ -3,12 +3,17 @@
 // only.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <cstring>
 #include <vector>
 
 #include "api/tests/api_fixture_test.h"
 #include "platform/files.h"
+#include "settings/model/item_names.h"
+#include "settings/model/item_table.h"
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
@@ -30,7 +35,11 @@ class DriverApiDll : public ApiPrinterTest {
     disable_ = Export<int32_t (*)(uint32_t)>("ZELTDrvDisable");
     lastError_ = Export<int32_t (*)(uint32_t)>("ZELTDrvGetLastError");
     getCaps_ = Export<int32_t (*)(uint32_t, int32_t, void*)>("ZELTDrvGetCaps");
-    ASSERT_TRUE(checkApiVer_ && init_ && enable_ && disable_ && lastError_ && getCaps_);
+    setStatus_ = Export<int32_t (*)(uint32_t, uint32_t, void*, uint8_t*, int32_t)>("ZELTDrvSetStatus");
+    getStatus_ = Export<int32_t (*)(uint32_t, uint32_t, void*, uint32_t)>("ZELTDrvGetStatus");
+    getDevmode_ = Export<int32_t (*)(uint32_t, int32_t, void*)>("ZELTDrvGetDevmode");
+    ASSERT_TRUE(checkApiVer_ && init_ && enable_ && disable_ && lastError_ && getCaps_ && setStatus_ && getStatus_ &&
+                getDevmode_);
   }
   void TearDown() override {
     if (dll_ != nullptr) FreeLibrary(dll_);
@@ -52,7 +61,31 @@ class DriverApiDll : public ApiPrinterTest {
   int32_t (*disable_)(uint32_t) = nullptr;
   int32_t (*lastError_)(uint32_t) = nullptr;
   int32_t (*getCaps_)(uint32_t, int32_t, void*) = nullptr;
+  int32_t (*setStatus_)(uint32_t, uint32_t, void*, uint8_t*, int32_t) = nullptr;
+  int32_t (*getStatus_)(uint32_t, uint32_t, void*, uint32_t) = nullptr;
+  int32_t (*getDevmode_)(uint32_t, int32_t, void*) = nullptr;
 };
+
+// A status record of 40 bytes: the version, then (offset, value) fields.
+using Record = std::array<uint8_t, 40>;
+Record MakeRecord(uint32_t version, std::initializer_list<std::pair<size_t, uint32_t>> fields) {
+  Record r{};
+  std::memcpy(r.data(), &version, 4);
+  for (const auto& [offset, value] : fields) std::memcpy(r.data() + offset, &value, 4);
+  return r;
+}
+uint32_t FieldOf(const Record& r, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, r.data() + offset, 4);
+  return v;
+}
+// A bit item of the private part, read from a devmode as the table places it.
+uint32_t DevmodeBit(const std::vector<uint8_t>& devmode, uint32_t id) {
+  const SettingItemRow& row = SettingItemTableRows()[id - 1];
+  const uint32_t bit = ItemAttrType(row.attributes) - kItemTypeBitFirst;
+  const size_t at = row.offset + bit / 8;
+  return at < devmode.size() ? (devmode[at] >> (bit % 8)) & 1u : 0u;
+}
 
 TEST_F(DriverApiDll, OnlyTheEntryPointsAreExported) {
   EXPECT_NE(GetProcAddress(dll_, "DllMain"), nullptr);
@@ -166,6 +199,48 @@ TEST_F(DriverApiDll, TheDevmodeExportsWorkThroughTheLoadedDll) {
   EXPECT_EQ(disable_(h), 1);
   EXPECT_EQ(getDevmode(h, 4, nullptr), -1);
   EXPECT_EQ(save(h), 0);
+}
+
+// A caller adds a chapter, then changes other settings and takes the
+// devmode to print with: the chapter and its switch stay through every set
+// and devmode read of the session, and the devmode carries the switch.
+TEST_F(DriverApiDll, AChapterAddedThroughTheExportSurvivesLaterSetsAndDevmodeReads) {
+  SetApiVersion(u"16");
+  ASSERT_EQ(checkApiVer_(kPrinter), 16);
+  ASSERT_EQ(Init(16), 1);
+  SetPrinterSetting(u"wdmChapterMax", u"10");
+  SetPrinterSetting(u"wdmChapterTrayMax", u"4");
+  const uint32_t h = enable_(kPrinter);
+  ASSERT_NE(h, 0u);
+  Record add = MakeRecord(2, {{4, 1}, {8, 1}, {20, 5}, {24, 1}});
+  ASSERT_EQ(setStatus_(h, 67, add.data(), nullptr, 0), 0) << lastError_(h);
+  std::vector<uint8_t> devmode(1236);
+  struct Step {
+    const char* name;
+    uint32_t status;  // 0: a devmode read
+    uint32_t value;
+  } const steps[] = {
+      {"copies 2", 9, 2}, {"paper A4", 7, 9}, {"the current devmode", 0, 0}, {"copies 3", 9, 3},
+      {"the current devmode again", 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.status != 0) {
+      Record r = MakeRecord(1, {{4, step.value}});
+      uint8_t changed[64] = {};
+      EXPECT_EQ(setStatus_(h, step.status, r.data(), changed, 0), 0) << lastError_(h);
+      EXPECT_EQ(changed[(67 - 1) / 8] & (0x80 >> ((67 - 1) % 8)), 0) << "status 67 marked changed";
+    } else {
+      ASSERT_EQ(getDevmode_(h, 4, devmode.data()), 1236) << lastError_(h);
+      EXPECT_EQ(DevmodeBit(devmode, Item::zdmFuncSelectChapter), 1u) << "the devmode's chapter switch";
+    }
+    Record out = MakeRecord(2, {{16, 1}});
+    ASSERT_EQ(getStatus_(h, 67, out.data(), 2), 40) << lastError_(h);
+    EXPECT_EQ(FieldOf(out, 4), 1u) << "the switch";
+    EXPECT_EQ(FieldOf(out, 12), 1u) << "the count";
+    EXPECT_EQ(FieldOf(out, 20), 5u) << "the first page";
+  }
+  EXPECT_EQ(disable_(h), 1);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ bool IsTray(uint16_t, int32_t v) { return (v >= 1 && v <= 15) || ItemIsValueInDo
 bool IsSignedRange(uint16_t, int32_t v) { return v >= -50 && v <= 50; }
 bool IsGamma(uint16_t, int32_t v) { return v >= 1 && v <= 9; }
 bool IsCycle(uint16_t, int32_t v) { return v >= 1 && v <= 99; }
+bool IsSwitch(uint16_t, int32_t v) { return v == 0 || v == 1; }
 int HandleKeep(uint16_t, int32_t, SettingItem*, int32_t, int32_t, SettingsInstance*) { return 1; }
 
 constexpr SettingDefaultHandler kWriteDefault = &HandleWriteDefault;
@@ -52,6 +53,7 @@ constexpr SettingDefaultHandler kTray = &HandleKeepWhen<&IsTray>;
 constexpr SettingDefaultHandler kSignedRange = &HandleKeepWhen<&IsSignedRange>;
 constexpr SettingDefaultHandler kGamma = &HandleKeepWhen<&IsGamma>;
 constexpr SettingDefaultHandler kCycle = &HandleKeepWhen<&IsCycle>;
+constexpr SettingDefaultHandler kSwitch = &HandleKeepWhen<&IsSwitch>;
 constexpr SettingDefaultHandler kKeep = &HandleKeep;
 
 struct HandlerRow {
@@ -63,7 +65,10 @@ struct HandlerRow {
 constexpr HandlerRow kHandlerRows[] = {
     {35, 35, kMachineId, 0},
     {57, 57, kWriteDefault, 0}, {59, 59, kWriteDefault, 0}, {62, 63, kWriteDefault, 0},
-    {66, 66, kWriteDefault, 0}, {69, 69, kWriteDefault, 0},
+    // The chapter switch is the document's choice, set by the settings API
+    // beside the printer's chapter list: a merge keeps it, a default build
+    // turns it off.
+    {66, 66, kWriteDefault, 0}, {69, 69, kSwitch, 0},
     {104, 107, kWriteDefault, 0},
     {120, 121, kDomain, 0}, {126, 126, kDomain, 0}, {130, 131, kDomain, 0}, {134, 134, kDomain, 0},
     {136, 136, kDomain, 0}, {199, 199, kDomain, 0}, {228, 229, kDomain, 0},

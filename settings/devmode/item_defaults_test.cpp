@@ -37,6 +37,8 @@ TEST_F(DefaultsTest, HandlersByModeAndKind) {
       {611, 5, 1027, 1027}, {612, 0, 1, 1}, {527, 0, 100, 100},    // write default
       {233, 3, 16, 16},                                            // model's version number
       {35, 18, 18, 18},   {35, 17, 18, 18},                        // machine id (model class)
+      {69, 1, 1, 0},      {69, 0, 0, 0},                           // chapter switch
+      {57, 1, 0, 0},                                               // poster: always off
   };
   for (int mode : {kDefaultModeWrite, kDefaultModeKeep}) {
     for (const auto& c : cases) {

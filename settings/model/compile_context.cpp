@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "settings/model/item_table.h"
+
 CompileArena::~CompileArena() {
   for (void* block : blocks_) std::free(block);
 }
@@ -112,4 +114,37 @@ FeatureNode* ModelFindCompiledFeatureInstance(int16_t keywordId, uint16_t instan
 
 FeatureNode* ModelFindCompiledFeatureOfItem(uint16_t itemId, const CompileContext* context) {
   return FirstOf(context->firstOfItem, itemId);
+}
+
+ItemValueKind ModelItemValueKind(uint16_t itemId) {
+  const std::span<const SettingItemRow> rows = SettingItemTableRows();
+  const uint32_t index = ItemRowIndex(itemId);
+  if (itemId == 0 || index >= rows.size() || rows[index].id != itemId) return ItemValueKind::None;
+  const uint32_t type = ItemAttrType(rows[index].attributes);
+  if (ItemPointerSlotIndex(itemId) >= 0) return ItemValueKind::Bytes;
+  switch (type) {
+    case kItemTypeAnsiTextAlt:
+    case kItemTypeWideTextAlt:
+    case kItemTypeAnsiText:
+    case kItemTypeWideText: return ItemValueKind::Text;
+    case kItemTypeBlockAlt:
+    case kItemTypeBlock: return ItemValueKind::Bytes;
+    default: return ItemValueKind::Number;
+  }
+}
+
+bool ModelFeatureFitsItem(uint16_t type, uint16_t itemId, bool withOptions) {
+  const ItemValueKind kind = ModelItemValueKind(itemId);
+  if (kind == ItemValueKind::None) return true;
+  const uint16_t base = ModelBaseType(type);
+  switch (base) {
+    case kUiBoolean:
+    case kUiNumeric: return kind == ItemValueKind::Number;
+    case kUiString: return kind == ItemValueKind::Text;
+    default: break;
+  }
+  // The list types (low byte 1 or 2) write option codes; a type of none of
+  // the eight keeps no options and writes nothing.
+  const bool list = (base & 0xFF) == 1 || (base & 0xFF) == 2;
+  return !list || kind == ItemValueKind::Number || !withOptions;
 }

@@ -32,6 +32,16 @@ enum : uint16_t {
 // The type without its Identity and TypeUnknown bits.
 inline uint16_t ModelBaseType(uint16_t type) { return static_cast<uint16_t>(type & ~(kUiIdentity | kUiTypeUnknown)); }
 
+// What an item holds, for the kinds of feature that fit it: an option list,
+// a Boolean and a Numeric feature give it numbers (option codes, 0 or 1,
+// numbers), a String feature text. None for an id that is no item.
+enum class ItemValueKind { None, Number, Text, Bytes };
+ItemValueKind ModelItemValueKind(uint16_t itemId);
+// Whether a feature of this type fits its item. A feature of a list type on
+// a text or byte item fits only without options (a bare reference that a
+// command template names); withOptions says whether it has any.
+bool ModelFeatureFitsItem(uint16_t type, uint16_t itemId, bool withOptions);
+
 struct FeatureCommand {
   char* before;  // text written before the value
   char* after;   // text written after it

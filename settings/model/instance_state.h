@@ -253,6 +253,9 @@ struct InstanceState {
   // 1 while the preset manager warns of an empty name and puts the focus
   // back: the focus changes that makes are no new attempt to leave the field.
   int32_t presetNameCheckRunning = 0;
+  // The numeric edit whose shown text a display update is replacing: the
+  // change notification that replacement sends is no typed input.
+  HWND numEditShowing = nullptr;
   uint16_t firstPageId = 0;    // the first page that got WM_INITDIALOG
   uint16_t lastCommandId = 0;  // low word of the last WM_COMMAND wParam
   // The follow-up dialog a rule opened, with the feature whose rule it is.

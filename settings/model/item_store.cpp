@@ -208,6 +208,14 @@ void ItemSetSnapshotValue(SettingsInstance* instance, uint32_t id, uint64_t valu
   ItemWriteSnapshot(instance, ItemFind(instance, id), value);
 }
 void ItemWriteCode(SettingsInstance* instance, SettingItem* item, uint64_t code) {
+  if (item == nullptr) return;
+  // A text, byte or pointer item takes its value as an address: an option
+  // code is none, so it writes nothing there.
+  const uint32_t type = ItemType(item);
+  if (IsTextType(type) || type == kItemTypeBlock || type == kItemTypeBlockAlt ||
+      ItemPointerSlotIndex(static_cast<uint32_t>(item->id)) >= 0) {
+    return;
+  }
   ItemWriteCurrent(instance, item, ItemMapFromCode(instance, item, code));
 }
 void ItemSetCodeById(SettingsInstance* instance, uint32_t id, uint64_t code) {

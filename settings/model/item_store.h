@@ -191,6 +191,9 @@ void ItemWriteCurrent(SettingsInstance* instance, SettingItem* item, uint64_t va
 void ItemWriteSnapshot(SettingsInstance* instance, const SettingItem* item, uint64_t value);
 void ItemSetValue(SettingsInstance* instance, uint32_t id, uint64_t value);
 void ItemSetSnapshotValue(SettingsInstance* instance, uint32_t id, uint64_t value);
+// The stored value of an option code (the item's value map), written as
+// ItemWriteCurrent does. A text, byte or pointer item holds no code: nothing
+// is written into it.
 void ItemWriteCode(SettingsInstance* instance, SettingItem* item, uint64_t code);
 void ItemSetCodeById(SettingsInstance* instance, uint32_t id, uint64_t code);
 

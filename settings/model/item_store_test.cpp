@@ -139,6 +139,26 @@ TEST_F(StoreTest, CodesGoThroughTheValueMap) {
   EXPECT_EQ(ItemGetCodeById(&inst_, Item::dmOrientation), 2027u);
 }
 
+// An option code is no value of a text, byte or pointer item: a code written
+// into one (a model default, a setting from outside) leaves it as it was.
+TEST_F(StoreTest, CodesAreNotWrittenIntoTextBytesOrPointerItems) {
+  SettingItem* text = Item(Item::zdmSavePrintFileName);
+  ASSERT_NE(ItemSetString(&inst_, text, u"kept"), nullptr);
+  int array[4] = {};
+  ItemSetValue(&inst_, Item::zdmDeviceFont, reinterpret_cast<uintptr_t>(array));
+  state_->dirty = 0;
+  for (uint64_t code : {uint64_t{0}, uint64_t{0x40}, uint64_t{38}}) {
+    SCOPED_TRACE(code);
+    ItemWriteCode(&inst_, text, code);
+    ItemSetCodeById(&inst_, Item::zdmDeviceFont, code);
+    WCHAR out[64];
+    ASSERT_NE(ItemGetString(&inst_, text, out), nullptr);
+    EXPECT_EQ(std::u16string(out), u"kept");
+    EXPECT_EQ(ItemGetValue(&inst_, Item::zdmDeviceFont), reinterpret_cast<uintptr_t>(array));
+    EXPECT_EQ(state_->dirty, 0u);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Text items
 

@@ -2,7 +2,9 @@
 // by which the model description and the user interface name it.
 #include <cstring>
 
+#include "settings/model/item_names.h"
 #include "settings/model/item_table.h"
+#include "settings/model/model_query.h"
 #include "settings/model/settings_instance.h"
 
 namespace {
@@ -74,7 +76,21 @@ int ValueMapHasCode(const ValueMapEntry* list, uint64_t value) {
 }
 
 uint64_t ItemMapToCode(const SettingsInstance* instance, const SettingItem* item, uint64_t value) {
-  return ValueMapToCode(ActiveList(instance, item), value);
+  const ValueMapEntry* list = ActiveList(instance, item);
+  const uint64_t code = ValueMapToCode(list, value);
+  if (list == nullptr || item->id != Item::dmDefaultSource) return code;
+  // The bin value 4 is the paper-feed tray on one model and the
+  // multi-purpose tray on another: a value two options share names the
+  // one the model's paper-source feature offers (the first when it offers
+  // neither).
+  const uint8_t* feature = ModelFindFeature(Item::dmDefaultSource, instance);
+  if (feature == nullptr || ModelFindOption(feature, static_cast<uint16_t>(code)) != nullptr) return code;
+  for (const ValueMapEntry* e = list; e->optionCode != 0; ++e) {
+    if (e->storedValue == value && e->optionCode != kValueMapNoOption && ModelFindOption(feature, e->optionCode)) {
+      return e->optionCode;
+    }
+  }
+  return code;
 }
 
 uint64_t ItemMapFromCode(const SettingsInstance* instance, const SettingItem* item,

@@ -44,9 +44,9 @@ TEST(ModelCompileImage, LargeModelImagesKeepTheirBytes) {
     uint64_t digest;
   };
   const Case cases[] = {
-      {1, 432752, 0xd24a7a3e6ef87d5eull},
-      {2, 849192, 0x783aa2db1eb558f3ull},
-      {4, 1682072, 0x1c29c02ec852caedull},
+      {1, 432752, 0x94c6dfad8d4ec6f2ull},
+      {2, 849192, 0x1ab97c4c474ec02bull},
+      {4, 1682072, 0xda1578ffcd754b75ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("scale " + std::to_string(c.scale));

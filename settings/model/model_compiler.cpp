@@ -496,6 +496,16 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
       *slot = node;
     }
   }
+  // A feature whose kind cannot hold its item's value (numbers for a text,
+  // text for a number, an option list handed to a text) is refused: its
+  // default would be written into the item as a value of the wrong kind.
+  if (!ModelFeatureFitsItem(node->type, node->itemId, node->options != nullptr)) {
+    if (FeatureNode** slot = ModelItemSlot(context->header, itemId); slot != nullptr && *slot == node) *slot = nullptr;
+    if (!context->pendingInstances.empty() && context->pendingInstances.back().node == node) {
+      context->pendingInstances.pop_back();
+    }
+    return 0;
+  }
   ModelAddCompiledFeature(context, node);
   context->header->features = context->features.head;
   context->featureName = name;
@@ -545,6 +555,7 @@ int ModelParseDefault(CompileContext* context, Statement* statement) {
   const uint16_t base = ModelBaseType(node->type);
   uint16_t code = 0;
   if (node->type & 1) {
+    if (!ModelFeatureFitsItem(node->type, node->itemId, true)) return 0;  // no option code fits the item
     if (!Constant(context, word, &code)) return 0;
     node->defaultValue = static_cast<int16_t>(code);
     if (CompileContext::PendingInstance* pending = PendingOf(context, node)) {
@@ -573,6 +584,9 @@ int ModelParseOption(CompileContext* context, Statement* statement) {
   v->length = 0;
   char after = 0;
   const char* optionWord = statement->option.text;
+  // A text or byte item holds no option code: a list feature on it takes
+  // no options.
+  if ((node->type & 3) && !ModelFeatureFitsItem(node->type, node->itemId, true)) return 0;
   if (optionWord[0] != '\0') {
     if (node->type & 3) {
       uint16_t code = 0;

@@ -192,7 +192,7 @@ TEST_F(ModelFixtures, CoverageFixture) {
   EXPECT_STREQ(b->trueText, "ON");
   EXPECT_STREQ(b->falseText, "OFF");
 
-  auto* fonts = reinterpret_cast<FontTableOption*>(ModelFindCompiledFeature(Kw("KVD_WmFontName"), c.get())->options);
+  auto* fonts = reinterpret_cast<FontTableOption*>(ModelFindCompiledFeature(Kw("KVD_IDC_STAMP_CHAR_CHOICE_FONT"), c.get())->options);
   ASSERT_EQ(fonts->count, 2);
   EXPECT_STREQ(fonts->trueTypeNames[1], "Times New Roman");
   EXPECT_STREQ(fonts->deviceNames[1], "Times");

@@ -978,6 +978,9 @@ bool ImageChecker::Features() {
       Fix(at + ImgFeature::kRule, false);
     }
     const uint16_t type = U16(at + ImgFeature::kType);
+    // A feature whose kind cannot hold its item's value (as the compiler
+    // refuses it) would hand the item a value of the wrong kind.
+    if (!ModelFeatureFitsItem(type, U16(at + ImgFeature::kItemId), U64(at + ImgFeature::kOptions) != 0)) return false;
     if (U16(at + ImgFeature::kInstance) == 0) {
       if (!Options(at + ImgFeature::kOptions, type, at)) return false;
     } else if (U64(at + ImgFeature::kOptions) != 0) {

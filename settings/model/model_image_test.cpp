@@ -157,7 +157,7 @@ TEST(ModelImageLayout, CoverageInstanceAndIdentityFeatures) {
   }
   // The rule of the colour feature, and the font table's names.
   EXPECT_EQ(StoredU64(b, base + ImgFeature::kRule), StoredU64(b, ImgHeader::kExclusive));
-  const uint64_t table = StoredOption(b, StoredFeature(b, Kw("KVD_WmFontName")), 0);
+  const uint64_t table = StoredOption(b, StoredFeature(b, Kw("KVD_IDC_STAMP_CHAR_CHOICE_FONT")), 0);
   ASSERT_NE(table, 0u);
   EXPECT_EQ(StoredU16(b, table + ImgOption::kFontCount), 2);
   const uint64_t devices = StoredU64(b, table + ImgOption::kFontDevice);
@@ -403,6 +403,49 @@ TEST(ModelImageFixup, AChangedCopyOfACheckedImageIsCheckedAgain) {
   // The same bytes with another size are another block.
   std::vector<uint8_t> shorter = good;
   EXPECT_EQ(ModelFixupImage(shorter.data(), size - 8), 0);
+}
+
+// An image whose feature would hand its item a value of the wrong kind
+// (an option list or a number to a text, a text to a number) is refused by
+// the check, as the compiler refuses the statements that would make it. A
+// list feature without options on a text item is a bare reference and stays.
+TEST(ModelImageCheck, AFeatureWhoseKindDoesNotFitItsItemIsRefused) {
+  const std::string text =
+      "*FileVersion: 7.70\n"
+      "*OpenUI *KVD_IDC_PRESET_CHOICE_COLOR: PickOne\n"
+      "*KVD_IDC_PRESET_CHOICE_COLOR IDS_COLOR: \"COLOR\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_CHOICE_COLOR\n"
+      "*OpenUI *KVD_IDC_PRINTTYPE_EDIT_PASSWORD: String\n"
+      "*CloseUI: *KVD_IDC_PRINTTYPE_EDIT_PASSWORD\n"
+      "*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric\n"
+      "*NumericValue: 1 \"0 0 1 1 999 0 0 1 1\"\n"
+      "*CloseUI: *KVD_IDC_PRESET_EDIT_COPIES\n"
+      "*OpenUI *KVD_DeviceName: PickOne\n"
+      "*CloseUI: *KVD_DeviceName\n";
+  const std::vector<uint8_t> good = StoredImage(text);
+  ASSERT_FALSE(good.empty());
+  ASSERT_EQ(ModelCheckImage(good.data(), static_cast<uint32_t>(good.size())), 1);
+  const uint16_t textItem = 609;    // zdmSavePrintFileName, ANSI text
+  const uint16_t numberItem = 12;   // dmCopies
+  const uint16_t bytesItem = 10005; // a pointer item
+  struct Case {
+    const char* feature;
+    uint16_t item;
+    int accepted;
+  } const cases[] = {
+      {"KVD_IDC_PRESET_CHOICE_COLOR", textItem, 0},     {"KVD_IDC_PRESET_CHOICE_COLOR", bytesItem, 0},
+      {"KVD_IDC_PRESET_CHOICE_COLOR", numberItem, 1},   {"KVD_IDC_PRINTTYPE_EDIT_PASSWORD", numberItem, 0},
+      {"KVD_IDC_PRINTTYPE_EDIT_PASSWORD", textItem, 1}, {"KVD_IDC_PRESET_EDIT_COPIES", textItem, 0},
+      {"KVD_DeviceName", textItem, 1},                  {"KVD_DeviceName", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + " on item " + std::to_string(c.item));
+    std::vector<uint8_t> b = good;
+    const uint64_t f = StoredFeature(b, Kw(c.feature));
+    ASSERT_NE(f, 0u);
+    std::memcpy(b.data() + f + ImgFeature::kItemId, &c.item, sizeof c.item);
+    EXPECT_EQ(ModelCheckImage(b.data(), static_cast<uint32_t>(b.size())), c.accepted);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "settings/storage/preset_list.h"
 
 struct SettingsInstance;
 
@@ -30,8 +31,8 @@ constexpr uint32_t kInstallOnlyNew = 0x80;
 constexpr uint32_t kInstallSetup = 0x100;
 constexpr uint32_t kInstallKeepExisting = 0x1000;
 
-// Most entries the preset list reaches through these operations.
-constexpr uint32_t kPresetListMax = 16;
+// Most entries the preset list reaches through these operations: the
+// list's 16 slots (kPresetListMax, preset_list.h).
 
 // The install walk over the list file's section (a language code): 1/0.
 int SetFileInstallDefaults(const WCHAR* listFile, const WCHAR* section, uint32_t flags, SettingsInstance* inst,

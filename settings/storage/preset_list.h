@@ -11,6 +11,11 @@ struct SettingsInstance;
 
 // "Count" of the printer section (0 when missing).
 uint32_t ListGetPresetCount(SettingsInstance* instance);
+// The preset list has 16 slots. A loop over the stored entries goes no
+// further than that: a count beyond it (a damaged or foreign settings INI,
+// a package) names no preset.
+constexpr uint32_t kPresetListMax = 16;
+uint32_t ListGetPresetRows(SettingsInstance* instance);
 // Builds the key of entry n: part 0 the path, 1 the name, 2 the comment.
 void ListFormatPresetKey(WCHAR* buffer, int size, uint32_t n, int part);
 // Appends an entry after the last one and counts it; frees the preset

@@ -122,6 +122,11 @@ uint32_t ListGetPresetCount(SettingsInstance* inst) {
   return IniReadInt(section, u"Count", 0, ini);
 }
 
+uint32_t ListGetPresetRows(SettingsInstance* inst) {
+  const uint32_t count = ListGetPresetCount(inst);
+  return count < kPresetListMax ? count : kPresetListMax;
+}
+
 void ListFormatPresetKey(WCHAR* buffer, int size, uint32_t n, int part) {
   static constexpr const WCHAR* kFormats[] = {u"PresetList%u", u"PresetList%uName", u"PresetList%uComment"};
   if (buffer == nullptr || size <= 0) return;
@@ -266,6 +271,27 @@ uint32_t ListGetQualityCount(SettingsInstance* inst) {
   const WCHAR* section = nullptr;
   if (!Place(inst, ini, &section)) return 0;
   return IniReadInt(section, u"QualityCount", 0, ini);
+}
+
+uint32_t ListGetQualityRows(SettingsInstance* inst) {
+  const uint32_t count = ListGetQualityCount(inst);
+  return count < kQualityListMax ? count : kQualityListMax;
+}
+
+uint32_t ListRowsOfCount(const WCHAR* countKey, int64_t stored) {
+  if (stored <= 0) return 0;
+  struct Row {
+    const WCHAR* key;
+    uint32_t rows;
+  };
+  static constexpr Row kRows[] = {{u"Count", kPresetListMax},         {u"QualityCount", kQualityListMax},
+                                  {u"StampCount", kStampListMax},     {u"FreeSizeCount", kFreeSizeListMax},
+                                  {u"CmmCount", kCmmListMax}};
+  uint64_t limit = UINT32_MAX;
+  for (const Row& row : kRows) {
+    if (countKey != nullptr && StrEqualIW(countKey, row.key)) limit = row.rows;
+  }
+  return static_cast<uint32_t>(static_cast<uint64_t>(stored) < limit ? static_cast<uint64_t>(stored) : limit);
 }
 
 int ListFormatQualityKey(WCHAR* buffer, int size, int n) {

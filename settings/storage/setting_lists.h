@@ -27,6 +27,20 @@ int ListLoadPresetByKey(SettingsInstance* instance, const WCHAR* key);
 void ListLoadPreset(SettingsInstance* instance, int n);
 
 uint32_t ListGetQualityCount(SettingsInstance* instance);
+// A user quality set is chosen as zdmUserPrintMacro 32 to 39: the list has
+// eight entries, and a loop over the stored entries goes no further (the
+// settings API's own set, entry 128, is kept apart from the count).
+constexpr uint32_t kQualityListMax = 8;
+uint32_t ListGetQualityRows(SettingsInstance* instance);
+// The size of the user list that a count key of a settings INI counts:
+// "Count" the 16 presets, "QualityCount" the 8 quality sets, "StampCount"
+// the 32 stamps, "FreeSizeCount" the 10 custom paper sizes, "CmmCount" the
+// colour profiles (chosen as 200 + the entry in a byte: 56). A count read
+// from a file is held to it before a loop over the entries; a negative
+// count is 0, and a key of no list keeps the count.
+constexpr uint32_t kFreeSizeListMax = 10;
+constexpr uint32_t kCmmListMax = 56;
+uint32_t ListRowsOfCount(const WCHAR* countKey, int64_t stored);
 // Builds "QualityList%d"; returns its length.
 int ListFormatQualityKey(WCHAR* buffer, int size, int n);
 void ListLoadQualityByKey(SettingsInstance* instance, const WCHAR* key);

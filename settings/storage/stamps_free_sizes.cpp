@@ -131,6 +131,13 @@ uint32_t ListGetStampCount(SettingsInstance* inst) {
   return IniReadInt(language, u"StampCount", 0, ini);
 }
 
+uint32_t ListStampRowsOf(int64_t count) {
+  if (count <= 0) return 0;
+  return count < kStampListMax ? static_cast<uint32_t>(count) : kStampListMax;
+}
+
+uint32_t ListGetStampRows(SettingsInstance* inst) { return ListStampRowsOf(ListGetStampCount(inst)); }
+
 void ListSetStampCount(SettingsInstance* inst, int n) {
   if (!Ready(inst)) return;
   WCHAR ini[MAX_PATH], language[kInstNameChars];

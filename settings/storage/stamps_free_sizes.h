@@ -12,6 +12,12 @@ struct SettingsInstance;
 
 // Stamps.
 uint32_t ListGetStampCount(SettingsInstance* instance);
+// The watermark list holds 32 entries. A loop over the stored stamps goes
+// no further than that: a count beyond it names no stamp (each stamp saved
+// rewrites the settings INI, so a count from outside must not set the pace).
+constexpr uint32_t kStampListMax = 32;
+uint32_t ListGetStampRows(SettingsInstance* instance);
+uint32_t ListStampRowsOf(int64_t count);
 void ListSetStampCount(SettingsInstance* instance, int n);
 void ListFormatStampSection(WCHAR* buffer, int size, int n, SettingsInstance* instance);
 void ListLoadStampSection(SettingsInstance* instance, const WCHAR* section);

@@ -329,6 +329,16 @@ bool ListUsable(SettingsInstance* instance, DialogDescriptor* page, uint16_t id)
   return list != nullptr && list->hwnd != nullptr && IsWindowEnabled(list->hwnd);
 }
 
+// The printer picture, whose trays and output bins a click chooses: the
+// picture the page code numbers as the printer, the unnumbered one the
+// feature modules draw on, and the Basic page's printer picture, numbered
+// from its keyword and found by the working item it is bound to.
+bool IsPrinterPicture(const ControlDescriptor* control) {
+  if (control->kind != kKindPicture) return false;
+  if (control->controlId == kPrinterPictureId || control->controlId == 0) return true;
+  return control->item != nullptr && control->item->id == Item::IDC_BASIC_BMP_PRINTER;
+}
+
 // The point relative to the picture: from its left edge, or for the
 // picture with id 0 from its right edge.
 POINT PictureRelative(const ControlDescriptor* control, HWND window, POINT screen) {
@@ -388,7 +398,7 @@ LRESULT HoverTest(const Context& c, HWND window, UINT msg, WPARAM wParam, LPARAM
   if (canBeHot && (kind == kKindPictureList || kind == kKindPresetList)) hot = true;
   if (canBeHot && kind == kKindPicture) {
     const POINT p = PictureRelative(control, window, screen);
-    if (control->controlId == kPrinterPictureId || control->controlId == 0) {
+    if (IsPrinterPicture(control)) {
       control->tipStringId = 0;
       RECT area{};
       const PreviewHitArea* hit = nullptr;
@@ -444,7 +454,7 @@ bool ReleaseClick(const Context& c, HWND window, UINT msg, WPARAM wParam, LPARAM
   POINT screen{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   ClientToScreen(window, &screen);
   if (!InRect(r, screen)) return false;
-  if (control->kind == kKindPicture && (control->controlId == kPrinterPictureId || control->controlId == 0)) {
+  if (IsPrinterPicture(control)) {
     const POINT p = PictureRelative(control, window, screen);
     return CtrlPrinterPictureClick(instance, c.page, &p, PreviewTrayHitTable(0),
                                    PreviewOutputHitTable(0)) >= 0;

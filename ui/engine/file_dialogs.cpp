@@ -247,8 +247,8 @@ int ListIsFileInUse(SettingsInstance* instance, const WCHAR* file) {
   StrCopyW(ini, MAX_PATH, PathGetSettingsIni(instance));
   WCHAR section[MAX_PATH] = {};
   StrCopyW(section, MAX_PATH, IniGetPrinterSection(instance));
-  const uint32_t presets = ListGetPresetCount(instance);
-  const uint32_t qualities = ListGetQualityCount(instance);
+  const uint32_t presets = ListGetPresetRows(instance);
+  const uint32_t qualities = ListGetQualityRows(instance);
   for (int list = 0; list < 2; ++list) {
     const uint32_t count = list == 0 ? presets : qualities;
     for (uint32_t n = 0; n < count; ++n) {

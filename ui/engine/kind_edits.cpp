@@ -319,7 +319,12 @@ void CtrlKindNumEditUpdate(SettingsInstance* instance, DialogDescriptor*, Contro
     shown = ItemDotsToUnits(instance, 0, current);
   }
   const int scale = units ? DisplayScale(instance) : (record.address != nullptr ? record.scale : 0);
+  // What the update shows is not typed: a value shown limited to the
+  // control's range must not be stored by the change it notifies.
+  const HWND outer = instance->state->numEditShowing;
+  instance->state->numEditShowing = control->hwnd;
   ShowText(control->hwnd, Formatted(instance, scale, shown, UnitText(instance, record)));
+  instance->state->numEditShowing = outer;
 }
 
 int CtrlKindNumEditCommand(SettingsInstance* instance, DialogDescriptor*, ControlDescriptor* control, WPARAM wParam,
@@ -338,6 +343,7 @@ int CtrlKindNumEditCommand(SettingsInstance* instance, DialogDescriptor*, Contro
   }
   if (code != EN_CHANGE) return 0;
   if ((control->state & 0x3) != 0 || !ItemIsNumber(control->item)) return 0;
+  if (instance->state->numEditShowing == control->hwnd) return 0;
   const bool units = DisplayUnits(control);
   const Text text = WindowText(control->hwnd);
   bool overflow = false;

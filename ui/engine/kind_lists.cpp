@@ -197,7 +197,9 @@ void ListFillOptions(SettingsInstance* instance, ControlDescriptor* control, boo
     if (CondIsOptionHidden(control->node, value, instance) != 0) continue;
     WCHAR* text = instance->state->textBuffer;
     text[0] = 0;
-    if (!empty) ResLoadString(instance, value, text, kInstTextChars, 0);
+    // Decorated: a custom paper size row shows its user's name and size,
+    // a tray row the tray's reported name.
+    if (!empty) ResLoadString(instance, value, text, kInstTextChars, 1);
     const LRESULT row = SendMessageW(control->hwnd, m.add, 0, reinterpret_cast<LPARAM>(empty ? u"" : text));
     if (row < 0) continue;
     SendMessageW(control->hwnd, m.setData, static_cast<WPARAM>(row), static_cast<LPARAM>(value));

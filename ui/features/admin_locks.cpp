@@ -422,7 +422,7 @@ int SaveWatermarkLocks(SettingsInstance* inst) {
   if (ini == nullptr) return 1;
   WCHAR file[MAX_PATH] = {};
   StrCopyW(file, MAX_PATH, ini);
-  const uint32_t stamps = ListGetStampCount(inst);
+  const uint32_t stamps = ListGetStampRows(inst);
   InstPushUndo(inst);
   WCHAR section[kInstNameChars] = {};
   for (uint32_t i = 0; i < stamps; ++i) {
@@ -441,7 +441,7 @@ int ClearWatermarkLocks(SettingsInstance* inst) {
   if (ini == nullptr) return 1;
   WCHAR file[MAX_PATH] = {};
   StrCopyW(file, MAX_PATH, ini);
-  const uint32_t stamps = ListGetStampCount(inst);
+  const uint32_t stamps = ListGetStampRows(inst);
   WCHAR section[kInstNameChars] = {};
   for (uint32_t i = 0; i < stamps; ++i) {
     StampLockSection(inst, static_cast<int>(i), section, kInstNameChars);
@@ -472,14 +472,14 @@ int LockIsPackageMemberPath(const WCHAR* path) {
 }
 
 int ClearPresetFileLocks(SettingsInstance* inst, const WCHAR* path) {
-  ClearMemberLocks(inst, path, false, ListGetPresetCount(inst), u"ysd", nullptr, 0, kPresetLockKeys,
+  ClearMemberLocks(inst, path, false, ListGetPresetRows(inst), u"ysd", nullptr, 0, kPresetLockKeys,
                    std::size(kPresetLockKeys));
   return 1;
 }
 
 int ClearQualityFileLocks(SettingsInstance* inst, const WCHAR* path) {
   if (LockIsResolution(inst) == 0) return 1;
-  ClearMemberLocks(inst, path, true, ListGetQualityCount(inst), u"ysq", kResolutionItems, std::size(kResolutionItems),
+  ClearMemberLocks(inst, path, true, ListGetQualityRows(inst), u"ysq", kResolutionItems, std::size(kResolutionItems),
                    nullptr, 0);
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "ui/engine/page_externals.h"
 #include "ui/engine/rule_apply.h"
 #include "ui/features/owner_draw.h"
+#include "ui/services/ui_lists.h"
 
 namespace {
 
@@ -140,6 +141,9 @@ int SaveCommand(SettingsInstance* inst, DialogDescriptor* page, ControlDescripto
   if (s < 0 || s >= kSetCount) return 1;
   ControlDescriptor* list = DialogFindControlById(inst, page, kControlQualityList);
   if (list != nullptr) CtrlSetValue(inst, list, kQualityCodeFirst + static_cast<uint64_t>(s));
+  // A slot that names no file yet gets one, and is counted, so that the
+  // set is really stored and comes back when chosen.
+  ListAssignQualityFile(inst, static_cast<int>(s));
   ListSaveQuality(inst, static_cast<int>(s));
   if (list != nullptr && list->hwnd != nullptr) InvalidateRect(list->hwnd, nullptr, TRUE);
   return 1;

@@ -201,8 +201,10 @@ int ListLoadFreeSizesFromFile(const WCHAR* file, const WCHAR* section, SettingsI
 
 int ListLoadStampsFromFile(const WCHAR* file, const WCHAR* section, SettingsInstance* inst) {
   if (!Ready(inst) || file == nullptr || section == nullptr) return 1;
-  const int count = ListReadStampCount(file, section, nullptr);
-  if (static_cast<int>(ListGetStampCount(inst)) < count) ListSetStampCount(inst, count);
+  // The file's count is held to the watermark list's size, as the stored
+  // count is: each stamp saved rewrites the settings INI.
+  const int count = static_cast<int>(ListStampRowsOf(ListReadStampCount(file, section, nullptr)));
+  if (static_cast<int>(ListGetStampRows(inst)) < count) ListSetStampCount(inst, count);
   const uint64_t selected = ItemGetValue(inst, Item::zdmWmID);
   for (int i = 0; i < count; ++i) {
     WCHAR name[kInstNameChars];

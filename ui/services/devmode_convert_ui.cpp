@@ -25,7 +25,9 @@ int MergeDevmodeParts(const uint8_t* source, const DEVMODEW* input, DEVMODEW* ou
   if (source == nullptr) return 0;
   const auto* s = reinterpret_cast<const DEVMODEW*>(source);
   auto* out = reinterpret_cast<uint8_t*>(output);
-  if (input == nullptr) {
+  // An input too short to hold its dmFields is no devmode: the output is
+  // the driver's own, as for a missing input, never a copy of its sizes.
+  if (input == nullptr || input->dmSize < kDevmodeMinPublicSize) {
     const size_t whole = TotalSize(s);
     if (whole > kDriverDevmodeSize || whole > outputCapacity) return 0;
     std::memcpy(out, source, whole);
@@ -36,11 +38,16 @@ int MergeDevmodeParts(const uint8_t* source, const DEVMODEW* input, DEVMODEW* ou
   const DEVMODEW* smaller = input->dmSize < s->dmSize ? input : s;
   header.dmSpecVersion = smaller->dmSpecVersion;
   header.dmSize = smaller->dmSize;
-  if (input->dmDriverExtra < s->dmDriverExtra) {
-    const bool sourcePart = input->dmDriverExtra == 0 && ItemGetValue(instance, Item::zdmHidden3Func0) != 0;
+  if (input->dmDriverExtra == 0) {
+    // A public devmode gets a public one back, unless the model asks for
+    // the private part.
+    const bool sourcePart = ItemGetValue(instance, Item::zdmHidden3Func0) != 0;
     header.dmDriverVersion = sourcePart ? s->dmDriverVersion : input->dmDriverVersion;
-    header.dmDriverExtra = sourcePart ? s->dmDriverExtra : input->dmDriverExtra;
+    header.dmDriverExtra = sourcePart ? s->dmDriverExtra : 0;
   } else {
+    // Any other private part, this driver's or not, is answered by this
+    // driver's own whole: a part of another driver's size or version would
+    // hold this driver's bytes under that driver's header.
     header.dmDriverVersion = s->dmDriverVersion;
     header.dmDriverExtra = s->dmDriverExtra;
   }

@@ -1,5 +1,6 @@
 #include "ui/services/devmode_convert_ui.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,19 +101,30 @@ TEST_F(DevmodeConvertUiTest, MergedOutputTakesTheSmallerHeader) {
       {"a 3.51 input", 0x320, 188, 1016, false, 0x320, 188, 1016},
       {"no private part", 0x401, 220, 0, false, 0x401, 220, 0},
       {"no private part, item 615 set", 0x401, 220, 0, true, 0x401, 220, 1016},
-      {"a shorter private part", 0x401, 220, 40, true, 0x401, 220, 40},
+      // Another size of private part is another driver's or version's:
+      // the output carries this driver's whole part under its own version.
+      {"a shorter private part", 0x401, 220, 40, true, 0x401, 220, 1016},
+      {"another driver's private part", 0x401, 220, 300, false, 0x401, 220, 1016},
+      {"a longer private part", 0x401, 220, 2000, false, 0x401, 220, 1016},
+      // Too short to hold dmFields: answered as a missing input.
+      {"a 40-byte input", 0x401, 40, 0, false, 0x401, 220, 1016},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ItemSetValue(inst, Item::zdmHidden3Func0, c.hidden615 ? 1 : 0);
     const std::vector<uint8_t> current = Own();
-    std::vector<uint8_t> input = Header(c.inSize + c.inExtra, c.inSize, c.inExtra);
+    std::vector<uint8_t> input = Header(std::max<size_t>(c.inSize + c.inExtra, sizeof(DEVMODEW)), c.inSize, c.inExtra);
     Dm(input)->dmSpecVersion = c.inSpec;
+    Dm(input)->dmDriverVersion = 0x611;
     std::vector<uint8_t> out(1300, 0xEE);
     ASSERT_EQ(MergeDevmodeParts(current.data(), Dm(input), Dm(out), kDriverDevmodeSize, inst), 1);
     EXPECT_EQ(Dm(out)->dmSpecVersion, c.spec);
     EXPECT_EQ(Dm(out)->dmSize, c.size);
     EXPECT_EQ(Dm(out)->dmDriverExtra, c.extra);
+    if (c.extra != 0) {
+      EXPECT_EQ(Dm(out)->dmDriverVersion, Dm(current)->dmDriverVersion);
+      EXPECT_EQ(std::memcmp(out.data() + c.size, current.data() + 220, 1016), 0) << "this driver's private part";
+    }
     EXPECT_EQ(out[kDriverDevmodeSize], 0xEE) << "written past the capacity";
   }
 }

@@ -18,7 +18,9 @@
 #include "settings/storage/ini_files.h"
 #include "settings/storage/path_text.h"
 #include "settings/storage/paths.h"
+#include "settings/storage/preset_list.h"
 #include "settings/storage/preset_lists.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/print_notice.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/shared_lock.h"
@@ -223,10 +225,12 @@ std::u16string FileNameWithExtension(const WCHAR* path, const char16_t* ext) {
 }
 
 // Copies the listed files of one list of the common settings INI into the
-// per-user folder, each with the list's extension.
+// per-user folder, each with the list's extension. The count is held to the
+// list's size (rows): a count beyond it names no entry.
 bool CopyListedFiles(HANDLE printer, const WCHAR* common, const WCHAR* section, const WCHAR* countKey,
-                     const WCHAR* fileKey, const char16_t* ext) {
-  const int count = static_cast<int>(IniReadInt(section, countKey, 0, common));
+                     const WCHAR* fileKey, const char16_t* ext, uint32_t rows) {
+  const uint32_t stored = IniReadInt(section, countKey, 0, common);
+  const int count = static_cast<int>(stored < rows ? stored : rows);
   for (int i = 0; i < count; ++i) {
     WCHAR key[64];
     StrFormatW(key, 64, fileKey, i);
@@ -388,8 +392,8 @@ BOOL InstallCopyPresetFilesToUser(HANDLE printer, const PRINTER_INFO_2W* info, c
   PrinterSection(printer, record.get(), section);
   if (section[0] == 0) return FALSE;
   SharedLockHold hold(nullptr);
-  return CopyListedFiles(printer, common, section, u"Count", u"PresetList%d", u"ysd") &&
-                 CopyListedFiles(printer, common, section, u"QualityCount", u"QualityList%d", u"ysq")
+  return CopyListedFiles(printer, common, section, u"Count", u"PresetList%d", u"ysd", kPresetListMax) &&
+                 CopyListedFiles(printer, common, section, u"QualityCount", u"QualityList%d", u"ysq", kQualityListMax)
              ? TRUE
              : FALSE;
 }

@@ -13,6 +13,7 @@
 #include "settings/storage/paths.h"
 #include "settings/storage/preset_lists.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/services/default_package.h"
@@ -82,7 +83,7 @@ void CopyKey(const WCHAR* section, const WCHAR* key, const WCHAR* source, const 
 void CopyNumberedSections(SettingsInstance* inst, const WCHAR* language, const WCHAR* countKey, const WCHAR* prefix,
                           const uint32_t* items, size_t itemCount, const WCHAR* source, const WCHAR* target) {
   CopyKey(language, countKey, source, target, true);
-  const int count = static_cast<int>(IniReadInt(language, countKey, 0, source));
+  const int count = static_cast<int>(ListRowsOfCount(countKey, IniReadInt(language, countKey, 0, source)));
   for (int i = 0; i < count; ++i) {
     WCHAR section[kInstNameChars];
     NumberedSection(section, prefix, i, language);
@@ -258,8 +259,8 @@ BOOL InstallRepairLists(SettingsInstance* inst) {
       !CopyPath(ini, PathGetSettingsIni(inst)) || printer == nullptr || printer[0] == 0 || !Language(inst, language))
     return FALSE;
 
-  const int freeSizes = static_cast<int>(IniReadInt(language, u"FreeSizeCount", 0, ini));
-  const int freeDefaults = ListGetDefaultFreeSizeCount(inst);
+  const int freeSizes = static_cast<int>(ListRowsOfCount(u"FreeSizeCount", IniReadInt(language, u"FreeSizeCount", 0, ini)));
+  const int freeDefaults = static_cast<int>(ListRowsOfCount(u"FreeSizeCount", ListGetDefaultFreeSizeCount(inst)));
   if (FreeSizesBroken(inst, ini, language, freeSizes, freeDefaults)) {
     UndoPoint undo(inst);
     ListSetFreeSizeCount(inst, freeDefaults);
@@ -269,8 +270,8 @@ BOOL InstallRepairLists(SettingsInstance* inst) {
     }
   }
 
-  int stamps = static_cast<int>(IniReadInt(language, u"StampCount", 0, ini));
-  const int stampDefaults = ListGetDefaultStampCount(inst);
+  int stamps = static_cast<int>(ListRowsOfCount(u"StampCount", IniReadInt(language, u"StampCount", 0, ini)));
+  const int stampDefaults = static_cast<int>(ListRowsOfCount(u"StampCount", ListGetDefaultStampCount(inst)));
   if (StampsBroken(inst, ini, language, stamps)) {
     UndoPoint undo(inst);
     if (stamps < stampDefaults) {

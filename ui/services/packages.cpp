@@ -247,7 +247,7 @@ int PkgWriteLists(const WCHAR* mainFile, WCHAR* buffer, const WCHAR* userFile, S
   if (iniPath == nullptr || iniPath[0] == 0 || !StrCopyW(ini, MAX_PATH, iniPath)) return 0;
 
   bool ok = true;
-  const uint32_t counts[2] = {ListGetPresetCount(inst), ListGetQualityCount(inst)};
+  const uint32_t counts[2] = {ListGetPresetRows(inst), ListGetQualityRows(inst)};
   static constexpr const WCHAR* kCountKeys[2] = {u"NumDeficonfiles", u"NumDefqualityfiles"};
   static constexpr const WCHAR* kEntryKeys[2] = {u"Deficonfiles%u", u"Defqualityfiles%u"};
   for (int kind = 0; kind < 2; ++kind) {
@@ -271,7 +271,7 @@ int PkgWriteLists(const WCHAR* mainFile, WCHAR* buffer, const WCHAR* userFile, S
     ListFormatFreeSizeSection(section, kIniSectionMaxChars + 1, slot, inst);
     if (section[0] == 0 || !CopySection(section, ini, section, mainFile, buffer)) return 0;
   }
-  const uint32_t stamps = ListGetStampCount(inst);
+  const uint32_t stamps = ListGetStampRows(inst);
   if (!WriteNumber(mainFile, language, u"StampCount", stamps)) return 0;
   for (uint32_t n = 0; n < stamps; ++n) {
     WCHAR section[kIniSectionMaxChars + 1];
@@ -285,7 +285,7 @@ int PkgWriteLists(const WCHAR* mainFile, WCHAR* buffer, const WCHAR* userFile, S
 int PkgWritePresets(WCHAR* mainFile, WCHAR* buffer, SettingsInstance* inst) {
   WCHAR language[kIniSectionMaxChars + 1];
   if (mainFile == nullptr || buffer == nullptr || !Language(inst, language)) return 0;
-  const uint32_t count = ListGetPresetCount(inst);
+  const uint32_t count = ListGetPresetRows(inst);
   for (uint32_t i = 0; i < count; ++i) {
     WCHAR member[MAX_PATH], key[40], path[MAX_PATH];
     if (!PkgMemberPath(mainFile, static_cast<int>(i), 0, member)) return 0;
@@ -310,7 +310,7 @@ int PkgWritePresets(WCHAR* mainFile, WCHAR* buffer, SettingsInstance* inst) {
 int PkgWriteQualities(WCHAR* mainFile, WCHAR* buffer, SettingsInstance* inst) {
   WCHAR language[kIniSectionMaxChars + 1];
   if (mainFile == nullptr || buffer == nullptr || !Language(inst, language)) return 0;
-  const uint32_t count = ListGetQualityCount(inst);
+  const uint32_t count = ListGetQualityRows(inst);
   for (uint32_t i = 0; i < count; ++i) {
     WCHAR member[MAX_PATH], key[40], path[MAX_PATH];
     if (!PkgMemberPath(mainFile, static_cast<int>(i), 1, member)) return 0;
@@ -333,7 +333,7 @@ int PkgWriteListFile(const WCHAR* mainFile, const WCHAR* userFile, SettingsInsta
   if (!IniWriteString(kHeaderSection, u"VARKOZELTDriverFileList", u"1", list)) return 0;
   if (!IniWriteString(kHeaderSection, u"DefaultYst", mainFile, list)) return 0;
   uint32_t n = 0;
-  const uint32_t counts[2] = {ListGetPresetCount(inst), ListGetQualityCount(inst)};
+  const uint32_t counts[2] = {ListGetPresetRows(inst), ListGetQualityRows(inst)};
   for (int kind = 0; kind < 2; ++kind) {
     for (uint32_t i = 0; i < counts[kind]; ++i) {
       WCHAR member[MAX_PATH], key[32];

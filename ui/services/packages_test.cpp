@@ -231,6 +231,24 @@ TEST_F(PackageTest, ExportWritesTheMainFileMembersAndListFile) {
   }
 }
 
+// A stored stamp count beyond the watermark list: the package gets the
+// list's 32 stamps, not one section per count.
+TEST_F(PackageTest, AStoredStampCountBeyondTheListExportsTheListsStamps) {
+  for (int n = 0; n < 40; ++n) {
+    WCHAR section[64];
+    ListFormatStampSection(section, 64, n, &inst_);
+    Put(SettingsIni(), section, u"YstVersion", u"1");
+  }
+  Put(SettingsIni(), language_, u"StampCount", u"2000000");
+  WCHAR main[MAX_PATH];
+  ASSERT_EQ(Export(kUser, main), 1);
+  EXPECT_EQ(V(main, language_, u"StampCount"), u"32");
+  const std::string text = FileText(main);
+  size_t sections = 0;
+  for (size_t at = text.find("[Stamp"); at != std::string::npos; at = text.find("[Stamp", at + 1)) ++sections;
+  EXPECT_EQ(sections, 32u);
+}
+
 TEST_F(PackageTest, AMissingOrOversizedSectionFailsTheExport) {
   const char* cases[] = {"a listed stamp without its section", "an empty free-size slot",
                          "a preset file without the language section", "a preset section longer than the buffer"};

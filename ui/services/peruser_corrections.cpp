@@ -15,6 +15,7 @@
 #include "settings/storage/path_text.h"
 #include "settings/storage/printer_data_store.h"
 #include "settings/storage/printer_names.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/shared_lock.h"
 #include "ui/engine/languages.h"
 #include "ui/services/default_package.h"
@@ -99,7 +100,7 @@ int InstallCorrectTsIni(HANDLE printer, const PRINTER_INFO_2W* info) {
   } const lists[] = {{u"Count", u"PresetList%d", {p.section, u"condition", u"disable"}},
                      {u"QualityCount", u"QualityList%d", {p.section}}};
   for (const List& list : lists) {
-    const int count = static_cast<int>(IniReadInt(p.section, list.countKey, 0, p.user));
+    const int count = static_cast<int>(ListRowsOfCount(list.countKey, IniReadInt(p.section, list.countKey, 0, p.user)));
     for (int i = 0; i < count; ++i) {
       WCHAR key[kKeyChars];
       ListKey(key, list.fileKey, i, nullptr);
@@ -158,7 +159,8 @@ BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
       } const lists[] = {{u"Count", u"PresetList%d", {p.section, u"disable", u"condition"}},
                          {u"QualityCount", u"QualityList%d", {p.section, u"disable"}}};
       for (const List& list : lists) {
-        const int count = static_cast<int>(IniReadInt(p.section, list.countKey, 0, oldIni.c_str()));
+        const int count =
+            static_cast<int>(ListRowsOfCount(list.countKey, IniReadInt(p.section, list.countKey, 0, oldIni.c_str())));
         for (int i = 0; i < count; ++i) {
           WCHAR key[kKeyChars];
           ListKey(key, list.fileKey, i, nullptr);
@@ -186,7 +188,8 @@ BOOL InstallCorrectLocalLow(HANDLE printer, const PRINTER_INFO_2W* info) {
         const WCHAR* prefix;
       } const numbered[] = {{u"StampCount", u"Stamp"}, {u"FreeSizeCount", u"FreeSize"}, {u"CmmCount", u"ColorMatching"}};
       for (const Numbered& n : numbered) {
-        const int count = static_cast<int>(IniReadInt(language, n.countKey, 0, oldIni.c_str()));
+        const int count =
+            static_cast<int>(ListRowsOfCount(n.countKey, IniReadInt(language, n.countKey, 0, oldIni.c_str())));
         for (int k = 0; k < count; ++k) {
           WCHAR section[kKeyChars];
           StrFormatW(section, kKeyChars, u"%s%d%s", n.prefix, k, language);
@@ -230,7 +233,7 @@ void CopyListToUser(HANDLE printer, const Places& p, const WCHAR* countKey, cons
                     std::vector<WCHAR>& buffer) {
   const std::u16string count = Read(p.common, p.section, countKey);
   if (!count.empty()) IniWriteString(p.section, countKey, count.c_str(), p.user);
-  const int n = static_cast<int>(IniReadInt(p.section, countKey, 0, p.common));
+  const int n = static_cast<int>(ListRowsOfCount(countKey, IniReadInt(p.section, countKey, 0, p.common)));
   for (int i = 0; i < n; ++i) {
     WCHAR key[kKeyChars];
     ListKey(key, fileKey, i, nullptr);

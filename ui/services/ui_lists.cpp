@@ -35,6 +35,7 @@ constexpr int kPathChars = 260;
 constexpr int kTextChars = 1025;
 constexpr int kKeyChars = 48;
 constexpr int kPresetSlots = 16;
+constexpr int kQualitySlots = 8;
 constexpr uint32_t kPresetNameBytes = 37;
 constexpr uint32_t kPresetCommentBytes = 513;
 constexpr uint32_t kFreeSizeNameBytes = 64;
@@ -383,6 +384,28 @@ void ListAppendQuality(SettingsInstance* inst, const WCHAR* path, const WCHAR* n
   IniWriteInt(ini, section, n + 1, u"QualityCount");
 }
 
+void ListAssignQualityFile(SettingsInstance* inst, int slot) {
+  if (!Ready(inst) || slot < 0 || slot >= kQualitySlots) return;
+  const WCHAR* iniPath = PathGetSettingsIniWithInfo(inst, inst->state->printerInfo, inst->state->driverInfo);
+  const WCHAR* section = IniGetPrinterSectionCached(inst);
+  WCHAR ini[MAX_PATH];
+  if (iniPath == nullptr || iniPath[0] == 0 || !StrCopyW(ini, MAX_PATH, iniPath) || section == nullptr ||
+      section[0] == 0)
+    return;
+  WCHAR key[kQualityKeyChars];
+  ListFormatQualityKeyUi(key, slot, 0);
+  WCHAR path[kPathChars] = {};
+  IniReadString(section, key, u"", path, kPathChars, ini);
+  if (path[0] == 0) {
+    WCHAR fresh[kTextChars] = {};
+    ListNewUserFileName(inst, fresh);
+    if (fresh[0] == 0) return;
+    IniWriteString(section, key, fresh, ini);
+  }
+  const int count = static_cast<int>(IniReadInt(section, u"QualityCount", 0, ini));
+  if (count <= slot) IniWriteInt(ini, section, slot + 1, u"QualityCount");
+}
+
 int ListAppendQualityNamed(void*, const WCHAR* path, const WCHAR* name, void*, SettingsInstance* inst) {
   ListAppendQuality(inst, path, name != nullptr ? name : u"NoName");
   return 1;
@@ -406,7 +429,7 @@ int ListReadQualityName(const WCHAR* file, const WCHAR* section, WCHAR* buffer) 
 void ListReloadQualities(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   UndoPoint undo(inst);
-  const int count = static_cast<int>(ListGetQualityCount(inst));
+  const int count = static_cast<int>(ListGetQualityRows(inst));
   for (int i = 0; i < count; ++i) {
     ListLoadUserQuality(inst, i);
     ListLoadQuality(inst, i);
@@ -436,7 +459,7 @@ void ListLoadQualityNameByKey(SettingsInstance* inst, const WCHAR* key) {
 
 void ListDeleteStamp(SettingsInstance* inst, int index) {
   if (!Ready(inst)) return;
-  const int count = static_cast<int>(ListGetStampCount(inst));
+  const int count = static_cast<int>(ListGetStampRows(inst));
   if (index < 0 || index >= count) return;
   {
     UndoPoint undo(inst);
@@ -453,7 +476,7 @@ void ListDeleteStamp(SettingsInstance* inst, int index) {
 void ListReloadStamps(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   UndoPoint undo(inst);
-  const int count = static_cast<int>(ListGetStampCount(inst));
+  const int count = static_cast<int>(ListGetStampRows(inst));
   for (int i = 0; i < count; ++i) {
     ListLoadStamp(inst, i);
     ListSaveStamp(inst, i);

@@ -57,6 +57,10 @@ void ListFormatQualityKeyUi(WCHAR* buffer, int index, int part);
 // Appends path and name to the quality list and counts it. A path that the
 // lists would refuse to load adds nothing.
 void ListAppendQuality(SettingsInstance* inst, const WCHAR* path, const WCHAR* name);
+// Gives user quality slot 0-7 a setting file of its own when its key names
+// none (a fresh user file name, as a new preset gets) and counts the slot
+// in "QualityCount".
+void ListAssignQualityFile(SettingsInstance* inst, int slot);
 // ListAppendQuality with "NoName" for a null name; always 1.
 int ListAppendQualityNamed(void* unused, const WCHAR* path, const WCHAR* name, void* unused2, SettingsInstance* inst);
 void ListResetQualityCount(SettingsInstance* inst);

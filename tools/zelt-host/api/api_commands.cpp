@@ -25,38 +25,6 @@ bool InstallSettingsApi() {
   return false;
 }
 
-
-int RunApi(const HostCall& c) {
-  int level = 16;
-  if (c.argc > c.first) {
-    char* end = nullptr;
-    const long value = std::strtol(c.argv[c.first], &end, 10);
-    if (!*c.argv[c.first] || *end) return HostMisuse(*c.command, std::string("LEVEL is a number, not '") + c.argv[c.first] + "'");
-    level = static_cast<int>(value);
-  }
-  if (!InstallSettingsApi()) return 1;
-  return HostShowApi(level, stdout);
-}
-
-
-int RunApiDevmode(const HostCall& c) {
-  std::string mode;
-  std::string file;
-  for (int i = c.first; i < c.argc; ++i) {
-    if (std::string(c.argv[i]) == "--out")
-      file = c.argv[++i];
-    else
-      mode = c.argv[i];
-  }
-  if (mode != "defaults" && mode != "stored" && mode != "current")
-    return HostMisuse(*c.command, "the devmode is defaults, stored or current, not '" + mode + "'");
-  if (!InstallSettingsApi()) return 1;
-  std::vector<uint8_t> devmode;
-  const int rc = HostShowApiDevmode(mode.c_str(), stdout, file.empty() ? nullptr : &devmode);
-  return HostWriteDevmodeFile(file, devmode, rc);
-}
-
-
 // Runs a job whose refusal of its words (exit 2, before it opens anything)
 // is its only line: that line becomes the command's misuse message with its
 // usage line; any other output goes to standard output as the job wrote it.
@@ -77,6 +45,56 @@ int WithWordsChecked(const HostCall& c, Job job) {
   return rc;
 }
 
+// api [LEVEL], or api --script FILE: the steps of the file in one session.
+int RunApi(const HostCall& c) {
+  int level = 16;
+  const char* script = nullptr;
+  const char* levelWord = nullptr;
+  for (int i = c.first; i < c.argc; ++i) {
+    if (std::string(c.argv[i]) == "--script")
+      script = c.argv[++i];
+    else
+      levelWord = c.argv[i];
+  }
+  if (script != nullptr && levelWord != nullptr)
+    return HostMisuse(*c.command, "a script's session is at level 16: LEVEL and --script do not go together");
+  if (levelWord != nullptr) {
+    char* end = nullptr;
+    const long value = std::strtol(levelWord, &end, 10);
+    if (!*levelWord || *end) return HostMisuse(*c.command, std::string("LEVEL is a number, not '") + levelWord + "'");
+    level = static_cast<int>(value);
+  }
+  if (script == nullptr) {
+    if (!InstallSettingsApi()) return 1;
+    return HostShowApi(level, stdout);
+  }
+  std::ifstream in(script, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<HostApiStep> steps;
+  const int parsed = WithWordsChecked(c, [&](FILE* out) {
+    return HostParseApiScript(text, &steps, out) ? kHostExitOk : kHostExitMisuse;
+  });
+  if (parsed != kHostExitOk) return parsed;
+  if (!InstallSettingsApi()) return 1;
+  return HostRunApiSteps(steps, stdout);
+}
+
+int RunApiDevmode(const HostCall& c) {
+  std::string mode;
+  std::string file;
+  for (int i = c.first; i < c.argc; ++i) {
+    if (std::string(c.argv[i]) == "--out")
+      file = c.argv[++i];
+    else
+      mode = c.argv[i];
+  }
+  if (mode != "defaults" && mode != "stored" && mode != "current")
+    return HostMisuse(*c.command, "the devmode is defaults, stored or current, not '" + mode + "'");
+  if (!InstallSettingsApi()) return 1;
+  std::vector<uint8_t> devmode;
+  const int rc = HostShowApiDevmode(mode.c_str(), stdout, file.empty() ? nullptr : &devmode);
+  return HostWriteDevmodeFile(file, devmode, rc);
+}
 
 int RunApiCaps(const HostCall& c) {
   if (!InstallSettingsApi()) return 1;
@@ -95,24 +113,40 @@ int RunApiStatus(const HostCall& c) {
       c, [&](FILE* out) { return HostShowApiStatus(std::vector<const char*>(c.argv + c.first, c.argv + c.argc), out); });
 }
 
+// api set ID VALUE... [, ID VALUE...] [--out FILE]: the records in turn
+// in one session, then its current devmode into FILE.
 int RunApiSet(const HostCall& c) {
-  const int words = c.argc - c.first;
-  const bool fields = words >= 2 && std::strchr(c.argv[c.first + 1], '=') != nullptr;
-  if (!fields && words > 3) return HostMisuse(*c.command, std::string("unexpected argument '") + c.argv[c.first + 3] + "'");
-  if (!InstallSettingsApi()) return 1;
-  return WithWordsChecked(c, [&](FILE* out) {
-    if (fields)
-      return HostSetApiStatusFields(c.argv[c.first], std::vector<const char*>(c.argv + c.first + 1, c.argv + c.argc),
-                                    out);
-    return HostSetApiStatus(c.argv[c.first], c.argv[c.first + 1], words >= 3 ? c.argv[c.first + 2] : nullptr, out);
+  std::vector<const char*> words;
+  const char* outFile = nullptr;
+  for (int i = c.first; i < c.argc; ++i) {
+    if (std::string(c.argv[i]) == "--out")
+      outFile = c.argv[++i];
+    else
+      words.push_back(c.argv[i]);
+  }
+  std::vector<HostApiStep> steps;
+  const int parsed = WithWordsChecked(c, [&](FILE* out) {
+    return HostParseApiSetWords(words, outFile, &steps, out) ? kHostExitOk : kHostExitMisuse;
   });
-}
-
-int RunExc(const HostCall& c) {
+  if (parsed != kHostExitOk) return parsed;
   if (!InstallSettingsApi()) return 1;
-  return HostShowExc(c.argv[c.first], std::vector<std::string>(c.argv + c.first + 1, c.argv + c.argc), stdout);
+  return HostRunApiSteps(steps, stdout);
 }
 
+// exc FILE [LINE ...] [--out FILE]: the lines in one exclusive session,
+// the rewritten base text into the --out file.
+int RunExc(const HostCall& c) {
+  std::vector<std::string> lines;
+  std::string outFile;
+  for (int i = c.first + 1; i < c.argc; ++i) {
+    if (std::string(c.argv[i]) == "--out")
+      outFile = c.argv[++i];
+    else
+      lines.push_back(c.argv[i]);
+  }
+  if (!InstallSettingsApi()) return 1;
+  return HostShowExc(c.argv[c.first], lines, stdout, outFile);
+}
 
 }  // namespace
 
@@ -120,17 +154,31 @@ std::vector<HostCommand> HostApiCommands() {
   return {
       {.name = "api",
        .group = "api",
-       .arguments = "[LEVEL]",
-       .summary = "Open and close a session of the settings API DLL",
-       .help = R"(Installs the settings API DLL as ZELTEXC6.DLL (and a stand-in
-printer-interface DLL), loads it with LoadLibraryW and calls its ZELTDrv*
-exports as an application does: the level the model allows, the levels after
-ZELTDrvInit with LEVEL (default 16), the session's handle, the supported
-status ids, the last error and what ZELTDrvDisable answers.
-Each api command is a session of its own: what one changes is gone when it
-ends.)",
+       .arguments = "[LEVEL] | --script FILE",
+       .summary = "Open a session of the settings API DLL, or run a script of steps in one",
+       .help = R"(Installs the settings API DLL as ZELTEXC6.DLL (and the printer-interface DLL
+ZELTUI.DLL it works through), loads it with LoadLibraryW and calls its
+ZELTDrv* exports as an application does: the level the model allows, the
+levels after ZELTDrvInit with LEVEL (default 16), the session's handle, the
+supported status ids, the last error and what ZELTDrvDisable answers.
+With --script FILE the steps of FILE run in turn in one session at level 16,
+as an outside program sets records and hands the result on; one step a line
+(blank lines and lines that begin with # are passed over):
+  set ID VALUE [SWITCH]       set a plain record, as "api set" does
+  set ID FIELD=VALUE ...      set a record by its field names
+  status ID [FIELD=VALUE ...] read a record back
+  devmode defaults|stored|current [--out FILE]
+                              have the session hand out its devmode
+                              (ZELTDrvGetDevmode), written to FILE for
+                              `print --devmode FILE`
+Each step prints its answer and the last error with its name; the answer
+is 1 when a step failed (the others still run), 2 for a line that is no
+step. Each api command is a session of its own: what one changes is gone
+when it ends.)",
        .example = {"api 16"},
        .maxWords = 1,
+       .options = {{"--script", "FILE"}},
+       .inputs = {"--script"},
        .run = RunApi},
       {.name = "api devmode",
        .group = "api",
@@ -155,8 +203,9 @@ error and the public fields. --out FILE writes the devmode to FILE, for
 257-282 and 0x30000 when none is given) with ZELTDrvGetCaps, the count call
 and then the fill call. Each line is the id, what the capability answers
 ("id 17 largest copy count: 999"), then its number, point, list, names or
-paper sizes, or "failed" with the last error; a list shows its count in
-parentheses. The names are in tools/zelt-host/api/api_names.def.)",
+paper sizes, or "failed" with the last error and its name; a list shows its
+count in parentheses. Without ids every capability is asked, each line with
+its name.)",
        .example = {"api caps 2 13 17"},
        .maxWords = -1,
        .run = RunApiCaps},
@@ -184,38 +233,53 @@ record's name, then its fields: a plain record as "status 9 StatusCopies:
 version 1, value 1", a record with named fields by its field names (the
 FIELD words of "api set"), texts in quotes, passwords only as "set" or
 "empty". FIELD=VALUE words after an id are the input of its read, e.g.
-"api status 1 path=C:\sets\office.yst".)",
+"api status 1 path=C:\sets\office.yst". The answer is 1 when a record asked
+for cannot be read; without ids every supported record is read and one that
+cannot be read now is told on its line.)",
        .example = {"api status 9 15"},
        .maxWords = -1,
        .run = RunApiStatus},
       {.name = "api set",
        .group = "api",
-       .arguments = "ID VALUE [SWITCH] | ID FIELD=VALUE ...",
-       .summary = "Set a status record in a settings API session and read it back",
+       .arguments = "ID VALUE [SWITCH] | ID FIELD=VALUE ... [, ID ...] [--out FILE]",
+       .summary = "Set status records in one settings API session and read them back",
        .help = R"(Sets a status with ZELTDrvSetStatus: a plain record (version 1, VALUE, the
 on/off SWITCH when given), or a record by its field names, the others 0
 (version=N for another record version, as "api status ID" shows it; a text
-field takes the text). Prints the answer (0 taken, -1 refused), the other
-statuses the set changed through the rules, the last error, and the record
-read back in the same session. The session ends with the command, so a later
-"api status" reads the printer's settings again.)",
+field takes the text). Several records, separated by a comma, are set in
+turn in the same session ("api set 9 3, 15 type=1 switch=1"). For each it
+prints the answer (0 taken, -1 refused), the other statuses the set changed
+through the rules, the last error with its name, and the record read back
+in the same session.
+  --out FILE   after the sets, write the session's current devmode
+               (ZELTDrvGetDevmode flag 4) to FILE, for `print --devmode FILE`
+The session ends with the command, so a later "api status" reads the
+printer's settings again. The answer is 1 when a set was refused.)",
        .example = {"api set 9 3"},
        .minWords = 2,
        .maxWords = -1,
+       .options = {{"--out", "FILE"}},
+       .outputs = {"--out"},
        .run = RunApiSet},
       {.name = "exc",
        .group = "api",
-       .arguments = "FILE [LINE ...]",
+       .arguments = "FILE [LINE ...] [--out FILE]",
        .summary = "Run an exclusive session on PJL text",
        .help = R"(Opens an exclusive session on the sample printer with ExcGetExclusive, sets
-the "@PJL SET" lines of FILE as the base text and applies each LINE with
-ExcUpdateCommand, printing each result with its change list; then the
-rewritten base text, the value lists of every job command, the printer
-options, the settings INI path and what ExcGetDriverDevmode answers.)",
+the "@PJL SET" lines of FILE as the base text and applies each LINE in turn
+with ExcUpdateCommand in the same session, printing each result with its
+name and its change list; then the rewritten base text, the value lists of
+every job command, the printer options, the settings INI path and what
+ExcGetDriverDevmode answers. The answer is 1 when the base text or a line is
+refused (the session goes on with the next line).
+  --out FILE   write the rewritten base text (the session's PJL lines, as
+               the outside program would send them) to FILE)",
        .example = {"exc testdata/pjl/valid.pjl \"@PJL SET NUP = 4IN1P1\""},
        .minWords = 1,
        .maxWords = -1,
+       .options = {{"--out", "FILE"}},
        .inputs = {"1"},
+       .outputs = {"--out"},
        .run = RunExc},
   };
 }

@@ -49,3 +49,37 @@ std::string HostCapsLabel(int32_t id) {
   const char* name = HostCapsName(id);
   return text + (name != nullptr ? std::string(" ") + name : std::string());
 }
+
+namespace {
+
+// The codes a session keeps (ZELTDrvGetLastError), by what records them.
+constexpr Named kApiErrorNames[] = {
+    {-1, "no code kept"},  // no session, or a level of 8 or lower
+    {0, "no error"},
+    {1, "unknown devmode mode"},
+    {2, "status not supported"},
+    {3, "not offered by this model family"},
+    {5, "structure missing"},
+    {6, "structure version too new"},
+    {7, "value refused"},
+    {8, "font not installed"},
+    {9, "no edited watermark"},
+    {10, "path or file refused"},
+    {11, "character refused"},
+    {15, "conflicts with other settings"},
+    {100, "internal failure"},
+    {200, "device query failed"},
+    {201, "device query out of memory"},
+    {202, "device query environment bad"},
+    {1000, "user quality macro not selected"},
+    {1002, "refused on a terminal server"},
+};
+
+}  // namespace
+
+const char* HostApiErrorName(int32_t code) { return Find(kApiErrorNames, code); }
+
+std::string HostApiErrorLabel(int32_t code) {
+  const char* name = HostApiErrorName(code);
+  return std::to_string(code) + (name != nullptr ? std::string(" (") + name + ")" : std::string());
+}

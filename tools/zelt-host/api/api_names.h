@@ -13,3 +13,9 @@ const char* HostCapsName(int32_t id);
 // 0x10000 and above in hex).
 std::string HostStatusLabel(uint32_t id);
 std::string HostCapsLabel(int32_t id);
+
+// The meaning of a last-error code of a settings API session
+// ("value refused" for 7), or none for a code the table does not hold.
+const char* HostApiErrorName(int32_t code);
+// "7 (value refused)", or the code alone.
+std::string HostApiErrorLabel(int32_t code);

@@ -14,6 +14,8 @@
 #include "platform/profile.h"
 #include "platform/spooler.h"
 #include "platform/text.h"
+#include "tools/zelt-host/api/api_names.h"
+#include "tools/zelt-host/common/error_names.h"
 #include "tools/zelt-host/settings/show_caps.h"
 
 namespace {
@@ -81,7 +83,7 @@ bool HostInstallSettingsApi(const std::string& buildDir) {
 int HostShowApi(int callerLevel, FILE* out) {
   HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
   if (dll == nullptr) {
-    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));
@@ -117,7 +119,7 @@ int HostShowApi(int callerLevel, FILE* out) {
     const int32_t filled = getCaps(handle, 0, bits);
     std::fprintf(out, "status bitmap: %d bytes\n", size);
     std::fprintf(out, "supported status ids: %s\n", filled > 0 ? Ranges(bits, filled).c_str() : "(none)");
-    std::fprintf(out, "last error: %d\n", lastError(handle));
+    std::fprintf(out, "last error: %s\n", HostApiErrorLabel(lastError(handle)).c_str());
   }
   const int during = HostOpenPrinterCount();
   const int32_t disabled = disable(handle);
@@ -128,46 +130,53 @@ int HostShowApi(int callerLevel, FILE* out) {
   return rc;
 }
 
-int HostShowApiDevmode(const char* mode, FILE* out, std::vector<uint8_t>* devmodeOut) {
+int HostApiDevmodeFlags(const char* mode) {
   struct Mode {
     const char* word;
     int32_t flags;
   };
   constexpr Mode kModes[] = {{"defaults", 1}, {"stored", 2}, {"current", 4}};
-  int32_t flags = 0;
   for (const Mode& m : kModes)
-    if (mode != nullptr && std::strcmp(mode, m.word) == 0) flags = m.flags;
-  if (flags == 0) {
+    if (mode != nullptr && std::strcmp(mode, m.word) == 0) return m.flags;
+  return 0;
+}
+
+int HostApiSessionDevmode(const HostApiSession& session, const char* mode, FILE* out, std::vector<uint8_t>* devmodeOut) {
+  const int32_t flags = HostApiDevmodeFlags(mode);
+  auto getDevmode =
+      reinterpret_cast<GetDevmodeFn>(GetProcAddress(static_cast<HMODULE>(session.dll), "ZELTDrvGetDevmode"));
+  if (flags == 0 || getDevmode == nullptr || session.handle == 0) return 1;
+  auto lastError = session.lastError;
+  const uint32_t handle = session.handle;
+  // The size first (no buffer), then the devmode into a buffer of it.
+  const int32_t size = getDevmode(handle, flags, nullptr);
+  std::vector<uint8_t> devmode(size > 0 ? static_cast<size_t>(size) : 0);
+  const int32_t got = size >= static_cast<int32_t>(sizeof(DEVMODEW)) ? getDevmode(handle, flags, devmode.data()) : -1;
+  std::fprintf(out, "devmode (%s, flags %d): %d bytes, last error %s\n", mode, flags, got,
+               HostApiErrorLabel(lastError(handle)).c_str());
+  if (got < static_cast<int32_t>(sizeof(DEVMODEW)) || got != size) return 1;
+  DEVMODEW dm;
+  std::memcpy(&dm, devmode.data(), sizeof dm);
+  std::fprintf(out, "dmSize %u, dmDriverExtra %u, dmFields 0x%08x\n", dm.dmSize, dm.dmDriverExtra, dm.dmFields);
+  std::fprintf(out, "paper %d (%d x %d), orientation %d, copies %d, source %d\n", dm.dmPaperSize, dm.dmPaperWidth,
+               dm.dmPaperLength, dm.dmOrientation, dm.dmCopies, dm.dmDefaultSource);
+  std::fprintf(out, "quality %d x %d, colour %d, duplex %d\n", dm.dmPrintQuality, dm.dmYResolution, dm.dmColor,
+               dm.dmDuplex);
+  const std::u16string form(dm.dmFormName, StrLenW(dm.dmFormName, CCHFORMNAME));
+  std::fprintf(out, "form name: %s\n", HostToUtf8(form).c_str());
+  if (devmodeOut != nullptr) *devmodeOut = devmode;
+  return 0;
+}
+
+int HostShowApiDevmode(const char* mode, FILE* out, std::vector<uint8_t>* devmodeOut) {
+  if (HostApiDevmodeFlags(mode) == 0) {
     std::fprintf(out, "unknown devmode mode %s (defaults, stored or current)\n", mode != nullptr ? mode : "(none)");
     return 2;
   }
   HostApiSession session;
   void* exported = nullptr;
   if (!HostApiOpenSession("ZELTDrvGetDevmode", &exported, &session, out)) return 1;
-  auto getDevmode = reinterpret_cast<GetDevmodeFn>(exported);
-  auto lastError = session.lastError;
-  const uint32_t handle = session.handle;
-  int rc = 1;
-  if (handle != 0) {
-    // The size first (no buffer), then the devmode into a buffer of it.
-    const int32_t size = getDevmode(handle, flags, nullptr);
-    std::vector<uint8_t> devmode(size > 0 ? static_cast<size_t>(size) : 0);
-    const int32_t got = size >= static_cast<int32_t>(sizeof(DEVMODEW)) ? getDevmode(handle, flags, devmode.data()) : -1;
-    std::fprintf(out, "devmode (%s, flags %d): %d bytes, last error %d\n", mode, flags, got, lastError(handle));
-    if (got >= static_cast<int32_t>(sizeof(DEVMODEW)) && got == size) {
-      DEVMODEW dm;
-      std::memcpy(&dm, devmode.data(), sizeof dm);
-      std::fprintf(out, "dmSize %u, dmDriverExtra %u, dmFields 0x%08x\n", dm.dmSize, dm.dmDriverExtra, dm.dmFields);
-      std::fprintf(out, "paper %d (%d x %d), orientation %d, copies %d, source %d\n", dm.dmPaperSize,
-                   dm.dmPaperWidth, dm.dmPaperLength, dm.dmOrientation, dm.dmCopies, dm.dmDefaultSource);
-      std::fprintf(out, "quality %d x %d, colour %d, duplex %d\n", dm.dmPrintQuality, dm.dmYResolution, dm.dmColor,
-                   dm.dmDuplex);
-      const std::u16string form(dm.dmFormName, StrLenW(dm.dmFormName, CCHFORMNAME));
-      std::fprintf(out, "form name: %s\n", HostToUtf8(form).c_str());
-      if (devmodeOut != nullptr) *devmodeOut = devmode;
-      rc = 0;
-    }
-  }
+  const int rc = session.handle != 0 ? HostApiSessionDevmode(session, mode, out, devmodeOut) : 1;
   HostApiCloseSession(&session, out);
   return rc;
 }
@@ -175,7 +184,7 @@ int HostShowApiDevmode(const char* mode, FILE* out, std::vector<uint8_t>* devmod
 bool HostApiOpenSession(const char* extra, void** extraFn, HostApiSession* session, FILE* out) {
   HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
   if (dll == nullptr) {
-    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return false;
   }
   auto checkApiVer = reinterpret_cast<CheckApiVerFn>(GetProcAddress(dll, "ZELTDrvCheckAPIVer"));

@@ -46,3 +46,11 @@ struct HostApiSession {
 bool HostApiOpenSession(const char* extra, void** extraFn, HostApiSession* session, FILE* out);
 // Disables the session (printing the answer) and frees the DLL.
 void HostApiCloseSession(HostApiSession* session, FILE* out);
+// The ZELTDrvGetDevmode flag of a mode word (defaults 1, stored 2, current
+// 4), 0 for any other word.
+int HostApiDevmodeFlags(const char* mode);
+// The open session hands out its devmode in that mode; prints what
+// HostShowApiDevmode prints between the session's lines. 0, or 1 when no
+// devmode comes.
+int HostApiSessionDevmode(const HostApiSession& session, const char* mode, FILE* out,
+                          std::vector<uint8_t>* devmode = nullptr);

@@ -112,7 +112,7 @@ int HostShowApiAllCaps(const char* modelFile, FILE* out) {
     if (handle != 0) {
       const int32_t value = getCaps(handle, kGetAll, nullptr);
       if (value == 0) {
-        std::fprintf(out, "record: none, last error %d\n", session.lastError(handle));
+        std::fprintf(out, "record: none, last error %s\n", HostApiErrorLabel(session.lastError(handle)).c_str());
       } else {
         const auto* record = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(static_cast<uint32_t>(value)));
         std::fprintf(out, "record: 0x%08x (%zu bytes)\n", static_cast<uint32_t>(value), kAllCapsRecordBytes);

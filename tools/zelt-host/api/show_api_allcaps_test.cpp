@@ -83,7 +83,7 @@ const ModelCase kModelCases[] = {
     {"full_sample.zmd",
      0,
      {"record: 0x", "offset 184 id 16 output paper size names (", "offset 204 id 18 print methods (", "offset 396 id 47 print areas (3): 0 1 2\n", "free: 1\n"}},
-    {"sample.zmd", 1, {"record: none, last error 100\n"}},
+    {"sample.zmd", 1, {"record: none, last error 100 (internal failure)\n"}},
 };
 
 class HostApiAllCapsByModel : public HostApiAllCaps, public ::testing::WithParamInterface<int> {

@@ -96,7 +96,8 @@ void ShowOne(uint32_t handle, int32_t id, GetCapsFn getCaps, GetLastErrorFn last
   std::vector<uint8_t> block(static_cast<size_t>(n) * element);
   const int32_t got = getCaps(handle, id, block.data());
   if (got != n) {
-    std::fprintf(out, "%s (%d): failed (%d), last error %d\n", name.c_str(), n, got, lastError(handle));
+    std::fprintf(out, "%s (%d): failed (%d), last error %s\n", name.c_str(), n, got,
+                 HostApiErrorLabel(lastError(handle)).c_str());
     return;
   }
   std::string line = name + " (" + std::to_string(n) + "):";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Opens a session at level 16 and prints one line per status: the fields of
@@ -27,3 +28,27 @@ int HostSetApiStatus(const char* id, const char* value, const char* onOff, FILE*
 // without named fields, an unknown field or a word that is not
 // FIELD=NUMBER.
 int HostSetApiStatusFields(const char* id, const std::vector<const char*>& words, FILE* out);
+
+// One step of a session: set a record (ID VALUE [SWITCH] or ID FIELD=VALUE
+// ...), read one (ID [FIELD=VALUE ...]) or have the session hand out its
+// devmode (the mode word; outFile, when not empty, gets its bytes).
+struct HostApiStep {
+  enum Kind { kSet, kStatus, kDevmode } kind;
+  std::vector<std::string> words;
+  std::string outFile;
+};
+// The words of "api set": records separated by commas ("9 3, 15 type=1
+// switch=1"), each a set step; with outFile a last step writes the current
+// devmode there. False, with the reason printed, for a record that is none.
+bool HostParseApiSetWords(const std::vector<const char*>& words, const char* outFile, std::vector<HostApiStep>* steps,
+                          FILE* out);
+// A script of steps, one a line: "set ID ...", "status ID [FIELD=VALUE
+// ...]", "devmode defaults|stored|current [--out FILE]"; blank lines and
+// lines that begin with # are passed over. False, with "line N: " and the
+// reason printed, for a line that is no step.
+bool HostParseApiScript(const std::string& text, std::vector<HostApiStep>* steps, FILE* out);
+// Runs the steps in order on one session at level 16, printing each step's
+// answer and last error (a set also the statuses it changed and the record
+// read back). 0 when every step succeeded, else 1 (the steps after a
+// failed one still run).
+int HostRunApiSteps(const std::vector<HostApiStep>& steps, FILE* out);

@@ -43,9 +43,10 @@ class HostApiStatus : public SampleInstanceTest {
 TEST_F(HostApiStatus, ReadsTheGivenStatusesByField) {
   int rc = -1;
   const std::string text = Run([](FILE* out) { return HostShowApiStatus({"22", "75", "36", "263"}, out); }, &rc);
-  EXPECT_EQ(rc, 0) << text;
+  // Two of the records asked for cannot be read: a fault.
+  EXPECT_EQ(rc, 1) << text;
   ExpectLines(text, {"status 22 StatusOutputDirection: version 1, value 0\n", "status 75 StatusReduceFont: version 1, value 0\n",
-                     "status 36 (a record without handlers): failed, last error 0\n", "status 263 StatusEcoColor: failed, last error 2\n", "disable: 1\n"});
+                     "status 36 (a record without handlers): failed, last error 0 (no error)\n", "status 263 StatusEcoColor: failed, last error 2 (status not supported)\n", "disable: 1\n"});
 }
 
 TEST_F(HostApiStatus, ReadsEverySupportedStatusWithoutIds) {
@@ -62,10 +63,10 @@ TEST_F(HostApiStatus, SetsAPlainStatus) {
   // The sample model has no output-direction feature: the value is refused.
   std::string text = Run([](FILE* out) { return HostSetApiStatus("22", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 22 StatusOutputDirection to 1: -1\n", "changed: none\n", "last error: 7\n"});
+  ExpectLines(text, {"set 22 StatusOutputDirection to 1: -1\n", "changed: none\n", "last error: 7 (value refused)\n"});
   text = Run([](FILE* out) { return HostSetApiStatus("36", "0", "1", out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 36 (a record without handlers) to 0: -1\n", "last error: 100\n"});
+  ExpectLines(text, {"set 36 (a record without handlers) to 0: -1\n", "last error: 100 (internal failure)\n"});
   text = Run([](FILE* out) { return HostSetApiStatus("x", "1", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 2);
   text = Run([](FILE* out) { return HostShowApiStatus({"two"}, out); }, &rc);
@@ -77,7 +78,7 @@ TEST_F(HostApiStatus, SetsAndReadsTheCopiesAsAPlainRecord) {
   int rc = -1;
   std::string text = Run([](FILE* out) { return HostSetApiStatus("9", "3", nullptr, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 9 StatusCopies to 3: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 9 StatusCopies to 3: 0\n", "last error: 0 (no error)\n"});
   // Each job opens its own session: a fresh one has the model's one copy.
   text = Run([](FILE* out) { return HostShowApiStatus({"9", "2"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
@@ -94,7 +95,7 @@ TEST_F(HostApiStatus, ReadsAndSetsRecordsByFieldName) {
   text = Run([](FILE* out) { return HostSetApiStatusFields("15", {"type=1", "odd=50", "even=50", "switch=0"}, out); },
              &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 15 StatusDuplex: 0\n", "changed:", "last error: 0\n"});
+  ExpectLines(text, {"set 15 StatusDuplex: 0\n", "changed:", "last error: 0 (no error)\n"});
   struct Bad {
     const char* id;
     std::vector<const char*> words;
@@ -144,12 +145,12 @@ TEST_F(HostApiStatus, TheSettingFileRecordTakesItsPath) {
                      "status 9 StatusCopies: version 1, value "});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=C:\\sets\\office.yst"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 1 StatusSettingFile: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 1 StatusSettingFile: 0\n", "last error: 0 (no error)\n"});
   text = Run([](FILE* out) { return HostShowApiStatus({"1", "path=C:\\sets\\none.yst"}, out); }, &rc);
-  ExpectLines(text, {"status 1 StatusSettingFile: failed (-1), last error 10\n"});
+  ExpectLines(text, {"status 1 StatusSettingFile: failed (-1), last error 10 (path or file refused)\n"});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {"path=relative.yst"}, out); }, &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 1 StatusSettingFile: -1\n", "last error: 10\n"});
+  ExpectLines(text, {"set 1 StatusSettingFile: -1\n", "last error: 10 (path or file refused)\n"});
   text = Run([](FILE* out) { return HostSetApiStatusFields("1", {std::string("path=").append(300, 'x').c_str()}, out); },
              &rc);
   EXPECT_EQ(rc, 2) << text;
@@ -168,7 +169,7 @@ TEST_F(HostApiStatus, TheWatermarkAndAccountRecordsByFieldName) {
       },
       &rc);
   EXPECT_EQ(rc, 0) << text;
-  ExpectLines(text, {"set 16 StatusWatermarkEdit: 0\n", "last error: 0\n"});
+  ExpectLines(text, {"set 16 StatusWatermarkEdit: 0\n", "last error: 0 (no error)\n"});
   text = Run([](FILE* out) { return HostShowApiStatus({"16", "50", "subcode=0", "60", "59"}, out); }, &rc);
   EXPECT_EQ(rc, 0) << text;
   ExpectLines(text, {"status 16 StatusWatermarkEdit: version 3, kind 1, position 0, ", ", size 48, angle 45, text \"DRAFT\", font \"FaceT\"",
@@ -177,7 +178,7 @@ TEST_F(HostApiStatus, TheWatermarkAndAccountRecordsByFieldName) {
   text = Run([](FILE* out) { return HostSetApiStatusFields("16", {"kind=1", "text=DRAFT", "font=NoSuchFace", "size=48"}, out); },
              &rc);
   EXPECT_EQ(rc, 1) << text;
-  ExpectLines(text, {"set 16 StatusWatermarkEdit: -1\n", "last error: 8\n"});
+  ExpectLines(text, {"set 16 StatusWatermarkEdit: -1\n", "last error: 8 (font not installed)\n"});
 }
 
 TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
@@ -189,7 +190,7 @@ TEST_F(HostApiStatus, ASetThroughTheDllMarksWhatTheRulesChanged) {
   EXPECT_EQ(rc, 0) << text;
   // Only what the rules changed is marked: the session starts re-validated,
   // so the first set marks no status the caller did not touch.
-  ExpectLines(text, {"set 22 StatusOutputDirection to 1: 0\n", "changed: 23 StatusOutputOrderly\n", "last error: 0\n"});
+  ExpectLines(text, {"set 22 StatusOutputDirection to 1: 0\n", "changed: 23 StatusOutputOrderly\n", "last error: 0 (no error)\n"});
 }
 
 }  // namespace

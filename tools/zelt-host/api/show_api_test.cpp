@@ -49,11 +49,11 @@ TEST_F(HostApi, ASessionAtEachLevel) {
   };
   const Case cases[] = {
       {16, "levels: requested 16, caller 16, current 16", "status bitmap: 64 bytes",
-       "supported status ids: 1-36 38-43 45-79 257-262 264-269", "last error: 0\n"},
+       "supported status ids: 1-36 38-43 45-79 257-262 264-269", "last error: 0 (no error)\n"},
       {9, "levels: requested 16, caller 9, current 9", "status bitmap: 64 bytes",
-       "supported status ids: 1-36 38-43 45-47 257-262 264", "last error: 0\n"},
+       "supported status ids: 1-36 38-43 45-47 257-262 264", "last error: 0 (no error)\n"},
       {4, "levels: requested 16, caller 4, current 4", "status bitmap: 32 bytes", "supported status ids: 1-36\n",
-       "last error: -1\n"},
+       "last error: -1 (no code kept)\n"},
   };
   for (const Case& c : cases) {
     int rc = -1;
@@ -89,9 +89,9 @@ TEST_F(HostApi, TheDevmodeOfEachMode) {
     int rc;
     const char* line;
   } const cases[] = {
-      {"defaults", 0, "devmode (defaults, flags 1): 1236 bytes, last error 0\n"},
-      {"stored", 0, "devmode (stored, flags 2): 1236 bytes, last error 0\n"},
-      {"current", 0, "devmode (current, flags 4): 1236 bytes, last error 0\n"},
+      {"defaults", 0, "devmode (defaults, flags 1): 1236 bytes, last error 0 (no error)\n"},
+      {"stored", 0, "devmode (stored, flags 2): 1236 bytes, last error 0 (no error)\n"},
+      {"current", 0, "devmode (current, flags 4): 1236 bytes, last error 0 (no error)\n"},
       {"other", 2, "unknown devmode mode other"},
       {nullptr, 2, "unknown devmode mode (none)"},
   };

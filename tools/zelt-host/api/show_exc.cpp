@@ -2,7 +2,9 @@
 // DLL on the sample printer, as an outside program runs one.
 #include "tools/zelt-host/api/show_exc.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +12,8 @@
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "settings/model/command_table.h"
+#include "tools/zelt-host/common/command_table.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -77,8 +81,19 @@ std::vector<char> TwoStep(Call call, int* result) {
   return buf;
 }
 
+// What an Exc* answer means.
+const char* ResultName(int result) {
+  switch (result) {
+    case 0: return "done";
+    case 1: return "a change list waits";
+    case -1: return "refused: a failure or a syntax error";
+    case -2: return "refused: no text, or a required command missing";
+    default: return "unknown answer";
+  }
+}
+
 void PrintChange(FILE* out, const ExcExports& x, void* h, int result, int32_t changeSize) {
-  std::fprintf(out, "  result %d, change list %d bytes\n", result, changeSize);
+  std::fprintf(out, "  result %d (%s), change list %d bytes\n", result, ResultName(result), changeSize);
   if (result != 1) return;
   int r = 0;
   const std::vector<char> change = TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getChange(h, cb, buf, n); }, &r);
@@ -87,17 +102,17 @@ void PrintChange(FILE* out, const ExcExports& x, void* h, int result, int32_t ch
 
 }  // namespace
 
-int HostShowExc(const std::string& file, const std::vector<std::string>& lines, FILE* out) {
+int HostShowExc(const std::string& file, const std::vector<std::string>& lines, FILE* out, const std::string& outFile) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::fprintf(out, "%s cannot be read\n", file.c_str());
+    std::fprintf(out, "cannot read %s: %s\n", file.c_str(), std::strerror(errno));
     return 1;
   }
   std::ostringstream text;
   text << in.rdbuf();
   HMODULE dll = LoadLibraryW(u"ZELTEXC6.DLL");
   if (dll == nullptr) {
-    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %u)\n", GetLastError());
+    std::fprintf(out, "ZELTEXC6.DLL cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   ExcExports x{};
@@ -119,17 +134,39 @@ int HostShowExc(const std::string& file, const std::vector<std::string>& lines, 
     return 1;
   }
   int32_t changeSize = 0;
+  int rc = 0;
   std::fprintf(out, "base %s:\n", file.c_str());
-  PrintChange(out, x, h, x.setBase(h, text.str().c_str(), &changeSize), changeSize);
+  const int based = x.setBase(h, text.str().c_str(), &changeSize);
+  if (based < 0) rc = 1;
+  PrintChange(out, x, h, based, changeSize);
   for (std::string line : lines) {
     if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) line += "\r\n";
     std::fprintf(out, "update %s:\n", line.substr(0, line.size() - 2).c_str());
-    PrintChange(out, x, h, x.update(h, line.c_str(), &changeSize), changeSize);
+    const int updated = x.update(h, line.c_str(), &changeSize);
+    if (updated < 0) rc = 1;
+    PrintChange(out, x, h, updated, changeSize);
   }
   int r = 0;
   const std::vector<char> base = TwoStep([&](int32_t cb, char* buf, int32_t* n) { return x.getBase(h, cb, buf, n); }, &r);
   std::fprintf(out, "rewritten base:\n");
-  PrintText(out, "  ", base.empty() ? std::string() : std::string(base.data()));
+  const std::string baseText = base.empty() ? std::string() : std::string(base.data());
+  PrintText(out, "  ", baseText);
+  if (!outFile.empty()) {
+    std::string path;
+    std::ofstream file;
+    errno = 0;
+    if (HostResolveFileArgument(outFile, &path)) file.open(path, std::ios::binary | std::ios::trunc);
+    const int reason = errno;
+    if (file) file << baseText;
+    if (file) file.close();
+    if (!file) {
+      std::fprintf(out, "cannot write %s: %s\n", HostShownPath(outFile, path).c_str(),
+                   path.empty() ? "no path of the host root's machine" : std::strerror(reason != 0 ? reason : EIO));
+      rc = 1;
+    } else {
+      std::fprintf(out, "wrote %s (%zu bytes)\n", outFile.c_str(), baseText.size());
+    }
+  }
 
   // The host carries the same compiled-in command table as the DLL.
   const CommandTable* table = ExcCompiledCommandTable();
@@ -161,5 +198,5 @@ int HostShowExc(const std::string& file, const std::vector<std::string>& lines, 
   const int devmode = x.getDevmode(printer.c_str(), 1, 0, nullptr, &devmodeSize);
   std::fprintf(out, "default devmode: result %d, %d bytes\n", devmode, devmodeSize);
   FreeLibrary(dll);
-  return 0;
+  return rc;
 }

@@ -40,11 +40,12 @@ class HostExc : public SampleInstanceTest {
 TEST_F(HostExc, ASessionWithABaseAndUpdates) {
   int rc = -1;
   const std::string text = Show(Pjl("nup_2in1p1.pjl"), {"@PJL SET NUP = 4IN1P2", "@PJL SET TRAY=TRAY2"}, &rc);
-  EXPECT_EQ(rc, 0) << text;
+  // The second line is refused: the session goes on, the answer is 1.
+  EXPECT_EQ(rc, 1) << text;
   const char* expected[] = {
       "printer: Zelt Sample Printer\n",
-      "update @PJL SET NUP = 4IN1P2:\n  result 0, change list 0 bytes\n",
-      "update @PJL SET TRAY=TRAY2:\n  result -1, change list 0 bytes\n",
+      "update @PJL SET NUP = 4IN1P2:\n  result 0 (done), change list 0 bytes\n",
+      "update @PJL SET TRAY=TRAY2:\n  result -1 (refused: a failure or a syntax error), change list 0 bytes\n",
       "rewritten base:\n  @PJL SET APLPAGESIZE = A4 \n",
       "  @PJL SET NUP = 4IN1P2 \n",
       "  TRAY: ALL, TRAY1, TRAY2, MULTI / ",
@@ -60,8 +61,8 @@ TEST_F(HostExc, MissingFileOrRequiredCommands) {
   std::string text = Show(Pjl("no_such.pjl"), {}, &rc);
   EXPECT_EQ(rc, 1);
   text = Show(Pjl("no_tray.pjl"), {}, &rc);
-  EXPECT_EQ(rc, 0) << text;
-  EXPECT_NE(text.find("  result -2, change list 0 bytes\n"), std::string::npos) << text;
+  EXPECT_EQ(rc, 1) << text;
+  EXPECT_NE(text.find("  result -2 (refused: no text, or a required command missing), change list 0 bytes\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,27 @@ bool HostResolveFileArgument(const std::string& argument, std::string* hostPath)
   return HostMapPath(HostToUtf16(argument), *hostPath);
 }
 
+bool HostCanRead(const std::string& path, std::string* why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *why = std::strerror(EISDIR);
+    return false;
+  }
+  errno = 0;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *why = std::strerror(errno != 0 ? errno : ENOENT);
+    return false;
+  }
+  std::fclose(file);
+  return true;
+}
+
+std::string HostShownPath(const std::string& argument, const std::string& hostPath) {
+  if (!HostIsWindowsPath(argument) || hostPath.empty() || hostPath == argument) return argument;
+  return argument + " (mapped to " + hostPath + ")";
+}
+
 std::string HostUsageLine(const HostCommand& command) {
   std::string line = std::string("usage: zelt-host ") + command.name;
   if (*command.arguments) line += std::string(" ") + command.arguments;
@@ -190,7 +213,8 @@ void HostPrintOverview(FILE* out) {
                "\n"
                "Plays the machine, the spooler and the application around the Zelt driver.\n"
                "Without a command it prints what the driver's environment answers for the\n"
-               "sample printer of the host root (ZELT_HOST_ROOT, default build/host-root).\n");
+               "sample printer of the host root (ZELT_HOST_ROOT, default build/host-root of\n"
+               "the source tree, whatever the current folder).\n");
   size_t width = 0;
   for (const HostCommand& command : HostCommands()) width = std::max(width, std::strlen(command.name));
   for (const HostCommandGroup& group : HostCommandGroups()) {
@@ -226,22 +250,53 @@ void HostPrintCommandReference(FILE* out) {
                "`zelt-host` (run it as `./scripts/run-host.sh ARGUMENTS`, which builds it first)\n"
                "plays the machine, the spooler and the application around the driver, on the\n"
                "sample printer of a host root: the folder `ZELT_HOST_ROOT` names, or\n"
-               "`build/host-root` when it is unset. Without a command it prints what the\n"
-               "driver's environment answers for the sample printer. `zelt-host help` lists the\n"
-               "commands by group, `zelt-host help COMMAND` or `zelt-host COMMAND --help` prints\n"
-               "one command's usage, options and example.\n"
+               "`build/host-root` of the source tree when it is unset (wherever the program\n"
+               "is run from; it says so when it makes that folder). Without a command it\n"
+               "prints what the driver's environment answers for the sample printer.\n"
+               "`zelt-host help` lists the commands by group, `zelt-host help COMMAND` or\n"
+               "`zelt-host COMMAND --help` prints one command's usage, options and example.\n"
                "\n"
                "Exit codes: 0 the command ran and found nothing wrong; 1 it ran and found a\n"
-               "fault; 2 the command line is wrong (an unknown command or option, a missing\n"
-               "argument, a file that cannot be read), said in one line with the usage line.\n"
+               "fault (a refused set, a file it cannot write, a description with errors); 2\n"
+               "the command line is wrong (an unknown command or option, a missing argument,\n"
+               "a file that cannot be read), said in one line with the usage line. A message\n"
+               "about a file names it as given, the path a Windows path was mapped to, and the\n"
+               "system's reason (\"cannot read C:\\a.yst (mapped to .../drive_c/a.yst): No such\n"
+               "file or directory\"). A last error is printed with its name: a platform code\n"
+               "as \"2 ERROR_FILE_NOT_FOUND\", a settings API code as \"7 (value refused)\".\n"
                "\n"
                "File arguments: a Windows path (`C:\\...`, `\\\\server\\...`) names a file of the host\n"
                "root's machine (under the host root), any other path a file of this machine.\n"
                "A command that writes pictures prints \"wrote PATH\" for each one it wrote.\n"
                "\n"
-               "The commands of the settings API (`api ...`) each open a session of their own\n"
-               "and close it again: what `api set` changes lives in that session only, so\n"
-               "`api set` reads the status back in its own session and prints it.\n");
+               "## An outside program's flow: from a set to the printed job\n"
+               "\n"
+               "Each `api ...` command is one session of the settings API: what it changes\n"
+               "lives in that session only. An outside program sets its records in one\n"
+               "session and hands the session's devmode (`ZELTDrvGetDevmode`) to the\n"
+               "application that prints; the host program does the same in two ways:\n"
+               "\n"
+               "    zelt-host api set 9 3, 15 type=1 switch=1 --out build/api.dm\n"
+               "    zelt-host print --pages 1 --devmode build/api.dm\n"
+               "\n"
+               "The first sets status 9 (copies) to 3 and status 15 (duplex) on, printing\n"
+               "each answer, the statuses the rules changed, the last error with its name and\n"
+               "the record read back, then writes the session's current devmode. The print\n"
+               "hands that devmode to CreateDC, and the job's PJL header shows both:\n"
+               "`@PJL SET QTY=3` and `@PJL SET DUPLEX=ON`. The same steps as a script, one\n"
+               "session for the whole file:\n"
+               "\n"
+               "    # build/steps.txt\n"
+               "    set 9 3\n"
+               "    set 15 type=1 switch=1\n"
+               "    status 15\n"
+               "    devmode current --out build/api.dm\n"
+               "\n"
+               "    zelt-host api --script build/steps.txt\n"
+               "\n"
+               "An exclusive session works on PJL text the same way: `zelt-host exc FILE LINE\n"
+               "... --out build/job.pjl` applies each line in one session, prints each answer\n"
+               "and change list, and writes the session's rewritten PJL lines to the file.\n");
   for (const HostCommandGroup& group : HostCommandGroups()) {
     std::fprintf(out, "\n## %s\n", group.title);
     for (const HostCommand& command : HostCommands()) {
@@ -331,11 +386,9 @@ int HostDispatch(int argc, char** argv, bool (*prepare)(), int (*bare)()) {
     std::string path;
     if (!HostResolveFileArgument(args[index], &path))
       return HostMisuse(*command, "'" + args[index] + "' is no path of the host root's machine");
-    if (input) {
-      std::error_code ec;
-      std::ifstream in(path, std::ios::binary);
-      if (!in || std::filesystem::is_directory(path, ec)) return HostMisuse(*command, "cannot read " + args[index]);
-    }
+    std::string why;
+    if (input && !HostCanRead(path, &why))
+      return HostMisuse(*command, "cannot read " + HostShownPath(args[index], path) + ": " + why);
     args[index] = path;
   }
   if (command->needsRoot && !prepare()) return kHostExitFault;

@@ -70,6 +70,16 @@ bool HostIsWindowsPath(const std::string& path);
 // into the host root); false when a Windows path cannot be mapped.
 bool HostResolveFileArgument(const std::string& argument, std::string* hostPath);
 
+// Whether a file of this machine can be read (a regular file that opens);
+// false with the system's reason ("No such file or directory", "Is a
+// directory").
+bool HostCanRead(const std::string& path, std::string* why);
+
+// A file argument as a message names it: as given, and for a Windows path
+// the path of this machine it was mapped to ("C:\\a.dm (mapped to
+// /root/drive_c/a.dm)").
+std::string HostShownPath(const std::string& argument, const std::string& hostPath);
+
 // "usage: zelt-host NAME ARGUMENTS".
 std::string HostUsageLine(const HostCommand& command);
 

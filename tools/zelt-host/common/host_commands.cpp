@@ -24,13 +24,17 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/common/sample_root.h"
 #include "tools/zelt-host/common/show_bidi.h"
+#include "tools/zelt-host/settings/show_caps.h"
 #include "ui/services/library_hooks.h"
+#include "tools/zelt-host/common/error_names.h"
 
 void HostShowPaths(SettingsInstance* inst);
 
 namespace {
 
 bool lockInitialized = false;
+// The host root is the default one (ZELT_HOST_ROOT was unset).
+bool defaultRoot = false;
 
 const char* YesNo(int answer) { return answer ? "yes" : "no"; }
 
@@ -69,6 +73,13 @@ bool PrepareRoot(const std::string& root) {
     const std::string file = BuiltModulesDir() + "/" + module + ".so";
     if (std::filesystem::exists(file)) HostInstallModule(file, HostDriverFolder(), name);
   }
+  // A new printer is installed as the spooler installs one, once its
+  // driver's files are in place: its default devmode asked of the
+  // printer-interface DLL and stored, then the initialisation event.
+  if (fresh && !(HostLeaveSampleInstallDefaults(kHostSamplePrinterName) && HostInstallInterfaceDll(HostBuildDir()) &&
+                 HostRunSpoolerInstall(kHostSamplePrinterName, nullptr))) {
+    std::fprintf(stderr, "zelt-host: the sample printer could not be installed as the spooler installs it\n");
+  }
   // A new root holds what the sheets' pages read: the default presets and
   // quality sets, the chapter limits, the installed fonts and a device.
   if (fresh && !HostPrepareSampleExtras(ZELT_SOURCE_DIR "/testdata/full_sample_package", "/usr/share/fonts/truetype/dejavu")) {
@@ -80,14 +91,14 @@ bool PrepareRoot(const std::string& root) {
 int ShowEnvironment() {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
-    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
+    std::fprintf(stderr, "zelt-host: cannot open the sample printer (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   // An instance without a buffer of its own (mode 4) carries the printer's
   // facts and names; the settings come with the model image.
   SettingsInstance* inst = InstCreateEx(printer, printer, nullptr, 4, kInstKindInterface, 0, nullptr, nullptr);
   if (inst == nullptr) {
-    std::fprintf(stderr, "zelt-host: cannot make a settings instance (error %u)\n", GetLastError());
+    std::fprintf(stderr, "zelt-host: cannot make a settings instance (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     ClosePrinter(printer);
     return 1;
   }
@@ -126,9 +137,14 @@ int ShowEnvironment() {
 
 bool PrepareDefaultRoot() {
   const std::string root = HostRootDir();
+  std::error_code ec;
+  const bool made = !std::filesystem::exists(root, ec);
   if (!PrepareRoot(root)) {
     std::fprintf(stderr, "zelt-host: cannot lay out the host root %s\n", root.c_str());
     return false;
+  }
+  if (made && defaultRoot) {
+    std::fprintf(stderr, "zelt-host: made the host root %s (ZELT_HOST_ROOT names another)\n", root.c_str());
   }
   LockInitialize();
   lockInitialized = true;
@@ -160,9 +176,11 @@ const std::vector<HostCommand>& HostCommands() {
 }
 
 int HostMain(int argc, char** argv) {
+  // The default host root lies in the source tree's build folder, wherever
+  // the program is run from.
   if (HostRootDir().empty()) {
-    const std::string root = std::filesystem::absolute("build/host-root").string();
-    ::setenv("ZELT_HOST_ROOT", root.c_str(), 1);
+    ::setenv("ZELT_HOST_ROOT", HostDefaultRoot().c_str(), 1);
+    defaultRoot = true;
   }
   const int rc = HostDispatch(argc, argv, PrepareDefaultRoot, RunBare);
   if (lockInitialized) LockTerminate();

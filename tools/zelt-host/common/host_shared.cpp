@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +27,8 @@ std::string HostBuildDir() {
 
 std::string HostBuiltModulesDir() { return HostBuildDir() + "/modules"; }
 
+std::string HostDefaultRoot() { return ZELT_SOURCE_DIR "/build/host-root"; }
+
 bool HostNeedInterfaceDll() {
   if (HostInstallInterfaceDll(HostBuildDir())) return true;
   std::fprintf(stderr, "zelt-host: the printer-interface DLL is not built in %s\n", HostBuildDir().c_str());
@@ -37,10 +41,12 @@ int HostWriteDevmodeFile(const std::string& file, const std::vector<uint8_t>& de
     std::fprintf(stderr, "zelt-host: no devmode came back to write to %s\n", file.c_str());
     return 1;
   }
+  errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(devmode.data()), static_cast<std::streamsize>(devmode.size()));
+  if (out) out.close();
   if (!out) {
-    std::fprintf(stderr, "zelt-host: cannot write %s\n", file.c_str());
+    std::fprintf(stderr, "zelt-host: cannot write %s: %s\n", file.c_str(), std::strerror(errno != 0 ? errno : EIO));
     return 1;
   }
   std::printf("wrote %s (%zu bytes)\n", file.c_str(), devmode.size());

@@ -16,6 +16,9 @@
 std::string HostBuildDir();
 // Folder of the stand-in modules built beside this program.
 std::string HostBuiltModulesDir();
+// The host root when ZELT_HOST_ROOT is unset: build/host-root of the
+// source tree the program was built from.
+std::string HostDefaultRoot();
 
 // Installs the printer-interface DLL as ZELTUI.DLL; false, said on
 // standard error, when it is not built.

@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop_fonts.h"
 #include "platform/host.h"
+#include "platform/modules.h"
+#include "platform/spooler.h"
+#include "platform/winddiui.h"
 #include "platform/profile.h"
 #include "settings/model/item_names.h"
 #include "settings/model/item_store.h"
@@ -115,6 +120,67 @@ int HostEnsureSampleFonts(const std::string& fontsDir) {
     if (HostAddFont(face.family, TRUETYPE_FONTTYPE)) ++added;
   }
   return added;
+}
+
+int HostLeaveSampleInstallDefaults(const std::u16string& printer) {
+  const char16_t* file = u"C:\\_zelt\\zeltdefs.ini";
+  // DispLang 1 is the language of the sample's help file (ZELTHPEN.CHM);
+  // another help file's language replaces it at set-up.
+  const std::pair<const char16_t*, const char16_t*> rows[] = {
+      {u"DispLang", u"1"}, {u"DefPaper", u"9"}, {u"DefUnit", u"0"}, {u"ZeltInstDone", u"0"}};
+  for (const auto& [key, value] : rows)
+    if (!WritePrivateProfileStringW(printer.c_str(), key, value, file)) return 0;
+  return 1;
+}
+
+int HostRunSpoolerInstall(const std::u16string& printer, FILE* out) {
+  using ConvertFn = BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+  using PrinterEventFn = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
+  const auto say = [out](const char* line, unsigned error) {
+    if (out != nullptr) std::fprintf(out, "%s (error %u)\n", line, error);
+  };
+  HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
+  if (dll == nullptr) {
+    say("install: ZELTUI.DLL does not load", GetLastError());
+    return 0;
+  }
+  auto convert = reinterpret_cast<ConvertFn>(GetProcAddress(dll, "DrvConvertDevMode"));
+  auto event = reinterpret_cast<PrinterEventFn>(GetProcAddress(dll, "DrvPrinterEvent"));
+  int ok = 0;
+  if (convert == nullptr || event == nullptr) {
+    say("install: ZELTUI.DLL lacks DrvConvertDevMode or DrvPrinterEvent", 0);
+  } else {
+    std::u16string name(printer);
+    // The size first: a call without a buffer answers how much it needs.
+    LONG size = 0;
+    SetLastError(0);
+    convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+    std::vector<BYTE> devmode(size >= static_cast<LONG>(sizeof(DEVMODEW)) ? static_cast<size_t>(size) : 0, 0);
+    SetLastError(0);
+    const BOOL built = !devmode.empty() && convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                                   &size, CDM_DRIVER_DEFAULT);
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    const bool whole = built && size > 0 && static_cast<size_t>(size) <= devmode.size() &&
+                       static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra <= devmode.size();
+    if (!whole) {
+      say("install: DrvConvertDevMode(CDM_DRIVER_DEFAULT) failed", GetLastError());
+    } else {
+      devmode.resize(static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra);
+      say("install: DrvConvertDevMode(CDM_DRIVER_DEFAULT): the printer's devmode", 0);
+      if (!HostSetStoredDevmode(printer, devmode)) {
+        say("install: the printer's devmode cannot be stored", GetLastError());
+      } else {
+        SetLastError(0);
+        const BOOL initialised = event(name.data(), PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI, 0);
+        say(initialised ? "install: DrvPrinterEvent(PRINTER_EVENT_INITIALIZE): TRUE"
+                        : "install: DrvPrinterEvent(PRINTER_EVENT_INITIALIZE): FALSE",
+            GetLastError());
+        ok = initialised ? 1 : 0;
+      }
+    }
+  }
+  FreeLibrary(dll);
+  return ok;
 }
 
 int HostPrepareSampleExtras(const std::string& packagesDir, const std::string& fontsDir) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct SettingsInstance;
@@ -28,6 +29,20 @@ int HostEnsureSampleNupLock(SettingsInstance* instance, uint32_t kind, uint32_t 
 // root has no font list: the number of faces listed (0 when it had one or
 // none is installed).
 int HostEnsureSampleFonts(const std::string& fontsDir);
+// The install defaults the sample printer's installer leaves pending for
+// the driver's set-up (zeltdefs.ini in the shared settings folder, the
+// printer's section): the language of the help file, A4 and millimetres,
+// whatever the user's locale. 1 when written.
+int HostLeaveSampleInstallDefaults(const std::u16string& printer);
+// What the spooler does with a printer it has just added, through the
+// printer-interface DLL installed in the driver folder (ZELTUI.DLL): while
+// it adds the printer it asks the driver's default devmode
+// (DrvConvertDevMode with CDM_DRIVER_DEFAULT, first for its size) and
+// keeps it as the printer's devmode; once the printer is added it sends
+// DrvPrinterEvent(PRINTER_EVENT_INITIALIZE), without user interface. The
+// steps run, one line each, go to out when given. 1 when every step
+// succeeded.
+int HostRunSpoolerInstall(const std::u16string& printer, FILE* out);
 // All of the above on the sample printer, with packagesDir as the model's
 // default settings package. 1; 0 when the printer or a step failed.
 int HostPrepareSampleExtras(const std::string& packagesDir, const std::string& fontsDir);

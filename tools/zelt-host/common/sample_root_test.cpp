@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/zelt-host/print/print_decoded_test.h"
+#include "render/src/pdl_format.h"
+#include "platform/winddiui.h"
 #include "platform/host.h"
 #include "platform/modules.h"
 #include "platform/profile.h"
@@ -58,18 +62,23 @@ void ExpectMembers(const std::string& text, int presets, int qualities) {
 }
 
 // The sample printer on the full sample model, set up as the host
-// program's default root sets up a new one; the fonts folder holds two of
-// the DejaVu files.
+// program's default root sets up a new one: installed as the spooler
+// installs a printer, then given what the pages read; the fonts folder
+// holds two of the DejaVu files.
 class HostFullSampleRoot : public HostSampleModelTest {
  protected:
+  virtual const char* Model() const { return "full_sample.zmd"; }
   void SetUp() override {
     HostSampleModelTest::SetUp();
-    std::filesystem::copy_file(HostTestDataDir() / "models" / "full_sample.zmd",
-                               root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+    std::filesystem::copy_file(HostTestDataDir() / "models" / Model(), root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
                                std::filesystem::copy_options::overwrite_existing);
     fonts_ = root_.path() + "/fonts";
     std::filesystem::create_directories(fonts_);
     for (const char* file : {"DejaVuSerif.ttf", "DejaVuSans.ttf", "NotAFace.ttf"}) std::ofstream(fonts_ + "/" + file);
+    ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+    ASSERT_EQ(HostLeaveSampleInstallDefaults(kHostSamplePrinterName), 1);
+    const std::string install = HostJobOutput([](FILE* out) { return HostRunSpoolerInstall(kHostSamplePrinterName, out); });
+    ASSERT_NE(install.find("DrvPrinterEvent(PRINTER_EVENT_INITIALIZE): TRUE"), std::string::npos) << install;
     ASSERT_TRUE(Prepare());
   }
   bool Prepare() { return HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts_) == 1; }
@@ -616,6 +625,231 @@ TEST_F(HostFullSampleScripts, TheDeviceQueryResultsLoadInALaterSheet) {
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("made for another printer model"), std::string::npos) << text;
+}
+
+// Every name the default package gives a preset, a quality set or a
+// custom size can be typed into the edit that names it, spaces and hyphens
+// included, and is stored as typed.
+TEST_F(HostFullSampleScripts, ThePackagesNamesAreStoredAsTyped) {
+  struct Case {
+    std::string script;
+    std::vector<std::string> lines;                            // in the script's report
+    std::vector<std::pair<std::string, std::string>> stored;  // section and name in the settings INI
+    const char* key;                                           // the INI key of the name
+  } const cases[] = {
+      // A preset's name that is there already asks before it overwrites
+      // that entry; the defaults (entry 0) are only named, with "Two-sided"
+      // current, and not saved over.
+      {"page 1\nclick 2038\nkey 2452 tab\ntype 2452 Two-sided\nclick 1\nanswer yes\n",
+       {"item 925 wdmPresetName := \"Two-sided\"\n", "A preset of this name exists. Overwrite it?"},
+       {{"", "Two-sided"}}, "PresetList1Name"},
+      {"page 0\nkey 2001 down\npage 1\nclick 2038\nkey 2452 tab\ntype 2452 Standard\nclick 2\n",
+       {"after `type 2452 <typed, 8 chars>`:\n    item 925 wdmPresetName := \"Standard\""},
+       {{"", "Standard"}}, "PresetList0Name"},
+      {"page 5\nclick 2136\nselect 2457 2\ntype 2455 Fine lines\nclick 1\n",
+       {"item 927 wdmUserSetName := \"Fine lines\""}, {{"", "Fine lines"}}, "QualityList2Name"},
+      {"page 5\nclick 2136\nselect 2457 3\ntype 2455 Photo\nclick 1\n", {"item 927 wdmUserSetName := \"Photo\""},
+       {{"", "Photo"}}, "QualityList3Name"},
+      // The custom sizes: the model-info INI's names of the first two
+      // slots replace the package's, which a later sheet types back (the
+      // names of the other slots differ from these by their digits only).
+      {"page 6\nclick 20663\nselect 2364 0\ntype 2365 Model size 1\nselect 2364 1\ntype 2365 Model size 2\nclick 1\n",
+       {"item 915 wdmFreeSizeName := \"Model size 1\"", "item 915 wdmFreeSizeName := \"Model size 2\""},
+       {{"FreeSize0us", "Model size 1"}, {"FreeSize1us", "Model size 2"}}, "wdmFreeSizeName"},
+      {"page 6\nclick 20663\nselect 2364 0\ntype 2365 Package card\nselect 2364 1\ntype 2365 Package label\nclick 1\n",
+       {"item 915 wdmFreeSizeName := \"Package card\"", "item 915 wdmFreeSizeName := \"Package label\""},
+       {{"FreeSize0us", "Package card"}, {"FreeSize1us", "Package label"}}, "wdmFreeSizeName"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    int rc = -1;
+    const std::string report = Run(false, c.script, &rc);
+    ASSERT_EQ(rc, 0) << report;
+    ExpectInOrder(report, c.lines);
+    for (const auto& [section, name] : c.stored) {
+      std::string value;
+      HostWithSampleInstance([&](SettingsInstance* inst) {
+        WCHAR text[64] = {};
+        const std::u16string key = HostToUtf16(c.key);
+        const std::u16string place = section.empty() ? std::u16string(IniGetPrinterSection(inst)) : HostToUtf16(section);
+        GetPrivateProfileStringW(place.c_str(), key.c_str(), u"", text, 64, PathGetSettingsIni(inst));
+        value = HostToUtf8(text);
+        return 0;
+      });
+      EXPECT_EQ(value, name) << section;
+    }
+  }
+}
+
+// The same root on the monochrome fixture of the full sample model.
+class HostMonoSampleRoot : public HostFullSampleRoot {
+ protected:
+  const char* Model() const override { return "full_sample_mono.zmd"; }
+};
+
+// The model's custom paper (USER), the one paper without a size of its own.
+constexpr WORD kCustomPaper = 256;
+constexpr WORD kA4 = 9;
+constexpr WORD kSmallPaper = 386;
+
+using DeviceCapsFn = DWORD (*)(HANDLE, LPWSTR, WORD, LPVOID, DEVMODEW*);
+
+// DrvDeviceCapabilities of the printer-interface DLL on the sample printer,
+// as an application asks it through the spooler.
+class DriverCaps {
+ public:
+  DriverCaps() {
+    dll_ = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
+    if (dll_ != nullptr) caps_ = reinterpret_cast<DeviceCapsFn>(GetProcAddress(dll_, "DrvDeviceCapabilities"));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults)) printer_ = nullptr;
+  }
+  ~DriverCaps() {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    if (dll_ != nullptr) FreeLibrary(dll_);
+  }
+  bool ok() const { return caps_ != nullptr && printer_ != nullptr; }
+  DWORD Ask(WORD capability, void* output) {
+    return caps_(printer_, const_cast<LPWSTR>(kHostSamplePrinterName), capability, output, nullptr);
+  }
+
+ private:
+  HMODULE dll_ = nullptr;
+  HANDLE printer_ = nullptr;
+  DeviceCapsFn caps_ = nullptr;
+};
+
+// An installed printer's device capabilities: the duplex unit and the
+// colour answer 0 or 1 (never the -1 of a printer without printer data or
+// stored devmode), the N-up list has as many entries whether or not a
+// buffer is given, and every paper but the custom one has its size.
+void ExpectInstalledCapabilities(DWORD colour) {
+  DriverCaps caps;
+  ASSERT_TRUE(caps.ok());
+  const DWORD duplex = caps.Ask(DC_DUPLEX, nullptr);
+  EXPECT_TRUE(duplex == 0 || duplex == 1) << static_cast<int>(duplex);
+  EXPECT_EQ(caps.Ask(DC_COLORDEVICE, nullptr), colour);
+  const DWORD nup = caps.Ask(DC_NUP, nullptr);
+  ASSERT_GT(static_cast<int>(nup), 0);
+  std::vector<DWORD> kinds(64);
+  EXPECT_EQ(caps.Ask(DC_NUP, kinds.data()), nup);
+  const DWORD papers = caps.Ask(DC_PAPERS, nullptr);
+  ASSERT_GT(static_cast<int>(papers), 0);
+  ASSERT_EQ(caps.Ask(DC_PAPERSIZE, nullptr), papers);
+  std::vector<WORD> numbers(papers);
+  std::vector<POINTL> sizes(papers);
+  ASSERT_EQ(caps.Ask(DC_PAPERS, numbers.data()), papers);
+  ASSERT_EQ(caps.Ask(DC_PAPERSIZE, sizes.data()), papers);
+  bool folio = false;
+  for (DWORD i = 0; i < papers; ++i) {
+    SCOPED_TRACE(numbers[i]);
+    if (numbers[i] == kCustomPaper) continue;
+    EXPECT_GT(sizes[i].x, 0);
+    EXPECT_GT(sizes[i].y, sizes[i].x);
+    if (numbers[i] == 514) {
+      folio = true;
+      EXPECT_EQ(sizes[i].x, 2100);
+      EXPECT_EQ(sizes[i].y, 3300);
+    }
+  }
+  EXPECT_TRUE(folio);
+}
+
+TEST_F(HostFullSampleRoot, AnInstalledPrinterAnswersItsCapabilities) { ExpectInstalledCapabilities(1); }
+
+TEST_F(HostMonoSampleRoot, AnInstalledPrinterAnswersItsCapabilities) { ExpectInstalledCapabilities(0); }
+
+// The install leaves the sample's first settings: A4 and millimetres,
+// whatever the user's locale, and a stored devmode of this model.
+TEST_F(HostFullSampleRoot, TheInstallLeavesTheSampleDefaults) {
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(HostGetStoredDevmode(kHostSamplePrinterName, stored));
+  ASSERT_GE(stored.size(), sizeof(DEVMODEW));
+  DEVMODEW dm{};
+  std::memcpy(&dm, stored.data(), sizeof dm);
+  EXPECT_EQ(dm.dmSize + dm.dmDriverExtra, stored.size());
+  EXPECT_EQ(dm.dmPaperSize, kA4);
+  HostWithSampleInstance([](SettingsInstance* inst) {
+    EXPECT_EQ(ItemGetValue(inst, Item::dmPaperSize), static_cast<uint64_t>(kA4));
+    EXPECT_EQ(ItemGetValue(inst, Item::zdmDspUnit), 0u);
+    return 0;
+  });
+}
+
+// What the page of images sends, by the format of its image commands:
+// byte 2 of IMAGE is 0x24 for colour rows, 0x32 for grey rows.
+struct ImageFormats {
+  int colour = 0;
+  int grey = 0;
+  int images = 0;
+};
+
+// The last page of the sample document printed up to page pages; bands
+// are drawn at the lowest resolution on the model's smallest paper (its
+// custom size 3, 110 x 152 mm), which keeps the job small.
+ImageFormats ImagesOfPage(bool banding, int pages) {
+  HostPrintOptions options;
+  options.pages = pages;
+  options.device.banding = banding;
+  if (banding) {
+    options.device.dpi = 300;
+    options.devmode = HostApplicationDevmode(options.device);
+    if (options.devmode.size() < sizeof(DEVMODEW)) {
+      ADD_FAILURE() << "no devmode";
+      return {};
+    }
+    DEVMODEW dm{};
+    std::memcpy(&dm, options.devmode.data(), sizeof dm);
+    dm.dmPaperSize = kSmallPaper;
+    dm.dmFields |= DM_PAPERSIZE;
+    std::memcpy(options.devmode.data(), &dm, sizeof dm);
+  }
+  const JobDecoded job = HostPrintDecoded(options);
+  ImageFormats formats;
+  if (job.pages.size() != static_cast<size_t>(pages)) {
+    ADD_FAILURE() << job.pages.size() << " pages";
+    return formats;
+  }
+  const JobPage& page = job.pages.back();
+  for (const PdlCommandView& c : page.commands) {
+    if (c.opcode != PDL_IMAGE) continue;
+    ++formats.images;
+    const uint8_t format = page.list[c.offset + 2];
+    if (format == 0x24) ++formats.colour;
+    if (format == 0x32) ++formats.grey;
+  }
+  return formats;
+}
+
+// The colour machine sends the image page's 24-bit pictures (page 3) as
+// colour rows and, in bands, every band of a page as a colour image; the
+// monochrome fixture sends the same pictures and bands grey.
+TEST_F(HostFullSampleRoot, TheImagePageGoesOutInColour) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  const ImageFormats vector = ImagesOfPage(false, 3);
+  EXPECT_GE(vector.colour, 6);
+  EXPECT_EQ(vector.grey, 0);
+}
+
+TEST_F(HostFullSampleRoot, BandsGoOutInColour) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  const ImageFormats bands = ImagesOfPage(true, 1);
+  EXPECT_GE(bands.images, 1);
+  EXPECT_EQ(bands.colour, bands.images);
+}
+
+TEST_F(HostMonoSampleRoot, TheImagePageGoesOutGrey) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  const ImageFormats vector = ImagesOfPage(false, 3);
+  EXPECT_GE(vector.grey, 6);
+  EXPECT_EQ(vector.colour, 0);
+}
+
+TEST_F(HostMonoSampleRoot, BandsGoOutGrey) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  const ImageFormats bands = ImagesOfPage(true, 1);
+  EXPECT_GE(bands.images, 1);
+  EXPECT_EQ(bands.colour, 0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "settings/storage/model_cache.h"
 #include "settings/model/model_compiler.h"
 #include "settings/model/model_image.h"
+#include "settings/model/model_scan.h"
 #include "settings/model/settings_instance.h"
 #include "settings/model/text_convert.h"
 
@@ -68,6 +69,7 @@ struct Finding {
   uint32_t line;  // 0: the description as a whole
   std::string text;
   bool note = false;  // what the description's rules define (a repeated option): no error
+  uint32_t follows = 0;  // the line of the error this one is a consequence of, 0 for none
 };
 
 // Line numbers of byte offsets: LF, CR LF and a lone CR each end a line, as
@@ -109,6 +111,18 @@ std::string Excerpt(const std::string& text, uint32_t offset) {
 size_t LineStart(const std::string& text, size_t offset) {
   while (offset > 0 && text[offset - 1] != '\n' && text[offset - 1] != '\r') --offset;
   return offset;
+}
+
+// The offset where line n (from 1) begins, as LineIndex counts lines.
+uint32_t LineOffset(const std::string& text, uint32_t n) {
+  uint32_t line = 1;
+  for (size_t i = 0; i < text.size() && line < n; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      if (line == n) return static_cast<uint32_t>(i + 1);
+    }
+  }
+  return 0;
 }
 
 // The blanks before a line's first character, and whether the brace at the
@@ -183,10 +197,27 @@ bool IsKeyword(const char* keyword) {
   return false;
 }
 
+// What the item of a feature keyword holds, for a refusal that names it.
+const char* ItemHolds(const char* featureKeyword) {
+  const KeywordEntry* kw = featureKeyword != nullptr ? KeywordFindByName(featureKeyword) : nullptr;
+  switch (kw != nullptr ? ModelItemValueKind(static_cast<uint16_t>(kw->itemId)) : ItemValueKind::None) {
+    case ItemValueKind::Number: return "a number";
+    case ItemValueKind::Text: return "text";
+    case ItemValueKind::Bytes: return "bytes";
+    default: return nullptr;
+  }
+}
+
 // Why the compiler refused a statement the reader read whole.
 std::string CompilerRefusal(const ModelCompileEvent& e) {
   const std::string keyword = e.statement->keyword.text;
   const char* open = e.openFeature;
+  const char* holds = ItemHolds(open);
+  const bool noCodes = holds != nullptr && std::strcmp(holds, "a number") != 0;
+  if (open != nullptr && noCodes && (keyword == open || keyword == std::string("Default") + open)) {
+    return std::string(keyword == open ? "an option" : "a default") + " of " + open + ", whose item holds " + holds +
+           ": no option code fits it";
+  }
   if (open != nullptr && keyword == open) {
     return std::string("an option of ") + open + " that names no known constant, or does not fit its type";
   }
@@ -203,6 +234,15 @@ std::string CompilerRefusal(const ModelCompileEvent& e) {
                                                  "PageMMValue", "SlotPaper", "TTFS", "OptionCommand"};
   if (keyword == "OpenUI") {
     if (open != nullptr) return std::string("the block of ") + open + " is still open";
+    const char* feature = e.statement->option.text[0] == '*' ? e.statement->option.text + 1 : nullptr;
+    if (const KeywordEntry* kw = feature != nullptr ? KeywordFindByName(feature) : nullptr; kw != nullptr) {
+      FeatureNode node{};
+      const uint16_t type = ModelParseUiType(e.statement->value.text, &node, ModelDefaultVocabulary());
+      if (!ModelFeatureFitsItem(type, static_cast<uint16_t>(kw->itemId), (type & kUiIdentity) != 0)) {
+        return std::string("a ") + TypeName(type) + " feature does not fit " + feature + ", whose item holds " +
+               ItemHolds(feature);
+      }
+    }
     return "the option is not an asterisk and a known feature keyword";
   }
   if (kInBlock.count(keyword) != 0 && open == nullptr) return "*" + keyword + " outside a feature block";
@@ -214,6 +254,7 @@ std::string CompilerRefusal(const ModelCompileEvent& e) {
 // already: the first statement for a code wins.
 bool RepeatsAnOption(const ModelCompileEvent& e) {
   if (e.openFeature == nullptr || std::strcmp(e.statement->keyword.text, e.openFeature) != 0) return false;
+  if (const char* holds = ItemHolds(e.openFeature); holds != nullptr && std::strcmp(holds, "a number") != 0) return false;
   uint16_t code = 0;
   const ModelVocabulary* vocabulary = ModelDefaultVocabulary();
   return e.statement->option.text[0] != 0 && vocabulary->constant(e.statement->option.text, &code) != 0;
@@ -224,16 +265,47 @@ struct VersionSeen {
   std::string value;
 };
 
+// A feature block whose OpenUI (or a statement written in its place, a
+// keyword with a typo) was refused: the statements up to its CloseUI are
+// refused in turn.
+struct LostBlock {
+  uint32_t line = 0;
+  std::string feature;
+};
+
 struct CheckState {
   const std::string* text;
   const LineIndex* lines;
   std::vector<Finding> findings;
   std::vector<VersionSeen> versions;
+  LostBlock lost;                                      // the block being lost, line 0 when none
+  std::map<std::string, uint32_t> lostFeatures;       // feature name -> line of its refused OpenUI
+  std::map<std::string, uint32_t> refusedBlocks;      // "Judge 9" -> line of its refused statement
+  std::map<std::string, uint32_t> statementLines;     // "Judge 9", "JobStart", "Exclusive" -> its line
+  std::map<std::string, uint32_t> numericLines;       // feature name -> line of its NumericValue
 };
+
+// "Judge 9" for a rule block or command string statement, "" for any other.
+std::string BlockKey(const Statement* statement) {
+  static const std::set<std::string> kNumbered = {"Judge", "Item", "Action", "Transact", "AlertAction", "Alert",
+                                                  "CommandString"};
+  const std::string keyword = statement->keyword.text;
+  if (kNumbered.count(keyword) == 0 || statement->option.text[0] == 0) return "";
+  return keyword + " " + std::to_string(ModelParseBlockNumber(statement->option.text) & 0xFFFF);
+}
+
+// The feature name an OpenUI-like statement names ("*KVD_..." as its
+// option), or "" when its option is no known feature keyword.
+std::string OpenedFeature(const Statement* statement) {
+  const char* option = statement->option.text;
+  if (option[0] != '*' || KeywordFindByName(option + 1) == nullptr) return "";
+  return option + 1;
+}
 
 void Seen(void* user, const ModelCompileEvent& e) {
   auto* state = static_cast<CheckState*>(user);
   const uint32_t line = state->lines->LineOf(e.offset);
+  const size_t before = state->findings.size();
   const std::string excerpt = Excerpt(*state->text, e.offset);
   const bool braceFault = e.fault == kReadFaultMisplacedBrace || e.fault == kReadFaultUnopenedBrace ||
                           e.fault == kReadFaultEndInBraces;
@@ -263,6 +335,36 @@ void Seen(void* user, const ModelCompileEvent& e) {
   } else if (std::strcmp(e.statement->keyword.text, "FileVersion") == 0) {
     state->versions.push_back({line, e.statement->value.text});
   }
+  if (e.status != kReadOk) return;
+  const std::string keyword = e.statement->keyword.text;
+  const bool refused = state->findings.size() > before && !state->findings.back().note;
+  if (refused) {
+    Finding& finding = state->findings.back();
+    const std::string key = BlockKey(e.statement);
+    if (!key.empty() && state->refusedBlocks.count(key) == 0) state->refusedBlocks[key] = line;
+    const std::string feature = e.openFeature == nullptr ? OpenedFeature(e.statement) : "";
+    if (state->lost.line != 0 && e.openFeature == nullptr) {
+      // A statement of the block whose opening was refused.
+      finding.follows = state->lost.line;
+    } else if (!feature.empty()) {
+      state->lost = {line, feature};
+      if (state->lostFeatures.count(feature) == 0) state->lostFeatures[feature] = line;
+    }
+  } else if (e.answer == kReadOk) {
+    const std::string key = BlockKey(e.statement);
+    if (!key.empty() && state->statementLines.count(key) == 0) state->statementLines[key] = line;
+    if (keyword == "CommandGroup") {
+      // The value's first word names the template (the scanner has cut it).
+      std::string group = e.statement->value.text;
+      group = group.substr(0, group.find_first_of(" \t{"));
+      state->statementLines[group] = line;
+    } else if (keyword == "Exclusive" && state->statementLines.count("Exclusive") == 0) {
+      state->statementLines["Exclusive"] = line;
+    } else if (keyword == "NumericValue" && e.openFeature != nullptr) {
+      state->numericLines[e.openFeature] = line;
+    }
+  }
+  if (keyword == "CloseUI") state->lost = {};
 }
 
 // ---------------------------------------------------------------------------
@@ -279,11 +381,20 @@ std::set<int32_t> Numbers(const CompileList<RuleBlock<Row>>& blocks) {
   return out;
 }
 
-void CheckRef(std::vector<Finding>& findings, const std::set<int32_t>& known, uint64_t number, const char* kind,
-              const std::string& where) {
+// Where a reference stands: the line of the statement that names it (a
+// template's CommandGroup, a rule block, the first Exclusive statement).
+struct Where {
+  std::string text;  // "the JobStart template", "Item 5"
+  uint32_t line;
+};
+
+void CheckRef(CheckState& state, const std::set<int32_t>& known, uint64_t number, const char* kind,
+              const Where& where) {
   if (number == 0 || known.count(static_cast<int32_t>(number & 0xFFFF)) != 0) return;
-  findings.push_back({0, std::string(kind) + " " + std::to_string(number & 0xFFFF) + ", named by " + where +
-                             ", is not defined"});
+  const std::string key = std::string(kind) + " " + std::to_string(number & 0xFFFF);
+  const auto refused = state.refusedBlocks.find(key);
+  state.findings.push_back({where.line, key + ", named by " + where.text + ", is not defined", false,
+                            refused != state.refusedBlocks.end() ? refused->second : 0});
 }
 
 // As the graphics DLL finds a template's feature: the keyword with the
@@ -296,26 +407,33 @@ bool TemplateFeatureExists(uint16_t keywordId, uint16_t instance, const CompileC
   return false;
 }
 
-void CheckTemplate(std::vector<Finding>& findings, const Known& k, const CommandList* list, const CompileContext* c,
-                   const std::string& where, int depth) {
+void CheckTemplate(CheckState& state, const Known& k, const CommandList* list, const CompileContext* c,
+                   const Where& where, int depth) {
   if (list == nullptr || depth > kTemplateMaxNesting) return;
-  CheckRef(findings, k.judges, static_cast<uint64_t>(list->judge), "Judge", where);
+  CheckRef(state, k.judges, static_cast<uint64_t>(list->judge), "Judge", where);
   for (const CommandNode* lists[] = {list->taken, list->other}; const CommandNode* first : lists) {
     for (const CommandNode* n = first; n != nullptr; n = n->next) {
       if (n->kind == kCommandString) {
-        CheckRef(findings, k.strings, static_cast<uint64_t>(n->stringNumber), "CommandString", where);
+        CheckRef(state, k.strings, static_cast<uint64_t>(n->stringNumber), "CommandString", where);
       } else if (n->kind == kCommandNested) {
-        CheckTemplate(findings, k, n->nested, c, where, depth + 1);
+        CheckTemplate(state, k, n->nested, c, where, depth + 1);
       } else if (n->kind == kCommandGroup && !TemplateFeatureExists(n->group.keywordId, n->group.instance, c)) {
         const KeywordEntry* kw = KeywordFindById(n->group.keywordId);
-        findings.push_back({0, std::string("the feature ") + (kw != nullptr ? kw->name : "?") + ", named by " +
-                                   where + ", is not in the model"});
+        const std::string name = kw != nullptr ? kw->name : "?";
+        // A feature whose block was refused is missing because of that.
+        const auto lost = state.lostFeatures.find(name);
+        state.findings.push_back({where.line, "the feature " + name + ", named by " + where.text + ", is not in the model",
+                                  false, lost != state.lostFeatures.end() ? lost->second : 0});
       }
     }
   }
 }
 
-void CheckReferences(const CompileContext* c, std::vector<Finding>& findings) {
+void CheckReferences(const CompileContext* c, CheckState& state) {
+  const auto at = [&state](const std::string& text, const std::string& key) {
+    const auto found = state.statementLines.find(key);
+    return Where{text, found != state.statementLines.end() ? found->second : 0};
+  };
   Known k;
   for (const JudgeEntry* j = c->judges.head; j != nullptr; j = j->next) {
     if (j->length > 0 && j->program != nullptr) k.judges.insert(j->number & 0xFFFF);
@@ -334,45 +452,74 @@ void CheckReferences(const CompileContext* c, std::vector<Finding>& findings) {
     const CommandList* list;
   } templates[] = {{"JobStart", h->jobStart}, {"JobEnd", h->jobEnd}, {"DocReset", h->docReset},
                    {"PageStart", h->pageStart}, {"PageEnd", h->pageEnd}};
-  for (const auto& t : templates) CheckTemplate(findings, k, t.list, c, std::string("the ") + t.name + " template", 0);
+  for (const auto& t : templates)
+    CheckTemplate(state, k, t.list, c, at(std::string("the ") + t.name + " template", t.name), 0);
   for (const ItemBlock* b = c->items.head; b != nullptr; b = b->next) {
-    const std::string where = "Item " + std::to_string(b->number);
+    const Where where = at("Item " + std::to_string(b->number), "Item " + std::to_string(b->number & 0xFFFF));
     for (const OptionCondition* r = b->rows; r != nullptr; r = r->next) {
-      CheckRef(findings, k.judges, r->hiddenJudge, "Judge", where);
-      CheckRef(findings, k.judges, r->disabledJudge, "Judge", where);
-      CheckRef(findings, k.judges, r->thirdJudge, "Judge", where);
+      CheckRef(state, k.judges, r->hiddenJudge, "Judge", where);
+      CheckRef(state, k.judges, r->disabledJudge, "Judge", where);
+      CheckRef(state, k.judges, r->thirdJudge, "Judge", where);
     }
   }
   for (const TransactBlock* b = c->transacts.head; b != nullptr; b = b->next) {
-    const std::string where = "Transact " + std::to_string(b->number);
+    const Where where = at("Transact " + std::to_string(b->number), "Transact " + std::to_string(b->number & 0xFFFF));
     for (const TransactEntry* r = b->rows; r != nullptr; r = r->next) {
-      CheckRef(findings, k.judges, r->judge, "Judge", where);
-      CheckRef(findings, k.actions, r->actionBlock, "Action", where);
+      CheckRef(state, k.judges, r->judge, "Judge", where);
+      CheckRef(state, k.actions, r->actionBlock, "Action", where);
     }
   }
   for (const AlertActionBlock* b = c->alertActions.head; b != nullptr; b = b->next) {
-    const std::string where = "AlertAction " + std::to_string(b->number);
+    const Where where =
+        at("AlertAction " + std::to_string(b->number), "AlertAction " + std::to_string(b->number & 0xFFFF));
     for (const AlertActionEntry* r = b->rows; r != nullptr; r = r->next) {
-      CheckRef(findings, k.transacts, r->transactBlock, "Transact", where);
+      CheckRef(state, k.transacts, r->transactBlock, "Transact", where);
     }
   }
   for (const AlertBlock* b = c->alerts.head; b != nullptr; b = b->next) {
-    const std::string where = "Alert " + std::to_string(b->number);
+    const Where where = at("Alert " + std::to_string(b->number), "Alert " + std::to_string(b->number & 0xFFFF));
     for (const AlertEntry* r = b->rows; r != nullptr; r = r->next) {
-      CheckRef(findings, k.judges, r->judge, "Judge", where);
-      CheckRef(findings, k.alertActions, r->alertActionBlock, "AlertAction", where);
+      CheckRef(state, k.judges, r->judge, "Judge", where);
+      CheckRef(state, k.alertActions, r->alertActionBlock, "AlertAction", where);
     }
   }
   for (const ExclusiveRule* r = c->exclusives.head; r != nullptr; r = r->next) {
     const KeywordEntry* kw = KeywordFindById(static_cast<uint16_t>(r->keywordId));
-    const std::string where = std::string("the Exclusive rule of ") + (kw != nullptr ? kw->name : "?");
-    CheckRef(findings, k.judges, r->hiddenJudge, "Judge", where);
-    CheckRef(findings, k.judges, r->disabledJudge, "Judge", where);
-    CheckRef(findings, k.judges, r->thirdJudge, "Judge", where);
-    CheckRef(findings, k.items, r->itemBlock, "Item", where);
-    CheckRef(findings, k.alerts, r->alertBlock, "Alert", where);
-    CheckRef(findings, k.transacts, r->transactBlock, "Transact", where);
-    CheckRef(findings, k.transacts, r->transactBlock2, "Transact", where);
+    const Where where = at(std::string("the Exclusive rule of ") + (kw != nullptr ? kw->name : "?"), "Exclusive");
+    CheckRef(state, k.judges, r->hiddenJudge, "Judge", where);
+    CheckRef(state, k.judges, r->disabledJudge, "Judge", where);
+    CheckRef(state, k.judges, r->thirdJudge, "Judge", where);
+    CheckRef(state, k.items, r->itemBlock, "Item", where);
+    CheckRef(state, k.alerts, r->alertBlock, "Alert", where);
+    CheckRef(state, k.transacts, r->transactBlock, "Transact", where);
+    CheckRef(state, k.transacts, r->transactBlock2, "Transact", where);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Numeric features
+
+// A numeric feature's default must lie in its range, and the range's
+// minimum must not pass its maximum; each is told at the NumericValue line
+// whose record the feature keeps (its last).
+void CheckNumericRanges(const CompileContext* c, CheckState& state) {
+  for (const auto& [name, line] : state.numericLines) {
+    const KeywordEntry* kw = KeywordFindByName(name.c_str());
+    const FeatureNode* node = c->features.head;
+    while (node != nullptr && (kw == nullptr || node->keywordId != static_cast<int16_t>(kw->keywordId))) node = node->next;
+    if (node == nullptr || (node->type & 0x0FFF) != kUiNumeric || node->options == nullptr) continue;
+    const auto* value = static_cast<const NumericValueRecord*>(node->options);
+    const std::string range = std::to_string(value->minimum) + " to " + std::to_string(value->maximum);
+    if (value->minimum > value->maximum) {
+      state.findings.push_back({line, "the range of " + name + " runs backwards: minimum " +
+                                          std::to_string(value->minimum) + " is above maximum " +
+                                          std::to_string(value->maximum) + ": " +
+                                          Excerpt(*state.text, LineOffset(*state.text, line))});
+    } else if (value->defaultValue < value->minimum || value->defaultValue > value->maximum) {
+      state.findings.push_back({line, "the default " + std::to_string(value->defaultValue) + " of " + name +
+                                          " lies outside its range " + range + ": " +
+                                          Excerpt(*state.text, LineOffset(*state.text, line))});
+    }
   }
 }
 
@@ -429,7 +576,8 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
   std::error_code ec;
   if (!HostMapPath(winPath, target) ||
       !std::filesystem::copy_file(hostFile, target, std::filesystem::copy_options::overwrite_existing, ec)) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(),
+                 ec ? ec.message().c_str() : "the host root has no C:\\Windows\\Temp");
     return 1;
   }
   std::ifstream in(hostFile, std::ios::binary);
@@ -465,7 +613,8 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
                                             expectedText + "), so the image is never cached"});
     }
   }
-  CheckReferences(ctx, state.findings);
+  CheckReferences(ctx, state);
+  CheckNumericRanges(ctx, state);
 
   const bool versionsMatch = !state.versions.empty() && SameVersion(state.versions.front().value, expected) &&
                              SameVersion(state.versions.back().value, expected);
@@ -482,17 +631,33 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
   MemFree(block);
   if (!imageOk) state.findings.push_back({0, "the compiled image does not pass the image check"});
 
-  std::stable_sort(state.findings.begin(), state.findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  size_t errors = 0;
-  for (const Finding& f : state.findings) errors += f.note ? 0 : 1;
+  // In line order, each consequence right after the error it follows
+  // from; what concerns the description as a whole comes last.
+  const auto anchor = [](const Finding& f) {
+    const uint32_t at = f.follows != 0 ? f.follows : f.line;
+    return at != 0 ? at : UINT32_MAX;
+  };
+  std::stable_sort(state.findings.begin(), state.findings.end(), [&anchor](const Finding& a, const Finding& b) {
+    if (anchor(a) != anchor(b)) return anchor(a) < anchor(b);
+    if ((a.follows != 0) != (b.follows != 0)) return a.follows == 0;
+    return a.line < b.line;
+  });
+  size_t errors = 0, following = 0;
+  for (const Finding& f : state.findings) {
+    errors += f.note ? 0 : 1;
+    following += !f.note && f.follows != 0 ? 1 : 0;
+  }
   const size_t notes = state.findings.size() - errors;
   for (bool note : {false, true}) {
     if (note && notes == 0) continue;
     std::fprintf(out, note ? "notes:\n" : "errors:\n");
     for (const Finding& f : state.findings) {
       if (f.note != note) continue;
-      if (f.line != 0) {
+      if (f.follows != 0 && f.line != 0) {
+        std::fprintf(out, "    line %u, follows from line %u: %s\n", f.line, f.follows, f.text.c_str());
+      } else if (f.follows != 0) {
+        std::fprintf(out, "    follows from line %u: %s\n", f.follows, f.text.c_str());
+      } else if (f.line != 0) {
         std::fprintf(out, "  line %u: %s\n", f.line, f.text.c_str());
       } else {
         std::fprintf(out, "  %s\n", f.text.c_str());
@@ -509,7 +674,9 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
     std::fprintf(out, "image check: %s\n", imageOk ? "passed" : "failed");
     std::fprintf(out, "compiled cache: %s\n", imageOk && versionsMatch ? "would be written" : "would not be written");
   }
-  std::fprintf(out, "%zu error%s, %zu note%s\n", errors, errors == 1 ? "" : "s", notes, notes == 1 ? "" : "s");
+  std::fprintf(out, "%zu error%s", errors, errors == 1 ? "" : "s");
+  if (following != 0) std::fprintf(out, " (%zu of them following from the others)", following);
+  std::fprintf(out, ", %zu note%s\n", notes, notes == 1 ? "" : "s");
   return errors == 0 ? 0 : 1;
 }
 

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "testsupport/sample_printer.h"
@@ -40,13 +43,98 @@ class ModelCheckTest : public SamplePrinterTest {
 };
 
 TEST_F(ModelCheckTest, CleanDescriptionsPass) {
-  for (const char* name : {"sample.zmd", "coverage.zmd"}) {
+  for (const char* name : {"sample.zmd", "full_sample.zmd"}) {
     SCOPED_TRACE(name);
     const CheckResult r = Check(Models() / name);
     EXPECT_EQ(r.rc, 0) << r.output;
     EXPECT_NE(r.output.find("errors:\n  none\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("image check: passed"), std::string::npos);
     EXPECT_NE(r.output.find("compiled cache: would be written"), std::string::npos);
+  }
+  // The coverage description numbers its numeric record 1 to 8 to show the
+  // order the compiler stores them in: its default 2 lies outside the range
+  // 3 to 4, its one error.
+  const CheckResult r = Check(Models() / "coverage.zmd");
+  EXPECT_EQ(r.rc, 1) << r.output;
+  EXPECT_NE(r.output.find("errors:\n  line 47: the default 2 of KVD_IDC_PRESET_EDIT_COPIES lies outside its range 3 to "
+                          "4: *NumericValue: 5 \"1 2 3 4 5 6 7 8\"\nnotes:\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\n1 error, 1 note\n"), std::string::npos) << r.output;
+}
+
+// A one-word typo in an OpenUI comes first, at its line; what it brings
+// about (the block's statements refused, the template's feature missing)
+// follows it, each at its own line and marked with the line it follows
+// from.
+TEST_F(ModelCheckTest, AKeywordTypoComesFirstAndItsConsequencesFollowIt) {
+  std::ifstream in(Models() / "full_sample.zmd", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("*OpenUI *KVD_IDC_PRESET_CHOICE_PAPERSIZE:");
+  ASSERT_NE(at, std::string::npos);
+  const uint32_t typoLine = static_cast<uint32_t>(std::count(text.begin(), text.begin() + at, '\n') + 1);
+  text.replace(at, 7, "*OpenIU");
+  const std::string file = root_.path() + "/typo.zmd";
+  std::ofstream(file, std::ios::binary) << text;
+  const CheckResult r = Check(file);
+  EXPECT_EQ(r.rc, 1);
+  const std::string typo = "  line " + std::to_string(typoLine) + ": refused by the compiler: *OpenIU is not a keyword";
+  EXPECT_EQ(r.output.find("errors:\n" + typo), r.output.find("errors:\n")) << r.output;
+  const std::string follows = ", follows from line " + std::to_string(typoLine) + ": ";
+  EXPECT_NE(r.output.find("    line " + std::to_string(typoLine + 1) + follows +
+                          "refused by the compiler: an option or default statement outside its feature's block"),
+            std::string::npos)
+      << r.output;
+  const size_t missing = r.output.find(follows + "the feature KVD_IDC_PRESET_CHOICE_PAPERSIZE, named by the PageStart "
+                                       "template, is not in the model");
+  EXPECT_NE(missing, std::string::npos) << r.output;
+  // Every error after the first follows from it, in line order.
+  std::istringstream lines(r.output.substr(r.output.find("errors:\n") + 8));
+  uint32_t last = 0;
+  int consequences = 0;
+  for (std::string line; std::getline(lines, line) && line.rfind("image check", 0) != 0;) {
+    if (line.rfind("  line ", 0) == 0) continue;
+    ASSERT_EQ(line.rfind("    line ", 0), 0u) << line;
+    const uint32_t number = static_cast<uint32_t>(std::stoul(line.substr(9)));
+    EXPECT_GT(number, last) << line;
+    EXPECT_NE(line.find(follows), std::string::npos) << line;
+    last = number;
+    ++consequences;
+  }
+  EXPECT_GT(consequences, 20);
+  EXPECT_NE(r.output.find(" errors (" + std::to_string(consequences) + " of them following from the others)"),
+            std::string::npos)
+      << r.output;
+}
+
+// A numeric feature's default must lie in its range, and its minimum must
+// not pass its maximum: an error at the NumericValue line.
+TEST_F(ModelCheckTest, ANumericRangeThatContradictsItselfIsAnError) {
+  const std::string head =
+      "*FileVersion: 7.70\n*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric\n";
+  struct Case {
+    const char* value;
+    const char* error;  // "" for none
+  } const cases[] = {
+      {"0 \"0 1 1 999 0 0 1 1\"", ""},
+      {"0 \"0 999 1 999 0 0 1 1\"", ""},
+      {"0 \"0 5000 1 999 0 0 1 1\"", "line 3: the default 5000 of KVD_IDC_PRESET_EDIT_COPIES lies outside its range 1 to 999"},
+      {"0 \"0 0 1 999 0 0 1 1\"", "line 3: the default 0 of KVD_IDC_PRESET_EDIT_COPIES lies outside its range 1 to 999"},
+      {"0 \"0 5 999 1 0 0 1 1\"", "line 3: the range of KVD_IDC_PRESET_EDIT_COPIES runs backwards: minimum 999 is above maximum 1"},
+  };
+  const std::string file = root_.path() + "/numeric.zmd";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << head << "*NumericValue: " << c.value << "\n*CloseUI: *KVD_IDC_PRESET_EDIT_COPIES\n";
+    const CheckResult r = Check(file);
+    if (*c.error == 0) {
+      EXPECT_EQ(r.rc, 0) << r.output;
+      EXPECT_NE(r.output.find("errors:\n  none\n"), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.rc, 1) << r.output;
+      EXPECT_NE(r.output.find(std::string("errors:\n  ") + c.error), std::string::npos) << r.output;
+    }
   }
 }
 
@@ -198,6 +286,54 @@ TEST_F(ModelCheckTest, EmptyFilesAndRandomBytesFail) {
     EXPECT_NE(r.output.find("no FileVersion statement"), std::string::npos) << r.output;
     std::filesystem::remove(noise);
   }
+}
+
+// A feature whose kind does not fit the value its item holds is refused at
+// the statement that would hand the item a value of the wrong kind: the
+// OpenUI of a kind that can never fit, or the options and default of a list
+// feature on a text item (which stays a bare reference).
+TEST_F(ModelCheckTest, AFeatureWhoseKindDoesNotFitItsItemIsRefusedAtItsLine) {
+  CheckResult r = Check(Models() / "options_on_a_text_item.zmd");
+  EXPECT_EQ(r.rc, 1) << r.output;
+  for (const char* line :
+       {"  line 4: refused by the compiler: a default of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text: no "
+        "option code fits it",
+        "  line 5: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
+        "  line 6: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
+        "3 errors, 0 notes"}) {
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  }
+  struct Case {
+    const char* feature;
+    const char* message;  // empty: taken
+  } const cases[] = {
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE: Numeric",
+       "a Numeric feature does not fit KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text"},
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_OWNER: Boolean",
+       "a Boolean feature does not fit KVD_IDC_PRINTTYPE_EDIT_OWNER, whose item holds text"},
+      {"*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: String",
+       "a String feature does not fit KVD_IDC_PRESET_EDIT_COPIES, whose item holds a number"},
+      {"*OpenUI *KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE: String", ""},
+      {"*OpenUI *KVD_DeviceName: PickOne", ""},
+      {"*OpenUI *KVD_IDC_PRESET_EDIT_COPIES: Numeric", ""},
+  };
+  const auto file = Scratch("zelt-model-kinds.zmd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feature);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << "*FileVersion: 7.70\n" << c.feature << "\n*CloseUI: *X\n";
+    }
+    r = Check(file);
+    if (c.message[0] == 0) {
+      EXPECT_EQ(r.rc, 0) << r.output;
+    } else {
+      EXPECT_EQ(r.rc, 1) << r.output;
+      EXPECT_NE(r.output.find(std::string("  line 2: refused by the compiler: ") + c.message), std::string::npos)
+          << r.output;
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/zelt-host/print/job_decode.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
@@ -583,9 +584,10 @@ int HostDecodeCommand(int argc, char** argv, int first, FILE* out) {
     std::fprintf(stderr, "usage: zelt-host decode FILE [--png DIR] [--dpi N]\n");
     return 2;
   }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "zelt-host decode: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "zelt-host decode: cannot read %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
     return 1;
   }
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,48 @@ TEST(JobDecodeTest, PagesAreTheDisplayListsBetweenHeadersAndTrailers) {
   ASSERT_EQ(job.pages[2].commands.size(), 1u);
   EXPECT_EQ(job.pages[2].commands[0].size, 8u);
   EXPECT_NE(List(file).text.find("LINE_JOIN          8  join miter miter 256/256"), std::string::npos);
+}
+
+// Rectangles whose coordinates lie far outside the page, as a job file may
+// carry them: the host program's decode draws the page (its coordinates held
+// to the picture's range on the way to sub-pixel units) at every resolution
+// and writes its picture.
+TEST_F(JobFileTest, RectanglesFarOutsideThePageAreDrawnWithoutWrapping) {
+  OutputChannel* ch = &pdev_->channel;
+  ASSERT_TRUE(StreamWritePageHeader(ch, pdev_->instance));
+  ASSERT_NE(PdlBeginPage(ch, 496, 701, 600, 600), nullptr);
+  ASSERT_NE(PdlRop(ch, 0xF0), nullptr);
+  DeviceBrush solid{};
+  ASSERT_NE(PdlBrush(ch, &solid), nullptr);
+  const int32_t far = 1 << 30;
+  const RECTL rects[] = {{far, far, far + 100, far + 100},
+                         {-far, -far, far, 600},
+                         {INT32_MIN, 1200, INT32_MAX, INT32_MAX},
+                         {100, 100, 200, 200}};
+  for (const RECTL& r : rects) {
+    ASSERT_NE(PdlRect(ch, &r, &r, kPdlOpFillAlternate), nullptr);
+    ASSERT_NE(PdlRect(ch, &r, &r, kPdlOpStroke), nullptr);
+  }
+  ASSERT_NE(PdlEndPage(ch), nullptr);
+  const std::vector<uint8_t> file = Finish();
+  const std::string job = root_.path() + "/far-rectangles.job";
+  {
+    FILE* f = std::fopen(job.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+  for (const char* dpi : {"150", "2400", "1"}) {
+    SCOPED_TRACE(dpi);
+    const std::string dir = root_.path() + "/pictures-" + dpi;
+    std::string args[] = {"zelt-host", "decode", job, "--png", dir, "--dpi", dpi};
+    char* argv[std::size(args)];
+    for (size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+    FILE* out = std::tmpfile();
+    EXPECT_EQ(HostDecodeCommand(static_cast<int>(std::size(args)), argv, 2, out), 0);
+    std::fclose(out);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/page-1.png")) << dir;
+  }
 }
 
 }  // namespace

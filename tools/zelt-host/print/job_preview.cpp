@@ -1,7 +1,9 @@
 #include "tools/zelt-host/print/job_preview.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include <map>
@@ -64,7 +66,17 @@ class PageDrawer {
     return true;
   }
 
-  int32_t S(int64_t v) const { return static_cast<int32_t>(std::llround(static_cast<double>(v) * scale_)); }
+  // A scaled coordinate is held to a range far past any picture's edge whose
+  // sub-pixel units (16 to the pixel, as a path takes them) still fit in 32
+  // bits: a job's coordinate beyond it lies off the picture either way, and
+  // neither wraps onto it nor overflows on the way there.
+  static constexpr double kCoordinateLimit = (1 << 27) - 1;
+  static int32_t Held(double v) {
+    if (!(v > -kCoordinateLimit)) return static_cast<int32_t>(-kCoordinateLimit);  // also NaN
+    if (v > kCoordinateLimit) return static_cast<int32_t>(kCoordinateLimit);
+    return static_cast<int32_t>(std::llround(v));
+  }
+  int32_t S(int64_t v) const { return Held(static_cast<double>(v) * scale_); }
   RECTL ScaleRect(const uint8_t* at) const {
     return RECTL{S(PdlGetS32(at)), S(PdlGetS32(at + 4)), S(PdlGetS32(at + 8)), S(PdlGetS32(at + 12))};
   }
@@ -240,8 +252,8 @@ class PageDrawer {
     if (!font_.host->Render(code, ppem, m, 0, 0, &g, embolden) || g.width <= 0 || g.rows <= 0) return;
     RasterPaint paint = FillPaint();
     paint.transparent = true;
-    const int32_t px = static_cast<int32_t>(std::lround(x * scale_)) + g.left;
-    const int32_t py = static_cast<int32_t>(std::lround(y * scale_)) - g.top;
+    const int32_t px = Held(x * scale_) + g.left;
+    const int32_t py = Held(y * scale_) - g.top;
     for (int row = 0; row < g.rows; ++row)
       for (int col = 0; col < g.width; ++col)
         if (g.bits[static_cast<size_t>(row) * g.width + col] != 0)
@@ -647,6 +659,10 @@ bool JobDrawPage(const JobPage& page, int dpi, JobPicture* picture, std::string*
 bool JobWritePagePictures(const JobDecoded& job, const std::string& folder, int dpi, FILE* err) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::fprintf(err, "zelt-host: cannot write %s: %s\n", folder.c_str(), ec.message().c_str());
+    return false;
+  }
   bool ok = true;
   for (const JobPage& page : job.pages) {
     JobPicture picture;
@@ -657,8 +673,10 @@ bool JobWritePagePictures(const JobDecoded& job, const std::string& folder, int 
     }
     for (const std::string& note : picture.notes) std::fprintf(err, "page %d: %s\n", page.number, note.c_str());
     const std::string file = folder + "/page-" + std::to_string(page.number) + ".png";
+    errno = 0;
     if (!RasterWritePng(picture.bitmap, file)) {
-      std::fprintf(err, "zelt-host decode: cannot write %s\n", file.c_str());
+      std::fprintf(err, "zelt-host: cannot write %s: %s\n", file.c_str(),
+                   errno != 0 ? std::strerror(errno) : "the picture could not be written");
       ok = false;
     }
   }

@@ -33,20 +33,25 @@ int RunDevice(const HostCall& c) {
   return HostShowDevice(options, stdout);
 }
 
-
 int RunPrint(const HostCall& c) {
   HostPrintOptions options;
   const int parsed = HostMisuseOnStderr(
       c, [&] { return HostParsePrintOptions(c.argc, c.argv, c.first, &options) ? kHostExitOk : kHostExitMisuse; });
   options.modulesDir = HostBuiltModulesDir();
   if (parsed != kHostExitOk) return parsed;
+  // The pictures' folder is made before the job runs: a folder that cannot
+  // be written stops the print before it starts.
+  std::error_code ec;
+  if (!options.pngDir.empty() && !std::filesystem::create_directories(options.pngDir, ec) && ec) {
+    std::fprintf(stderr, "zelt-host print: cannot write %s: %s\n", options.pngDir.c_str(), ec.message().c_str());
+    return 1;
+  }
   if (!HostInstallGraphicsDriver(HostBuildDir())) {
     std::fprintf(stderr, "zelt-host: the graphics DLL or the spool filter is not built in %s\n", HostBuildDir().c_str());
     return 1;
   }
   return HostPrintDocument(options, stdout);
 }
-
 
 int RunDecode(const HostCall& c) { return HostDecodeCommand(c.argc, c.argv, c.first, stdout); }
 
@@ -58,7 +63,6 @@ int RunDocevent(const HostCall&) {
   }
   return HostShowDocEvent(stdout);
 }
-
 
 int RunJobcodes(const HostCall&) { return HostShowJobCodes(HostBuiltModulesDir(), stdout); }
 

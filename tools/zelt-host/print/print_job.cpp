@@ -2,6 +2,7 @@
 // into a job file of the stand-in spool filter, then its listing.
 #include "tools/zelt-host/print/print_job.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "tools/zelt-host/print/print_image_page.h"
 #include "tools/zelt-host/print/print_text_page.h"
 #include "tools/zelt-host/print/print_vector_page.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ class JobFileFact {
 };
 
 bool Fail(FILE* out, const char* step) {
-  std::fprintf(out, "zelt-host print: %s failed (error %u)\n", step, GetLastError());
+  std::fprintf(out, "zelt-host print: %s failed (error %s)\n", step, HostErrorLabel(GetLastError()).c_str());
   return false;
 }
 
@@ -267,14 +269,14 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
   }
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
-    std::fprintf(out, "zelt-host print: cannot open the sample printer (error %u)\n", GetLastError());
+    std::fprintf(out, "zelt-host print: cannot open the sample printer (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   std::vector<uint8_t> rawPage;
   if (!options.rawPageFile.empty()) {
     std::ifstream raw(options.rawPageFile, std::ios::binary);
     if (!raw) {
-      std::fprintf(out, "zelt-host print: cannot read %s\n", options.rawPageFile.c_str());
+      std::fprintf(out, "zelt-host print: cannot read %s: %s\n", options.rawPageFile.c_str(), std::strerror(errno));
       ClosePrinter(printer);
       return 1;
     }
@@ -300,7 +302,7 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
     std::filesystem::remove(path, ec);
     std::unique_ptr<GdiDriver> driver = GdiDriver::Load(printer);
     if (driver == nullptr) {
-      std::fprintf(out, "zelt-host print: the graphics DLL does not load (error %u)\n", GetLastError());
+      std::fprintf(out, "zelt-host print: the graphics DLL does not load (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     } else {
       std::unique_ptr<GdiDevice> device =
           GdiDevice::Enable(*driver, printer, reinterpret_cast<DEVMODEW*>(devmode.data()), kHostSamplePrinterName);

@@ -21,6 +21,7 @@
 #include "settings/model/settings_instance.h"
 #include "settings/storage/plugin_registry.h"
 #include "tools/zelt-host/common/sample_instance.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void ShowFilter(HANDLE printer, FILE* out) {
   }
   HMODULE module = LoadLibraryW(HostToUtf16(path).c_str());
   if (module == nullptr) {
-    std::fprintf(out, "  bound: none (%s does not load, error %u): the start fails\n", path.c_str(), GetLastError());
+    std::fprintf(out, "  bound: none (%s does not load, error %s): the start fails\n", path.c_str(), HostErrorLabel(GetLastError()).c_str());
     return;
   }
   std::string exports;
@@ -246,14 +247,14 @@ int HostShowDevice(const HostDeviceOptions& options, FILE* out) {
   }
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer, nullptr)) {
-    std::fprintf(out, "zelt-host: cannot open the sample printer (error %u)\n", GetLastError());
+    std::fprintf(out, "zelt-host: cannot open the sample printer (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   int rc = 0;
   {
     std::unique_ptr<GdiDriver> driver = GdiDriver::Load(printer);
     if (driver == nullptr) {
-      std::fprintf(out, "zelt-host: the graphics DLL does not load (error %u)\n", GetLastError());
+      std::fprintf(out, "zelt-host: the graphics DLL does not load (error %s)\n", HostErrorLabel(GetLastError()).c_str());
       ClosePrinter(printer);
       return 1;
     }
@@ -267,7 +268,7 @@ int HostShowDevice(const HostDeviceOptions& options, FILE* out) {
                  options.banding ? ", banding" : "");
     ShowTable(*driver, out);
     if (device == nullptr) {
-      std::fprintf(out, "zelt-host: DrvEnablePDEV refused the device state (error %u)\n", GetLastError());
+      std::fprintf(out, "zelt-host: DrvEnablePDEV refused the device state (error %s)\n", HostErrorLabel(GetLastError()).c_str());
       rc = 1;
     } else {
       ShowGdiInfo(device->gdiInfo(), out);

@@ -10,6 +10,7 @@
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
 #include "ui/engine/localized_texts.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool HostInstallTextsModule(const std::string& buildDir) {
 int HostShowDocEvent(FILE* out) {
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
-    std::fprintf(out, "docevent: ZELTUI.DLL cannot be loaded (error %u)\n", GetLastError());
+    std::fprintf(out, "docevent: ZELTUI.DLL cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   auto event = reinterpret_cast<DocumentEventFn>(GetProcAddress(dll, "DrvDocumentEvent"));
@@ -63,9 +64,9 @@ int HostShowDocEvent(FILE* out) {
   if (event == nullptr) {
     std::fprintf(out, "docevent: ZELTUI.DLL has no DrvDocumentEvent\n");
   } else if (!OpenPrinterW(name.data(), &printer, nullptr)) {
-    std::fprintf(out, "docevent: the sample printer cannot be opened (error %u)\n", GetLastError());
+    std::fprintf(out, "docevent: the sample printer cannot be opened (error %s)\n", HostErrorLabel(GetLastError()).c_str());
   } else if ((dc = CreateDCW(nullptr, name.c_str(), nullptr, nullptr)) == nullptr) {
-    std::fprintf(out, "docevent: no printer DC (error %u)\n", GetLastError());
+    std::fprintf(out, "docevent: no printer DC (error %s)\n", HostErrorLabel(GetLastError()).c_str());
   } else {
     // The texts module is named after the driver's help file, which set-up
     // writes into the printer data; the host plays set-up when it is not there.

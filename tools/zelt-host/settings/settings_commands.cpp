@@ -52,7 +52,6 @@ int ConvertCommand(const HostCall& c) {
       [&](SettingsInstance* inst) { return HostShowConvert(inst, mode, size, input, output, stdout); });
 }
 
-
 int RunMerge(const HostCall& c) { return HostShowSampleSettings(c.argv[c.first]); }
 
 int RunFinishing(const HostCall& c) {
@@ -82,12 +81,10 @@ int RunDevquery(const HostCall& c) {
   return HostShowDevQuery(c.argv[c.first], stdout);
 }
 
-
 int RunUimerge(const HostCall& c) {
   const char* members = c.argc > c.first + 1 ? c.argv[c.first + 1] : nullptr;
   return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowUiMerge(inst, c.argv[c.first], members, stdout); });
 }
-
 
 int RunSetfile(const HostCall& c) {
   const std::string action = c.argv[c.first];
@@ -97,9 +94,8 @@ int RunSetfile(const HostCall& c) {
   std::string path;
   if (!HostResolveFileArgument(file, &path)) return HostMisuse(*c.command, std::string("'") + file + "' is no path of the host root's machine");
   if (!save) {
-    std::error_code ec;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) return HostMisuse(*c.command, std::string("cannot read ") + file);
+    std::string why;
+    if (!HostCanRead(path, &why)) return HostMisuse(*c.command, "cannot read " + HostShownPath(file, path) + ": " + why);
   }
   unsigned long flags = 0;
   if (c.argc > c.first + 2) {
@@ -112,7 +108,6 @@ int RunSetfile(const HostCall& c) {
     return HostSetFileUiCommand(inst, save, path, static_cast<uint32_t>(flags), stdout);
   });
 }
-
 
 int RunCmmCheck(const HostCall& c) {
   // The profile check reads the file as the driver sees it: a file of this
@@ -129,7 +124,6 @@ int RunCmmCheck(const HostCall& c) {
   return HostCmmCheck(path, stdout);
 }
 
-
 int RunConvert(const HostCall& c) { return ConvertCommand(c); }
 
 // The driver writes beside these files (a package folder, a fixed copy):
@@ -141,7 +135,6 @@ bool NeedsWindowsPath(const HostCall& c, const char* file, int* rc) {
   return false;
 }
 
-
 int RunPackage(const HostCall& c) {
   const bool remove = c.argc - c.first == 2;
   if (remove && std::string(c.argv[c.first]) != "--delete") return HostMisuse(*c.command, "unexpected argument");
@@ -151,18 +144,17 @@ int RunPackage(const HostCall& c) {
   return HostWithSampleInstanceForChange([&](SettingsInstance* inst) { return HostPackageCommand(inst, remove, file, stdout); });
 }
 
-
 int RunCsrFix(const HostCall& c) {
   int rc = 0;
   if (!NeedsWindowsPath(c, c.argv[c.first], &rc)) return rc;
   std::string path;
-  std::error_code ec;
-  if (!HostResolveFileArgument(c.argv[c.first], &path) || !std::ifstream(path, std::ios::binary) ||
-      std::filesystem::is_directory(path, ec))
-    return HostMisuse(*c.command, std::string("cannot read ") + c.argv[c.first]);
+  if (!HostResolveFileArgument(c.argv[c.first], &path))
+    return HostMisuse(*c.command, std::string("'") + c.argv[c.first] + "' is no path of the host root's machine");
+  std::string why;
+  if (!HostCanRead(path, &why))
+    return HostMisuse(*c.command, "cannot read " + HostShownPath(c.argv[c.first], path) + ": " + why);
   return HostCsrFix(HostToUtf16(c.argv[c.first]), stdout);
 }
-
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "platform/winddiui.h"
 #include "ui/export_table.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class Session {
   explicit Session(FILE* out) {
     dll_ = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
     if (dll_ == nullptr) {
-      std::fprintf(out, "ZELTUI.DLL cannot be loaded (error %u)\n", GetLastError());
+      std::fprintf(out, "ZELTUI.DLL cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
       return;
     }
     caps_ = reinterpret_cast<DeviceCapsFn>(GetProcAddress(dll_, "DrvDeviceCapabilities"));
@@ -79,7 +80,7 @@ class Session {
     }
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(const_cast<LPWSTR>(kHostSamplePrinterName), &printer_, &defaults)) {
-      std::fprintf(out, "the sample printer cannot be opened (error %u)\n", GetLastError());
+      std::fprintf(out, "the sample printer cannot be opened (error %s)\n", HostErrorLabel(GetLastError()).c_str());
       printer_ = nullptr;
     }
   }

@@ -2,6 +2,7 @@
 #include "tools/zelt-host/settings/show_convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "settings/model/devmode_layout.h"
 #include "settings/model/settings_instance.h"
 #include "ui/services/devmode_convert_ui.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -35,9 +37,10 @@ int HostShowConvert(SettingsInstance* inst, DWORD mode, DWORD size, const char* 
   if (inst == nullptr || inst->buffer == nullptr) return 1;
   std::vector<uint8_t> input(inst->buffer, inst->buffer + kDriverDevmodeSize);
   if (inputFile != nullptr) {
+    errno = 0;
     std::ifstream in(inputFile, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "zelt-host: cannot read %s\n", inputFile);
+      std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", inputFile, std::strerror(errno));
       return 1;
     }
     input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -55,18 +58,20 @@ int HostShowConvert(SettingsInstance* inst, DWORD mode, DWORD size, const char* 
   SetLastError(0);
   const int result = DevmodeConvert(nullptr, reinterpret_cast<const DEVMODEW*>(input.data()),
                                     reinterpret_cast<DEVMODEW*>(output.data()), &io, mode);
-  std::fprintf(out, "mode %u, buffer %u bytes: result %d, last error %u, size %u\n", mode, size, result,
-               GetLastError(), io);
+  std::fprintf(out, "mode %u, buffer %u bytes: result %d, last error %s, size %u\n", mode, size, result,
+               HostErrorLabel(GetLastError()).c_str(), io);
   if (result != 1) return 0;
   const auto* dm = reinterpret_cast<const DEVMODEW*>(output.data());
   std::fprintf(out, "dmSpecVersion 0x%04X dmSize %u dmDriverVersion 0x%04X dmDriverExtra %u\n", dm->dmSpecVersion,
                dm->dmSize, dm->dmDriverVersion, dm->dmDriverExtra);
   PrintCommonBlock(output, dm, out);
   if (outFile != nullptr) {
+    errno = 0;
     std::ofstream file(outFile, std::ios::binary);
     file.write(reinterpret_cast<const char*>(output.data()), static_cast<std::streamsize>(std::min<size_t>(io, output.size())));
+    if (file) file.close();
     if (!file) {
-      std::fprintf(stderr, "zelt-host: cannot write %s\n", outFile);
+      std::fprintf(stderr, "zelt-host: cannot write %s: %s\n", outFile, std::strerror(errno != 0 ? errno : EIO));
       return 1;
     }
   }

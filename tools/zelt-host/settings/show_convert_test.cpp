@@ -56,10 +56,10 @@ TEST_F(HostConvert, ModesPrintTheirResultsAndTheConvertedHeader) {
     DWORD mode, size;
     std::string expected;
   } const cases[] = {
-      {2, 1203, "mode 2, buffer 1203 bytes: result 0, last error 122, size 1204\n"},
-      {4, 1236, "mode 4, buffer 1236 bytes: result 2, last error 0, size 1236\n"},
-      {1, 1235, "mode 1, buffer 1235 bytes: result 0, last error 87, size 1235\n"},
-      {3, 10, "mode 3, buffer 10 bytes: result 2, last error 0, size 10\n"},
+      {2, 1203, "mode 2, buffer 1203 bytes: result 0, last error 122 ERROR_INSUFFICIENT_BUFFER, size 1204\n"},
+      {4, 1236, "mode 4, buffer 1236 bytes: result 2, last error 0 ERROR_SUCCESS, size 1236\n"},
+      {1, 1235, "mode 1, buffer 1235 bytes: result 0, last error 87 ERROR_INVALID_PARAMETER, size 1235\n"},
+      {3, 10, "mode 3, buffer 10 bytes: result 2, last error 0 ERROR_SUCCESS, size 10\n"},
   };
   for (const Case& c : cases) {
     int rc = -1;
@@ -68,7 +68,7 @@ TEST_F(HostConvert, ModesPrintTheirResultsAndTheConvertedHeader) {
   }
   int rc = -1;
   const std::string out = Run(2, 1204, nullptr, nullptr, &rc);
-  EXPECT_NE(out.find("result 1, last error 0, size 1204\n"
+  EXPECT_NE(out.find("result 1, last error 0 ERROR_SUCCESS, size 1204\n"
                      "dmSpecVersion 0x0320 dmSize 188 dmDriverVersion 0x0350 dmDriverExtra 1016\n"
                      "common block: mark \"VCOMMON\" version 5\n"),
             std::string::npos)

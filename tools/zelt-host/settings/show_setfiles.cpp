@@ -21,6 +21,8 @@
 #include "tools/zelt-host/settings/show_setfiles.h"
 #include "tools/zelt-host/settings/show_uimerge.h"
 #include "settings/storage/resource_strings.h"
+#include "tools/zelt-host/common/command_table.h"
+#include "tools/zelt-host/common/error_names.h"
 #include "ui/services/setting_file_ui.h"
 
 void HostShowSettings(SettingsInstance* inst, const char* title);
@@ -45,6 +47,24 @@ const char* StatusText(uint32_t status) {
   }
 }
 
+// Copies the working file the driver saved to FILE; false, with the
+// reason on standard error, when the driver did not save or FILE cannot be
+// written.
+bool CopySavedFile(int saved, const std::string& copy, const std::string& hostFile) {
+  if (!saved) {
+    std::fprintf(stderr, "zelt-host: the driver did not save the settings (error %s)\n",
+                 HostErrorLabel(GetLastError()).c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::copy_file(copy, hostFile, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "zelt-host: cannot write %s: %s\n", hostFile.c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
 // A plain save of the settings into FILE.
 int SaveSettingFile(SettingsInstance* inst, const std::string& hostFile) {
   std::u16string winPath;
@@ -56,11 +76,11 @@ int SaveSettingFile(SettingsInstance* inst, const std::string& hostFile) {
   std::error_code ec;
   std::filesystem::remove(copy, ec);
   const int saved = SetFileSave(inst->printer, winPath.c_str(), kSetFileWrite, inst);
-  if (saved) std::filesystem::copy_file(copy, hostFile, std::filesystem::copy_options::overwrite_existing, ec);
+  if (!CopySavedFile(saved, copy, hostFile)) return 0;
   const WCHAR* section = IniGetDriverSection(inst);
-  std::printf("saved the settings into %s (section \"%s\"): %s\n", hostFile.c_str(),
-              section != nullptr ? HostToUtf8(section).c_str() : "", saved && !ec ? "yes" : "failed");
-  return saved && !ec ? 1 : 0;
+  std::printf("saved the settings into %s (section \"%s\"): yes\n", hostFile.c_str(),
+              section != nullptr ? HostToUtf8(section).c_str() : "");
+  return 1;
 }
 
 // A plain load of FILE into the settings.
@@ -68,13 +88,15 @@ int LoadSettingFile(SettingsInstance* inst, const std::string& hostFile) {
   std::u16string winPath;
   std::string copy;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(hostFile, ec)) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+  std::string why;
+  if (!HostCanRead(hostFile, &why)) {
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(), why.c_str());
     return 0;
   }
   if (!WorkingCopy(inst, winPath, copy) ||
       !std::filesystem::copy_file(hostFile, copy, std::filesystem::copy_options::overwrite_existing, ec)) {
-    std::fprintf(stderr, "zelt-host: cannot copy %s into the settings folder\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot copy %s into the settings folder%s%s\n", hostFile.c_str(),
+                 ec ? ": " : "", ec ? ec.message().c_str() : "");
     return 0;
   }
   // The printer-interface DLL's loader may show a message; the host's
@@ -130,14 +152,15 @@ int HostSetFileUiCommand(SettingsInstance* inst, bool save, const std::string& h
   if (save) {
     std::filesystem::remove(copy, ec);
     const int saved = SetFileSave(inst->printer, winPath.c_str(), flags | kSetFileWrite, inst);
-    if (saved) std::filesystem::copy_file(copy, hostFile, std::filesystem::copy_options::overwrite_existing, ec);
-    std::fprintf(out, "saved the settings into %s with flags 0x%x: %s\n", hostFile.c_str(), flags | kSetFileWrite,
-                 saved && !ec ? "yes" : "failed");
-    return saved && !ec ? 0 : 1;
+    std::fflush(out);
+    if (!CopySavedFile(saved, copy, hostFile)) return 1;
+    std::fprintf(out, "saved the settings into %s with flags 0x%x: yes\n", hostFile.c_str(), flags | kSetFileWrite);
+    return 0;
   }
-  if (!std::filesystem::is_regular_file(hostFile, ec) ||
+  std::string why;
+  if (!HostCanRead(hostFile, &why) ||
       !std::filesystem::copy_file(hostFile, copy, std::filesystem::copy_options::overwrite_existing, ec)) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(), why.empty() ? ec.message().c_str() : why.c_str());
     return 1;
   }
   HostUiScriptReset();

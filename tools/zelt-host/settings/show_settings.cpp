@@ -1,7 +1,9 @@
 // The host program's view of a settings instance: the sample printer's
 // default settings as item names and values, and an outside devmode file
 // merged into them.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,9 +49,10 @@ void HostShowSettings(SettingsInstance* inst, const char* title) {
 
 // Merges the devmode bytes of a host file as an application's devmode.
 int HostMergeDevmodeFile(SettingsInstance* inst, const std::string& hostFile) {
+  errno = 0;
   std::ifstream in(hostFile, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(), std::strerror(errno));
     return 0;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 #include "tools/zelt-host/settings/show_uimerge.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,9 +95,10 @@ int HostShowUiMerge(SettingsInstance* inst, const std::string& hostFile, const c
     std::fprintf(stderr, "zelt-host: MEMBERS must be 64 hex digits (32 bytes), not \"%s\"\n", members);
     return 2;
   }
+  errno = 0;
   std::ifstream in(hostFile, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "zelt-host: cannot read %s\n", hostFile.c_str());
+    std::fprintf(stderr, "zelt-host: cannot read %s: %s\n", hostFile.c_str(), std::strerror(errno));
     return 1;
   }
   std::vector<uint8_t> devmode((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

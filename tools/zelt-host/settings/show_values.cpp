@@ -14,6 +14,7 @@
 #include "settings/model/keyword_table.h"
 #include "settings/model/model_image.h"
 #include "settings/model/settings_instance.h"
+#include "tools/zelt-host/common/item_shown.h"
 #include "tools/zelt-host/common/sample_instance.h"
 #include "ui/services/environment_values.h"
 #include "ui/services/instance_access.h"
@@ -91,10 +92,18 @@ std::string HostDescribeValue(DWORD type, const uint8_t* data, DWORD size) {
 
 void HostShowValueTexts(SettingsInstance* inst) {
   const uint64_t unit = ItemGetValue(inst, Item::zdmDspUnit);
-  std::printf("features of the model, with the option code and its display text (metric | inch):\n");
+  std::printf(
+      "features of the model, with the option code and its display text (metric | inch), or a text setting's "
+      "text:\n");
   for (ImageRef f = ImageHeader(inst->image).Ref(ImgHeader::kFeatures); f; f = f.Ref(ImgFeature::kNext)) {
     const uint16_t keyword = f.U16(ImgFeature::kKeywordId);
     const KeywordEntry* row = KeywordFindById(keyword);
+    // A text setting has no option code: its text is shown (a secret only
+    // by its length).
+    if (row != nullptr && row->itemId != 0 && HostItemIsText(inst, row->itemId)) {
+      std::printf("  %-40s %6s  %s\n", row->name, "text", HostItemShown(inst, row->itemId).c_str());
+      continue;
+    }
     const uint64_t code = ItemGetCodeByKeyword(inst, keyword, nullptr);
     ItemSetValue(inst, Item::zdmDspUnit, 0);
     const std::string metric = Text(inst, keyword);

@@ -28,14 +28,12 @@ int RunInstall(const HostCall&) {
   return HostShowInstall(stdout);
 }
 
-
 int RunSetup(const HostCall& c) {
   const int kind = HostParseSetupKind(c.argv[c.first]);
   if (kind < 0) return HostMisuse(*c.command, std::string("KIND is 0 to 7, not '") + c.argv[c.first] + "'");
   if (!HostNeedInterfaceDll()) return 1;
   return HostShowSetup(kind, HostDriverFolder() + u"ZELTUI.DLL", stdout);
 }
-
 
 int RunEnsure(const HostCall& c) {
   HostEnsureOptions options;
@@ -56,7 +54,6 @@ int RunBatch(const HostCall& c) {
 int RunSharedRoot(const HostCall&) {
   return HostWithSampleInstanceForChange([](SettingsInstance* inst) { return HostShowSharedRoot(inst, stdout); });
 }
-
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "tools/zelt-host/common/ini_listing.h"
 #include "ui/engine/entry_preamble.h"
 #include "ui/services/driver_paths.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int HostEnsureCommand(const HostEnsureOptions& options, FILE* out) {
   HANDLE printer = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(name.data(), &printer, &defaults)) {
-    std::fprintf(out, "ensure: the sample printer cannot be opened (error %u)\n", GetLastError());
+    std::fprintf(out, "ensure: the sample printer cannot be opened (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   // The user's profile folder, as every user of a real machine has one.

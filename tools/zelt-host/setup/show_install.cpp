@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/winddiui.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int HostShowInstall(FILE* out) {
   }
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
-    std::fprintf(out, "install: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
+    std::fprintf(out, "install: cannot load ZELTUI.DLL (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   auto event = reinterpret_cast<PrinterEventFn>(GetProcAddress(dll, "DrvPrinterEvent"));
@@ -58,20 +59,20 @@ int HostShowInstall(FILE* out) {
   std::u16string name(kInstallPrinter);
   SetLastError(0);
   const BOOL initialised = event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
-  std::fprintf(out, "PRINTER_EVENT_INITIALIZE: %s (error %u)\n", initialised ? "TRUE" : "FALSE", GetLastError());
+  std::fprintf(out, "PRINTER_EVENT_INITIALIZE: %s (error %s)\n", initialised ? "TRUE" : "FALSE", HostErrorLabel(GetLastError()).c_str());
 
   LONG size = 0;
   SetLastError(0);
   BOOL answer = convert(name.data(), nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
-  std::fprintf(out, "CDM_DRIVER_DEFAULT, size 0: %s (error %u), size %ld\n", answer ? "TRUE" : "FALSE",
-               GetLastError(), static_cast<long>(size));
+  std::fprintf(out, "CDM_DRIVER_DEFAULT, size 0: %s (error %s), size %ld\n", answer ? "TRUE" : "FALSE",
+               HostErrorLabel(GetLastError()).c_str(), static_cast<long>(size));
   std::vector<BYTE> devmode(size > 0 ? static_cast<size_t>(size) : 0, 0);
   SetLastError(0);
   answer = devmode.empty() ? FALSE
                            : convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), &size,
                                      CDM_DRIVER_DEFAULT);
-  std::fprintf(out, "CDM_DRIVER_DEFAULT, size %zu: %s (error %u), size %ld\n", devmode.size(),
-               answer ? "TRUE" : "FALSE", GetLastError(), static_cast<long>(size));
+  std::fprintf(out, "CDM_DRIVER_DEFAULT, size %zu: %s (error %s), size %ld\n", devmode.size(),
+               answer ? "TRUE" : "FALSE", HostErrorLabel(GetLastError()).c_str(), static_cast<long>(size));
   if (answer) {
     const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
     std::fprintf(out, "  devmode: %u + %u bytes, version 0x%X, driver 0x%X\n", dm->dmSize, dm->dmDriverExtra,

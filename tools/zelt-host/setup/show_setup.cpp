@@ -20,6 +20,7 @@
 #include "ui/services/batch_install.h"
 #include "ui/services/driver_paths.h"
 #include "ui/services/printer_setup.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -174,8 +175,8 @@ BOOL RunThroughExport(int kind, HMODULE dll, std::u16string name, FILE* out) {
     const BOOL answer =
         convert(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(devmode.data()), &size, CDM_DRIVER_DEFAULT);
     const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
-    std::fprintf(out, "DrvConvertDevMode CDM_DRIVER_DEFAULT: %s (error %u), devmode %u + %u bytes\n",
-                 answer ? "TRUE" : "FALSE", GetLastError(), dm->dmSize, dm->dmDriverExtra);
+    std::fprintf(out, "DrvConvertDevMode CDM_DRIVER_DEFAULT: %s (error %s), devmode %u + %u bytes\n",
+                 answer ? "TRUE" : "FALSE", HostErrorLabel(GetLastError()).c_str(), dm->dmSize, dm->dmDriverExtra);
     return answer;
   }
   auto event = reinterpret_cast<PrinterEventFn>(GetProcAddress(dll, "DrvPrinterEvent"));
@@ -184,9 +185,9 @@ BOOL RunThroughExport(int kind, HMODULE dll, std::u16string name, FILE* out) {
   SetLastError(0);
   const BOOL answer =
       event(name.data(), initialize ? PRINTER_EVENT_INITIALIZE : PRINTER_EVENT_ADD_CONNECTION, 0, 0);
-  std::fprintf(out, "DrvPrinterEvent %s: %s (error %u)\n",
+  std::fprintf(out, "DrvPrinterEvent %s: %s (error %s)\n",
                initialize ? "PRINTER_EVENT_INITIALIZE" : "PRINTER_EVENT_ADD_CONNECTION", answer ? "TRUE" : "FALSE",
-               GetLastError());
+               HostErrorLabel(GetLastError()).c_str());
   return answer;
 }
 
@@ -216,7 +217,7 @@ int HostShowSetup(int kind, const std::u16string& dllPath, FILE* out) {
   if (throughExport) {
     dll = LoadLibraryW(dllPath.c_str());
     if (dll == nullptr) {
-      std::fprintf(out, "setup: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
+      std::fprintf(out, "setup: cannot load ZELTUI.DLL (error %s)\n", HostErrorLabel(GetLastError()).c_str());
       ClosePrinter(printer);
       return 1;
     }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/modules.h"
@@ -65,6 +67,55 @@ TEST_F(HostSetup, EachKindShowsWhatItChanged) {
   ASSERT_EQ(rc, 0) << text;
   EXPECT_TRUE(Has(text, "InstallSetupPrinter: TRUE\n")) << text;
   EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
+}
+
+// A model whose list feature lies on a text item: the compiler keeps no
+// option or default for it, so the set-up builds its defaults without ever
+// writing an option code into the text.
+TEST_F(HostSetup, AModelWithOptionsOnATextItemSetsThePrinterUp) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  std::filesystem::copy_file(HostTestDataDir() / "models" / "options_on_a_text_item.zmd",
+                             root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
+                             std::filesystem::copy_options::overwrite_existing);
+  int rc = -1;
+  const std::string text = Show(1, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: TRUE")) << text;
+}
+
+// A batch-install INI that names itself as the settings package, with a
+// stamp count in its language section: the printer's first set-up (its
+// default devmode) saves no more stamps than the watermark list holds,
+// whatever the count says.
+TEST_F(HostSetup, APackagesStampCountIsHeldToTheWatermarkList) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  const struct {
+    const char* count;
+    size_t stamps;
+  } cases[] = {{"2", 2}, {"400", 32}, {"2000000", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    {
+      std::ofstream batch(root_.Host(u"C:\\Windows\\System32\\ZELT.ini"), std::ios::binary | std::ios::trunc);
+      batch << "[Zelt Sample Printer]\r\nDefaultYst=C:\\Windows\\System32\\ZELT.ini\r\n[us]\r\nStampCount="
+            << c.count << "\r\n";
+    }
+    int rc = -1;
+    const std::string text = Show(0, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    ASSERT_TRUE(Has(text, "DrvConvertDevMode CDM_DRIVER_DEFAULT: TRUE")) << text;
+    // The stamp sections of the settings INI.
+    std::ifstream ini(root_.Host(u"C:\\_zelt\\ZELTSETS.ini"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    std::string narrow;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != 0) narrow.push_back(bytes[i]);
+    }
+    size_t sections = 0;
+    for (size_t at = narrow.find("[Stamp"); at != std::string::npos; at = narrow.find("[Stamp", at + 1)) ++sections;
+    EXPECT_EQ(sections, c.stamps) << narrow.substr(0, 400);
+    EXPECT_NE(narrow.find("StampCount=" + std::to_string(c.stamps) + "\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(HostSetup, AKindOutsideTheTableOrAMissingDllIsRefused) {

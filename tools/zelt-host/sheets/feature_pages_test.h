@@ -124,6 +124,16 @@ class HostFeaturePagesTest : public HostSampleModelTest {
   }
 };
 
+// docs/sample-printer.md carries the script, written as its commands
+// write one: printf '...' with \n between the steps.
+inline bool HostSampleDocHasScript(const std::string& script) {
+  std::ifstream in(HostTestDataDir().parent_path() / "docs" / "sample-printer.md", std::ios::binary);
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string printf = "printf '";
+  for (char c : script) printf += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return doc.find(printf + "'") != std::string::npos;
+}
+
 // The number of message boxes a sheet report lists.
 inline int MessageBoxCount(const std::string& report) {
   const size_t at = report.find("message boxes: ");

@@ -29,21 +29,23 @@ TEST_F(HostPresetPages, AnEmptiedNameWarnsOnceWhereverTheFocusGoes) {
     const char* what;
     const char* leave;
     int boxes;
+    bool documented;
   } const cases[] = {
-      {"Tab in the name edit", "key 2145 tab\nanswer ok\n", 1},
-      {"a click into the comment", "click 2146\nanswer ok\n", 1},
+      {"Tab in the name edit", "key 2145 tab\nanswer ok\n", 1, true},
+      {"a click into the comment", "click 2146\nanswer ok\n", 1, false},
       // A click into the comment, warned and sent back to the name, then
       // Tab there: the name is left twice, and each time it is warned of.
-      {"a click into the comment, then Tab", "key 2146 tab\nanswer ok\nanswer ok\n", 2},
+      {"a click into the comment, then Tab", "key 2146 tab\nanswer ok\nanswer ok\n", 2, false},
   };
   const std::string file0 = FileBytes("C:\\_zelt\\ZELTPRE1.ysr");
   const std::string file1 = FileBytes("C:\\_zelt\\ZELTPRE2.ysr");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int rc = -1;
-    const std::string text =
-        Sheet(std::string("page 0\nclick 2002\nselect 2139 1\ntype 2145 x\nkey 2145 back\n") + c.leave + "key 0 esc\n",
-              &rc);
+    const std::string script =
+        std::string("page 0\nclick 2002\nselect 2139 1\ntype 2145 x\nkey 2145 back\n") + c.leave + "key 0 esc\n";
+    if (c.documented) EXPECT_TRUE(HostSampleDocHasScript(script)) << script;
+    const std::string text = Sheet(script, &rc);
     EXPECT_EQ(rc, 0) << text;
     EXPECT_NE(text.find("result: 1\n"), std::string::npos) << text;
     EXPECT_EQ(MessageBoxCount(text), c.boxes) << text;
@@ -62,6 +64,7 @@ TEST_F(HostPresetPages, AnEmptiedNameWarnsOnceWhereverTheFocusGoes) {
 TEST_F(HostPresetPages, TheSaveDialogAddsAnEntryOrRefusesTheName) {
   const std::string file0 = FileBytes("C:\\_zelt\\ZELTPRE1.ysr");
   int rc = -1;
+  EXPECT_TRUE(HostSampleDocHasScript("page 1\nclick 2038\nclick 1\n"));
   std::string text = Sheet("page 1\nclick 2038\nclick 1\n", &rc);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("item 925 wdmPresetName := \"Copy of Standard\""), std::string::npos) << text;
@@ -92,6 +95,41 @@ TEST_F(HostPresetPages, TheSaveDialogAddsAnEntryOrRefusesTheName) {
     EXPECT_EQ(MessageBoxCount(text), 1) << text;
     EXPECT_NE(text.find(std::string("message boxes: 1\n  ") + c.box + "\n"), std::string::npos) << text;
     EXPECT_EQ(SettingsIniBytes(), ini);
+    ExpectDefaultsUntouched(file0);
+  }
+}
+
+// The preset list's journeys, one sheet after the other on one root:
+// saved, renamed, moved, overwritten and deleted; after each, the settings
+// INI holds the list as the user left it and entry 0 is untouched.
+TEST_F(HostPresetPages, APresetIsSavedRenamedMovedOverwrittenAndDeleted) {
+  const std::string file0 = FileBytes("C:\\_zelt\\ZELTPRE1.ysr");
+  struct Step {
+    const char* what;
+    const char* script;
+    std::vector<std::pair<const char16_t*, std::string>> keys;
+  } const steps[] = {
+      {"saved with two-sided printing", "page 2\nclick 2086\npage 1\nclick 2038\nkey 2452 tab\ntype 2452 Mine\nclick 1\n",
+       {{u"Count", "3"}, {u"PresetList2Name", "Mine"}, {u"PresetList2", "C:\\_zelt\\user0000.yst"}}},
+      {"renamed in the manager", "page 0\nclick 2002\nselect 2139 2\ntype 2145 Ours\nkey 2145 tab\nkey 0 esc\n",
+       {{u"Count", "3"}, {u"PresetList2Name", "Ours"}, {u"PresetList2", "C:\\_zelt\\user0000.yst"}}},
+      {"moved up", "page 0\nclick 2002\nselect 2139 2\nclick 2143\nkey 0 esc\n",
+       {{u"PresetList1Name", "Ours"}, {u"PresetList1", "C:\\_zelt\\user0000.yst"}, {u"PresetList2Name", "Two-sided"}}},
+      // Saving under an existing name asks before it overwrites.
+      {"overwritten", "page 1\nclick 2038\nkey 2452 tab\ntype 2452 Ours\nclick 1\nanswer yes\n",
+       {{u"Count", "3"}, {u"PresetList1Name", "Ours"}, {u"PresetList1", "C:\\_zelt\\user0000.yst"}}},
+      {"deleted", "page 0\nclick 2002\nselect 2139 1\nclick 2140\nanswer ok\nkey 0 esc\n",
+       {{u"Count", "2"}, {u"PresetList1Name", "Two-sided"}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    int rc = -1;
+    const std::string text = Sheet(step.script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    for (const auto& [key, value] : step.keys) EXPECT_EQ(Ini(key), value) << HostToUtf8(key) << "\n" << text;
+    // The saved entry's own file holds what the sheet had: two-sided.
+    if (&step == &steps[0]) EXPECT_EQ(FileKey("C:\\_zelt\\user0000.yst", u"zdmFuncSelectDuplex"), "1");
     ExpectDefaultsUntouched(file0);
   }
 }

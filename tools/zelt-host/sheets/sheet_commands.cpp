@@ -73,7 +73,6 @@ int HostDialogCommand(const HostCall& c) {
   return HostShowDialog(static_cast<int>(id), HostDriverFolder() + u"ZELTRSUS.DLL", script, png, stdout);
 }
 
-
 // sheet document|device [--script FILE] [--png DIR] [--model FILE].
 int DriverSheetCommand(const HostCall& c) {
   const int argc = c.argc;
@@ -121,21 +120,21 @@ int DriverSheetCommand(const HostCall& c) {
   return rc;
 }
 
-
 int RunPicture(const HostCall& c) {
   // A word of digits is a bitmap id; any other names a bitmap file.
   const std::string source = c.argv[c.first];
   if (source.find_first_not_of("0123456789") != std::string::npos) {
     std::string path;
-    std::error_code ec;
-    if (!HostResolveFileArgument(source, &path) || !std::ifstream(path, std::ios::binary) ||
-        std::filesystem::is_directory(path, ec))
-      return HostMisuse(*c.command, "cannot read " + source + " (ID is a bitmap id such as 6001)");
+    std::string why;
+    if (!HostResolveFileArgument(source, &path)) why = "no path of the host root's machine";
+    if (why.empty()) HostCanRead(path, &why);
+    if (!why.empty())
+      return HostMisuse(*c.command, "cannot read " + HostShownPath(source, path) + ": " + why +
+                                        " (ID is a bitmap id such as 6001)");
   }
   return HostWithSampleInstance(
       [&](SettingsInstance* inst) { return HostShowInstancePicture(inst, c.argv[c.first], c.argv[c.first + 1], stdout); });
 }
-
 
 int RunPreview(const HostCall& c) {
   std::string text;
@@ -153,7 +152,6 @@ int RunPreview(const HostCall& c) {
   }
   return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowPreview(inst, text, guard, png, stdout); });
 }
-
 
 int RunDialog(const HostCall& c) {
   if (c.argc <= c.first) return HostMisuse(*c.command, "missing argument ID or --sheet ID,ID,...");
@@ -173,7 +171,6 @@ int RunControls(const HostCall& c) {
   });
 }
 
-
 int RunSummary(const HostCall& c) {
   char* end = nullptr;
   const char* text = c.argv[c.first];
@@ -182,7 +179,6 @@ int RunSummary(const HostCall& c) {
     return HostMisuse(*c.command, std::string("ID is 2248, 2148 or 3086, not '") + text + "'");
   return HostWithSampleInstance([&](SettingsInstance* inst) { return HostShowSummary(inst, static_cast<uint16_t>(id), stdout); });
 }
-
 
 int RunPresets(const HostCall& c) {
   const int words = c.argc - c.first;
@@ -201,7 +197,6 @@ int RunPresets(const HostCall& c) {
   });
 }
 
-
 int RunChapters(const HostCall& c) {
   unsigned long kind = 0;
   long max = -1;
@@ -219,7 +214,6 @@ int RunChapters(const HostCall& c) {
     return HostShowChapterList(inst, HostToUtf16(c.argv[c.first]), static_cast<uint32_t>(kind), max, stdout);
   });
 }
-
 
 }  // namespace
 

@@ -13,26 +13,10 @@
 #include "settings/model/item_store.h"
 #include "settings/model/item_table.h"
 #include "plugins/vrkjc/vrkjc_store.h"
+#include "tools/zelt-host/common/error_names.h"
+#include "tools/zelt-host/common/item_shown.h"
 
 namespace {
-
-struct NamedItem {
-  uint32_t id;
-  const char* name;
-};
-constexpr NamedItem kItemNames[] = {
-#define ZELT_ITEM_NAME(name, itemId, fromKeyword) {itemId, #name},
-#include "settings/model/item_names.def"
-#undef ZELT_ITEM_NAME
-};
-
-// A password or key, by its name in any case: the items named after a
-// dialog control are in capitals (IDC_PASSWORD_INPUT_EDIT_PASSWORD).
-bool IsSecret(const char* name) {
-  std::string n(name);
-  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return n.find("password") != std::string::npos || n.find("networkkey") != std::string::npos;
-}
 
 std::string Hex(uint32_t bits) {
   char text[16];
@@ -63,39 +47,9 @@ const char* HostMessageBoxAnswerName(int answer) {
 }
 
 
-const char* SheetTrace::ItemName(uint32_t id) {
-  for (const NamedItem& n : kItemNames) {
-    if (n.id == id) return n.name;
-  }
-  return "";
-}
+const char* SheetTrace::ItemName(uint32_t id) { return HostItemName(id); }
 
-std::string SheetTrace::ItemShown(SettingsInstance* inst, uint32_t id) {
-  SettingItem* item = ItemFind(inst, id);
-  if (item == nullptr) return "none";
-  const uint32_t type = ItemType(item);
-  const bool text = type == kItemTypeAnsiText || type == kItemTypeAnsiTextAlt || type == kItemTypeWideText ||
-                    type == kItemTypeWideTextAlt;
-  if (type == kItemTypeBlock || type == kItemTypeBlockAlt) {
-    // A block is shown by a digest of its bytes, enough to see it change.
-    const uint8_t* bytes = ItemAddrCurrent(inst, item);
-    uint32_t sum = 2166136261u;
-    for (uint32_t i = 0; bytes != nullptr && i < ItemLength(item); ++i) sum = (sum ^ bytes[i]) * 16777619u;
-    return "block " + Hex(sum);
-  }
-  if (!text) return std::to_string(static_cast<int64_t>(ItemReadCurrent(inst, item)));
-  std::u16string out(ItemLength(item) + 1, u'\0');
-  ItemGetString(inst, item, reinterpret_cast<WCHAR*>(out.data()));
-  out.resize(std::char_traits<char16_t>::length(out.c_str()));
-  std::string shown;
-  if (IsSecret(ItemName(id))) {
-    shown = "<secret, " + std::to_string(out.size()) + " chars>";
-  } else {
-    shown = "\"" + HostToUtf8(out) + "\"";
-  }
-  std::fill(out.begin(), out.end(), u'\0');
-  return shown;
-}
+std::string SheetTrace::ItemShown(SettingsInstance* inst, uint32_t id) { return HostItemShown(inst, id); }
 
 SettingsInstance* SheetTrace::Live() const {
   if (inst_ == nullptr || !IsWindow(page_)) return nullptr;
@@ -169,7 +123,7 @@ void HostPrintJobPrinterData(HANDLE printer, FILE* out) {
     if (rc == ERROR_FILE_NOT_FOUND) {
       std::fprintf(out, " %s absent;", n.c_str());
     } else if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) {
-      std::fprintf(out, " %s unreadable (error %u);", n.c_str(), rc);
+      std::fprintf(out, " %s unreadable (HostErrorLabel(error).c_str() %u);", n.c_str(), rc);
     } else if (type == REG_DWORD && needed == sizeof value) {
       std::fprintf(out, " %s REG_DWORD %u;", n.c_str(), value);
     } else {

@@ -8,6 +8,7 @@
 #include "platform/modules.h"
 #include "platform/ui_script.h"
 #include "platform/user.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int HostShowDialog(int id, const std::u16string& module, const std::string& scri
   }
   HMODULE res = LoadLibraryW(module.c_str());
   if (!res) {
-    std::fprintf(out, "dialog: cannot load %s (error %u)\n", HostToUtf8(module).c_str(), GetLastError());
+    std::fprintf(out, "dialog: cannot load %s (error %s)\n", HostToUtf8(module).c_str(), HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   HostSetTickCount(GetTickCount());  // the clock moves only with the script's waits
@@ -103,7 +104,7 @@ int HostShowDialog(int id, const std::u16string& module, const std::string& scri
   const DWORD lastError = GetLastError();
   FreeLibrary(res);
   if (result == -1) {
-    std::fprintf(out, "dialog %d: cannot be shown (error %u)\n", id, lastError);
+    std::fprintf(out, "dialog %d: cannot be shown (error %s)\n", id, HostErrorLabel(lastError).c_str());
     return 1;
   }
   std::fprintf(out, "dialog %d: result %lld\n", id, static_cast<long long>(result));

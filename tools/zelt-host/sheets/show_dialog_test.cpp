@@ -60,7 +60,7 @@ TEST_F(HostDialog, ClosingButtonsAndScriptErrors) {
       {"Cancel clicked", 4001, "click 2\n", 0, "dialog 4001: result 2\n"},
       {"Enter presses the default button", 4001, "key 1152 enter\n", 0, "dialog 4001: result 1\n"},
       {"a step on a missing control", 4006, "click 2\n", 2, "  step 'click 2': no such control in the window\n"},
-      {"no such template", 4999, "", 1, "dialog 4999: cannot be shown (error 1814)\n"},
+      {"no such template", 4999, "", 1, "dialog 4999: cannot be shown (error 1814 ERROR_RESOURCE_NAME_NOT_FOUND)\n"},
       {"a bad script line", 4006, "click\n", 1, "dialog: script line 1: a control id"},
       {"an id out of range", 70000, "", 1, "dialog: 70000 is no template id"},
   };

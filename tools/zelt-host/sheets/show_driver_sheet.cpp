@@ -23,6 +23,7 @@
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/sheet_trace.h"
 #include "tools/zelt-host/sheets/show_sheet.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   if (unscripted) parsed.push_back(HostUiStep::Answer(kHostUiAnswerDefaultIfUp));
   HMODULE dll = LoadLibraryW((HostDriverFolder() + u"ZELTUI.DLL").c_str());
   if (dll == nullptr) {
-    std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %u)\n", GetLastError());
+    std::fprintf(out, "sheet: cannot load ZELTUI.DLL (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   Run run;

@@ -383,11 +383,51 @@ TEST_F(HostDriverSheet, DuplexAndCopiesChosenOnTheSheetReachThePrintedJob) {
   }
 }
 
+// A click on a tray or bin of the Basic page's printer picture chooses it:
+// the output devmode holds it and the job printed with that devmode names it.
+TEST_F(HostDriverSheet, AClickOnEachTrayOfThePrinterPictureReachesThePrintedJob) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  // The full sample's Basic page has the paper-source and output-tray lists.
+  ModelSwap swap((HostTestDataDir() / "models" / "full_sample.zmd").string());
+  ASSERT_TRUE(swap.ok());
+  struct Case {
+    const char* what;
+    const char* spot;  // X Y inside the printer picture
+    short source;
+    const char* pjl;
+  } const cases[] = {
+      {"tray 1", "54 51", 1, "@PJL SET MEDIASOURCE=TRAY1<0D0A>"},
+      {"tray 2", "54 65", 3, "@PJL SET MEDIASOURCE=TRAY2<0D0A>"},
+      {"the bypass tray", "102 46", 4, "@PJL SET MEDIASOURCE=MPTRAY<0D0A>"},
+      {"the upper output bin", "5 31", 7, "@PJL SET OUTBIN=UPPER<0D0A>"},
+      {"beside every tray", "54 5", 7, "@PJL SET MEDIASOURCE=AUTO<0D0A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> devmode;
+    int rc = -1;
+    const std::string script = std::string("page 1\nclick 20450 ") + c.spot + "\n";
+    const std::string sheet =
+        HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, script, "", out, &devmode); }, &rc);
+    ASSERT_EQ(rc, 0) << sheet;
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW)) << sheet;
+    DEVMODEW dm{};
+    std::memcpy(&dm, devmode.data(), sizeof dm);
+    EXPECT_EQ(dm.dmDefaultSource, c.source) << sheet;
+    HostPrintOptions options;
+    options.pages = 1;
+    options.devmode = devmode;
+    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    EXPECT_EQ(rc, 0) << job;
+    EXPECT_NE(job.find(c.pjl), std::string::npos) << job;
+  }
+}
+
 TEST_F(HostDriverSheet, InstallJob) {
   int rc = -1;
   const std::string text = HostJobOutput([](FILE* out) { return HostShowInstall(out); }, &rc);
   EXPECT_EQ(rc, 0);
-  for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122), size 1236",
+  for (const char* line : {"PRINTER_EVENT_INITIALIZE: TRUE", "CDM_DRIVER_DEFAULT, size 0: FALSE (error 122 ERROR_INSUFFICIENT_BUFFER), size 1236",
                            "CDM_DRIVER_DEFAULT, size 1236: TRUE", "install marks:"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }

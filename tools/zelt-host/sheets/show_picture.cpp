@@ -12,6 +12,7 @@
 #include "platform/modules.h"
 #include "settings/model/settings_instance.h"
 #include "ui/engine/resource_bitmaps.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -33,14 +34,14 @@ void Describe(const BITMAPINFOHEADER& h, Picture* p) {
 bool FromResource(const std::u16string& modulePath, UINT id, Picture* p, FILE* out) {
   HMODULE module = LoadLibraryW(modulePath.c_str());
   if (!module) {
-    std::fprintf(out, "picture: the resource module cannot be loaded (error %u)\n", GetLastError());
+    std::fprintf(out, "picture: the resource module cannot be loaded (error %s)\n", HostErrorLabel(GetLastError()).c_str());
     return false;
   }
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)), RT_BITMAP);
   const void* data = res ? LockResource(LoadResource(module, res)) : nullptr;
   p->bitmap = data ? LoadBitmapW(module, MAKEINTRESOURCEW(static_cast<WORD>(id))) : nullptr;
   if (!p->bitmap) {
-    std::fprintf(out, "picture: no bitmap %u in the resource module (error %u)\n", id, GetLastError());
+    std::fprintf(out, "picture: no bitmap %u in the resource module (error %s)\n", id, HostErrorLabel(GetLastError()).c_str());
     FreeLibrary(module);
     return false;
   }
@@ -82,7 +83,7 @@ bool FromFile(const std::string& path, Picture* p, FILE* out) {
                              DIB_RGB_COLORS);
   DeleteDC(screen);
   if (!p->bitmap) {
-    std::fprintf(out, "picture: %s is refused (error %u)\n", path.c_str(), GetLastError());
+    std::fprintf(out, "picture: %s is refused (error %s)\n", path.c_str(), HostErrorLabel(GetLastError()).c_str());
     return false;
   }
   Describe(h, p);
@@ -170,7 +171,7 @@ int Render(Picture& p, const std::string& what, bool isId, const std::string& pn
   DeleteDC(canvas);
   DeleteDC(screen);
   if (!written) {
-    std::fprintf(out, "picture: %s cannot be written (error %u)\n", pngPath.c_str(), error);
+    std::fprintf(out, "picture: %s cannot be written (error %s)\n", pngPath.c_str(), HostErrorLabel(error).c_str());
     return 1;
   }
   std::fprintf(out, "width: %d\nheight: %d\nbits per pixel: %d\ncolour table: %d\npicture: %s\n", p.width, p.height,

@@ -84,7 +84,7 @@ TEST_F(HostPicture, BitmapFile) {
   rc = -1;
   const std::string refused = Run(bmp, root_.path() + "/short.png", &rc);
   EXPECT_EQ(rc, 1);
-  EXPECT_NE(refused.find("refused (error 13)"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("refused (error 13 ERROR_INVALID_DATA)"), std::string::npos) << refused;
 }
 
 }  // namespace

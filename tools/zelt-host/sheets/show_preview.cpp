@@ -16,6 +16,7 @@
 #include "ui/engine/page_binding.h"
 #include "ui/engine/picture_draw.h"
 #include "ui/engine/preview_overlays.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int HostShowPreview(SettingsInstance* inst, const std::string& watermark, bool c
   if (!watermark.empty()) std::fprintf(out, "watermark: \"%s\"\n", watermark.c_str());
   if (copyGuard) std::fprintf(out, "copy guard: on (preview %u)\n", kCopyGuardPreview);
   if (!saved) {
-    std::fprintf(out, "preview: %s cannot be written (error %u)\n", pngPath.c_str(), GetLastError());
+    std::fprintf(out, "preview: %s cannot be written (error %s)\n", pngPath.c_str(), HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "platform/ui_script.h"
 #include "platform/user.h"
 #include "platform/winddiui.h"
+#include "tools/zelt-host/common/error_names.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   run.pngDir = pngDir;
   run.module = LoadLibraryW(module.c_str());
   if (!run.module) {
-    std::fprintf(out, "sheet: cannot load %s (error %u)\n", HostToUtf8(module).c_str(), GetLastError());
+    std::fprintf(out, "sheet: cannot load %s (error %s)\n", HostToUtf8(module).c_str(), HostErrorLabel(GetLastError()).c_str());
     return 1;
   }
   g_run = &run;
@@ -317,7 +318,7 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   g_run = nullptr;
   FreeLibrary(run.module);
   if (answer != 1) {
-    std::fprintf(out, "sheet: cannot be shown (answer %d, error %u)\n", answer, lastError);
+    std::fprintf(out, "sheet: cannot be shown (answer %d, error %s)\n", answer, HostErrorLabel(lastError).c_str());
     return 1;
   }
   for (int id : ids) {
