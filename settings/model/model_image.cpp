@@ -1096,6 +1096,7 @@ bool ImageChecker::Run() {
 }  // namespace
 
 int ModelCheckImage(const uint8_t* block, uint32_t size) {
+  ModelNoteCopiedBlock(nullptr, 0, 0);
   try {
     ImageChecker checker(block, size);
     return checker.Run() ? 1 : 0;
@@ -1115,10 +1116,20 @@ using ImageFixes = std::vector<std::pair<uint32_t, bool>>;
 // walk once. A few images, the oldest forgotten first.
 class CheckedImages {
  public:
-  std::shared_ptr<const ImageFixes> Find(const uint8_t* block, uint32_t size) {
+  // `source` names the bytes the block is a copy of (0: unknown); bytes
+  // that compared equal to an entry once need not be compared again.
+  std::shared_ptr<const ImageFixes> Find(const uint8_t* block, uint32_t size, uint64_t source) {
     std::lock_guard<std::mutex> hold(lock_);
-    for (const Entry& e : entries_) {
-      if (e.bytes.size() == size && std::memcmp(e.bytes.data(), block, size) == 0) return e.fixes;
+    if (source != 0) {
+      for (const Entry& e : entries_) {
+        if (e.sameAs == source && e.bytes.size() == size) return e.fixes;
+      }
+    }
+    for (Entry& e : entries_) {
+      if (e.bytes.size() == size && std::memcmp(e.bytes.data(), block, size) == 0) {
+        if (source != 0) e.sameAs = source;
+        return e.fixes;
+      }
     }
     return nullptr;
   }
@@ -1126,9 +1137,9 @@ class CheckedImages {
     std::lock_guard<std::mutex> hold(lock_);
     entries_.clear();
   }
-  void Add(const uint8_t* block, uint32_t size, ImageFixes fixes) {
+  void Add(const uint8_t* block, uint32_t size, ImageFixes fixes, uint64_t source) {
     if (size > kMaxBytes / 4) return;
-    Entry e{std::vector<uint8_t>(block, block + size), std::make_shared<const ImageFixes>(std::move(fixes))};
+    Entry e{std::vector<uint8_t>(block, block + size), std::make_shared<const ImageFixes>(std::move(fixes)), source};
     std::lock_guard<std::mutex> hold(lock_);
     entries_.push_back(std::move(e));
     size_t total = 0;
@@ -1145,6 +1156,7 @@ class CheckedImages {
   struct Entry {
     std::vector<uint8_t> bytes;
     std::shared_ptr<const ImageFixes> fixes;
+    uint64_t sameAs = 0;  // the source last found to hold these bytes
   };
   // The process's instances share the table, and those of two callers
   // (a spooler thread and an application's thread) may load at once.
@@ -1165,13 +1177,22 @@ CheckedImages* Checked() {
   return &holder.images;
 }
 
+// The block the load on this thread last copied from known bytes, until the
+// next fix-up or check on the thread.
+struct CopiedBlock {
+  const uint8_t* block = nullptr;
+  uint32_t size = 0;
+  uint64_t source = 0;
+};
+thread_local CopiedBlock g_copied;
+
 void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
   const auto base = reinterpret_cast<uintptr_t>(block);
   for (const auto& [field, tagged] : fixes) {
     uint64_t v = 0;
     std::memcpy(&v, block + field, 8);
-    if (v == 0) continue;
-    const uint64_t address = base + (tagged ? (v >> 4) : v);
+    const uint64_t offset = tagged ? (v >> 4) : v;
+    const uint64_t address = v == 0 ? 0 : base + offset;
     std::memcpy(block + field, &address, 8);
   }
 }
@@ -1182,17 +1203,24 @@ void ModelForgetCheckedImages() {
   if (CheckedImages* checked = Checked()) checked->Clear();
 }
 
+void ModelNoteCopiedBlock(const uint8_t* block, uint32_t size, uint64_t source) {
+  g_copied = CopiedBlock{block, size, source};
+}
+
 int ModelFixupImage(uint8_t* block, uint32_t size) {
+  // The note is for this call only.
+  const uint64_t source = g_copied.block == block && g_copied.size == size ? g_copied.source : 0;
+  g_copied = CopiedBlock{};
   try {
     if (block == nullptr) return 0;
     CheckedImages* checked = Checked();
-    if (const auto known = checked != nullptr ? checked->Find(block, size) : nullptr) {
+    if (const auto known = checked != nullptr ? checked->Find(block, size, source) : nullptr) {
       ApplyFixes(block, *known);
       return 1;
     }
     ImageChecker checker(block, size);
     if (!checker.Run()) return 0;
-    if (checked != nullptr) checked->Add(block, size, checker.fixes());
+    if (checked != nullptr) checked->Add(block, size, checker.fixes(), source);
     ApplyFixes(block, checker.fixes());
     return 1;
   } catch (...) {

@@ -191,6 +191,13 @@ int ModelCheckImage(const uint8_t* block, uint32_t size);
 // pointer (0 stays null). 1, or 0 when the block fails the check (the block is
 // then unchanged). Run once per block.
 int ModelFixupImage(uint8_t* block, uint32_t size);
+// Tells the next ModelFixupImage of this thread that `block` holds, unchanged,
+// a copy of the bytes known by `source`, a number the caller gives one set of
+// bytes that never change while the number is in use (0: none). Bytes that
+// once compared equal to a block that passed the check then take its fix-ups
+// again without being compared again. The note holds for that one block and
+// size until the next ModelFixupImage, ModelCheckImage or note on the thread.
+void ModelNoteCopiedBlock(const uint8_t* block, uint32_t size, uint64_t source);
 // Forgets the blocks that passed the check (ModelFixupImage keeps a few, so
 // that the same bytes are not walked twice in a process).
 void ModelForgetCheckedImages();

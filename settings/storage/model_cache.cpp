@@ -259,11 +259,15 @@ class ReadCaches {
   using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
   // The bytes while the watches of the entry stayed quiet; an entry whose
   // watches saw a change is dropped.
-  Bytes FindQuiet(const WCHAR* cachePath) {
+  // `serial` gets the number of the bytes, which no other bytes get.
+  Bytes FindQuiet(const WCHAR* cachePath, uint64_t* serial) {
     std::lock_guard<std::mutex> hold(lock_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->watches == nullptr || it->path != cachePath) continue;
-      if (it->watches->Quiet()) return it->bytes;
+      if (it->watches->Quiet()) {
+        *serial = it->serial;
+        return it->bytes;
+      }
       // Something changed in a folder: the file is read again (and a new
       // entry with new watches made), so that even bytes rewritten under
       // the old time and size are seen.
@@ -272,11 +276,13 @@ class ReadCaches {
     }
     return nullptr;
   }
-  Bytes Find(const WCHAR* cachePath, const FileStamp& data, const FileStamp& cache) {
+  Bytes Find(const WCHAR* cachePath, const FileStamp& data, const FileStamp& cache, uint64_t* serial) {
     std::lock_guard<std::mutex> hold(lock_);
     for (const Entry& e : entries_) {
-      if (e.settled && e.data == data && e.cache == cache && e.bytes->size() == cache.size && e.path == cachePath)
+      if (e.settled && e.data == data && e.cache == cache && e.bytes->size() == cache.size && e.path == cachePath) {
+        *serial = e.serial;
         return e.bytes;
+      }
     }
     return nullptr;
   }
@@ -290,7 +296,8 @@ class ReadCaches {
     Forget(cachePath);
     std::lock_guard<std::mutex> hold(lock_);
     entries_.push_back(Entry{cachePath, data, cache, settled,
-                             std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size), std::move(watches)});
+                             std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size), std::move(watches),
+                             ++serials_});
     size_t total = 0;
     for (const Entry& e : entries_) total += e.bytes->size();
     while (entries_.size() > kMaxEntries || (total > kMaxBytes && entries_.size() > 1)) {
@@ -317,11 +324,13 @@ class ReadCaches {
     bool settled;  // the stamps alone can tell a change
     Bytes bytes;
     std::shared_ptr<CacheWatches> watches;
+    uint64_t serial;  // the bytes' own number (the bytes never change)
   };
   // Every load of the process looks here, from whichever caller's thread
   // it runs on (spooler threads, an application's, an API caller's).
   std::mutex lock_;
   std::vector<Entry> entries_;
+  uint64_t serials_ = 0;
 };
 
 // Destroyed with the module (a DLL unloaded leaves nothing behind); a static
@@ -461,21 +470,27 @@ int ModelCachePath(WCHAR out[kModelCachePathChars], const WCHAR* dataPath) {
 
 uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   if (size != nullptr) *size = 0;
+  // A block of an earlier load no longer vouches for anything.
+  ModelNoteCopiedBlock(nullptr, 0, 0);
   WCHAR cachePath[kModelCachePathChars];
   if (!ModelCachePath(cachePath, dataPath)) return nullptr;
   ReadCaches* read = Read();
-  auto copyOf = [&](const std::vector<uint8_t>& known) -> uint8_t* {
+  // A copy of bytes read before; the fix-up is told which bytes it holds,
+  // so that bytes that passed its check once are not compared again.
+  auto copyOf = [&](const std::vector<uint8_t>& known, uint64_t serial) -> uint8_t* {
     const auto bytes = static_cast<uint32_t>(known.size());
     auto* copy = static_cast<uint8_t*>(MemAllocUnfilled(bytes));
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, known.data(), bytes);
+    ModelNoteCopiedBlock(copy, bytes, serial);
     if (size != nullptr) *size = bytes;
     return copy;
   };
   // Neither folder changed since this process read the files: the bytes it
   // read (the tests they passed then still hold).
+  uint64_t serial = 0;
   if (read != nullptr) {
-    if (const auto known = read->FindQuiet(cachePath)) return copyOf(*known);
+    if (const auto known = read->FindQuiet(cachePath, &serial)) return copyOf(*known, serial);
   }
   // Watches made before anything is looked at see every later change.
   std::shared_ptr<CacheWatches> watches = read != nullptr ? CacheWatches::Make(dataPath, cachePath) : nullptr;
@@ -488,9 +503,9 @@ uint8_t* ModelLoadCache(const WCHAR* dataPath, uint32_t* size) {
   const bool stamped = StampOf(dataPath, &dataStamp) && StampOf(cachePath, &cacheStamp);
   if (stamped && cacheStamp.written > dataStamp.written && cacheStamp.size > kModelHeaderSize &&
       cacheStamp.size <= 0xFFFFFFFFu) {
-    if (const auto known = read != nullptr ? read->Find(cachePath, dataStamp, cacheStamp) : nullptr) {
+    if (const auto known = read != nullptr ? read->Find(cachePath, dataStamp, cacheStamp, &serial) : nullptr) {
       // Known bytes: watch the files from here on.
-      uint8_t* copy = copyOf(*known);
+      uint8_t* copy = copyOf(*known, serial);
       if (copy != nullptr && watches != nullptr)
         read->Add(cachePath, dataStamp, cacheStamp, copy, static_cast<uint32_t>(known->size()), readStart, watches);
       return copy;
