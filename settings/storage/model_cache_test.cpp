@@ -302,6 +302,60 @@ TEST_F(ModelCacheTest, DamagedCacheIsRejectedDeletedAndRebuilt) {
   EXPECT_EQ(ReadHostFile(CachePath()), SampleStored());
 }
 
+// A load of bytes read before hands the fix-up the fix-ups found for them;
+// a fix-up of any other block (another copy, a damaged one in the place of
+// a freed load) still walks it in full.
+TEST_F(ModelCacheTest, RepeatedLoadsFixUpTheirOwnBlockAndOtherBlocksAreCheckedInFull) {
+  InstallModel("sample.zmd");
+  SetAge(DataPath(), -100);
+  const std::vector<uint8_t> good = SampleStored();
+  WriteHostFile(CachePath(), good);
+  SetAge(CachePath(), -50);
+  std::vector<uint8_t> damaged = good;
+  PutU64(damaged, ImgHeader::kFeatures, damaged.size() + 64);  // beyond the block
+  auto load = [&](uint32_t* size) { return ModelLoadCache(DataPath().c_str(), size); };
+  // Each load, the first read from the file and later ones from memory,
+  // fixes up to its own block.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    uint32_t size = 0;
+    uint8_t* block = load(&size);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(size, good.size());
+    ASSERT_EQ(ModelFixupImage(block, size), 1);
+    const auto* image = reinterpret_cast<const ModelImage*>(block);
+    EXPECT_EQ(Features(image), 11);
+    uint64_t first = 0;
+    std::memcpy(&first, block + ImgHeader::kFeatures, 8);
+    EXPECT_GE(first, reinterpret_cast<uintptr_t>(block));
+    EXPECT_LT(first, reinterpret_cast<uintptr_t>(block) + size);
+    MemFree(block);
+  }
+  struct Case {
+    const char* what;
+    bool inFreedLoadsPlace;  // the load freed first, then checked as a compile does
+  };
+  const Case cases[] = {{"beside the load", false}, {"after the load was freed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t size = 0;
+    uint8_t* loaded = load(&size);
+    ASSERT_NE(loaded, nullptr);
+    if (c.inFreedLoadsPlace) {
+      MemFree(loaded);
+      loaded = nullptr;
+    }
+    auto* other = static_cast<uint8_t*>(MemAllocUnfilled(size));
+    ASSERT_NE(other, nullptr);
+    std::memcpy(other, damaged.data(), size);
+    if (c.inFreedLoadsPlace) EXPECT_EQ(ModelCheckImage(other, size), 0);
+    EXPECT_EQ(ModelFixupImage(other, size), 0);
+    EXPECT_EQ(std::memcmp(other, damaged.data(), size), 0);  // a refused block is unchanged
+    MemFree(other);
+    MemFree(loaded);
+  }
+}
+
 TEST_F(ModelCacheTest, OtherVersionWritesNoCacheAndDeletesAnExistingOne) {
   // A valid cache that passes the time and size tests, beside a data file of
   // version 7.71.
