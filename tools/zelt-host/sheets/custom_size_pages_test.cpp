@@ -47,7 +47,7 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   EXPECT_EQ(IniIn(u"FreeSize0us", u"wdmFreeSizeLength"), "6992");
   // The other slots are as the package left them.
   EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeName"), "Package label");
-  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeWidth"), "3000");
+  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeWidth"), "3600");
   std::vector<uint8_t> devmode;
   text = Sheet(choose, &rc, &devmode);
   EXPECT_EQ(rc, 0) << text;
