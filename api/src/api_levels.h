@@ -42,7 +42,8 @@ const uint8_t* ApiStatusBuildBitmap();
 const uint8_t* ApiCapsBuildBitmap();
 
 // The process lock of the levels, the supported bitmaps and the load-share
-// rows (recursive: a caller may hold it across several of these calls).
+// rows, which outside callers on several threads reach at once (recursive:
+// a caller may hold it across several of these calls).
 std::recursive_mutex& ApiProcessLock();
 
 int32_t ApiGetLevel();

@@ -19,8 +19,9 @@ namespace {
 
 constexpr ULONG kEscFailed = 0xFFFFFFFF;
 
-// The custom text table of the process and the lock of every copy into it;
-// both exist before the first escape (constant initialisation).
+// The custom text table of the process and the lock of every copy into it
+// (the device contexts of two application threads may send their texts at
+// once); both exist before the first escape (constant initialisation).
 CustomTextEntry g_customTexts[kCustomTextRows] = {
     {731, 15000, {}}, {733, 15001, {}}, {735, 15002, {}}, {0, 0, {}}};
 std::mutex g_customTextLock;

@@ -236,13 +236,14 @@ TEST_F(DialogLayoutTest, EveryTemplateOfEveryLanguageIsLaidOutForPeople) {
   }
 }
 
-// What a person reads on the sheets' pages is not cut off, in any language:
+// What a person reads on the sheets' pages and in every other dialog of the
+// dialog table is not cut off, in any language:
 // each caption of a label, check box, radio button or group box is no wider
 // than its control holds (a label of several lines wraps, a check box or
 // radio button gives its mark's square and a gap to the text, a group box
 // draws its caption inside the frame). The text is measured in the dialog's
 // own font.
-TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
+TEST_F(DialogLayoutTest, EveryCaptionOfEveryDialogFitsItsControl) {
   for (const char16_t* name : {u"ZELTRSUS.DLL", u"ZELTRSGM.DLL", u"ZELTRSJP.DLL"}) {
     SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
     HMODULE module = LoadLibraryW((HostDriverFolder() + name).c_str());
@@ -250,7 +251,6 @@ TEST_F(DialogLayoutTest, EveryCaptionOfTheSheetsPagesFitsItsControl) {
     int measured = 0;
     for (uint32_t d = 0; d < inst_.dialogCount; ++d) {
       const DialogDescriptor& page = inst_.dialogs[d];
-      if (SheetOf(page.kindFlags) == 0) continue;
       SCOPED_TRACE(page.dialogId);
       HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(page.dialogId), nullptr, NoProc, 0);
       ASSERT_NE(dialog, nullptr);

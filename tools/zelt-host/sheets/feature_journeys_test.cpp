@@ -463,3 +463,77 @@ TEST_F(HostFeaturePages, TheSummaryPagesOpenAndLabelEveryLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script as docs/sample-printer.md writes it: printf '...' with \n
+// between the steps.
+std::string AsPrintf(const std::string& script) {
+  std::string out = "printf '";
+  for (char c : script) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out + "'";
+}
+
+// The journeys docs/sample-printer.md gives for these pages, each as the
+// document writes it, run one after the other on the same root: where
+// each choice lands in the sheet's report and in the printer's data.
+TEST_F(HostFeaturePages, EachJourneyScriptOfTheSampleDocumentLandsWhereItShould) {
+  struct Journey {
+    const char* what;
+    bool device;
+    std::string script;
+    std::vector<std::string> lines;  // in this order in the script's report
+    const char16_t* data = nullptr;   // and a value of the printer's data
+    const char* bytes = nullptr;
+  } const journeys[] = {
+      {"chapters added, one deleted, then all", false,
+       "page 1\nclick 20454\nclick 21422\ntype 2776 1,5,9\nclick 2792\nselect 2800 1\nclick 2802\nanswer ok\n"
+       "click 2803\nanswer ok\nclick 1\nkey 0 enter\n",
+       {"item 996 wdmChapterNum := 3\n", "item 996 wdmChapterNum := 2\n", "item 996 wdmChapterNum := 0\n",
+        "message boxes: 2\n" + Box(kStringDeleteChapter, "warning", "OK") +
+            Box(kStringDeleteAllChapters, "warning", "OK")}},
+      {"the paper source and both sides locked", true,
+       "page 2\nclick 20942\nclick 20561\nclick 20572\nclick 1\nanswer ok\n",
+       {"item 10419 zdmLock000InfoBitTray := 1\n", "item 10423 zdmLock000InfoBitDuplex := 1\n"},
+       u"zdmLock000InfoBit", "2a"},
+      {"the paper-source lock removed", true, "page 2\nclick 20942\nclick 20561\nclick 1\nanswer ok\n",
+       {"item 10419 zdmLock000InfoBitTray := 0\n"}, u"zdmLock000InfoBit", "28"},
+      {"the second tray unlocked", true, "page 0\nselect 2166 1\nclick 2551\n",
+       {"item 10240 zdmTrayLock1 := 0\n"}, u"Tray2Lock", "00000000"},
+      {"a font substitution table chosen", true, "page 2\nclick 20943\nselect 2385 0\nselect 2384 2\nclick 1\n",
+       {"item 10004 zdmFontTableNum := 1\n"}, u"FontTableNum", "0100"},
+      {"the status and version pages", false,
+       "page 5\nclick 20646\nhover 2248 1 1\nclick 1\npage 6\nclick 2112\nhover 3086 1 1\nclick 1\n",
+       {"script errors: 0\n"}},
+      {"authentication switched on", true, "page 2\nclick 2985\n",
+       {"item 10354 zdmPrnFuncAuthenticationMode := 1\n"}},
+      {"a user name and password entered and confirmed", false,
+       "page 6\nclick 20653\ntype 3003 alice\ntype 3006 Pw1x\nclick 1\ntype 2996 Pw1x\nclick 1\n",
+       {"item 1112 wdmAuthenticationUserName := \"alice\"\n", "SetItem 9 1 258: \"alice\"\n",
+        "SetItem 10 1 386: <secret, 4 chars>\n"}},
+      {"a stored-file job with its password", false,
+       "page 1\nselect 2041 2\nclick 20434\ntype 2423 bob\ntype 2533 Jq4w\nclick 1\ntype 2527 Jq4w\nclick 1\n",
+       {"item 209 zdmPrnMethod := 3\n", "item 204 zdmOwnerName := \"bob\"\n",
+        "item 208 zdmStoredPassword := <secret, 4 chars>\n", "message boxes: 0\n"}},
+      {"a job-merge name", false, "page 1\nselect 2041 1\nclick 20434\ntype 2243 week12\nclick 1\n",
+       {"item 209 zdmPrnMethod := 5\n", "item 205 zdmMergeFileName := \"week12\"\n", "message boxes: 0\n"}},
+      {"a user code confirmed", false, "page 6\nclick 2570\ntype 21255 Qz8k\nclick 1\nclick 6\n",
+       {"script errors: 0\n", "item 10003 zdmLogCode := \"Qz8k\"\n"}},
+  };
+  std::ifstream in(HostTestDataDir().parent_path() / "docs" / "sample-printer.md", std::ios::binary);
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(doc.empty());
+  for (const Journey& j : journeys) {
+    SCOPED_TRACE(j.what);
+    EXPECT_NE(doc.find(AsPrintf(j.script)), std::string::npos) << "docs/sample-printer.md lacks " << AsPrintf(j.script);
+    const std::string text = Sheet(j.device, j.script);
+    ExpectInOrder(text, j.lines);
+    if (j.data != nullptr) {
+      EXPECT_EQ(PrinterData(j.data), j.bytes);
+    }
+  }
+  EXPECT_FALSE(RootHolds(root_.path(), "Pw1x"));
+  EXPECT_FALSE(RootHolds(root_.path(), "Jq4w"));
+}
+
+}  // namespace

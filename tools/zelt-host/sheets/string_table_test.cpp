@@ -1,6 +1,6 @@
 // Every text the driver can show is in each of its three resource modules:
 // the ids come from the driver's own tables (button captions, caption
-// completions, the model's alert messages, the feature pages' messages) and
+// completions, the control rows' tooltips and refusals, the model's alert messages, the feature pages' messages) and
 // from the sample model's choices, whose option names say which of their
 // codes are strings.
 #include <gtest/gtest.h>
@@ -126,6 +126,9 @@ TEST_F(StringTable, EveryTextTheDriverShowsIsInEveryLanguage) {
   for (uint32_t d = 0; d < dialogs; ++d) {
     for (int c = 0; c < table[d].controlCount; ++c) {
       const ControlDescriptor& control = table[d].controls[c];
+      const std::string where = std::to_string(table[d].dialogId) + "/" + std::to_string(control.controlId);
+      if (control.tipStringId != 0) Want(control.tipStringId, "tooltip of " + where);
+      if (control.refusalStringId != 0) Want(control.refusalStringId, "refusal of " + where);
       const uint8_t* feature = ModelFindFeatureByKeyword(control.keywordId, inst_);
       if (feature == nullptr) continue;
       const ImageRef f(feature);
