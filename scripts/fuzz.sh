@@ -54,9 +54,14 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$build/seeds/$t"
   dirs=("$corpus" "$build/seeds/$t")
   [ -d "fuzz/regressions/$t" ] && dirs+=("fuzz/regressions/$t")
+  # The DLL targets reach tens of thousands of features an input, and the
+  # entropic schedule's count of each one per input took a third of their
+  # time: they run under the plain schedule.
+  schedule=()
+  case $t in ui_devmode | ui_setup | ui_package | gr_* | api_status) schedule=(-entropic=0) ;; esac
   echo "== fuzz_$t for ${seconds}s"
   if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
-       -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
+       "${schedule[@]}" -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$build/fuzz_$t.log"
   fi

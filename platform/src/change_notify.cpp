@@ -239,12 +239,12 @@ constexpr uint32_t kAnyChange = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREA
 
 namespace hoststore {
 
-FolderMark MarkFolder(const std::string& hostFolder) {
+FolderMark MarkFolder(const std::string& hostFolder, bool fresh) {
   FolderMark mark;
   const int wd = TheWatcher().Add(hostFolder, kAnyChange);
   if (wd < 0) return mark;
   uint64_t count = 0;
-  if (!TheWatcher().Count(wd, kAnyChange, &count)) return mark;
+  if (!TheWatcher().Count(wd, kAnyChange, &count, fresh)) return mark;
   mark.watch = wd;
   mark.count = count;
   return mark;

@@ -14,8 +14,10 @@ struct FolderMark {
   uint64_t count = 0;
 };
 
-// A mark of the folder now; an empty mark when it cannot be watched.
-FolderMark MarkFolder(const std::string& hostFolder);
+// A mark of the folder now; an empty mark when it cannot be watched. A
+// fresh mark reads the watches' events first, so that it counts the
+// changes this thread has just made.
+FolderMark MarkFolder(const std::string& hostFolder, bool fresh = false);
 // True while the folder has seen no change since the mark was taken (an
 // empty mark never holds).
 bool FolderUnchanged(const FolderMark& mark);

@@ -156,6 +156,22 @@ class FileCache {
     std::lock_guard<std::mutex> hold(lock_);
     entries_.erase(path);
   }
+  // What this process has just written to path, under the lock every
+  // writer of the file takes: kept as if it had been read back, so that
+  // the next use reads the file only when it changed after the write.
+  void Put(const std::string& path, std::shared_ptr<const T> value) {
+    const uint64_t look = perCall_ ? HostCallLook() : 0;
+    const FolderMark mark = perCall_ ? MarkFolder(FolderOf(path), true) : FolderMark{};
+    const int64_t start = CoarseNowNs();
+    FileSig sig;
+    if (!StatSig(path, sig)) {
+      Forget(path);
+      return;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[path] = Entry{sig, SigTrusted(sig, start), std::move(value), look, mark};
+  }
 
  private:
   static std::string FolderOf(const std::string& path) {

@@ -481,9 +481,13 @@ bool ParseData(const std::string& path, int statErrno, DataStore& store) {
 
 // The printer's data as this process last read it, checked with one stat;
 // none when the store exists but cannot be read or is damaged.
-std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
+hoststore::FileCache<DataStore>& DataCache() {
   static hoststore::FileCache<DataStore> cache{hoststore::CallChecks::OncePerCall};
-  return cache.Get(QueuePath(printer, "/data.bin"), ParseData);
+  return cache;
+}
+
+std::shared_ptr<const DataStore> SharedData(std::u16string_view printer) {
+  return DataCache().Get(QueuePath(printer, "/data.bin"), ParseData);
 }
 
 // False when the store exists but cannot be read or is damaged.
@@ -497,7 +501,7 @@ bool LoadData(std::u16string_view printer, DataStore& store) {
   return true;
 }
 
-bool SaveData(std::u16string_view printer, const DataStore& store) {
+bool WriteData(std::u16string_view printer, const DataStore& store) {
   std::vector<BYTE> out = {'Z', 'P', 'D', '1'};
   PutU32(out, static_cast<uint32_t>(store.values.size()));
   for (const auto& v : store.values) {
@@ -508,6 +512,18 @@ bool SaveData(std::u16string_view printer, const DataStore& store) {
     out.insert(out.end(), v.data.begin(), v.data.end());
   }
   return hoststore::WriteWhole(QueueDir(printer) + "/data.bin", out.data(), out.size());
+}
+
+// Writes the store (call with the spooler's lock held) and keeps it as the
+// process's parse of the file: a driver sets its values one at a time,
+// hundreds in a row, and each would otherwise read the whole store again.
+bool SaveData(std::u16string_view printer, DataStore&& store) {
+  if (!WriteData(printer, store)) {
+    DataCache().Forget(QueuePath(printer, "/data.bin"));
+    return false;
+  }
+  DataCache().Put(QueuePath(printer, "/data.bin"), std::make_shared<const DataStore>(std::move(store)));
+  return true;
 }
 
 std::vector<BYTE> SzBytes(std::u16string_view s) {
@@ -688,10 +704,18 @@ DWORD DataSet(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR valu
   hoststore::FileLock lock(LockPath());
   PrinterRecord rec;
   if (!LoadPrinter(ph->name, rec)) return Fail(ERROR_INVALID_PRINTER_NAME);
-  DataStore store;
-  if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
+  auto shared = SharedData(ph->name);
+  if (shared == nullptr) return Fail(ERROR_INVALID_DATA);
+  // A value set again as it is stays as it is: a set-up saves every setting,
+  // most of them unchanged.
+  if (const DataValue* had = shared->Find(key, value);
+      had != nullptr && had->type == type && had->data.size() == size &&
+      (size == 0 || std::memcmp(had->data.data(), data, size) == 0))
+    return ERROR_SUCCESS;
+  DataStore store = *shared;
+  shared.reset();
   store.Set(key, value, type, data, size);
-  if (!SaveData(ph->name, store)) return Fail(ERROR_WRITE_FAULT);
+  if (!SaveData(ph->name, std::move(store))) return Fail(ERROR_WRITE_FAULT);
   return ERROR_SUCCESS;
 }
 
@@ -706,7 +730,7 @@ DWORD DataDelete(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR v
   DataStore store;
   if (!LoadData(ph->name, store)) return Fail(ERROR_INVALID_DATA);
   if (!store.Erase(key, value)) return Fail(ERROR_FILE_NOT_FOUND);
-  if (!SaveData(ph->name, store)) return Fail(ERROR_WRITE_FAULT);
+  if (!SaveData(ph->name, std::move(store))) return Fail(ERROR_WRITE_FAULT);
   return ERROR_SUCCESS;
 }
 
@@ -1279,7 +1303,7 @@ bool HostAddPrinter(const HostPrinterSpec& printer) {
   DataStore store;
   if (!LoadData(printer.name, store)) store.Clear();
   PublishDsValues(printer, store);
-  return SaveData(printer.name, store);
+  return SaveData(printer.name, std::move(store));
 }
 
 bool HostDeletePrinter(std::u16string_view name) {
@@ -1327,7 +1351,7 @@ bool HostSetPrinterServer(std::u16string_view name, std::u16string_view serverNa
   DataStore store;
   if (!LoadData(rec.spec.name, store)) return false;
   PublishDsValues(rec.spec, store);
-  return SaveData(rec.spec.name, store);
+  return SaveData(rec.spec.name, std::move(store));
 }
 
 bool HostSetStoredDevmode(std::u16string_view name, std::span<const BYTE> devmode) {
@@ -1360,7 +1384,7 @@ bool HostSetPrinterData(std::u16string_view name, std::u16string_view key, std::
   DataStore store;
   if (!LoadPrinter(name, rec) || !LoadData(name, store)) return false;
   store.Set(key, value, type, data.data(), data.size());
-  return SaveData(name, store);
+  return SaveData(name, std::move(store));
 }
 
 bool HostGetPrinterData(std::u16string_view name, std::u16string_view key, std::u16string_view value, DWORD* type,
@@ -1382,7 +1406,7 @@ bool HostDeletePrinterData(std::u16string_view name, std::u16string_view key, st
   DataStore store;
   if (!LoadPrinter(name, rec) || !LoadData(name, store)) return false;
   if (!store.Erase(key, value)) return false;
-  return SaveData(name, store);
+  return SaveData(name, std::move(store));
 }
 
 bool HostInstallSamplePrinter() {

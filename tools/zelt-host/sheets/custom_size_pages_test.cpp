@@ -39,6 +39,8 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   const std::string choose = "page 1\nselect 2017 \"Postcard(100.0 x 148.0mm)\"\n";
   EXPECT_TRUE(HostSampleDocHasScript(define));
   EXPECT_TRUE(HostSampleDocHasScript(choose));
+  const std::string otherName = IniIn(u"FreeSize1us", u"wdmFreeSizeName");
+  const std::string otherWidth = IniIn(u"FreeSize1us", u"wdmFreeSizeWidth");
   int rc = -1;
   std::string text = Sheet(define, &rc);
   EXPECT_EQ(rc, 0) << text;
@@ -46,13 +48,26 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   EXPECT_EQ(IniIn(u"FreeSize0us", u"wdmFreeSizeWidth"), "4724");
   EXPECT_EQ(IniIn(u"FreeSize0us", u"wdmFreeSizeLength"), "6992");
   // The other slots are as the package left them.
-  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeName"), "Package label");
-  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeWidth"), "3600");
+  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeName"), otherName);
+  EXPECT_EQ(IniIn(u"FreeSize1us", u"wdmFreeSizeWidth"), otherWidth);
   std::vector<uint8_t> devmode;
   text = Sheet(choose, &rc, &devmode);
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("item 8 dmPaperSize := 384"), std::string::npos) << text;
   EXPECT_EQ(DevmodeValue(devmode, Item::dmPaperSize), 384);
+}
+
+// A width typed longer than the length: the dialog's OK stores the two
+// exchanged, so that the length is the longer side.
+TEST_F(HostCustomSizePages, AWidthLongerThanTheLengthIsExchangedOnOk) {
+  const std::string script = "page 6\nclick 20663\nselect 2364 2\ntype 2224 200\ntype 2220 150\nclick 1\n";
+  EXPECT_TRUE(HostSampleDocHasScript(script));
+  int rc = -1;
+  const std::string text = Sheet(script, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(MessageBoxCount(text), 0) << text;
+  EXPECT_EQ(IniIn(u"FreeSize2us", u"wdmFreeSizeWidth"), "7086");   // 150 mm
+  EXPECT_EQ(IniIn(u"FreeSize2us", u"wdmFreeSizeLength"), "9448");  // 200 mm
 }
 
 }  // namespace
