@@ -627,10 +627,22 @@ TEST_F(HostFullSampleScripts, TheDeviceQueryResultsLoadInALaterSheet) {
   EXPECT_EQ(text.find("made for another printer model"), std::string::npos) << text;
 }
 
-// Every name the default package gives a preset, a quality set or a
-// custom size can be typed into the edit that names it, spaces and hyphens
-// included, and is stored as typed.
+// Every name the default package gives a preset, a quality set, a custom
+// size or a watermark can be typed into the edit that names it, spaces and
+// hyphens included, and is stored as typed.
 TEST_F(HostFullSampleScripts, ThePackagesNamesAreStoredAsTyped) {
+  // The package's five fixed watermarks, each made again in the text
+  // watermark's editor under its own name: the new entries follow the
+  // fixed ones (0 to 4).
+  const std::vector<std::string> stamps = {"CONFIDENTIAL", "DRAFT", "COPY", "FOR REVIEW", "DO NOT COPY"};
+  std::string stampScript = "page 2\nclick 2088\n";
+  std::vector<std::string> stampLines = {"watermarks: 10\n"};
+  std::vector<std::pair<std::string, std::string>> stampNames;
+  for (size_t i = 0; i < stamps.size(); ++i) {
+    stampScript += "click 2091\ntype 2310 " + stamps[i] + "\ntype 2312 " + stamps[i] + "\nclick 1\n";
+    stampLines.push_back("  " + std::to_string(5 + i) + " kind 1 " + stamps[i] + "\n");
+    stampNames.emplace_back("Stamp" + std::to_string(5 + i) + "us", stamps[i]);
+  }
   struct Case {
     std::string script;
     std::vector<std::string> lines;                            // in the script's report
@@ -659,6 +671,7 @@ TEST_F(HostFullSampleScripts, ThePackagesNamesAreStoredAsTyped) {
       {"page 6\nclick 20663\nselect 2364 0\ntype 2365 Package card\nselect 2364 1\ntype 2365 Package label\nclick 1\n",
        {"item 915 wdmFreeSizeName := \"Package card\"", "item 915 wdmFreeSizeName := \"Package label\""},
        {{"FreeSize0us", "Package card"}, {"FreeSize1us", "Package label"}}, "wdmFreeSizeName"},
+      {stampScript, stampLines, stampNames, "wdmWmCharName"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -678,6 +691,64 @@ TEST_F(HostFullSampleScripts, ThePackagesNamesAreStoredAsTyped) {
       });
       EXPECT_EQ(value, name) << section;
     }
+  }
+}
+
+// What each feature page chooses reaches the printed job: a script on the
+// page, the sheet's output devmode printed, and the job's PJL lines (and
+// their meaning in the job listing) carry the choice. The job-account
+// values come from the job-control plug-in at the job's start; its
+// password and network key stay with it and never reach the job.
+TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  const std::string doc = ReadText(HostTestDataDir().parent_path() / "docs" / "sample-printer.md");
+  struct Case {
+    const char* what;
+    std::string script;  // on the document sheet
+    bool plugin;         // the job-control stand-in with its sample values
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  } const cases[] = {
+      {"a text watermark on the layout page", "page 2\nclick 2088\nselect 2089 1\n", false,
+       {"@PJL SET WATERMARK=TEXT<0D0A>", "@PJL SET WATERMARKTEXT=\"DRAFT\"<0D0A>\n      = watermark text: DRAFT",
+        "@PJL SET WATERMARKSIZE=72<0D0A>", "@PJL SET WATERMARKDENSITY=50<0D0A>", "@PJL SET WATERMARKANGLE=45<0D0A>"},
+       {}},
+      {"no watermark", "", false, {"@PJL SET WATERMARK=OFF<0D0A>"}, {"WATERMARKTEXT"}},
+      {"a cover sheet on the basic page", "page 1\nclick 2071\n", false, {"@PJL SET COVER=ON<0D0A>"}, {}},
+      {"the user code and the authentication user of the job-control plug-in", "", true,
+       {"@PJL SET USERCODE=PLUGIN01<0D0A>\n      = user code: PLUGIN01", "@PJL SET USERID=PLGUSER<0D0A>",
+        "@PJL SET AUTHUSER=plugin-auth-user<0D0A>\n      = authentication user name: plugin-auth-user"},
+       {"plugin-password", "plugin-key"}},
+      {"a custom size from its slot's tray", "page 0\nselect 2017 6\n", false,
+       {"@PJL SET PAPER=USER1<0D0A>\n      = paper: USER1", "@PJL SET MEDIASOURCE=MPTRAY<0D0A>"}, {}},
+      {"the locked N-up kind", "", false, {"@PJL SET NUP=ON<0D0A>", "@PJL SET NUPPAGES=2<0D0A>"}, {}},
+      {"both sides on the layout page", "page 2\nclick 2086\n", false, {"@PJL SET DUPLEX=ON<0D0A>"}, {}},
+      {"three copies on the basic page", "page 1\ntype 20463 3\n", false,
+       {"@PJL SET QTY=3<0D0A>\n      = copies: 3"}, {}},
+      {"A3 on the main page", "page 0\nselect 2017 1\n", false, {"@PJL SET PAPER=A3<0D0A>"}, {}},
+      {"landscape on the main page", "page 0\nclick 2027\n", false,
+       {"@PJL SET ORIENTATION=LANDSCAPE<0D0A>\n      = orientation: LANDSCAPE"}, {}},
+      {"portrait untouched", "", false, {"@PJL SET ORIENTATION=PORTRAIT<0D0A>"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> devmode;
+    int rc = -1;
+    const std::string sheet =
+        HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, c.script, "", out, &devmode); }, &rc);
+    ASSERT_EQ(rc, 0) << sheet;
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW)) << sheet;
+    HostPrintOptions options;
+    options.pages = 1;
+    options.devmode = devmode;
+    options.plugin = c.plugin;
+    options.modulesDir = TestBuildDir() + "/modules";
+    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    EXPECT_EQ(rc, 0) << job;
+    for (const std::string& line : c.lines) EXPECT_NE(job.find(line), std::string::npos) << line << "\n" << job;
+    for (const std::string& text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << text << "\n" << job;
+    // docs/sample-printer.md gives the script as it is run here.
+    if (!c.script.empty()) EXPECT_NE(doc.find(AsPrintf(c.script)), std::string::npos) << AsPrintf(c.script);
   }
 }
 

@@ -521,6 +521,60 @@ void PrintDevmode(const uint8_t* dm, uint32_t length, FILE* out) {
 
 }  // namespace
 
+namespace {
+
+// The PJL settings the sample printer's command templates send, and what
+// each tells the printer.
+constexpr struct {
+  const char* keyword;
+  const char* meaning;
+} kPjlSettings[] = {
+    {"QTY", "copies"},
+    {"RESOLUTION", "resolution (dpi)"},
+    {"RENDERMODE", "colour mode"},
+    {"DUPLEX", "both sides"},
+    {"OUTBIN", "output bin"},
+    {"NUP", "pages on each sheet"},
+    {"NUPPAGES", "pages on each sheet, how many"},
+    {"ORIENTATION", "orientation"},
+    {"WATERMARK", "watermark"},
+    {"WATERMARKTEXT", "watermark text"},
+    {"WATERMARKSIZE", "watermark font size (points)"},
+    {"WATERMARKDENSITY", "watermark density (%)"},
+    {"WATERMARKANGLE", "watermark angle (degrees)"},
+    {"COVER", "cover sheet"},
+    {"USERCODE", "user code"},
+    {"USERID", "user id"},
+    {"OWNER", "owner"},
+    {"AUTHUSER", "authentication user name"},
+    {"PAPER", "paper"},
+    {"MEDIASOURCE", "tray"},
+    {"MEDIATYPE", "media type"},
+};
+
+}  // namespace
+
+std::string JobDescribePjlLine(const std::string& line) {
+  static const std::string kSet = "@PJL SET ";
+  if (line.rfind(kSet, 0) != 0) return "";
+  const size_t equals = line.find('=', kSet.size());
+  if (equals == std::string::npos) return "";
+  const std::string keyword = line.substr(kSet.size(), equals - kSet.size());
+  std::string value = line.substr(equals + 1);
+  // The line's end and the quotes around a text.
+  for (const char* end : {"<0D0A>", "<0A>"}) {
+    const std::string tail(end);
+    if (value.size() >= tail.size() && value.compare(value.size() - tail.size(), tail.size(), tail) == 0) {
+      value.erase(value.size() - tail.size());
+      break;
+    }
+  }
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  for (const auto& setting : kPjlSettings)
+    if (keyword == setting.keyword) return std::string(setting.meaning) + ": " + value;
+  return "";
+}
+
 // Lines of passed-through bytes the listing shows.
 constexpr size_t kRawLinesShown = 8;
 
@@ -537,7 +591,11 @@ int JobPrintListing(const std::vector<uint8_t>& file, const JobDecoded& job, FIL
     std::fprintf(out, "%08zx %02X %s, %u bytes\n", r.offset, r.type, RecordName(r.type), r.length);
     const uint8_t* data = file.data() + r.offset + 8;
     if (r.type == STREAM_JOB_HEADER || r.type == STREAM_PAGE_HEADER || r.type == STREAM_PAGE_TRAILER) {
-      for (const std::string& line : JobTextLines(data, r.length)) std::fprintf(out, "    %s\n", line.c_str());
+      for (const std::string& line : JobTextLines(data, r.length)) {
+        std::fprintf(out, "    %s\n", line.c_str());
+        const std::string meaning = JobDescribePjlLine(line);
+        if (!meaning.empty()) std::fprintf(out, "      = %s\n", meaning.c_str());
+      }
     } else if (r.type == STREAM_DEVMODE) {
       PrintDevmode(data, r.length, out);
     }

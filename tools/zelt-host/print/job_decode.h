@@ -65,6 +65,12 @@ std::string PdlDescribeCommand(const uint8_t* command, uint32_t size);
 // <hex>, a line ending after each line feed.
 std::vector<std::string> JobTextLines(const uint8_t* text, size_t length);
 
+// What a "@PJL SET KEYWORD=VALUE" line of the sample printer's job and page
+// headers tells the printer, as "copies: 2" or "watermark text: DRAFT";
+// empty for any other line. line is as JobTextLines gives it (control
+// bytes as <hex>).
+std::string JobDescribePjlLine(const std::string& line);
+
 // Prints the listing of a decoded file. 0, or 2 when the file or a page
 // held bad data.
 int JobPrintListing(const std::vector<uint8_t>& file, const JobDecoded& job, FILE* out);

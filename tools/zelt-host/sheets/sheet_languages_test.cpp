@@ -98,9 +98,9 @@ TEST(HostSheetLanguages, SetUpThenBothSheetsInGermanAndJapanese) {
     ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
     ASSERT_EQ(root.Run("sheet document --png '" + root.path() + "/document'", &out), 0) << out;
     // The package's presets were made for this printer in this language: no
-    // box says otherwise, and its stamps are listed.
+    // box says otherwise, and its five fixed stamps are listed.
     EXPECT_NE(out.find("message boxes: 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("watermarks: 2\n  0 kind 1 "), std::string::npos) << out;
+    EXPECT_NE(out.find("watermarks: 5\n  0 kind 1 "), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::exists(root.path() + "/document/page-1.png"));
     // No label, caption or shown choice of any page is cut off.
     int pages = 0;

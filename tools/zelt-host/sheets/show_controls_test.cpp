@@ -125,6 +125,30 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
            {1029, 20927}, {1029, 20929}, {4010, 21585}, {4011, 2823}, {4011, 2825}, {4012, 2823}, {4012, 2825}}) {
     unbound.insert(c);
   }
+  // The dialogs the pages open: the watermark editors (1022, 1023), the
+  // covers (1042), the chapters (1044), the custom sizes (1017), the
+  // preset save and manager (1032, 1007), the quality set save (1033) and
+  // the font substitution (1009). Left unbound: the watermark font combo
+  // lists the fonts of the system, not options of the model; the position,
+  // style, effect and colour combos of the editors wait for the texts of
+  // their options (strings 157-163, 184-198 and 246-252) in the resource
+  // modules; the
+  // controls below name no setting item (the printing on two planes, the
+  // covers' name, back-cover, reverse-cover and chapter choices, the
+  // chapter dialog's page edit and its kind, tray, media and print combos,
+  // the custom sizes' entry list, orientation radios of the roll kinds
+  // and their other-unit edits, the manager's status and the font
+  // substitution's lists), and a list is filled only for a control with an
+  // item, a control without one stores nothing.
+  for (const auto& c : std::initializer_list<std::pair<uint16_t, uint16_t>>{
+           {1022, 2314}, {1022, 2878}, {1023, 2879}, {1022, 20959}, {1022, 20972}, {1022, 20974},
+           {1022, 20976}, {1023, 20992}, {1042, 2733}, {1042, 21417}, {1042, 21419},
+           {1042, 2726}, {1042, 2813}, {1044, 2776}, {1044, 2781}, {1044, 2771}, {1044, 21523},
+           {1044, 2791}, {1044, 2800}, {1017, 3069}, {1017, 3070}, {1017, 3071}, {1017, 3072},
+           {1017, 2364}, {1017, 2398}, {1017, 2399}, {1017, 2400}, {1017, 2401}, {1007, 2148},
+           {1009, 2383}, {1009, 2384}, {1009, 2385}}) {
+    unbound.insert(c);
+  }
   // Combo boxes, list boxes, picture lists and the tray list view; numeric
   // edits and spins.
   const std::set<uint16_t> lists = {42, 43, 47, 48, 49, 50, 105};
@@ -133,8 +157,9 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // The sheets' pages, then the pages of the user quality set that the
   // quality page opens, its colour profiles and their profile dialogs, and
   // the lock page with its status page.
-  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019,
-                            1021, 1038, 1029, 4010, 4011, 4012, 4031, 4032};
+  const uint16_t pages[] = {1001, 1002, 1003, 4030, 1005, 1006, 1010, 4023, 1011, 1008, 4019, 1021, 1038,
+                            1029, 4010, 4011, 4012, 4031, 4032, 1022, 1023, 1042, 1044, 1017, 1032, 1007,
+                            1033, 1009};
   int checked = 0;
   for (uint16_t id : pages) {
     DialogDescriptor* page = DialogFindById(inst_, id);
