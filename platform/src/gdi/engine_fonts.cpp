@@ -437,7 +437,16 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
       const GLYPHBITS* gb = data->gdf.pgb;
       const LONG stride = (gb->sizlBitmap.cx + 7) / 8;
       const LONG x0 = glyphs[i].ptl.x + gb->ptlOrigin.x, y0 = glyphs[i].ptl.y + gb->ptlOrigin.y;
-      for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
+      // On a bitmap (a band of the page, most often) the rows and glyphs
+      // that lie outside it would be clipped away when painted: they give
+      // no runs.
+      LONG firstRow = 0, endRow = gb->sizlBitmap.cy;
+      if (onBitmap && pso->sizlBitmap.cx > 0 && pso->sizlBitmap.cy > 0) {
+        if (int64_t{x0} >= pso->sizlBitmap.cx || int64_t{x0} + gb->sizlBitmap.cx <= 0) continue;
+        firstRow = static_cast<LONG>(std::clamp<int64_t>(-int64_t{y0}, 0, endRow));
+        endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{pso->sizlBitmap.cy} - y0, firstRow, endRow));
+      }
+      for (LONG y = firstRow; y < endRow; ++y) {
         const BYTE* row = gb->aj + y * stride;
         LONG x = 0;
         // Clear and set stretches are passed a byte at a time where a whole
