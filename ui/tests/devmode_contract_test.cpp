@@ -245,6 +245,7 @@ std::string ModelName(const ::testing::TestParamInfo<const char*>& info) {
 }
 INSTANTIATE_TEST_SUITE_P(Models, DevmodeContract, ::testing::Values("full_sample.zmd", "devmode_contract.zmd"),
                          ModelName);
-INSTANTIATE_TEST_SUITE_P(Models, PaperSizes, ::testing::Values("devmode_contract.zmd"), ModelName);
+INSTANTIATE_TEST_SUITE_P(Models, PaperSizes, ::testing::Values("full_sample.zmd", "devmode_contract.zmd"),
+                         ModelName);
 
 }  // namespace
