@@ -14,22 +14,11 @@
 #include <vector>
 
 #include "dialog_layout.h"
+#include "resource_language.h"
 #include "platform/user.h"
 #include "platform/user_controls.h"
 
-#ifndef ZELT_RESOURCE_LANGUAGE
-#define ZELT_RESOURCE_LANGUAGE 0
-#endif
-
 namespace {
-
-#if ZELT_RESOURCE_LANGUAGE == 1
-#define ZELT_PICK(en, de, ja) de
-#elif ZELT_RESOURCE_LANGUAGE == 2
-#define ZELT_PICK(en, de, ja) ja
-#else
-#define ZELT_PICK(en, de, ja) en
-#endif
 
 constexpr layout::DialogRow kDialogRows[] = {
 #define ZELT_DIALOG(id, name, keyword, flags, help, controls) {id, flags, controls, #name},

@@ -5,21 +5,10 @@
 #include <cstddef>
 
 #include "pictures.h"
+#include "resource_language.h"
 #include "platform/resources.h"
 
-#ifndef ZELT_RESOURCE_LANGUAGE
-#define ZELT_RESOURCE_LANGUAGE 0
-#endif
-
 namespace {
-
-#if ZELT_RESOURCE_LANGUAGE == 1
-#define ZELT_PICK(en, de, ja) de
-#elif ZELT_RESOURCE_LANGUAGE == 2
-#define ZELT_PICK(en, de, ja) ja
-#else
-#define ZELT_PICK(en, de, ja) en
-#endif
 
 // A text of `Length` characters made of one sentence said again and again.
 template <size_t Length, size_t SentenceSize>
