@@ -708,6 +708,7 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
     bool plugin;         // the job-control stand-in with its sample values
     std::vector<std::string> lines;
     std::vector<std::string> absent;
+    std::string deviceScript = "";  // on a device sheet first
   } const cases[] = {
       {"a text watermark on the layout page", "page 2\nclick 2088\nselect 2089 1\n", false,
        {"@PJL SET WATERMARK=TEXT<0D0A>", "@PJL SET WATERMARKTEXT=\"DRAFT\"<0D0A>\n      = watermark text: DRAFT",
@@ -729,11 +730,24 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
       {"landscape on the main page", "page 0\nclick 2027\n", false,
        {"@PJL SET ORIENTATION=LANDSCAPE<0D0A>\n      = orientation: LANDSCAPE"}, {}},
       {"portrait untouched", "", false, {"@PJL SET ORIENTATION=PORTRAIT<0D0A>"}, {}},
+      // The device sheet's user code goes to the job-control plug-in, which
+      // hands it to every later job; a later device sheet that leaves the
+      // code alone does not empty it (this row follows the one before).
+      {"the user code typed on the device sheet", "", false,
+       {"@PJL SET USERCODE=4711<0D0A>\n      = user code: 4711"}, {}, "page 1\ntype 20735 4711\n"},
+      {"a later device sheet leaves the user code", "page 1\nclick 2071\n", false,
+       {"@PJL SET USERCODE=4711<0D0A>", "@PJL SET COVER=ON<0D0A>"}, {}, "page 1\nclick 20733\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> devmode;
     int rc = -1;
+    if (!c.deviceScript.empty()) {
+      const std::string device = Run(true, c.deviceScript, &rc);
+      ASSERT_EQ(rc, 0) << device;
+      EXPECT_NE(device.find("script errors: 0\n"), std::string::npos) << device;
+      EXPECT_NE(doc.find(AsPrintf(c.deviceScript)), std::string::npos) << AsPrintf(c.deviceScript);
+    }
     const std::string sheet =
         HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, c.script, "", out, &devmode); }, &rc);
     ASSERT_EQ(rc, 0) << sheet;
