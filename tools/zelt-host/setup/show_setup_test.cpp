@@ -69,18 +69,36 @@ TEST_F(HostSetup, EachKindShowsWhatItChanged) {
   EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
 }
 
-// A model whose list feature lies on a text item: the compiler keeps no
-// option or default for it, so the set-up builds its defaults without ever
-// writing an option code into the text.
-TEST_F(HostSetup, AModelWithOptionsOnATextItemSetsThePrinterUp) {
+// A model whose list feature lies on a text item hands that item an option
+// code for a value: the driver makes no image of it, so a printer on it is
+// never set up. Both exports that set a printer up answer FALSE, leave
+// no install mark and write none of the settings, and a second call does
+// the same (nothing of the refused model was kept).
+TEST_F(HostSetup, AModelWithOptionsOnATextItemIsRefusedBySetUp) {
   ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
   std::filesystem::copy_file(HostTestDataDir() / "models" / "options_on_a_text_item.zmd",
                              root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
                              std::filesystem::copy_options::overwrite_existing);
-  int rc = -1;
-  const std::string text = Show(1, &rc);
-  EXPECT_EQ(rc, 0) << text;
-  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: TRUE")) << text;
+  const std::filesystem::path cache = root_.Host(HostDriverFolder() + u"ZELTC770.BCS");
+  std::filesystem::remove(cache);
+  const struct {
+    int kind;
+    const char* answer;
+  } cases[] = {
+      {1, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: FALSE"},
+      {0, "DrvConvertDevMode CDM_DRIVER_DEFAULT: FALSE"},
+      {1, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: FALSE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    int rc = -1;
+    const std::string text = Show(c.kind, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_TRUE(Has(text, c.answer)) << text;
+    for (const char* unwritten : {"BatchInstallDone", "HelpFileName", "ZELTPrinterName", "StampCount"})
+      EXPECT_FALSE(Has(text, unwritten)) << unwritten << "\n" << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(cache));
 }
 
 // A batch-install INI that names itself as the settings package, with a
