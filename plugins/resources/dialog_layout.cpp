@@ -5,6 +5,12 @@
 #include <string_view>
 
 namespace layout {
+
+bool IsSummaryBox(uint16_t dialog, uint16_t control) {
+  return (dialog == 1007 && control == 2148) || (dialog == 1020 && control == 2248) ||
+         (dialog == 4027 && control == 3086) || (dialog == 4032 && control == 3164);
+}
+
 namespace {
 
 constexpr int kMargin = 7;
@@ -21,6 +27,7 @@ constexpr int kDropHeight = 60;  // the list of a drop-down list, below its fiel
 constexpr int kPresetListHeight = 78;  // a preset row of 107 pixels with the scroll bar under it
 constexpr int kGroupTop = 11;
 constexpr int kGroupInset = 6;
+constexpr int kSummaryHeight = 120;  // fifteen lines of the dialog font
 
 constexpr std::string_view kTypeWords[] = {"STATIC", "EDIT", "SPIN",   "SCROLLBAR", "CHOICE", "BUTTON",
                                            "BMP",    "GROUP", "STATUS", "SELECT",    "COMMBO"};
@@ -57,6 +64,7 @@ bool Numbered(std::string_view words, std::string_view base) {
 }
 
 bool IsTall(const ControlRow& row) {
+  if (row.kind == 61 && IsSummaryBox(row.dialog, row.id)) return true;
   switch (row.kind) {
     case 42:
     case 47:
@@ -361,9 +369,11 @@ class DialogLayout {
       // A preset's row (107 pixels) and the scroll bar under it.
       case 50: return {0, 0, static_cast<SHORT>(width), kPresetListHeight};
       case 105: return {0, 0, static_cast<SHORT>(width), 110};
+      case 61:
+        if (IsSummaryBox(row.dialog, row.id)) return {0, 0, static_cast<SHORT>(width), kSummaryHeight};
+        return {0, 0, static_cast<SHORT>(width), kFieldHeight};
       case 43:
       case 48:
-      case 61:
       case 62:
       case 63: return {0, 0, static_cast<SHORT>(width), kFieldHeight};
       case 23: return {0, 0, 10, kFieldHeight};

@@ -107,4 +107,9 @@ struct Layout {
 
 Layout LayOut(const Tables& tables);
 
+// The read-only boxes that list the current settings, one line each (the
+// preset manager's, the status page's, the version page's and the lock
+// status page's): several lines high, with their label above them.
+bool IsSummaryBox(uint16_t dialog, uint16_t control);
+
 }  // namespace layout

@@ -141,6 +141,10 @@ Templates MakeTemplates() {
                                             std::string_view(row.name).ends_with("_TYPE_LAND"));
     DWORD style = strings ? k.style | LBS_HASSTRINGS : k.style;
     if (TakesSecret(row)) style |= ES_PASSWORD;
+    // A settings summary is read, line by line, never typed into.
+    if (row.kind == 61 && layout::IsSummaryBox(row.dialog, row.id)) {
+      style = kTab | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY;
+    }
     const WCHAR* className = k.className;
     // The tray list of the device configuration page is a report view whose
     // rows the page draws.
@@ -155,7 +159,9 @@ Templates MakeTemplates() {
                            std::string_view(row.name).ends_with("_STATIC_SEPARATE_LINE"))) {
       style = kChild | (box.cy > box.cx ? SS_ETCHEDVERT : SS_ETCHEDHORZ);
     }
-    t.items[i] = {row.id, style, 0, box.x, box.y, box.cx, box.cy, 0, className, k.text ? laid.captions[i] : u""};
+    // The lock status box has no settings to list: it shows its own text.
+    const bool text = k.text || (row.dialog == 4032 && row.id == 3164);
+    t.items[i] = {row.id, style, 0, box.x, box.y, box.cx, box.cy, 0, className, text ? laid.captions[i] : u""};
   }
   t.dialogs.resize(std::size(kDialogRows));
   size_t first = 0;

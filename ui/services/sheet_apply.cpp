@@ -104,9 +104,22 @@ int SavePrinterWithoutKey(SettingsInstance* inst) {
   return result;
 }
 
+// The user code of the device sheet's user-code page (item 203) differs
+// from the one the sheet started with (or was last applied with).
+bool UserCodeTyped(const SettingsInstance* inst) {
+  const SettingItem* code = ItemFind(inst, Item::zdmUserCode);
+  const uint8_t* now = code != nullptr ? ItemAddrCurrent(inst, code) : nullptr;
+  const uint8_t* before = code != nullptr ? ItemAddrSnapshot(inst, code) : nullptr;
+  return now != nullptr && before != nullptr && std::memcmp(now, before, ItemLength(code)) != 0;
+}
+
 int SaveDeviceSheet(SettingsInstance* inst) {
   const bool holdKey = KeyUnconfirmed(inst);
   PluginJobOpen(inst);
+  // The job-control plug-in keeps the printer's user code and hands it to
+  // every job at its start; a devmode never carries it. A code typed here
+  // goes to it, or it would be lost with the sheet.
+  if (UserCodeTyped(inst)) PluginJobSendItems(inst, kJobMaskUserCode);
   if (!holdKey) {
     const uint16_t present = ItemAuthFieldsPresent(inst, kAuthNetworkKeyField);
     if ((present & kAuthNetworkKeyField) == 0) {

@@ -708,6 +708,7 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
     bool plugin;         // the job-control stand-in with its sample values
     std::vector<std::string> lines;
     std::vector<std::string> absent;
+    std::string deviceScript = "";  // on a device sheet first
   } const cases[] = {
       {"a text watermark on the layout page", "page 2\nclick 2088\nselect 2089 1\n", false,
        {"@PJL SET WATERMARK=TEXT<0D0A>", "@PJL SET WATERMARKTEXT=\"DRAFT\"<0D0A>\n      = watermark text: DRAFT",
@@ -729,11 +730,24 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
       {"landscape on the main page", "page 0\nclick 2027\n", false,
        {"@PJL SET ORIENTATION=LANDSCAPE<0D0A>\n      = orientation: LANDSCAPE"}, {}},
       {"portrait untouched", "", false, {"@PJL SET ORIENTATION=PORTRAIT<0D0A>"}, {}},
+      // The device sheet's user code goes to the job-control plug-in, which
+      // hands it to every later job; a later device sheet that leaves the
+      // code alone does not empty it (this row follows the one before).
+      {"the user code typed on the device sheet", "", false,
+       {"@PJL SET USERCODE=4711<0D0A>\n      = user code: 4711"}, {}, "page 1\ntype 20735 4711\n"},
+      {"a later device sheet leaves the user code", "page 1\nclick 2071\n", false,
+       {"@PJL SET USERCODE=4711<0D0A>", "@PJL SET COVER=ON<0D0A>"}, {}, "page 1\nclick 20733\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> devmode;
     int rc = -1;
+    if (!c.deviceScript.empty()) {
+      const std::string device = Run(true, c.deviceScript, &rc);
+      ASSERT_EQ(rc, 0) << device;
+      EXPECT_NE(device.find("script errors: 0\n"), std::string::npos) << device;
+      EXPECT_NE(doc.find(AsPrintf(c.deviceScript)), std::string::npos) << AsPrintf(c.deviceScript);
+    }
     const std::string sheet =
         HostJobOutput([&](FILE* out) { return HostShowDriverSheet(false, c.script, "", out, &devmode); }, &rc);
     ASSERT_EQ(rc, 0) << sheet;
@@ -749,6 +763,53 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
     for (const std::string& text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << text << "\n" << job;
     // docs/sample-printer.md gives the script as it is run here.
     if (!c.script.empty()) EXPECT_NE(doc.find(AsPrintf(c.script)), std::string::npos) << AsPrintf(c.script);
+  }
+}
+
+// The watermark editors' choices list the options of their items by the
+// options' texts, and a choice picked by its text stores that option's
+// value: position (also repeated over the page) on both editors, font
+// style, effect and colour on the text editor. A new text watermark keeps
+// what was chosen, and the model's density, size and angle.
+TEST_F(HostFullSampleScripts, TheWatermarkEditorsChoicesStoreWhatTheyList) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;                           // in this order in the report
+    std::vector<std::pair<const char16_t*, const char*>> entry;  // the new watermark's keys
+  } const cases[] = {
+      {"the image editor's positions", "page 2\nclick 2092\nselect 20992 \"Bottom right, repeated\"\nselect 20992 \"Top left\"\nclick 2\n",
+       {"after `select 20992 \"Bottom right, repeated\"`:\n    item 939 wdmWmPosi := 96\n",
+        "after `select 20992 \"Top left\"`:\n    item 939 wdmWmPosi := 1\n"},
+       {}},
+      {"the text editor's choices, last options", "page 2\nclick 2091\nselect 20959 \"Centre, repeated\"\nselect 20972 \"Bold italic\"\nselect 20974 \"Outline\"\nselect 20976 \"Yellow\"\nclick 2\n",
+       {"item 939 wdmWmPosi := 64\n", "item 951 wdmWmFontStyle := 3\n", "item 938 wdmWmEffect := 3\n",
+        "item 947 wdmWmColor := 6\n"},
+       {}},
+      {"a new text watermark with its choices",
+       "page 2\nclick 2091\ntype 2310 Mine\ntype 2312 MINE\nselect 20959 \"Top right\"\nselect 20972 \"Bold\"\nselect 20974 \"Circle\"\nselect 20976 \"Red\"\nclick 1\n",
+       {"item 939 wdmWmPosi := 4\n", "item 951 wdmWmFontStyle := 1\n", "item 938 wdmWmEffect := 2\n",
+        "item 947 wdmWmColor := 1\n", "item 118 zdmWmID := 5\n"},
+       {{u"wdmWmCharName", "Mine"}, {u"wdmWmPosi", "4"}, {u"wdmWmFontStyle", "1"}, {u"wdmWmEffect", "2"},
+        {u"wdmWmColor", "1"}, {u"wdmWmDensity", "50"}, {u"wdmWmFontPoint", "72"}, {u"wdmWmAngle", "45"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = -1;
+    const std::string text = Run(false, c.script, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    ExpectInOrder(text, c.lines);
+    for (const auto& [key, value] : c.entry) {
+      std::string stored;
+      HostWithSampleInstance([&](SettingsInstance* inst) {
+        WCHAR buffer[64] = {};
+        GetPrivateProfileStringW(u"Stamp5us", key, u"", buffer, 64, PathGetSettingsIni(inst));
+        stored = HostToUtf8(buffer);
+        return 0;
+      });
+      EXPECT_EQ(stored, value) << HostToUtf8(key);
+    }
   }
 }
 

@@ -462,6 +462,61 @@ TEST_F(HostFeaturePages, TheSummaryPagesOpenAndLabelEveryLine) {
   }
 }
 
+// The bands of pixel rows that hold dark (text) pixels between columns x0
+// and x1 of a picture: one per line of text.
+int TextLines(const std::string& png, int x0, int x1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!HostReadPng(png, &w, &h, &pixels)) return -1;
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < h; ++y) {
+    bool dark = false;
+    for (int x = x0; x < x1 && x < w && !dark; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      const int luma = (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+      dark = luma < 96;
+    }
+    if (dark && !inBand) ++bands;
+    inBand = dark;
+  }
+  return bands;
+}
+
+// The settings summaries show every line they list, not only the first:
+// each box is several lines high, and the lock status box breaks its own
+// text into one setting a line.
+TEST_F(HostFeaturePages, EverySummaryBoxShowsItsLinesOneUnderTheOther) {
+  struct Case {
+    const char* what;
+    bool device;
+    std::string open;  // the steps that bring the box up
+    const char* close;
+    int x0, x1;        // the columns the box covers in the picture
+    int lines;         // at least this many lines of text there
+  } const cases[] = {
+      {"settings status", false, "page 5\nclick 20646", "click 1", 20, 250, 10},
+      {"printer version", false, "page 6\nclick 2112", "click 1", 20, 250, 8},
+      {"lock status", true, "page 2\nclick 20942\nclick 20577", "click 1\nclick 2", 20, 250, 8},
+      {"preset manager", false, "page 0\nclick 2002", "key 0 esc", 278, 510, 10},
+  };
+  // One sheet of each kind opens its boxes in turn, a picture of each.
+  for (bool device : {false, true}) {
+    std::string script;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      if (cases[i].device != device) continue;
+      script += cases[i].open + "\npng " + root_.path() + "/summary-" + std::to_string(i) + ".png\n" + cases[i].close +
+                "\n";
+    }
+    ExpectInOrder(Sheet(device, script), {"script errors: 0\n"});
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string png = root_.path() + "/summary-" + std::to_string(i) + ".png";
+    EXPECT_GE(TextLines(png, cases[i].x0, cases[i].x1), cases[i].lines);
+  }
+}
+
 }  // namespace
 
 namespace {
