@@ -71,10 +71,10 @@ TEST_F(ValueTextTest, ListsShowTheStringOfTheirCode) {
   ItemSetCodeById(&inst_, Item::zdmBalanceMacro, ConstantFindByName("IDC_PRINTQUALITY_RADIO_FINE")->code);
   EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"Quality priority");
   // A code without a string in the resource DLL names its id.
-  ItemSetCodeById(&inst_, Item::zdmBalanceMacro, 161);
-  EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"161 is not string-ID");
+  ItemSetCodeById(&inst_, Item::zdmBalanceMacro, 171);
+  EXPECT_EQ(Text("KVD_RADIOLIST_4"), u"171 is not string-ID");
   // Cut to the buffer.
-  EXPECT_EQ(Text("KVD_RADIOLIST_4", 6), u"161 i");
+  EXPECT_EQ(Text("KVD_RADIOLIST_4", 6), u"171 i");
   EXPECT_EQ(Text("KVD_RADIOLIST_4", 1), u"");
 }
 

@@ -766,6 +766,53 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
   }
 }
 
+// The watermark editors' choices list the options of their items by the
+// options' texts, and a choice picked by its text stores that option's
+// value: position (also repeated over the page) on both editors, font
+// style, effect and colour on the text editor. A new text watermark keeps
+// what was chosen, and the model's density, size and angle.
+TEST_F(HostFullSampleScripts, TheWatermarkEditorsChoicesStoreWhatTheyList) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;                           // in this order in the report
+    std::vector<std::pair<const char16_t*, const char*>> entry;  // the new watermark's keys
+  } const cases[] = {
+      {"the image editor's positions", "page 2\nclick 2092\nselect 20992 \"Bottom right, repeated\"\nselect 20992 \"Top left\"\nclick 2\n",
+       {"after `select 20992 \"Bottom right, repeated\"`:\n    item 939 wdmWmPosi := 96\n",
+        "after `select 20992 \"Top left\"`:\n    item 939 wdmWmPosi := 1\n"},
+       {}},
+      {"the text editor's choices, last options", "page 2\nclick 2091\nselect 20959 \"Centre, repeated\"\nselect 20972 \"Bold italic\"\nselect 20974 \"Outline\"\nselect 20976 \"Yellow\"\nclick 2\n",
+       {"item 939 wdmWmPosi := 64\n", "item 951 wdmWmFontStyle := 3\n", "item 938 wdmWmEffect := 3\n",
+        "item 947 wdmWmColor := 6\n"},
+       {}},
+      {"a new text watermark with its choices",
+       "page 2\nclick 2091\ntype 2310 Mine\ntype 2312 MINE\nselect 20959 \"Top right\"\nselect 20972 \"Bold\"\nselect 20974 \"Circle\"\nselect 20976 \"Red\"\nclick 1\n",
+       {"item 939 wdmWmPosi := 4\n", "item 951 wdmWmFontStyle := 1\n", "item 938 wdmWmEffect := 2\n",
+        "item 947 wdmWmColor := 1\n", "item 118 zdmWmID := 5\n"},
+       {{u"wdmWmCharName", "Mine"}, {u"wdmWmPosi", "4"}, {u"wdmWmFontStyle", "1"}, {u"wdmWmEffect", "2"},
+        {u"wdmWmColor", "1"}, {u"wdmWmDensity", "50"}, {u"wdmWmFontPoint", "72"}, {u"wdmWmAngle", "45"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int rc = -1;
+    const std::string text = Run(false, c.script, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    ExpectInOrder(text, c.lines);
+    for (const auto& [key, value] : c.entry) {
+      std::string stored;
+      HostWithSampleInstance([&](SettingsInstance* inst) {
+        WCHAR buffer[64] = {};
+        GetPrivateProfileStringW(u"Stamp5us", key, u"", buffer, 64, PathGetSettingsIni(inst));
+        stored = HostToUtf8(buffer);
+        return 0;
+      });
+      EXPECT_EQ(stored, value) << HostToUtf8(key);
+    }
+  }
+}
+
 // The same root on the monochrome fixture of the full sample model.
 class HostMonoSampleRoot : public HostFullSampleRoot {
  protected:

@@ -129,10 +129,7 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // covers (1042), the chapters (1044), the custom sizes (1017), the
   // preset save and manager (1032, 1007), the quality set save (1033) and
   // the font substitution (1009). Left unbound: the watermark font combo
-  // lists the fonts of the system, not options of the model; the position,
-  // style, effect and colour combos of the editors wait for the texts of
-  // their options (strings 157-163, 184-198 and 246-252) in the resource
-  // modules; the
+  // lists the fonts of the system, not options of the model; the
   // controls below name no setting item (the printing on two planes, the
   // covers' name, back-cover, reverse-cover and chapter choices, the
   // chapter dialog's page edit and its kind, tray, media and print combos,
@@ -141,8 +138,7 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // substitution's lists), and a list is filled only for a control with an
   // item, a control without one stores nothing.
   for (const auto& c : std::initializer_list<std::pair<uint16_t, uint16_t>>{
-           {1022, 2314}, {1022, 2878}, {1023, 2879}, {1022, 20959}, {1022, 20972}, {1022, 20974},
-           {1022, 20976}, {1023, 20992}, {1042, 2733}, {1042, 21417}, {1042, 21419},
+           {1022, 2314}, {1022, 2878}, {1023, 2879}, {1042, 2733}, {1042, 21417}, {1042, 21419},
            {1042, 2726}, {1042, 2813}, {1044, 2776}, {1044, 2781}, {1044, 2771}, {1044, 21523},
            {1044, 2791}, {1044, 2800}, {1017, 3069}, {1017, 3070}, {1017, 3071}, {1017, 3072},
            {1017, 2364}, {1017, 2398}, {1017, 2399}, {1017, 2400}, {1017, 2401}, {1007, 2148},
