@@ -71,10 +71,29 @@ struct HostFont::Object : FONTOBJ {
   std::map<HGLYPH, std::vector<uint64_t>> bits;
   std::map<HGLYPH, std::unique_ptr<HostPath>> paths;
   std::map<std::pair<ULONG, HGLYPH>, GLYPHDATA> data;
-  // Advances measured so far: a realized font lays out every string it
-  // draws, and a glyph's advance at the font's size never changes.
+  // Glyphs measured so far (advance, ink left, ink right): a realized font
+  // lays out every string it draws, on every band of a page, and a glyph's
+  // measures at the font's size never change.
+  struct Measures {
+    double advance, left, right;
+  };
   std::mutex advanceLock;
-  std::map<HGLYPH, double> advances;
+  std::map<HGLYPH, Measures> measured;
+  bool Measure(HGLYPH glyph, Measures* out) {
+    {
+      std::lock_guard<std::mutex> hold(advanceLock);
+      auto it = measured.find(glyph);
+      if (it != measured.end()) {
+        *out = it->second;
+        return true;
+      }
+    }
+    const double identity[4] = {1, 0, 0, 1};
+    if (!face->Measure(glyph, ppem, identity, &out->advance, &out->left, &out->right)) return false;
+    std::lock_guard<std::mutex> hold(advanceLock);
+    measured.emplace(glyph, *out);
+    return true;
+  }
 };
 
 HostFont::HostFont() : object_(std::make_unique<Object>()) { Live().Add(object_.get()); }
@@ -153,17 +172,8 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
 }
 
 double HostFont::Advance(HGLYPH glyph) const {
-  {
-    std::lock_guard<std::mutex> hold(object_->advanceLock);
-    auto it = object_->advances.find(glyph);
-    if (it != object_->advances.end()) return it->second;
-  }
-  double advance = 0, left = 0, right = 0;
-  const double identity[4] = {1, 0, 0, 1};
-  if (!object_->face->Measure(glyph, object_->ppem, identity, &advance, &left, &right)) return 0;
-  std::lock_guard<std::mutex> hold(object_->advanceLock);
-  object_->advances.emplace(glyph, advance);
-  return advance;
+  Object::Measures m{};
+  return object_->Measure(glyph, &m) ? m.advance : 0;
 }
 
 bool HostFont::FixedPitch() const { return object_->face->Info().fixedPitch; }
@@ -204,9 +214,9 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   // The advance and bearings along the baseline (28.4), and the advance as
   // a device vector (28.4 in the high words).
   {
-    double advance = 0, left = 0, right = 0;
-    const double identity[4] = {1, 0, 0, 1};
-    if (o->face->Measure(hg, o->ppem, identity, &advance, &left, &right)) {
+    HostFont::Object::Measures measures{};
+    if (o->Measure(hg, &measures)) {
+      const double advance = measures.advance, left = measures.left, right = measures.right;
       data.fxD = static_cast<FIX>(std::lround(advance * 16));
       data.fxA = static_cast<FIX>(std::lround(left * 16));
       data.fxAB = static_cast<FIX>(std::lround(right * 16));

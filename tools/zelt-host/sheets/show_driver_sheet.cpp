@@ -431,6 +431,7 @@ int HostShowDriverSheet(bool device, const std::string& scriptText, const std::s
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
+  HostPrintSheetTexts(out);
   run.trace.Print(out);
   PrintMessageBoxes(out, unscripted);
   if (!device) PrintWatermarks(out);

@@ -6,6 +6,7 @@
 
 #include "platform/commctrl.h"
 #include "platform/commdlg.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/kernel.h"
@@ -186,7 +187,97 @@ bool ParseHoverStep(const std::string& line, std::vector<HostUiStep>* steps, std
   return true;
 }
 
+// A `texts` step as it ran: what the window up showed, a line a control.
+std::vector<std::string> g_textSteps;
+
+std::string Quoted(const std::u16string& text) {
+  std::string out = "\"";
+  for (char c : HostToUtf8(text)) {
+    if (c == '\r') continue;
+    out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return out + "\"";
+}
+
+bool IsStatic(HWND window) {
+  WCHAR name[32] = {};
+  GetClassNameW(window, name, 32);
+  return std::u16string(name) == u"Static";
+}
+
+// The window a user looks at: the page of the sheet that is up, else the
+// dialog or box that is up.
+HWND ShownWindow() {
+  HWND up = GetActiveWindow();
+  if (up == nullptr) return nullptr;
+  HWND page = reinterpret_cast<HWND>(SendMessageW(up, PSM_GETCURRENTPAGEHWND, 0, 0));
+  return page != nullptr ? page : up;
+}
+
+// `texts`: each shown control of the window up, in window order: its id,
+// its window class, its window text, what it paints itself (a repaint of the control under
+// the drawing journal: the texts it draws and how many pictures it puts on
+// the screen), for a static that draws neither, whether its face is only
+// white, and its place in the window (pixels: left, top, right, bottom).
+void ListTexts(const std::string& line) {
+  HWND shown = ShownWindow();
+  if (shown == nullptr) {
+    g_textSteps.push_back("after `" + line + "`: no window is up\n");
+    return;
+  }
+  for (MSG msg{}; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+  WCHAR title[256] = {};
+  GetWindowTextW(GetActiveWindow(), title, 256);
+  std::string listing = "after `" + line + "` in " + Quoted(title) + ":\n";
+  for (HWND child = GetWindow(shown, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(child);
+    if (id == 0 || (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+    WCHAR text[1100] = {};
+    GetWindowTextW(child, text, 1100);
+    InvalidateRect(child, nullptr, TRUE);
+    HostDrawJournalEnable(true);
+    UpdateWindow(child);
+    const std::vector<HostDrawRecord> drawn = HostDrawJournalTake();
+    HostDrawJournalEnable(false);
+    std::string painted;
+    int pictures = 0;
+    for (const HostDrawRecord& d : drawn) {
+      if (!d.text.empty()) painted += " " + Quoted(d.text);
+      const bool transfer = d.function == "BitBlt" || d.function == "StretchBlt" || d.function == "StretchDIBits" ||
+                            d.function == "SetDIBitsToDevice";
+      if (transfer && d.source.right > d.source.left) ++pictures;
+    }
+    WCHAR kind[32] = {};
+    GetClassNameW(child, kind, 32);
+    listing += "  " + std::to_string(id) + " " + HostToUtf8(kind) + " " + Quoted(text);
+    if (!painted.empty()) listing += " drew" + painted;
+    if (pictures != 0) listing += " pictures " + std::to_string(pictures);
+    if (painted.empty() && pictures == 0) {
+      RECT r{};
+      GetClientRect(child, &r);
+      HDC dc = GetDC(child);
+      bool white = r.right > 0 && r.bottom > 0;
+      for (int y = 0; white && y < r.bottom; y += 2)
+        for (int x = 0; white && x < r.right; x += 2) white = GetPixel(dc, x, y) == RGB(255, 255, 255);
+      ReleaseDC(child, dc);
+      if (white && IsStatic(child)) listing += " white";
+    }
+    RECT at{};
+    GetWindowRect(child, &at);
+    MapWindowPoints(nullptr, shown, reinterpret_cast<POINT*>(&at), 2);
+    listing += " at " + std::to_string(at.left) + "," + std::to_string(at.top) + "," + std::to_string(at.right) + "," +
+               std::to_string(at.bottom) + "\n";
+  }
+  g_textSteps.push_back(listing);
+}
+
 }  // namespace
+
+void HostPrintSheetTexts(FILE* out) {
+  if (g_textSteps.empty()) return;
+  std::fprintf(out, "texts:\n");
+  for (const std::string& t : g_textSteps) std::fprintf(out, "  %s", t.c_str());
+}
 
 void HostPrintFileSteps(FILE* out) {
   if (g_fileSteps.empty()) return;
@@ -215,6 +306,7 @@ void HostPrintFileSteps(FILE* out) {
 bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error,
                           std::vector<std::pair<size_t, std::string>>* lineEnds) {
   g_fileSteps.clear();
+  g_textSteps.clear();
   std::istringstream lines(text);
   std::string line;
   for (int n = 1; std::getline(lines, line); ++n) {
@@ -243,6 +335,10 @@ bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* step
         return false;
       }
       steps->push_back(HostSheetPressButton(it->second));
+    } else if (verb == "texts" && arg.empty()) {
+      HostUiStep s = HostUiStep::Check([line] { ListTexts(line); });
+      s.line = line;
+      steps->push_back(s);
     } else if (verb == "file" || verb == "hover") {
       std::string why;
       if (!(verb == "file" ? ParseFileStep(line, steps, &why) : ParseHoverStep(line, steps, &why))) {
@@ -342,5 +438,6 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
   std::fprintf(out, "script errors: %zu\n", errors.size());
   for (const std::string& e : errors) std::fprintf(out, "  %s\n", e.c_str());
   HostPrintFileSteps(out);
+  HostPrintSheetTexts(out);
   return errors.empty() ? 0 : 2;
 }

@@ -26,9 +26,10 @@ int HostShowSheet(const std::vector<int>& ids, const std::u16string& module, con
 // The sheet script's lines: the dialog job's lines, `page N`,
 // `press ok|cancel|help|apply`, `file PATH [ok|save|load|delete]` (types
 // PATH, one or several names, into the name edit of the file dialog that
-// is up and presses its OK, Save, Load or Delete button) and `hover ID X Y`
+// is up and presses its OK, Save, Load or Delete button), `hover ID X Y`
 // (the mouse comes to rest at X, Y of control ID; a `wait 1000` after it
-// lets a tooltip show). False with the line's error. Forgets the file
+// lets a tooltip show) and `texts` (lists what each shown control of the
+// window up reads, for HostPrintSheetTexts). False with the line's error. Forgets the file
 // steps of an earlier script. With lineEnds, each line that made steps
 // adds the number of steps after it and its text.
 bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* steps, std::string* error,
@@ -38,3 +39,9 @@ bool HostParseSheetScript(const std::string& text, std::vector<HostUiStep>* step
 // name typed, the button pressed and, for a full path, whether the file is
 // there now and its size. Printed by the sheet jobs after their result.
 void HostPrintFileSteps(FILE* out);
+
+// What the script's `texts` steps found, under "texts:": for each step the
+// window up and a line a shown control (id, window class, window text, the texts it
+// draws, how many pictures it puts on the screen, "white" for a blank
+// white face). Printed by the sheet jobs after their result.
+void HostPrintSheetTexts(FILE* out);

@@ -1,0 +1,244 @@
+// What the labels of the sample printer's pages say against the settings
+// they stand beside, in each language, as a user opens the sheets on a
+// fresh host root: the sheet script's `texts` step lists what every shown
+// control reads and paints and where it stands.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/host_fixture.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A host root of its own in a temporary folder, the program run in it with
+// the language in the environment.
+class LabelRoot {
+ public:
+  explicit LabelRoot(std::string language) : language_(std::move(language)) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zelt-labels-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~LabelRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  LabelRoot(const LabelRoot&) = delete;
+  LabelRoot& operator=(const LabelRoot&) = delete;
+
+  int Run(const std::string& line, std::string* out) const {
+    const std::string program = TestBuildDir() + "/tools/zelt-host/zelt-host";
+    const std::string command = "cd '" + path_ + "' && ZELT_HOST_ROOT='" + path_ + "/root' ZELT_HOST_LANGUAGE=" +
+                                language_ + " '" + program + "' " + line + " >'" + path_ + "/.out' 2>&1 </dev/null";
+    const int status = std::system(command.c_str());
+    *out = ReadText(path_ + "/.out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // A sheet run under a script; the report.
+  int Sheet(const std::string& which, const std::string& script, std::string* out) const {
+    const std::string file = path_ + "/script.txt";
+    std::ofstream(file) << script;
+    return Run("sheet " + which + " --script '" + file + "'", out);
+  }
+
+ private:
+  std::string language_;
+  std::string path_;
+};
+
+// One shown control as a `texts` step lists it.
+struct Shown {
+  std::string kind;                // its window class
+  std::string text;                // its window text
+  std::vector<std::string> drew;   // the texts it painted
+  int pictures = 0;
+  bool white = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+using Listing = std::map<int, Shown>;
+
+// The quoted texts of a line from `from` on, each without its quotes.
+std::vector<std::string> QuotedFrom(const std::string& line, size_t from, size_t* end) {
+  std::vector<std::string> texts;
+  size_t at = from;
+  while (at < line.size() && line[at] == ' ') ++at;
+  while (at < line.size() && line[at] == '"') {
+    const size_t close = line.find('"', at + 1);
+    if (close == std::string::npos) break;
+    texts.push_back(line.substr(at + 1, close - at - 1));
+    at = close + 1;
+    while (at < line.size() && line[at] == ' ' && at + 1 < line.size() && line[at + 1] == '"') ++at;
+  }
+  *end = at;
+  return texts;
+}
+
+// The listings of the report's `texts` steps, in script order.
+std::vector<Listing> TextSteps(const std::string& report) {
+  std::vector<Listing> steps;
+  std::istringstream lines(report);
+  bool in = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "texts:") {
+      in = true;
+      continue;
+    }
+    if (!in) continue;
+    if (line.rfind("  after `", 0) == 0) {
+      steps.emplace_back();
+      continue;
+    }
+    if (line.rfind("  ", 0) != 0 || steps.empty()) break;
+    std::istringstream words(line);
+    int id = 0;
+    Shown s;
+    if (!(words >> id >> s.kind)) break;
+    size_t at = line.find('"');
+    size_t end = 0;
+    const std::vector<std::string> own = QuotedFrom(line, at, &end);
+    if (!own.empty()) s.text = own[0];
+    if (line.compare(end, 5, " drew") == 0) s.drew = QuotedFrom(line, end + 5, &end);
+    const size_t pictures = line.find(" pictures ", end);
+    if (pictures != std::string::npos) s.pictures = std::atoi(line.c_str() + pictures + 10);
+    s.white = line.find(" white", end) != std::string::npos;
+    const size_t place = line.rfind(" at ");
+    if (place != std::string::npos) {
+      std::sscanf(line.c_str() + place + 4, "%d,%d,%d,%d", &s.left, &s.top, &s.right, &s.bottom);
+    }
+    steps.back()[id] = s;
+  }
+  return steps;
+}
+
+// The texts of one language that the checks compare with.
+struct Language {
+  const char* code;
+  const char* nup;        // the N-up switch
+  const char* order;      // the label of the page-order pictures
+  const char* edge;       // the label of the binding-edge pictures
+};
+constexpr Language kLanguages[] = {
+    {"us", "Pages per sheet", "Page order", "Binding edge"},
+    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante"},
+    {"jp", "集約印刷", "ページ順", "とじ方向"},
+};
+
+void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
+
+// Label `label` stands right above `control`, over the same left edge.
+bool Above(const Listing& page, int label, int control) {
+  if (page.count(label) == 0 || page.count(control) == 0) return false;
+  const Shown& l = page.at(label);
+  const Shown& c = page.at(control);
+  return c.top >= l.bottom && c.top - l.bottom <= 8 && std::abs(c.left - l.left) <= 4;
+}
+
+// The labels a page paints that another shown control of the page paints
+// too (each label and caption names one thing of its page), joined.
+std::string TwiceOnAPage(const Listing& page) {
+  std::map<std::string, std::vector<int>> by;
+  for (const auto& [id, s] : page) {
+    // A static or button that paints its own window text as its one text
+    // is a label, a caption or a button; lists and edits show values.
+    if (s.kind != "Static" && s.kind != "Button") continue;
+    if (s.drew.size() == 1 && s.drew[0] == s.text && !s.text.empty() && s.text != "...") by[s.text].push_back(id);
+    // A tray line: its first painted text is the tray's name.
+    if (s.drew.size() > 1 && s.drew[0].rfind(s.text, 0) == 0 && !s.text.empty() && s.pictures != 0) {
+      by[s.text].push_back(id);
+    }
+  }
+  std::string twice;
+  for (const auto& [text, ids] : by) {
+    if (ids.size() < 2) continue;
+    twice += "\"" + text + "\":";
+    for (int id : ids) twice += " " + std::to_string(id);
+    twice += "\n";
+  }
+  return twice;
+}
+
+// The pages a label check looks at: Basic, Layout, Print quality and
+// Device settings of the document sheet.
+constexpr int kBasic = 0, kLayout = 1, kQuality = 2, kSettings = 3;
+constexpr const char* kPagesLooked = "page 1\ntexts\npage 2\ntexts\npage 5\ntexts\npage 6\ntexts\n";
+
+class HostSheetLabels : public ::testing::TestWithParam<Language> {};
+
+TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
+  const Language& lang = GetParam();
+  LabelRoot root(lang.code);
+  std::string out;
+  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  ASSERT_EQ(root.Sheet("document", kPagesLooked, &out), 0) << out;
+  const std::vector<Listing> pages = TextSteps(out);
+  ASSERT_EQ(pages.size(), 4u) << out;
+  const Listing& layout = pages[kLayout];
+
+  struct Tie {
+    const char* what;
+    int label;
+    int control;  // the control it stands above: bound to the label's item or its twin
+    const char* text;
+  } const ties[] = {
+      {"page order over the N-up order pictures (wdmNUPType, zdmNUPType)", 20505, 2085, lang.order},
+      {"binding edge over the two-sided pictures (wdmDuplexType, zdmDuplexType)", 20511, 2087, lang.edge},
+  };
+  for (const Tie& t : ties) {
+    SCOPED_TRACE(t.what);
+    ASSERT_EQ(layout.count(t.label), 1u) << out;
+    EXPECT_EQ(layout.at(t.label).text, t.text);
+    EXPECT_TRUE(Above(layout, t.label, t.control));
+  }
+  // The switch that the job's N-up line follows (zdmFuncSelectNup) is the
+  // one captioned as N-up; the other switch of the row is not.
+  ASSERT_EQ(layout.count(2900), 1u);
+  EXPECT_EQ(layout.at(2900).text, lang.nup);
+  ASSERT_EQ(layout.count(2082), 1u);
+  EXPECT_NE(layout.at(2082).text, lang.nup);
+
+  // No page says one thing twice: a label or caption painted by two
+  // controls of one page ("Media type" on the quality page), or two tray
+  // lines naming one tray on the device-settings page.
+  for (int p : {kBasic, kLayout, kQuality, kSettings}) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    EXPECT_EQ(TwiceOnAPage(pages[static_cast<size_t>(p)]), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HostSheetLabels, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
+
+// The network key's confirmation asks for the key: its labels name the key,
+// not a user code or a password.
+TEST(HostSheetLabelsDialogs, TheNetworkKeyConfirmationAsksForTheKey) {
+  LabelRoot root("us");
+  std::string out;
+  ASSERT_EQ(root.Run("dialog 4021", &out), 0) << out;
+  std::istringstream lines(out);
+  int naming = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("  Static  ") == std::string::npos) continue;
+    EXPECT_EQ(line.find("user code"), std::string::npos) << line;
+    EXPECT_EQ(line.find("password"), std::string::npos) << line;
+    naming += line.find("network key") != std::string::npos;
+  }
+  EXPECT_GE(naming, 1) << out;
+}
+
+}  // namespace
