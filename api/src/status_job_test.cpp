@@ -398,6 +398,31 @@ TEST_F(StatusJobTest, ChaptersAddedThroughTheExportAreReadBack) {
   }
 }
 
+// The chapter maximum of the settings INI is held to the chapter page
+// table's 511 entries when the settings API's session reads the chapter
+// list, and a chapter list stored under a count past the entries stored
+// gives the entries read.
+TEST_F(StatusJobTest, TheStoredChapterMaximumIsHeldToTheChapterList) {
+  const struct {
+    const char16_t* max;
+    int32_t answered;
+  } cases[] = {{u"10", 10}, {u"511", 511}, {u"512", 511}, {u"65535", 511}, {u"4294967295", 511}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.max, c.max + std::char_traits<char16_t>::length(c.max)));
+    SetIniValue(u"wdmChapterMax", c.max);
+    SetIniValue(u"wdmChapterTrayMax", u"4");
+    SetIniValue(u"wdmChapterNum", u"65535");
+    SetIniValue(u"wdmChapterPage1", u"5");
+    SetIniValue(u"wdmChapterKind1", u"1");
+    Big out = Make(40, 2);
+    PutU32(out, 16, 1);
+    ASSERT_EQ(ZELTDrvGetStatus(handle_, 67, out.data(), 2), 40) << LastError();
+    EXPECT_EQ(U32(out, 12), 1u) << "the count";
+    EXPECT_EQ(U32(out, 20), 5u) << "the first page";
+    EXPECT_EQ(ItemGetValue(session_, Item::wdmChapterMax), static_cast<uint64_t>(c.answered));
+  }
+}
+
 TEST_F(StatusJobTest, ChaptersAreAddedAndDeletedThroughTheList) {
   // The printer keeps up to 10 chapters with 4 trays.
   SetIniValue(u"wdmChapterMax", u"10");

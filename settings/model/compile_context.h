@@ -467,6 +467,12 @@ struct CompileContext {
   const ModelVocabulary* vocabulary;
   ModelLeadBytes leadBytes;  // of the text's code page, for decoding quoted strings
   CompileArena arena;
+
+  // Statements that would hand an item a value of a kind it cannot hold (a
+  // feature whose kind does not fit its item, an option or default of a
+  // list feature on a text or byte item). Each is refused where it stands;
+  // a description with any of them gives no image (ModelCompileImage).
+  uint32_t misfits = 0;
 };
 
 // A zero-filled context with a zero-filled header, or null.

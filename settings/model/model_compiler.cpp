@@ -504,6 +504,7 @@ int ModelParseOpenUI(CompileContext* context, Statement* statement) {
     if (!context->pendingInstances.empty() && context->pendingInstances.back().node == node) {
       context->pendingInstances.pop_back();
     }
+    ++context->misfits;
     return 0;
   }
   ModelAddCompiledFeature(context, node);
@@ -555,7 +556,10 @@ int ModelParseDefault(CompileContext* context, Statement* statement) {
   const uint16_t base = ModelBaseType(node->type);
   uint16_t code = 0;
   if (node->type & 1) {
-    if (!ModelFeatureFitsItem(node->type, node->itemId, true)) return 0;  // no option code fits the item
+    if (!ModelFeatureFitsItem(node->type, node->itemId, true)) {  // no option code fits the item
+      ++context->misfits;
+      return 0;
+    }
     if (!Constant(context, word, &code)) return 0;
     node->defaultValue = static_cast<int16_t>(code);
     if (CompileContext::PendingInstance* pending = PendingOf(context, node)) {
@@ -586,7 +590,10 @@ int ModelParseOption(CompileContext* context, Statement* statement) {
   const char* optionWord = statement->option.text;
   // A text or byte item holds no option code: a list feature on it takes
   // no options.
-  if ((node->type & 3) && !ModelFeatureFitsItem(node->type, node->itemId, true)) return 0;
+  if ((node->type & 3) && !ModelFeatureFitsItem(node->type, node->itemId, true)) {
+    ++context->misfits;
+    return 0;
+  }
   if (optionWord[0] != '\0') {
     if (node->type & 3) {
       uint16_t code = 0;

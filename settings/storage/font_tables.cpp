@@ -83,6 +83,9 @@ int LoadFontList(HANDLE printer, SettingsInstance* inst, const FontListKind& kin
     if (!write(printer, inst, kFontFlagModel)) return 1;
     if (!ReadCount(printer, kind.countName, &count)) count = 0;
   }
+  // A stored list longer than its count item holds is refused whole (its
+  // block is larger than the read).
+  count = FontListRowsOf(count);
   DeviceFontRecord* block = nullptr;
   if (count != 0) {
     const DWORD bytes = static_cast<DWORD>(count) * sizeof(DeviceFontRecord);
@@ -107,10 +110,10 @@ int WriteFontList(HANDLE printer, SettingsInstance* inst, uint32_t flags, const 
     int32_t n = 0;
     modelBlock = kind.model(inst, &n);
     block = modelBlock;
-    count = n > 0 && n <= 0xFFFF ? static_cast<uint32_t>(n) : 0;
+    count = n > 0 ? FontListRowsOf(static_cast<uint32_t>(n)) : 0;
   } else if (inst->buffer != nullptr) {
     block = SlotValue(inst->buffer, kind.blockItem);
-    count = static_cast<uint32_t>(ItemGetValue(inst, kind.countItem)) & 0xFFFF;
+    count = FontListRowsOf(static_cast<uint32_t>(ItemGetValue(inst, kind.countItem)) & 0xFFFF);
   }
   int result = 0;
   if (block != nullptr && count != 0) {
@@ -226,6 +229,7 @@ int PrnLoadFontTable(HANDLE printer, SettingsInstance* inst) {
     if (!PrnWriteFontTable(printer, inst, kFontFlagModel)) return 1;
     if (!ReadCount(printer, u"FontTableNum", &count)) return 1;
   }
+  count = FontListRowsOf(count);
   if (count == 0) return 1;
   auto* block = static_cast<FontSubstitutionPair*>(MemAllocZeroed(static_cast<size_t>(count) * sizeof(FontSubstitutionPair)));
   if (block == nullptr) return 0;
@@ -246,15 +250,16 @@ int PrnWriteFontTable(HANDLE printer, SettingsInstance* inst, uint32_t flags) {
   if (flags & kFontFlagModel) {
     int32_t n = 0;
     modelTable = ModelGetFontSubstitution(inst, &n);
-    if (modelTable == nullptr || n <= 0 || n > 0xFFFF) {
+    if (modelTable == nullptr || n <= 0) {
       MemFree(modelTable);
       return 1;
     }
     table = static_cast<const FontSubstitutionPair*>(modelTable);
-    count = static_cast<uint32_t>(n);
+    count = FontListRowsOf(static_cast<uint32_t>(n));
   } else if (inst->buffer != nullptr) {
     table = static_cast<const FontSubstitutionPair*>(SlotValue(inst->buffer, kItemFontTable));
-    count = table != nullptr ? static_cast<uint32_t>(ItemGetValue(inst, Item::zdmFontTableNum)) & 0xFFFF : 0;
+    count = table != nullptr ? FontListRowsOf(static_cast<uint32_t>(ItemGetValue(inst, Item::zdmFontTableNum)) & 0xFFFF)
+                             : 0;
   }
   int result = 1;
   if (flags & kFontFlagDefaults) {

@@ -25,6 +25,15 @@ struct FontSubstitutionPair {
 static_assert(sizeof(FontSubstitutionPair) == 128);
 static_assert(offsetof(FontSubstitutionPair, device) == 64);
 
+// The count items of the three lists (zdmDeviceFontNum, zdmOptionFontNum,
+// zdmFontTableNum) are signed 16-bit: a list holds at most 0x7FFF entries.
+// A count read from printer data (or taken from the model) is held to that
+// before a list is read, written or its pairs deleted.
+constexpr uint16_t kFontListMax = 0x7FFF;
+inline uint16_t FontListRowsOf(uint32_t count) {
+  return static_cast<uint16_t>(count < kFontListMax ? count : kFontListMax);
+}
+
 constexpr uint32_t kFontFlagModel = 1;       // write the model's list
 constexpr uint32_t kFontFlagChanged = 2;     // write only when different from the snapshot
 constexpr uint32_t kFontFlagDefaults = 0x100;  // the administrator's default table

@@ -1,11 +1,14 @@
 #include "settings/storage/font_tables.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "settings/model/image_fixture_test.h"
 #include "settings/model/item_names.h"
 #include "settings/storage/admin_locks.h"
 #include "settings/storage/prn_store_fixture_test.h"
+#include "settings/storage/registry_helpers.h"
 
 namespace {
 
@@ -161,6 +164,51 @@ TEST_F(FontTableTest, UnreadablePairLeavesNoTable) {
   EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), 0);
   EXPECT_EQ(ItemGetValue(&inst_, Item::zdmFontTableNum), 0u);
   EXPECT_EQ(Slot(10005), nullptr);
+}
+
+// Counts in printer data beyond what the signed 16-bit count items hold: a
+// list stored with such a count is refused whole rather than handed on with
+// a count that reads as negative, and a substitution count is held to the
+// list's size before its pairs are read.
+TEST_F(FontTableTest, AStoredCountBeyondTheCountItemLeavesNoList) {
+  struct Case {
+    const char16_t* count;
+    const char16_t* block;  // null: the substitution pairs
+    uint32_t stored;        // the count written
+    uint32_t records;       // records or pairs stored
+    uint32_t item;          // the count item after the load
+    uint32_t id;
+  } const cases[] = {
+      {u"DeviceFontNum", u"DeviceFont", 2, 2, 2, Item::zdmDeviceFontNum},
+      {u"DeviceFontNum", u"DeviceFont", 0x8001, 0x8001, 0, Item::zdmDeviceFontNum},
+      {u"OptionFontNum", u"OptionFont", 0xFFFF, 0xFFFF, 0, Item::zdmOptionFontNum},
+      {u"FontTableNum", nullptr, 2, 2, 2, Item::zdmFontTableNum},
+      {u"FontTableNum", nullptr, 0xFFFF, 2, 0, Item::zdmFontTableNum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored));
+    PrnFreeFontItems(&inst_);
+    const uint8_t count[2] = {static_cast<uint8_t>(c.stored & 0xFF), static_cast<uint8_t>(c.stored >> 8)};
+    ASSERT_EQ(PrnWriteData(printer_, count, 2, c.count), 1);
+    if (c.block != nullptr) {
+      std::vector<DeviceFontRecord> records(c.records);
+      for (uint32_t i = 0; i < c.records; ++i) records[i] = {i, u"Font"};
+      ASSERT_EQ(PrnWriteData(printer_, records.data(), static_cast<DWORD>(records.size() * sizeof(DeviceFontRecord)),
+                             c.block),
+                1);
+      PrnLoadFontLists(printer_, &inst_);
+    } else {
+      GiveTable(static_cast<uint16_t>(c.records));
+      ASSERT_EQ(PrnWriteFontPairs(printer_, static_cast<const FontSubstitutionPair*>(Slot(10005)),
+                                  static_cast<int32_t>(c.records), 0),
+                1);
+      PrnFreeFontItems(&inst_);
+      ASSERT_EQ(PrnWriteData(printer_, count, 2, c.count), 1);
+      EXPECT_EQ(PrnLoadFontTable(printer_, &inst_), c.item != 0 ? 1 : 0);
+    }
+    EXPECT_EQ(ItemGetValue(&inst_, c.id), c.item);
+    EXPECT_EQ(Slot(c.id + 1) != nullptr, c.item != 0);
+  }
 }
 
 TEST_F(FontTableTest, UnchangedListIsNotRewritten) {

@@ -577,6 +577,13 @@ const WCHAR* ModelExpectedVersion(const SettingsInstance* instance) {
 ModelImage* ModelCompileImage(SettingsInstance* instance, const WCHAR* dataPath, int mayWrite) {
   CompileContext* context = ModelCompile(dataPath);
   if (context == nullptr) return nullptr;
+  // A description that hands an item a value of a kind it cannot hold is
+  // no model of this driver: no image, so no settings instance and no
+  // set-up is made of it (and no cache file is written).
+  if (context->misfits != 0) {
+    ModelFreeCompileContext(context);
+    return nullptr;
+  }
   const uint32_t size = ModelSizeImage(context);
   auto* block = size != 0 ? static_cast<uint8_t*>(MemAllocZeroed(size)) : nullptr;
   if (block == nullptr) {

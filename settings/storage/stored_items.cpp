@@ -48,7 +48,8 @@ void ItemLoadChapterLimits(SettingsInstance* instance) {
   for (uint32_t id : {Item::wdmChapterMax, Item::wdmChapterTrayMax}) {
     SettingItem* item = ItemFind(instance, id);
     const WCHAR* key = IniKeyOf(instance, item);
-    const uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
+    uint32_t value = known && key != nullptr ? IniReadInt(section, key, 0, ini) : 0;
+    if (id == Item::wdmChapterMax && value > kChapterListMax) value = kChapterListMax;
     ItemWriteCurrent(instance, item, value);
   }
 }

@@ -18,6 +18,7 @@
 #include "settings/storage/printer_names.h"
 #include "settings/storage/registry_helpers.h"
 #include "settings/storage/setting_files.h"
+#include "settings/storage/setting_lists.h"
 #include "settings/storage/setting_filter.h"
 #include "settings/storage/stamps_free_sizes.h"
 #include "ui/engine/dialog_launcher.h"
@@ -32,7 +33,6 @@
 namespace {
 
 constexpr uint32_t kCountNone = 0xFFFF;
-constexpr uint32_t kMaxListKeys = 0xFFFE;
 constexpr int kSectionChars = 64;
 constexpr int kFreeSizeSlots = 10;
 constexpr uint32_t kModeSubDialog = 4;
@@ -228,7 +228,11 @@ BOOL AddDefaultQualityFiles(const WCHAR* package, const WCHAR* section, uint32_t
   if (!PathHasDrive(settingsIni)) return FALSE;
 
   int result = 1;
-  for (uint32_t i = 1; i <= count && i <= kMaxListKeys; ++i) {
+  // The package's count is held to the quality list's eight entries: a file
+  // listed past them would have no entry to be chosen by, and a count from
+  // outside must not set how many keys are read.
+  const uint32_t keys = count < kQualityListMax ? count : kQualityListMax;
+  for (uint32_t i = 1; i <= keys; ++i) {
     WCHAR key[32];
     StrFormatW(key, 32, u"Defqualityfiles%u", i);
     WCHAR listed[MAX_PATH];

@@ -131,6 +131,7 @@ int FontWriteSubstTable(HANDLE printer, const FontSubstitutionPair* pairs, int32
 int FontDeleteSubstPairs(HANDLE printer) {
   uint16_t count = 0;
   if (!ReadCount(printer, kUserCount, &count)) return 1;
+  count = FontListRowsOf(count);
   for (uint32_t n = 1; n <= count; ++n) {
     WCHAR faceName[32] = {};
     WCHAR deviceName[32] = {};
@@ -146,7 +147,9 @@ int FontLoadDefaultSubstTable(HANDLE printer, SettingsInstance* instance) {
   if (instance == nullptr || ItemPointerSlot(instance->buffer, Item::zdmFontTable) == nullptr) return 0;
   FreeTable(instance);
   uint16_t count = 0;
-  if (!ReadCount(printer, kDefaultCount, &count) || count == 0) return 1;
+  if (!ReadCount(printer, kDefaultCount, &count)) return 1;
+  count = FontListRowsOf(count);
+  if (count == 0) return 1;
   auto* table =
       static_cast<FontSubstitutionPair*>(MemAllocZeroed(static_cast<size_t>(count) * sizeof(FontSubstitutionPair)));
   if (table == nullptr) return 0;

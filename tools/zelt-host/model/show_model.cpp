@@ -615,6 +615,10 @@ int HostCheckModel(const std::string& hostFile, std::FILE* out) {
   }
   CheckReferences(ctx, state);
   CheckNumericRanges(ctx, state);
+  if (ctx->misfits != 0) {
+    state.findings.push_back({0, "the driver makes no image of this description, since it hands an item a value of a "
+                                 "kind the item cannot hold: no printer on it is set up"});
+  }
 
   const bool versionsMatch = !state.versions.empty() && SameVersion(state.versions.front().value, expected) &&
                              SameVersion(state.versions.back().value, expected);

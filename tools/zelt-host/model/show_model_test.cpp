@@ -300,7 +300,9 @@ TEST_F(ModelCheckTest, AFeatureWhoseKindDoesNotFitItsItemIsRefusedAtItsLine) {
         "option code fits it",
         "  line 5: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
         "  line 6: refused by the compiler: an option of KVD_IDC_PRINTTYPE_EDIT_NAME_SAVE, whose item holds text",
-        "3 errors, 0 notes"}) {
+        "  the driver makes no image of this description, since it hands an item a value of a kind the item cannot "
+        "hold: no printer on it is set up",
+        "4 errors, 0 notes"}) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
   }
   struct Case {
@@ -332,6 +334,8 @@ TEST_F(ModelCheckTest, AFeatureWhoseKindDoesNotFitItsItemIsRefusedAtItsLine) {
       EXPECT_NE(r.output.find(std::string("  line 2: refused by the compiler: ") + c.message), std::string::npos)
           << r.output;
     }
+    EXPECT_EQ(r.output.find("the driver makes no image of this description") != std::string::npos, c.message[0] != 0)
+        << r.output;
   }
   std::filesystem::remove(file);
 }

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/modules.h"
 #include "platform/spooler.h"
@@ -69,18 +71,36 @@ TEST_F(HostSetup, EachKindShowsWhatItChanged) {
   EXPECT_FALSE(Has(text, "DrvInstVersion")) << text;
 }
 
-// A model whose list feature lies on a text item: the compiler keeps no
-// option or default for it, so the set-up builds its defaults without ever
-// writing an option code into the text.
-TEST_F(HostSetup, AModelWithOptionsOnATextItemSetsThePrinterUp) {
+// A model whose list feature lies on a text item hands that item an option
+// code for a value: the driver makes no image of it, so a printer on it is
+// never set up. Both exports that set a printer up answer FALSE, leave
+// no install mark and write none of the settings, and a second call does
+// the same (nothing of the refused model was kept).
+TEST_F(HostSetup, AModelWithOptionsOnATextItemIsRefusedBySetUp) {
   ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
   std::filesystem::copy_file(HostTestDataDir() / "models" / "options_on_a_text_item.zmd",
                              root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
                              std::filesystem::copy_options::overwrite_existing);
-  int rc = -1;
-  const std::string text = Show(1, &rc);
-  EXPECT_EQ(rc, 0) << text;
-  EXPECT_TRUE(Has(text, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: TRUE")) << text;
+  const std::filesystem::path cache = root_.Host(HostDriverFolder() + u"ZELTC770.BCS");
+  std::filesystem::remove(cache);
+  const struct {
+    int kind;
+    const char* answer;
+  } cases[] = {
+      {1, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: FALSE"},
+      {0, "DrvConvertDevMode CDM_DRIVER_DEFAULT: FALSE"},
+      {1, "DrvPrinterEvent PRINTER_EVENT_INITIALIZE: FALSE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    int rc = -1;
+    const std::string text = Show(c.kind, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_TRUE(Has(text, c.answer)) << text;
+    for (const char* unwritten : {"BatchInstallDone", "HelpFileName", "ZELTPrinterName", "StampCount"})
+      EXPECT_FALSE(Has(text, unwritten)) << unwritten << "\n" << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(cache));
 }
 
 // A batch-install INI that names itself as the settings package, with a
@@ -115,6 +135,59 @@ TEST_F(HostSetup, APackagesStampCountIsHeldToTheWatermarkList) {
     for (size_t at = narrow.find("[Stamp"); at != std::string::npos; at = narrow.find("[Stamp", at + 1)) ++sections;
     EXPECT_EQ(sections, c.stamps) << narrow.substr(0, 400);
     EXPECT_NE(narrow.find("StampCount=" + std::to_string(c.stamps) + "\r\n"), std::string::npos);
+  }
+}
+
+// A batch-install INI that names itself as the settings package and lists
+// twelve quality files of the driver folder under a quality-file count: the
+// first set-up copies no more of them than the quality list holds, whatever
+// the count says.
+TEST_F(HostSetup, APackagesQualityFileCountIsHeldToTheQualityList) {
+  ASSERT_TRUE(HostInstallInterfaceDll(TestBuildDir()));
+  const std::filesystem::path driver = root_.Host(HostDriverFolder());
+  for (int n = 1; n <= 12; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ZELTQA%02d.ysr", n);
+    std::filesystem::copy_file(HostTestDataDir() / "full_sample_package" / "ZELTQ1.ysr", driver / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const struct {
+    const char* count;
+    size_t copies;
+  } cases[] = {{"3", 3}, {"12", 8}, {"65534", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::filesystem::path shared = root_.Host(u"C:\\_zelt");
+    for (int n = 1; n <= 12; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "ZELTQA%02d.ysr", n);
+      for (auto it = std::filesystem::recursive_directory_iterator(shared, std::filesystem::directory_options::none);
+           std::filesystem::exists(shared) && it != std::filesystem::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == name) std::filesystem::remove(it->path());
+      }
+    }
+    {
+      std::ofstream batch(root_.Host(u"C:\\Windows\\System32\\ZELT.ini"), std::ios::binary | std::ios::trunc);
+      batch << "[Zelt Sample Printer]\r\nDefaultYst=C:\\Windows\\System32\\ZELT.ini\r\n[us]\r\nNumDefqualityfiles="
+            << c.count << "\r\n";
+      for (int n = 1; n <= 12; ++n) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Defqualityfiles%d=ZELTQA%02d.ysr\r\n", n, n);
+        batch << line;
+      }
+    }
+    int rc = -1;
+    const std::string text = Show(0, &rc);
+    ASSERT_EQ(rc, 0) << text;
+    ASSERT_TRUE(Has(text, "DrvConvertDevMode CDM_DRIVER_DEFAULT: TRUE")) << text;
+    std::vector<std::string> copied;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("ZELTQA", 0) == 0) copied.push_back(name);
+    }
+    std::sort(copied.begin(), copied.end());
+    ASSERT_EQ(copied.size(), c.copies) << text;
+    EXPECT_EQ(copied.back(), "ZELTQA0" + std::to_string(c.copies) + ".ysr");
   }
 }
 
