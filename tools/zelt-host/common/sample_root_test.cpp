@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -855,6 +857,27 @@ TEST_F(HostFullSampleScripts, TheChapterDialogsChoicesGoIntoItsChapters) {
     EXPECT_EQ(SettingsValue((u"wdmChapterPrint" + n).c_str()), entries[i].print);
     EXPECT_EQ(SettingsValue((u"wdmChapterPageRange" + n).c_str()), entries[i].range);
   }
+}
+
+// The monochrome fixture is the full sample model on a monochrome
+// machine and nothing else: a feature or rule added to one and not to the
+// other would make the grey tests check another printer.
+TEST(HostSampleModels, TheMonoFixtureDiffersOnlyByTheMachinesColour) {
+  const auto statements = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("*%", 0) == 0) continue;  // comments may differ
+      if (line == "*DefaultKVD_MachineColor: True") line = "*DefaultKVD_MachineColor: False";
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::vector<std::string> colour = statements(ReadText(HostTestDataDir() / "models" / "full_sample.zmd"));
+  const std::vector<std::string> mono = statements(ReadText(HostTestDataDir() / "models" / "full_sample_mono.zmd"));
+  ASSERT_GT(colour.size(), 100u);
+  EXPECT_NE(std::find(mono.begin(), mono.end(), "*DefaultKVD_MachineColor: False"), mono.end());
+  EXPECT_EQ(colour, mono);
 }
 
 // The same root on the monochrome fixture of the full sample model.
