@@ -221,6 +221,37 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   }
 }
 
+// The pictures beside the Basic page's choices show the sample's settings:
+// the printed page, the paper and output sheets with the scaling arrow, the
+// printer, the paper going in and out. Each puts a picture on the screen
+// as the page comes up and once the page is turned and the output goes to
+// the other bin, and none is a blank white box.
+TEST(HostBasicPagePictures, EachShowsTheSettings) {
+  LabelRoot root("us");
+  std::string out;
+  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\n", &out), 0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 3u) << out;
+  struct Picture {
+    const char* what;
+    size_t step;
+    int id;
+  } const pictures[] = {
+      {"the printed page", 0, 2039},      {"the paper size's sheet", 0, 20440}, {"the scaling arrow", 0, 2048},
+      {"the output size's sheet", 0, 20447}, {"the printer", 0, 20450},          {"the paper going in", 0, 20473},
+      {"the sheet going out", 0, 20474},  {"the page turned", 1, 2039},         {"to the upper bin", 1, 20474},
+      {"the printer after", 1, 20450},    {"the layout page's printed page", 2, 2039},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.what);
+    ASSERT_EQ(steps[p.step].count(p.id), 1u) << out;
+    const Shown& shown = steps[p.step].at(p.id);
+    EXPECT_GT(shown.pictures, 0);
+    EXPECT_FALSE(shown.white);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HostSheetLabels, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 
