@@ -1,8 +1,9 @@
 // Input the feature pages refuse, as a user meets it: each refusal shows
-// its message once and leaves the user's lists as they were. (The empty
-// preset name and the defaults' name are in preset_pages_test.cpp, the
-// image that is no bitmap in watermark_pages_test.cpp and the file that
-// is no colour profile in colour_profile_pages_test.cpp.)
+// its message once and leaves the user's lists as they were, and a name
+// longer than its edit is cut to the edit's length. (The empty preset name
+// and the defaults' name are in preset_pages_test.cpp, the image that is
+// no bitmap in watermark_pages_test.cpp and the file that is no colour
+// profile in colour_profile_pages_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,15 @@
 
 namespace {
 
+struct Case {
+  const char* what;
+  std::function<void()> seed;
+  std::string script;
+  const char* box;    // the one message box, or nullptr for none
+  bool iniUnchanged;  // the settings INI byte for byte as before
+  std::vector<std::pair<const char16_t*, std::string>> keys;  // printer section, afterwards
+};
+
 class HostBadInputPages : public HostFeaturePagesTest {
  protected:
   void WriteIni(const char16_t* section, const char16_t* key, const std::u16string& value) {
@@ -22,6 +32,23 @@ class HostBadInputPages : public HostFeaturePagesTest {
       return 0;
     });
   }
+  void Run(const Case& c) {
+    SCOPED_TRACE(c.what);
+    c.seed();
+    const std::string before = SettingsIniBytes();
+    int rc = -1;
+    const std::string text = Sheet(c.script, &rc);
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    if (c.box == nullptr) {
+      EXPECT_EQ(MessageBoxCount(text), 0) << text;
+    } else {
+      EXPECT_NE(text.find("message boxes: 1\n  " + std::string(c.box) + "\n"), std::string::npos) << text;
+    }
+    if (c.iniUnchanged) EXPECT_EQ(SettingsIniBytes(), before);
+    for (const auto& [key, value] : c.keys) EXPECT_EQ(Ini(key), value) << HostToUtf8(key);
+    EXPECT_EQ(Ini(u"PresetList0"), "C:\\_zelt\\ZELTPRE1.ysr");
+  }
   void WriteLanguageIni(const char16_t* key, const std::u16string& value) {
     HostWithSampleInstance([&](SettingsInstance* inst) {
       WritePrivateProfileStringW(LangCodeOfSetting(inst), key, value.c_str(), PathGetSettingsIni(inst));
@@ -30,15 +57,8 @@ class HostBadInputPages : public HostFeaturePagesTest {
   }
 };
 
-TEST_F(HostBadInputPages, EachRefusalShowsItsMessageOnceAndKeepsTheLists) {
-  struct Case {
-    const char* what;
-    std::function<void()> seed;
-    std::string script;
-    const char* box;
-    bool iniUnchanged;  // the settings INI byte for byte as before
-    std::vector<std::pair<const char16_t*, std::string>> keys;  // printer section, afterwards
-  } const cases[] = {
+TEST_F(HostBadInputPages, APresetNameOrEntryTheListCannotTakeIsRefusedOnce) {
+  const Case cases[] = {
       // Sixteen entries fill the list: the save dialog takes no new name.
       {"a seventeenth preset",
        [&] {
@@ -61,8 +81,21 @@ TEST_F(HostBadInputPages, EachRefusalShowsItsMessageOnceAndKeepsTheLists) {
        "This name is already used by another preset.",
        false,
        {{u"PresetList0Name", "Standard"}, {u"PresetList1Name", "Both"}}},
-      // The list of colour-matching entries is full at the package's four.
-      {"a fifth colour-matching entry",
+      // A name longer than the edit takes is cut to its 36 characters; no
+      // message names this case.
+      {"a preset name longer than its edit",
+       [&] { WriteIni(nullptr, u"Count", u"2"); },
+       "page 1\nclick 2038\nkey 2452 tab\ntype 2452 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefgh\nclick 1\n",
+       nullptr,
+       false,
+       {{u"Count", "3"}, {u"PresetList2Name", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}}},
+  };
+  for (const Case& c : cases) Run(c);
+}
+
+TEST_F(HostBadInputPages, AColourMatchingEntryPastTheListsEndIsRefusedOnce) {
+  // The list of colour-matching entries is full at the package's four.
+  Run({"a fifth colour-matching entry",
        [&] {
          WriteLanguageIni(u"CmmCount", u"4");
          for (int i = 0; i < 4; ++i) {
@@ -74,21 +107,7 @@ TEST_F(HostBadInputPages, EachRefusalShowsItsMessageOnceAndKeepsTheLists) {
        "answer ok\nkey 2256 enter\npress ok\n",
        "No more colour-matching entries can be added.",
        true,
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.seed();
-    const std::string before = SettingsIniBytes();
-    int rc = -1;
-    const std::string text = Sheet(c.script, &rc);
-    EXPECT_EQ(rc, 0) << text;
-    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("message boxes: 1\n  " + std::string(c.box) + "\n"), std::string::npos) << text;
-    if (c.iniUnchanged) EXPECT_EQ(SettingsIniBytes(), before);
-    for (const auto& [key, value] : c.keys) EXPECT_EQ(Ini(key), value) << HostToUtf8(key);
-    EXPECT_EQ(Ini(u"PresetList0"), "C:\\_zelt\\ZELTPRE1.ysr");
-  }
+       {}});
 }
 
 }  // namespace
