@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -456,18 +457,40 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
         firstRow = static_cast<LONG>(std::clamp<int64_t>(-int64_t{y0}, 0, endRow));
         endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{pso->sizlBitmap.cy} - y0, firstRow, endRow));
       }
+      const LONG cx = gb->sizlBitmap.cx;
       for (LONG y = firstRow; y < endRow; ++y) {
         const BYTE* row = gb->aj + y * stride;
+        // Up to 64 pixels of the row from x, the leftmost in the top bit;
+        // valid gets how many of them lie in the row (the rest read as 0).
+        const auto bitsAt = [&](LONG x, LONG* valid) {
+          const LONG byte = x >> 3;
+          const LONG avail = std::min<LONG>(8, stride - byte);
+          uint64_t w = 0;
+          for (LONG i = 0; i < avail; ++i) w = (w << 8) | row[byte + i];
+          w <<= 8 * (8 - avail);
+          *valid = avail * 8 - (x & 7);
+          return w << (x & 7);
+        };
+        // Each stretch of set pixels inside the row is one run; clear and set
+        // stretches are passed up to 64 pixels at a time.
         LONG x = 0;
-        // Clear and set stretches are passed a byte at a time where a whole
-        // byte lies inside the row.
-        while (x < gb->sizlBitmap.cx) {
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0)
-            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0 ? 8 : 1;
+        while (x < cx) {
+          LONG valid = 0;
+          const uint64_t clear = bitsAt(x, &valid);
+          if (clear == 0) {
+            x += valid;
+            continue;
+          }
+          x += std::countl_zero(clear);
+          if (x >= cx) break;
           const LONG start = x;
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0)
-            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0xFF ? 8 : 1;
-          if (x > start) runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
+          for (;;) {
+            const LONG set = std::countl_one(bitsAt(x, &valid));
+            x += std::min(set, valid);
+            if (set < valid || x >= cx) break;
+          }
+          x = std::min(x, cx);
+          runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
         }
       }
     }
