@@ -150,10 +150,11 @@ TEST_F(HostFeaturePages, TheChapterListShowsTheChaptersJustAdded) {
   ASSERT_TRUE(HostReadPng(added, &w2, &h2, &after));
   ASSERT_EQ(w1, w2);
   ASSERT_EQ(h1, h2);
-  // The list's rows: the top left of the dialog, under its title.
+  // The list's rows: the lower half of the dialog, under the column
+  // headings, right of its label.
   int changed = 0;
-  for (int y = 55; y < 118 && y < h1; ++y) {
-    for (int x = 16; x < 240 && x < w1; ++x) changed += before[y * w1 + x] != after[y * w1 + x] ? 1 : 0;
+  for (int y = 300; y < 385 && y < h1; ++y) {
+    for (int x = 95; x < 420 && x < w1; ++x) changed += before[y * w1 + x] != after[y * w1 + x] ? 1 : 0;
   }
   EXPECT_GT(changed, 50) << "the list was not drawn again after the add";
 }

@@ -252,6 +252,49 @@ TEST(HostBasicPagePictures, EachShowsTheSettings) {
   }
 }
 
+// `left` stands at the left of `right` on its line.
+bool LeftOf(const Listing& shown, int left, int right) {
+  if (shown.count(left) == 0 || shown.count(right) == 0) return false;
+  const Shown& l = shown.at(left);
+  const Shown& r = shown.at(right);
+  return r.left >= l.right && r.left - l.right <= 12 && l.top < r.bottom && r.top < l.bottom;
+}
+
+// The chapter dialog reads as its steps: each step's number, its label and
+// its control on one line, the column headings over the chapter list and
+// its label at its left.
+TEST(HostSheetLabelsDialogs, TheChapterDialogReadsAsItsSteps) {
+  LabelRoot root("us");
+  std::string out;
+  root.Sheet("document", "page 1\nclick 20454\nclick 21422\ntexts\nclick 2\nclick 2\n", &out);
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 1u) << out;
+  const Listing& dialog = steps[0];
+  struct Step {
+    int number, label, control;
+    const char* text;
+  } const rows[] = {
+      {21512, 21514, 2776, "Pages:"}, {21515, 21534, 2781, "Kind:"},
+      {21518, 21536, 2771, "Tray:"},  {21528, 21537, 2791, "Print:"},
+  };
+  for (const Step& r : rows) {
+    SCOPED_TRACE(r.text);
+    ASSERT_EQ(dialog.count(r.label), 1u) << out;
+    EXPECT_EQ(dialog.at(r.label).text, r.text);
+    EXPECT_TRUE(LeftOf(dialog, r.number, r.label));
+    EXPECT_TRUE(LeftOf(dialog, r.label, r.control));
+  }
+  for (int heading : {21532, 21533, 21531}) {
+    SCOPED_TRACE(heading);
+    ASSERT_EQ(dialog.count(heading), 1u);
+    ASSERT_EQ(dialog.count(2800), 1u);
+    const Shown& h = dialog.at(heading);
+    const Shown& list = dialog.at(2800);
+    EXPECT_TRUE(list.top >= h.bottom && list.top - h.bottom <= 8 && h.left >= list.left && h.right <= list.right);
+  }
+  EXPECT_TRUE(LeftOf(dialog, 21511, 2800));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HostSheetLabels, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 
