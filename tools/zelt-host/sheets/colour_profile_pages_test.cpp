@@ -98,8 +98,9 @@ TEST_F(HostColourProfilePages, AProfileIsAddedWithItsNameAndAFileThatPassesTheCh
        "The chosen file is not a colour profile of this printer.",
        {"Mine|C:\\p.ycm"},
        kNoChoice},
+      // Add opens its dialog empty, whatever entry the list named last.
       {"a second profile added, its file chosen in the file dialog after a refused one",
-       kOpen + "click 21582\nclick 2825\ntype 2823 Second\nclick 21596\nfile C:\\plain.ycm ok\nanswer ok\n"
+       kOpen + "click 21582\ntype 2823 Second\nclick 21596\nfile C:\\plain.ycm ok\nanswer ok\n"
                "file C:\\good.ycm ok\nclick 1\n" +
            kClose,
        "The chosen file is not a colour profile of this printer.",
