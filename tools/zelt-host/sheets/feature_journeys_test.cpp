@@ -234,6 +234,56 @@ TEST_F(HostFeaturePages, ATraysPaperChosenIsKeptUnlessTheDeviceReportsAnother) {
   }
 }
 
+// The dark pixels of a rectangle of a picture.
+int DarkPixels(const std::string& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!HostReadPng(png, &w, &h, &pixels)) return -1;
+  int dark = 0;
+  for (int y = y0; y < y1 && y < h; ++y) {
+    for (int x = x0; x < x1 && x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      dark += (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 96 ? 1 : 0;
+    }
+  }
+  return dark;
+}
+
+// The tray list's paper-type column names a tray's media only by the
+// trays' value table, which names plain paper alone (by a blank): a media
+// the device reports that the table does not name (labels, media value
+// 262) stays blank too, and never shows the string whose id is its number.
+TEST_F(HostFeaturePages, TheTrayListNamesNoMediaTheTraysTableDoesNotName) {
+  const std::filesystem::path device = root_.Host(u"C:\\zeltlink.ini");
+  struct Case {
+    const char* what;
+    const char* media;  // the device's media codes, one a tray
+    const char* stored;  // the second tray's media value as the query stores it
+  } const cases[] = {
+      {"plain paper", "Media=1,1,1,0", "0100"},
+      {"labels", "Media=1,13,1,0", "0601"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ifstream in(device, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("Media=");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, c.media);
+    std::ofstream(device, std::ios::binary | std::ios::trunc) << text;
+    const std::string dir = root_.path() + "/trays";
+    int rc = -1;
+    const std::string report = Run(true, "", dir, &rc);
+    ASSERT_EQ(rc, 0) << report;
+    EXPECT_EQ(PrinterData(u"Tray2Media"), c.stored);
+    // The second row (Tray 2, not chosen): its paper size shows, its paper
+    // type is blank.
+    EXPECT_GT(DarkPixels(dir + "/page-0.png", 430, 120, 515, 134), 10);
+    EXPECT_EQ(DarkPixels(dir + "/page-0.png", 610, 120, 697, 134), 0);
+  }
+}
+
 // ---- Every push button of the sheets' pages and of the dialogs they open ----
 
 // A push button that opens a dialog: the steps that bring up its page, the
