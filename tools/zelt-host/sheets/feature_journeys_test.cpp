@@ -190,6 +190,100 @@ TEST_F(HostFeaturePages, ATrayLockChangeIsKeptAtOk) {
   EXPECT_EQ(PrinterData(u"Tray2Lock"), "00000000");
 }
 
+// A tray's paper chosen on the device configuration page is stored at OK.
+// Each device sheet asks the device first, and a device that reports what
+// its trays hold has the last word: the next sheet shows what the device
+// holds, the paper loaded at the device's panel among it. A device that
+// reports no papers, or none that answers, leaves the paper chosen.
+TEST_F(HostFeaturePages, ATraysPaperChosenIsKeptUnlessTheDeviceReportsAnother) {
+  const std::filesystem::path device = root_.Host(u"C:\\zeltlink.ini");
+  const auto setDevice = [&](const std::string& from, const std::string& to) {
+    std::ifstream in(device, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    std::ofstream(device, std::ios::binary | std::ios::trunc) << text;
+  };
+  struct Case {
+    const char* what;
+    const char* from;  // the device's answer file: this line ...
+    const char* to;    // ... becomes this one before the sheets
+    int row;           // the second tray's paper chosen: a row of 2168
+    const char* chosen;
+    const char* next;  // Tray2Paper after the next sheet
+  } const cases[] = {
+      // A3 chosen, the device still holds A4.
+      {"the device reports A4", "Papers=9,8,5,0", "Papers=9,8,5,0", 1, "08", "0900"},
+      // The device's second tray loaded with A3 at its panel.
+      {"A3 loaded at the device", "Papers=9,8,5,0", "Papers=9,5,5,0", 2, "09", "0800"},
+      // A5 chosen; the device reports its trays but not their paper.
+      {"the device reports no paper", "Papers=9,5,5,0", "NoPapers=1", 3, "0b", "0b00"},
+      // B4 chosen; the device does not answer at all.
+      {"no device answers", "NoPapers=1", "NoPapers=1\nOpenOk=0", 5, "0c", "0c00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setDevice(c.from, c.to);
+    const std::string text = Sheet(true, "page 0\nselect 2166 1\nselect 2168 " + std::to_string(c.row) + "\n");
+    ExpectInOrder(text, {"script errors: 0\n"});
+    EXPECT_EQ(PrinterData(u"Tray2Paper").substr(0, 2), c.chosen) << text;
+    Sheet(true, "page 0\n");
+    EXPECT_EQ(PrinterData(u"Tray2Paper"), c.next);
+  }
+}
+
+// The dark pixels of a rectangle of a picture.
+int DarkPixels(const std::string& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!HostReadPng(png, &w, &h, &pixels)) return -1;
+  int dark = 0;
+  for (int y = y0; y < y1 && y < h; ++y) {
+    for (int x = x0; x < x1 && x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      dark += (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 96 ? 1 : 0;
+    }
+  }
+  return dark;
+}
+
+// The tray list's paper-type column names a tray's media only by the
+// trays' value table, which names plain paper alone (by a blank): a media
+// the device reports that the table does not name (labels, media value
+// 262) stays blank too, and never shows the string whose id is its number.
+TEST_F(HostFeaturePages, TheTrayListNamesNoMediaTheTraysTableDoesNotName) {
+  const std::filesystem::path device = root_.Host(u"C:\\zeltlink.ini");
+  struct Case {
+    const char* what;
+    const char* media;  // the device's media codes, one a tray
+    const char* stored;  // the second tray's media value as the query stores it
+  } const cases[] = {
+      {"plain paper", "Media=1,1,1,0", "0100"},
+      {"labels", "Media=1,13,1,0", "0601"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ifstream in(device, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("Media=");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, c.media);
+    std::ofstream(device, std::ios::binary | std::ios::trunc) << text;
+    const std::string dir = root_.path() + "/trays";
+    int rc = -1;
+    const std::string report = Run(true, "", dir, &rc);
+    ASSERT_EQ(rc, 0) << report;
+    EXPECT_EQ(PrinterData(u"Tray2Media"), c.stored);
+    // The second row (Tray 2, not chosen): its paper size shows, its paper
+    // type is blank.
+    EXPECT_GT(DarkPixels(dir + "/page-0.png", 430, 120, 515, 134), 10);
+    EXPECT_EQ(DarkPixels(dir + "/page-0.png", 610, 120, 697, 134), 0);
+  }
+}
+
 // ---- Every push button of the sheets' pages and of the dialogs they open ----
 
 // A push button that opens a dialog: the steps that bring up its page, the
@@ -666,6 +760,10 @@ TEST_F(HostFeaturePages, EachJourneyScriptOfTheSampleDocumentLandsWhereItShould)
        {"item 10419 zdmLock000InfoBitTray := 0\n"}, u"zdmLock000InfoBit", "28"},
       {"the second tray unlocked", true, "page 0\nselect 2166 1\nclick 2551\n",
        {"item 10240 zdmTrayLock1 := 0\n"}, u"Tray2Lock", "00000000"},
+      {"the second tray's paper chosen", true, "page 0\nselect 2166 1\nselect 2168 1\n",
+       {"item 10176 zdmTray2Paper := 8\n"}, u"Tray2Paper", "0800"},
+      {"the lock status page", true, "page 2\nclick 20942\nclick 20577\nhover 3164 1 1\nclick 1\nclick 2\n",
+       {"script errors: 0\n", "message boxes: 0\n"}},
       {"a font substitution table chosen", true, "page 2\nclick 20943\nselect 2385 0\nselect 2384 2\nclick 1\n",
        {"item 10004 zdmFontTableNum := 1\n"}, u"FontTableNum", "0100"},
       {"the status and version pages", false,

@@ -295,6 +295,59 @@ TEST(HostSheetLabelsDialogs, TheChapterDialogReadsAsItsSteps) {
   EXPECT_TRUE(LeftOf(dialog, 21511, 2800));
 }
 
+// The numbers of a text in order, a decimal comma read as a point.
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> numbers;
+  std::string n;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    const bool digit = c >= '0' && c <= '9';
+    const bool point = (c == '.' || c == ',') && !n.empty() && i + 1 < text.size() && text[i + 1] >= '0' &&
+                       text[i + 1] <= '9';
+    if (digit || point) {
+      n += digit ? c : '.';
+    } else if (!n.empty()) {
+      numbers.push_back(std::atof(n.c_str()));
+      n.clear();
+    }
+  }
+  return numbers;
+}
+
+// The custom sizes' range labels give the range their edits keep to: a
+// length typed above it becomes its maximum, a width typed below it its
+// minimum, once the edit is left.
+TEST_P(HostSheetLabels, TheCustomSizeRangesAreTheRangesTheEditsKeep) {
+  const Language& lang = GetParam();
+  LabelRoot root(lang.code);
+  std::string out;
+  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  ASSERT_EQ(root.Sheet("document",
+                       "page 6\nclick 20663\ntype 2220 999\nkey 2220 tab\ntype 2224 1\nkey 2224 tab\ntexts\nclick 2\n",
+                       &out),
+            0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 1u) << out;
+  const Listing& dialog = steps[0];
+  struct Range {
+    const char* what;
+    int label, edit;
+    bool toMaximum;
+  } const ranges[] = {{"length", 20808, 2220, true}, {"width", 20809, 2224, false}};
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(dialog.count(r.label), 1u) << out;
+    ASSERT_EQ(dialog.count(r.edit), 1u) << out;
+    const std::vector<double> range = Numbers(dialog.at(r.label).text);
+    ASSERT_EQ(range.size(), 2u) << dialog.at(r.label).text;
+    EXPECT_LT(range[0], range[1]);
+    const std::vector<double> kept = Numbers(dialog.at(r.edit).text);
+    ASSERT_EQ(kept.size(), 1u) << dialog.at(r.edit).text;
+    EXPECT_DOUBLE_EQ(kept[0], r.toMaximum ? range[1] : range[0]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HostSheetLabels, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 

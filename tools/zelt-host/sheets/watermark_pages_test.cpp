@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "settings/model/item_names.h"
+#include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 
 namespace {
@@ -55,7 +57,8 @@ TEST_F(HostWatermarkPages, WatermarksAreAddedDeletedRefusedAndChosen) {
 }
 
 // One sheet after the other on one root: each step's list as the report
-// shows it, and the watermark's own section of the settings INI.
+// shows it, the watermark's own section of the settings INI, and the job
+// printed with a text watermark switched on.
 TEST_F(HostWatermarkPages, AnImageWatermarkIsAddedChosenAndDeletedAndATextOneEdited) {
   std::filesystem::copy_file(HostTestDataDir() / "bitmaps" / "stamp.bmp", root_.Host(u"C:\\logo.bmp"));
   const std::string fixed = "watermarks: ";
@@ -68,6 +71,7 @@ TEST_F(HostWatermarkPages, AnImageWatermarkIsAddedChosenAndDeletedAndATextOneEdi
     std::vector<std::pair<const char16_t*, std::string>> keys;  // of the section named first
     const char16_t* section;
     int64_t chosen;  // zdmWmID of the output devmode
+    const char* printed = nullptr;  // a line of the job printed with that devmode
   } const steps[] = {
       {"an image and a text watermark added",
        "page 2\nclick 2092\ntype 2339 Logo\ntype 2341 C:\\logo.bmp\nclick 1\n"
@@ -76,16 +80,17 @@ TEST_F(HostWatermarkPages, AnImageWatermarkIsAddedChosenAndDeletedAndATextOneEdi
        {{u"zdmWmKind", "2"}, {u"wdmWmImage", "C:\\logo.bmp"}, {u"wdmWmImageName", "Logo"}},
        u"Stamp5us",
        6},
-      {"the text watermark edited: a new name and text",
-       "page 2\nselect 2089 6\nclick 2090\ntype 2310 Greeting\ntype 2312 Edited\nclick 1\n",
+      {"the text watermark switched on and edited: a new name and text, which the job prints",
+       "page 2\nclick 2088\nselect 2089 6\nclick 2090\ntype 2310 Greeting\ntype 2312 Edited\nclick 1\n",
        fixed + "7\n" + stamps + "  5 kind 2 Logo\n  6 kind 1 Greeting\n",
        {{u"zdmWmKind", "1"}, {u"wdmWmCharName", "Greeting"}, {u"wdmWmChar", "Edited"}},
        u"Stamp6us",
-       6},
-      {"the image watermark switched on and chosen",
-       "page 2\nclick 2088\nselect 2089 5\n",
-       fixed + "7\n" + stamps + "  5 kind 2 Logo\n  6 kind 1 Greeting\n",
-       {{u"wdmWmImage", "C:\\logo.bmp"}},
+       6,
+       "@PJL SET WATERMARKTEXT=\"Edited\""},
+      {"the image watermark switched on, chosen and renamed",
+       "page 2\nclick 2088\nselect 2089 5\nclick 2090\ntype 2339 Badge\nclick 1\n",
+       fixed + "7\n" + stamps + "  5 kind 2 Badge\n  6 kind 1 Greeting\n",
+       {{u"wdmWmImageName", "Badge"}, {u"wdmWmImage", "C:\\logo.bmp"}},
        u"Stamp5us",
        5},
       {"the image watermark deleted: the text one moves into its place",
@@ -107,6 +112,16 @@ TEST_F(HostWatermarkPages, AnImageWatermarkIsAddedChosenAndDeletedAndATextOneEdi
     EXPECT_NE(text.find(step.list), std::string::npos) << text;
     for (const auto& [key, value] : step.keys) EXPECT_EQ(IniIn(step.section, key), value) << HostToUtf8(key);
     EXPECT_EQ(DevmodeValue(devmode, Item::zdmWmID), step.chosen);
+    if (step.printed != nullptr) {
+      ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+      HostPrintOptions options;
+      options.pages = 1;
+      options.modulesDir = TestBuildDir() + "/modules";
+      options.devmode = devmode;
+      const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+      EXPECT_EQ(rc, 0) << job;
+      EXPECT_NE(job.find(step.printed), std::string::npos) << job;
+    }
   }
   EXPECT_EQ(Ini(u"StampCount", true), "6");
 }
