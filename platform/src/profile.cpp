@@ -573,10 +573,9 @@ enum class EditKind { Create, ModifyOnly };
 // Whether a parse of the serialized profile gives back these lines, so that
 // an edited profile can stand for the parse of the text written from it: no
 // line holds a line break of its own, every line but the last ends with one
-// (and the last is not empty when it does not),
-// a lone CR is not followed by an empty line that ends in LF (a parse takes
-// the two for one CR LF), and an ANSI text does not begin with a byte-order
-// mark.
+// (and the last is not empty when it does not), a lone CR is not followed
+// by an empty line that ends in LF (a parse takes the two for one CR LF),
+// and an ANSI text does not begin with a byte-order mark.
 bool ParsesBackAsItIs(const Profile& p) {
   const bool wide = p.encoding == Encoding::Utf16;
   const auto isBreak = [&](const std::string& bytes, size_t i) {
@@ -655,9 +654,9 @@ BOOL EditProfile(LPCWSTR fileName, EditKind kind, Edit&& edit) {
     return FALSE;
   }
   // The parse kept of these very bytes serves (a set-up writes one key at a
-  // time, and the parse costs many times the read).
-  // A write starts a new look (HostNoteWrite): the answers of the old one
-  // are let go, so that the parse is most often the kept one's alone and is
+  // time, and the parse costs many times the read). A write starts a new
+  // look (HostNoteWrite): the answers of the old one are let go first, so
+  // that the kept parse is most often referred to by the list alone and is
   // edited where it lies.
   t_lookAnswers.answers.clear();
   const UINT codePage = TextAnsiCodePage();
