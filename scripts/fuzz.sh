@@ -69,11 +69,15 @@ for t in "${targets[@]}"; do
   leaks=()
   case $t in ui_setup | ui_package | ui_lists) leaks=(-detect_leaks=0) ;; esac
   echo "== fuzz_$t for ${seconds}s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+  # The target's host roots, in memory where the machine has it; removed
+  # after the run, also when a report ended it before the target could.
+  roots=$(mktemp -d /dev/shm/zelt-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+  if ! TMPDIR="$roots" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
        "${schedule[@]}" "${leaks[@]}" -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$build/fuzz_$t.log"
   fi
+  rm -rf "$roots"
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*(DONE|cov:)" "$build/fuzz_$t.log" | tail -n 2 || true
 done
 if [ ${#failed[@]} -gt 0 ]; then
