@@ -383,7 +383,7 @@ struct RenderHost {
   bool JobHasColourImages() {
     const uint8_t* bytes = nullptr;
     const size_t size = memorySink(&bytes);
-    const JobDecoded job = JobDecode(std::vector<uint8_t>(bytes, bytes + size));
+    const JobDecoded job = JobDecode(std::span<const uint8_t>(bytes, size));
     for (const JobPage& page : job.pages)
       for (const PdlCommandView& c : page.commands)
         if (c.opcode == 0x20 && c.size > 2 && (page.list[c.offset + 2] & 0x0F) == 4) return true;

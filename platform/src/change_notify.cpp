@@ -4,6 +4,7 @@
 // instance for all its notifications (an instance is slow to close), with
 // one kernel watch per folder that every handle on that folder shares.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/inotify.h>
 #include <time.h>
 #include <unistd.h>
@@ -148,6 +149,10 @@ class Watcher {
 
   // Takes every queued event. Call with the lock held.
   void Drain() {
+    // Asking how many bytes are queued costs less than a read that finds
+    // none, which is the common answer.
+    int queued = 0;
+    if (::ioctl(fd_, FIONREAD, &queued) == 0 && queued == 0) return;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);

@@ -60,9 +60,12 @@ TEST_F(EngineRectFillTest, PaintsWhatTheFilledOutlinesWould) {
       {"not destination, 24-bit, rectangle clip", BMF_24BPP, 0x0606, 1, overlapping},
       {"merge, 24-bit, region clip", BMF_24BPP, 0x0F0F, 2, overlapping},
       {"copy, 24-bit, partly outside and empty ones", BMF_24BPP, 0x0D0D, 0, outside},
+      {"copy, 24-bit, region clip", BMF_24BPP, 0x0D0D, 2, overlapping},
+      {"black, 24-bit, rectangle clip", BMF_24BPP, 0x0101, 1, overlapping},
       {"copy, 1-bit", BMF_1BPP, 0x0D0D, 0, overlapping},
       {"xor, 1-bit, region clip", BMF_1BPP, 0x0707, 2, overlapping},
       {"copy, 1-bit, partly outside", BMF_1BPP, 0x0D0D, 1, outside},
+      {"copy, 1-bit, region clip", BMF_1BPP, 0x0D0D, 2, overlapping},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -403,4 +403,71 @@ TEST_F(GdiFontsTest, EngTextOutPaintsIntoABitmap) {
   EXPECT_FALSE(EngTextOut(&so, nullptr, font->get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D0D));
 }
 
+// Every pixel EngTextOut paints is a set bit of a glyph at its position,
+// and every set bit inside the bitmap is painted: for glyphs of a few
+// pixels and of rows wider than 64, bold ones, and strings that run off the
+// bitmap's edges.
+TEST_F(GdiFontsTest, EngTextOutPaintsExactlyTheGlyphBits) {
+  struct Case {
+    const char* name;
+    LONG height;
+    bool bold;
+    std::u16string text;
+    POINTL origin;
+  };
+  const Case cases[] = {
+      {"small", 30, false, u"Hi, mq!", {4, 30}},
+      {"rows wider than 64 pixels", 260, false, u"W@M", {2, 230}},
+      {"bold and wide", 200, true, u"\u2588W", {10, 190}},
+      {"off the left and top edges", 120, false, u"Mg", {-40, 60}},
+      {"off the right and bottom edges", 150, false, u"Wy", {170, 220}},
+  };
+  constexpr LONG kW = 300, kH = 260;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostFontSpec fontSpec = Spec(u"DejaVu Sans", c.height);
+    fontSpec.bold = c.bold;
+    auto font = Font(fontSpec);
+    ASSERT_NE(font, nullptr);
+    HostStringSpec spec;
+    spec.text = c.text;
+    spec.origin = c.origin;
+    HostString s(*font, spec);
+    std::vector<uint8_t> bits(kW * kH * 3, 0xFF);
+    SURFOBJ so{};
+    so.iType = STYPE_BITMAP;
+    so.sizlBitmap = SIZEL{kW, kH};
+    so.pvScan0 = bits.data();
+    so.lDelta = kW * 3;
+    so.iBitmapFormat = BMF_24BPP;
+    BRUSHOBJ black{0, nullptr, 0};
+    ASSERT_TRUE(EngTextOut(&so, s.get(), font->get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D0D));
+    std::vector<uint8_t> expected(kW * kH * 3, 0xFF);
+    STROBJ_vEnumStart(s.get());
+    ULONG count = 0;
+    GLYPHPOS* glyphs = nullptr;
+    bool more = true;
+    size_t set = 0;
+    while (more) {
+      more = STROBJ_bEnum(s.get(), &count, &glyphs) != FALSE;
+      for (ULONG i = 0; i < count; ++i) {
+        GLYPHDATA* data = Glyph(font->get(), FO_GLYPHBITS, glyphs[i].hg);
+        ASSERT_NE(data, nullptr);
+        const GLYPHBITS* gb = data->gdf.pgb;
+        const LONG stride = (gb->sizlBitmap.cx + 7) / 8;
+        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
+          for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) {
+            if ((gb->aj[y * stride + (x >> 3)] & (0x80 >> (x & 7))) == 0) continue;
+            const LONG px = glyphs[i].ptl.x + gb->ptlOrigin.x + x, py = glyphs[i].ptl.y + gb->ptlOrigin.y + y;
+            if (px < 0 || py < 0 || px >= kW || py >= kH) continue;
+            std::fill_n(expected.begin() + (py * kW + px) * 3, 3, 0);
+            ++set;
+          }
+      }
+    }
+    EXPECT_GT(set, 100u);
+    EXPECT_TRUE(bits == expected);
+  }
+}
+
 }  // namespace

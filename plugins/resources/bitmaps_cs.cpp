@@ -5,7 +5,9 @@
 // RGB 204, 0, 51; 6230 a 24-bit picture; 7001-7006 the check marks and the
 // information mark;
 // 7445-7452 the small finishing pictures; 7379 and 7380 the overlay pages;
-// "ZELTLOGO" the one picture found by name; 7355-7370 the repeated-page
+// "ZELTLOGO" the one picture found by name; the Basic page's printer, its
+// large capacity tray and the paper's way in and out (7676, 7683, 6451,
+// 7680, 7681); 7355-7370 the repeated-page
 // choices (layout_pictures.h).
 #include <mutex>
 
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
-constexpr int kPictures = 22 + 16;
+constexpr int kPictures = 27 + 16;
 
 // The repeated-page choices, whose option value is their picture's id.
 struct PictureName {
@@ -87,6 +89,14 @@ void Build() {
       break;
     }
   }
+  // The Basic page's printer (7676) with its large capacity tray drawn over
+  // it (7683), the paper going in (6451) and the printed sheet going out to
+  // the standard tray (7680) or the upper bin (7681).
+  Put(7676, nullptr, zeltres::IndexedDib(zeltres::Printer(), 8, zeltres::PrinterColours()));
+  Put(7683, nullptr, zeltres::IndexedDib(zeltres::LargeCapacityTray(), 8, zeltres::PrinterColours()));
+  Put(6451, nullptr, zeltres::IndexedDib(zeltres::PaperPath(true, false), 8, zeltres::PaperPathColours()));
+  Put(7680, nullptr, zeltres::IndexedDib(zeltres::PaperPath(false, false), 8, zeltres::PaperPathColours()));
+  Put(7681, nullptr, zeltres::IndexedDib(zeltres::PaperPath(false, true), 8, zeltres::PaperPathColours()));
   Put(0, u"ZELTLOGO", zeltres::IndexedDib(zeltres::Tile(32, 16, 1), 8, {kKey, 0x000000, 0xFFFFFF, 0xCC0033}));
 
   g_table.size = sizeof(ZeltResourceTable);

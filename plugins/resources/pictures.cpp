@@ -1,6 +1,7 @@
 // Pictures of the driver's user-interface resource modules, the same in
 // every language: check marks (7001-7004), the information mark (7006,
-// RLE4), a printer illustration (6001, 8 bits), a page (6205, 24 bits), the
+// RLE4), a printer illustration (6001, 8 bits), the sheets of the paper
+// and output sizes and the scaling arrow (6178, 6180, 6187), a page (6205, 24 bits), the
 // page-layout and finishing pictures (6002, 6100, 6193, 6194, 6206-6208),
 // the tracks of the density and colour-balance sliders (6162, 6163), one
 // page per sheet (6013, 6014), the preview page (6209), the
@@ -26,7 +27,7 @@ constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 // printer (slots 0-5), then the page-layout and finishing pictures, then
 // the quality sets.
 constexpr int kQualitySets = 8;
-constexpr int kPictures = 19 + 2 * kQualitySets;
+constexpr int kPictures = 22 + 2 * kQualitySets;
 
 // The choices whose option value is the id of their picture in this module.
 struct PictureName {
@@ -89,39 +90,6 @@ zeltres::PixelMap FeedSheet(bool longEdge) {
   return zeltres::MapFromRows(rows, ".fwm");
 }
 
-// A 108 x 80 printer as a user sees it from the front: the standard output
-// tray on top with a printed sheet, the upper bin at the left, the panel,
-// the paper trays 1 and 2 as drawers, the bypass tray at the right. The
-// printer-interface DLL's picture hit rows (ui/services/static_tables.cpp)
-// are these rectangles: a change here moves them too.
-zeltres::PixelMap Printer() {
-  const int w = 108, h = 80;
-  std::vector<std::string> rows(h, std::string(w, '.'));
-  auto box = [&](int l, int t, int r, int b, char c) {
-    for (int y = t; y < b; ++y)
-      for (int x = l; x < r; ++x) rows[y][x] = c;
-  };
-  box(10, 24, 98, 74, 'd');  // body outline
-  box(11, 25, 97, 73, 'g');  // body
-  box(24, 8, 84, 27, 'd');   // standard output tray: sheet outline
-  box(25, 9, 83, 26, 'w');   // the printed sheet
-  for (int y = 13; y < 24; y += 4) box(30, y, 78 - (y % 3) * 6, y + 1, 'l');  // lines of text
-  box(0, 28, 12, 35, 'd');   // upper bin
-  box(1, 29, 11, 34, 'w');
-  box(74, 28, 94, 37, 'p');  // panel
-  box(88, 30, 92, 34, 'e');  // light
-  box(14, 46, 94, 57, 'd');  // tray 1
-  box(15, 47, 93, 56, 'l');
-  box(48, 50, 60, 52, 'k');  // its handle
-  box(14, 60, 94, 71, 'd');  // tray 2
-  box(15, 61, 93, 70, 'l');
-  box(48, 64, 60, 66, 'k');
-  box(97, 38, 108, 54, 'd');  // bypass tray, open at the right
-  box(98, 39, 107, 53, 'w');
-  box(12, 74, 96, 78, 'd');  // feet
-  return zeltres::MapFromRows(rows, ".dgwlkpe");
-}
-
 // A 32 x 32 badge of quality set `set` (0-7): a framed face with set + 1
 // dots on a three-by-three grid (indexes: 0 key, 1 frame, 2 face, 3 dots).
 zeltres::PixelMap QualityBadge(int set) {
@@ -153,9 +121,7 @@ void Build() {
   std::vector<uint32_t> info = {kKey, 0x0060C0, 0xFFFFFF};
   info.resize(16, 0);
   Put(4, 7006, zeltres::Rle4Dib(zeltres::InfoMark(), info));
-  const std::vector<uint32_t> printer = {kKey,     0x404048, 0xC8C8D0, 0xFFFFFF,
-                                         0x9090A0, 0x202020, 0x607080, 0x20C040};
-  Put(5, 6001, zeltres::IndexedDib(Printer(), 8, printer));
+  Put(5, 6001, zeltres::IndexedDib(zeltres::Printer(), 8, zeltres::PrinterColours()));
   // 6205: a page with a shadow, in true colour.
   std::vector<uint8_t> page = zeltres::TrueColorDib(60, 80, [](int x, int y) -> uint32_t {
     if (x >= 56 || y >= 76) return (x >= 4 && y >= 4) ? 0x808080 : 0xF0F0F0;
@@ -199,6 +165,13 @@ void Build() {
         if (y > 14 && y < 186 && y % 9 == 0 && x > 14 && x < 135 - (y % 27 == 0 ? 30 : 0)) return 0xB0B4C0;
         return 0xFFFFFF;
       }));
+
+  // 6178 and 6180: the sheet of the paper size and the sheet of the output
+  // size beside the Basic page's size choices; 6187: the scaling arrow
+  // between them.
+  Put(19 + 2 * kQualitySets, 6178, zeltres::IndexedDib(zeltres::Sheet(36, 50, 6), 8, zeltres::SheetColours(0x808080)));
+  Put(20 + 2 * kQualitySets, 6180, zeltres::IndexedDib(zeltres::Sheet(36, 50, 4), 8, zeltres::SheetColours(0x2060A0)));
+  Put(21 + 2 * kQualitySets, 6187, zeltres::IndexedDib(zeltres::Arrow(20, 14, false), 8, zeltres::ArrowColours()));
 
   // 6137-6144: the eight user quality sets, each dot colour its own;
   // 6152-6159: the same badges greyed, for a disabled list.

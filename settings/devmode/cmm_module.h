@@ -43,6 +43,12 @@ void UcfCmmSectionName(SettingsInstance* instance, int32_t index, WCHAR* out, in
 // The entry selected by control 2256 of dialog 4010, or -1.
 int32_t UcfSelectedCmmEntry(SettingsInstance* instance);
 
+// The buffer that holds the text of the profile dialogs' name (2823) or
+// file (2825) edit while that edit is bound to no setting item (259
+// characters and the zero); null for an edit with an item, a missing edit
+// or another control.
+WCHAR* UcfCmmEntryBuffer(SettingsInstance* instance, uint16_t controlId);
+
 void UcfCmmLoadEntry(SettingsInstance* instance, int32_t index);
 void UcfCmmSaveEntry(SettingsInstance* instance, int32_t index);
 void UcfCmmDeleteEntry(SettingsInstance* instance, int32_t index);

@@ -65,9 +65,52 @@ bool IsText(const SettingItem* item) {
          type == kItemTypeWideTextAlt;
 }
 
-// Reads key of entry index (or an empty text for a negative index) into item.
-void LoadKey(SettingsInstance* inst, int32_t index, const WCHAR* key, SettingItem* item) {
-  if (item == nullptr || !IsText(item)) return;
+// Where the text of one of the profile dialogs' edits is kept: the text
+// item bound to the edit, or, for an edit bound to no item, the instance's
+// own buffer for it, so that the entry's name and file are not lost.
+struct EntryText {
+  SettingItem* item = nullptr;
+  WCHAR* buffer = nullptr;
+};
+
+WCHAR* OwnBuffer(SettingsInstance* inst, uint16_t controlId) {
+  if (inst == nullptr || inst->state == nullptr) return nullptr;
+  return controlId == kControlName ? inst->state->cmmEntryName : inst->state->cmmEntryFile;
+}
+
+EntryText TextOfControl(SettingsInstance* inst, uint16_t controlId, bool byKeyword) {
+  ControlDescriptor* control = CmmControl(inst, kDialogCmmProfile, controlId);
+  if (control == nullptr) return {};
+  SettingItem* item = byKeyword ? ItemFindByKeyword(inst, control->keywordId) : BoundItem(inst, control);
+  if (item != nullptr) return IsText(item) ? EntryText{item, nullptr} : EntryText{};
+  // Found through the keyword, an edit without an item is skipped.
+  if (byKeyword) return {};
+  return EntryText{nullptr, OwnBuffer(inst, controlId)};
+}
+
+void PutText(SettingsInstance* inst, const EntryText& target, const WCHAR* text) {
+  if (target.item != nullptr) ItemSetString(inst, target.item, text);
+  if (target.buffer != nullptr) StrCopyW(target.buffer, kCmmEntryChars, text);
+}
+
+// The text held by target, at most 259 characters; false when none.
+bool GetText(SettingsInstance* inst, const EntryText& target, std::vector<WCHAR>* out) {
+  if (target.item != nullptr) {
+    out->assign(std::max<uint32_t>(ItemLength(target.item) + 1, kTextChars), 0);
+    if (ItemGetString(inst, target.item, out->data()) == nullptr) return false;
+    out->back() = 0;
+    return true;
+  }
+  if (target.buffer == nullptr) return false;
+  out->assign(kTextChars, 0);
+  StrCopyW(out->data(), kCmmEntryChars, target.buffer);
+  return true;
+}
+
+// Reads key of entry index (or an empty text for a negative index) into
+// the target.
+void LoadKey(SettingsInstance* inst, int32_t index, const WCHAR* key, const EntryText& target) {
+  if (target.item == nullptr && target.buffer == nullptr) return;
   WCHAR text[kTextChars] = {};
   if (index >= 0) {
     WCHAR section[kTextChars];
@@ -75,14 +118,12 @@ void LoadKey(SettingsInstance* inst, int32_t index, const WCHAR* key, SettingIte
     const WCHAR* ini = PathGetSettingsIni(inst);
     if (ini != nullptr) IniReadString(section, key, u"", text, 260, ini);
   }
-  ItemSetString(inst, item, text);
+  PutText(inst, target, text);
 }
 
-void SaveKey(SettingsInstance* inst, int32_t index, const WCHAR* key, SettingItem* item) {
-  if (item == nullptr || !IsText(item)) return;
-  std::vector<WCHAR> text(std::max<uint32_t>(ItemLength(item) + 1, kTextChars), 0);
-  if (ItemGetString(inst, item, text.data()) == nullptr) return;
-  text.back() = 0;
+void SaveKey(SettingsInstance* inst, int32_t index, const WCHAR* key, const EntryText& target) {
+  std::vector<WCHAR> text;
+  if (!GetText(inst, target, &text)) return;
   WCHAR section[kTextChars];
   UcfCmmSectionName(inst, index, section, kTextChars);
   const WCHAR* ini = PathGetSettingsIni(inst);
@@ -91,20 +132,14 @@ void SaveKey(SettingsInstance* inst, int32_t index, const WCHAR* key, SettingIte
 
 void LoadEntryInto(SettingsInstance* inst, int32_t index, bool byKeyword) {
   if (index >= UcfCmmCount(inst)) index = 0;
-  ControlDescriptor* name = CmmControl(inst, kDialogCmmProfile, kControlName);
-  ControlDescriptor* file = CmmControl(inst, kDialogCmmProfile, kControlFile);
-  auto target = [&](ControlDescriptor* c) -> SettingItem* {
-    if (c == nullptr) return nullptr;
-    return byKeyword ? ItemFindByKeyword(inst, c->keywordId) : BoundItem(inst, c);
-  };
-  LoadKey(inst, index, u"zdmColorMatchingMode", target(name));
-  LoadKey(inst, index, u"wdmColorProfilePath", target(file));
+  LoadKey(inst, index, u"zdmColorMatchingMode", TextOfControl(inst, kControlName, byKeyword));
+  LoadKey(inst, index, u"wdmColorProfilePath", TextOfControl(inst, kControlFile, byKeyword));
 }
 
 // Stores the controls as entry index without the count check.
 void StoreEntry(SettingsInstance* inst, int32_t index) {
-  SaveKey(inst, index, u"zdmColorMatchingMode", BoundItem(inst, CmmControl(inst, kDialogCmmProfile, kControlName)));
-  SaveKey(inst, index, u"wdmColorProfilePath", BoundItem(inst, CmmControl(inst, kDialogCmmProfile, kControlFile)));
+  SaveKey(inst, index, u"zdmColorMatchingMode", TextOfControl(inst, kControlName, false));
+  SaveKey(inst, index, u"wdmColorProfilePath", TextOfControl(inst, kControlFile, false));
 }
 
 uint32_t SelectionItemOfMode(SettingsInstance* inst) {
@@ -146,6 +181,11 @@ int32_t UcfSelectedCmmEntry(SettingsInstance* inst) {
   SettingItem* item = BoundItem(inst, list);
   if (item == nullptr) return -1;
   return UcfCmmEntryOfValue(inst, static_cast<int32_t>(ItemReadCurrent(inst, item)));
+}
+
+WCHAR* UcfCmmEntryBuffer(SettingsInstance* inst, uint16_t controlId) {
+  if (controlId != kControlName && controlId != kControlFile) return nullptr;
+  return TextOfControl(inst, controlId, false).buffer;
 }
 
 void UcfCmmLoadEntry(SettingsInstance* inst, int32_t index) { LoadEntryInto(inst, index, false); }
@@ -280,13 +320,11 @@ int UcfCmmEvent(SettingsInstance* inst, uint32_t event, void* data, void*) {
     case kUcfEventCaption: {
       auto* d = static_cast<ResCaptionEvent*>(data);
       if (d == nullptr || d->stringId < 565 || d->stringId > 580) return 0;
-      ControlDescriptor* name = CmmControl(inst, kDialogCmmProfile, kControlName);
-      SettingItem* item = BoundItem(inst, name);
-      if (item == nullptr || !IsText(item)) return 1;
+      const EntryText name = TextOfControl(inst, kControlName, false);
+      if (name.item == nullptr && name.buffer == nullptr) return 1;
       UcfCmmLoadEntry(inst, static_cast<int32_t>(d->stringId - 565));
-      std::vector<WCHAR> text(std::max<uint32_t>(ItemLength(item) + 1, kTextChars), 0);
-      if (ItemGetString(inst, item, text.data()) == nullptr) return 1;
-      text.back() = 0;
+      std::vector<WCHAR> text;
+      if (!GetText(inst, name, &text)) return 1;
       if (d->text != nullptr && d->capacity > 0) StrCopyW(d->text, static_cast<size_t>(d->capacity), text.data());
       return 1;
     }

@@ -36,6 +36,8 @@ struct JobControlSession {
 constexpr int kInstNameChars = 261;
 constexpr int kInstUndoCopies = 3;
 constexpr int kInstTextChars = 1025;
+// A colour-matching entry's name or file: 259 characters and the zero.
+constexpr int kCmmEntryChars = 260;
 constexpr int kInstPresetSnapshots = 16;
 constexpr int kInstCondStackSlots = 256;
 // Descriptor slots of the finishing rules' cached item readers (one per row
@@ -176,6 +178,11 @@ struct InstanceState {
   // 962 and 963 and which of them are held (bits 1, 2, 4, 8).
   uint8_t cmmSelections[4] = {};
   uint32_t cmmSelectionFlags = 0;
+  // The name and the profile file of the colour-matching entry being
+  // edited, held here while the profile dialogs' edits are bound to no
+  // setting item (their keywords name none).
+  WCHAR cmmEntryName[kCmmEntryChars] = {};
+  WCHAR cmmEntryFile[kCmmEntryChars] = {};
   // The colour sample's kind data as the rebinding commands wrote it, one
   // block per adjustment object (common, text, line, image). The sample
   // control of this instance points at one of them, so that another

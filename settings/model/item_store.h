@@ -4,6 +4,7 @@
 // conversions, derived answers and the fixed-offset private-item accessors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -141,16 +142,20 @@ inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, Sett
     // Ids of neither range index the decode's last row, without flags.
     const uint32_t index = ItemRowIndex(id);
     const ItemRead& r = instance->items.reads()[index];
-    uint16_t head;  // shift, flags
-    std::memcpy(&head, &r, sizeof(head));
+    // The whole row in one load: shift, flags, at, mask from the low byte up.
+    uint64_t row;
+    std::memcpy(&row, &r, sizeof(row));
+    static_assert(sizeof(ItemRead) == sizeof(row) && offsetof(ItemRead, at) == 2 && offsetof(ItemRead, mask) == 4);
+    const uint32_t head = static_cast<uint16_t>(row);  // shift, flags
+    const uint32_t at = static_cast<uint16_t>(row >> 16);
     if ((head & (uint32_t{kItemReadWord} << 8)) != 0) [[likely]] {
       if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
       int32_t word;
-      std::memcpy(&word, buffer + r.at, 4);
-      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & r.mask;
+      std::memcpy(&word, buffer + at, 4);
+      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & static_cast<uint32_t>(row >> 32);
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif
@@ -161,7 +166,7 @@ inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, Sett
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
-      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + r.at);
+      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + at);
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif

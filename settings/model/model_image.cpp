@@ -1188,11 +1188,13 @@ thread_local CopiedBlock g_copied;
 
 void ApplyFixes(uint8_t* block, const ImageFixes& fixes) {
   const auto base = reinterpret_cast<uintptr_t>(block);
+  // Without branches: which fields are tagged or null follows no pattern a
+  // processor could guess.
   for (const auto& [field, tagged] : fixes) {
     uint64_t v = 0;
     std::memcpy(&v, block + field, 8);
-    const uint64_t offset = tagged ? (v >> 4) : v;
-    const uint64_t address = v == 0 ? 0 : base + offset;
+    const uint64_t offset = v >> (static_cast<unsigned>(tagged) * 4);
+    const uint64_t address = (base + offset) & (0 - static_cast<uint64_t>(v != 0));
     std::memcpy(block + field, &address, 8);
   }
 }

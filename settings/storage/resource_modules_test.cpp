@@ -248,7 +248,7 @@ TEST_F(ResourceModuleTest, ColourMatchingCaptionsNameTheStoredEntries) {
   Language(kEnglish);
   ExpectAtEverySize(565, u"Vivid colours");
   // Without the name control the caption stays as the module has it.
-  DialogFindControlById(&inst_, DialogFindById(&inst_, 4011), 2823)->item = nullptr;
+  DialogFindControlById(&inst_, DialogFindById(&inst_, 4011), 2823)->controlId = 0;
   EXPECT_EQ(Load(565), u"Colour-matching entry 1");
   Language(kGerman);
   EXPECT_EQ(Load(566), u"Farbabgleich-Eintrag 2");

@@ -24,3 +24,6 @@ void DlgSetLastFileOffset(uint16_t offset);
 uint16_t DlgLastFileOffset();
 // The colour matching's hook of the profile dialog (ui/features/colour_matching.cpp).
 UINT_PTR ProfileOpenHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The text of the profile dialogs' name or file edit (ui/features/colour_matching.cpp).
+void CmmGetEntryText(SettingsInstance* instance, uint16_t controlId, WCHAR* out, int chars);
+void CmmSetEntryText(SettingsInstance* instance, uint16_t controlId, const WCHAR* text);

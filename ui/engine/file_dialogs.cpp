@@ -283,7 +283,7 @@ void PrepareFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, Fil
   block->filter[0] = block->filter[1] = 0;
   switch (row->bit) {
     case kFileKindProfile: {
-      CtrlGetText(instance, kProfileEdit, block->file);
+      CmmGetEntryText(instance, kProfileEdit, block->file, kInstTextChars);
       const size_t at = AddFilter(instance, block->filter, 0, 918, u"*.ycm");
       AddFilter(instance, block->filter, at, 920, u"*.*");
       ofn.lpfnHook = ProfileOpenHook;
@@ -333,7 +333,7 @@ BOOL DlgRunFileDialog(SettingsInstance* instance, DialogDescriptor* dialog, File
                                                                            : GetOpenFileNameW(&block->ofn);
   if (chosen) {
     switch (kind) {
-      case kFileKindProfile: CtrlSetText(instance, kProfileEdit, file); break;
+      case kFileKindProfile: CmmSetEntryText(instance, kProfileEdit, file); break;
       case kFileKindBitmap: CtrlSetText(instance, kBitmapEdit, file); break;
       case kFileKindOverlayNew: ItemSetString(instance, ItemById(instance, Item::wdmOvlPath), file); break;
       case kFileKindOverlay: CtrlSetText(instance, kOverlayEdit, file); break;

@@ -218,7 +218,7 @@ void CtrlKindTextUpdate(SettingsInstance* inst, DialogDescriptor*, ControlDescri
     const uint16_t value = OptionValue(control, o);
     if (value == 0 || Hidden(inst, control, value)) continue;
     format[0] = 0;
-    if (ResLoadString(inst, value, format.data(), kInstTextChars, 0) <= 0 || format[0] == 0) continue;
+    if (ResLoadString(inst, value, format.data(), kInstTextChars, 1) <= 0 || format[0] == 0) continue;
     std::u16string text = MessageFillFormat(format.data(), nullptr, &code, 1);
     if (text.size() >= static_cast<size_t>(kInstTextChars)) text.resize(kInstTextChars - 1);
     SetWindowTextW(control->hwnd, text.c_str());

@@ -661,6 +661,78 @@ void FillTrayCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescri
 
 bool BitOfTray(uint64_t mask, uint32_t trayCode) { return trayCode < 64 && ((mask >> trayCode) & 1u) != 0; }
 
+constexpr uint16_t kControlKindCombo = 2781;
+constexpr uint16_t kControlPrintCombo = 2791;
+constexpr uint16_t kControlMediaCombo = 21523;
+
+// The chapter dialog's choices for the next pages added: kind, tray and
+// print side (items 1002-1004), and the chapter media type (item 407).
+// Their controls' keywords name no setting item, so the choices are kept
+// here, each row's data being the value its item takes.
+uint32_t ChapterChoiceItem(uint16_t controlId) {
+  switch (controlId) {
+    case kControlKindCombo: return Item::wdmChapterKind;
+    case kControlTrayCombo: return Item::wdmChapterTray;
+    case kControlPrintCombo: return Item::wdmChapterPrint;
+    case kControlMediaCombo: return Item::zdmChapterMediaType;
+    default: return 0;
+  }
+}
+
+// The row whose data is the item's value is selected; none when no row has it.
+void SelectChoiceOfItem(SettingsInstance* inst, ControlDescriptor* combo) {
+  const uint64_t value = ItemGetValue(inst, ChapterChoiceItem(combo->controlId));
+  const LRESULT rows = SendMessageW(combo->hwnd, CB_GETCOUNT, 0, 0);
+  LRESULT chosen = CB_ERR;
+  for (LRESULT row = 0; row < rows && chosen == CB_ERR; ++row) {
+    if (static_cast<uint64_t>(SendMessageW(combo->hwnd, CB_GETITEMDATA, static_cast<WPARAM>(row), 0)) == value) {
+      chosen = row;
+    }
+  }
+  SendMessageW(combo->hwnd, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+}
+
+// Kinds 0-3 and print sides 0-2 by the texts the chapter list shows them with.
+void FillValueCombo(SettingsInstance* inst, ControlDescriptor* combo, uint16_t (*textOf)(uint8_t), uint8_t count) {
+  SendMessageW(combo->hwnd, CB_RESETCONTENT, 0, 0);
+  for (uint8_t value = 0; value < count; ++value) {
+    WCHAR text[kCellChars] = {};
+    ResLoadString(inst, textOf(value), text, kCellChars, 0);
+    const LRESULT row = SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (row >= 0) SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(row), value);
+  }
+  SelectChoiceOfItem(inst, combo);
+}
+
+// A row of one of the four combos (they are owner-drawn): its text.
+int DrawChoiceRow(const ControlDescriptor* combo, const DRAWITEMSTRUCT* item) {
+  if (item == nullptr || item->hwndItem != combo->hwnd) return 0;
+  if (RowNeedsDrawing(item) && static_cast<int>(item->itemID) >= 0) {
+    WCHAR text[kCellChars] = {};
+    if (SendMessageW(combo->hwnd, CB_GETLBTEXTLEN, item->itemID, 0) < static_cast<LRESULT>(kCellChars)) {
+      SendMessageW(combo->hwnd, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    }
+    const bool disabled = (combo->state & kStateDisabledBit) != 0 || (item->itemState & ODS_DISABLED) != 0;
+    const RowColours colours = RowColoursBegin(item->hDC, disabled, (item->itemState & ODS_SELECTED) != 0);
+    uint32_t count = 0;
+    while (count < kCellChars && text[count] != 0) ++count;
+    RowDrawText(item->hDC, item->rcItem.left + 2, item->rcItem, text, count);
+    RowColoursEnd(item->hDC, colours);
+  }
+  RowDrawFocus(item);
+  return 1;
+}
+
+// A row chosen in one of the four combos: its data into the combo's item.
+int ChapterChoiceCommand(SettingsInstance* inst, ControlDescriptor* combo, WPARAM wParam) {
+  if (HIWORD(wParam) != CBN_SELCHANGE || combo->hwnd == nullptr) return 0;
+  const LRESULT row = SendMessageW(combo->hwnd, CB_GETCURSEL, 0, 0);
+  if (row < 0) return 1;
+  const LRESULT data = SendMessageW(combo->hwnd, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+  if (data != CB_ERR) ItemSetValue(inst, ChapterChoiceItem(combo->controlId), static_cast<uint64_t>(data));
+  return 1;
+}
+
 // Combo 2771: the device's default chapter trays 1-3 (as far as the chapter
 // tray maximum reaches) and the separator trays of each get suffix 912, 913
 // or 914.
@@ -732,6 +804,36 @@ int CoverTrayHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDesc
   return 0;
 }
 
+// The four choice combos of dialog 1044: filled at its start, each keeping
+// its choice. The tray combo's own item, where a model gives it one, keeps
+// the choice as the combo kind does.
+int ChapterChoiceHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
+                         WPARAM wParam, LPARAM lParam) {
+  const bool own = control->item == nullptr && page->dialogId == kDialogChapter;
+  if (message == WM_INITDIALOG) {
+    if (control->hwnd == nullptr) return 1;
+    switch (control->controlId) {
+      case kControlTrayCombo:
+        ChapterTrayCombo(inst, page, control);
+        break;
+      case kControlKindCombo:
+        if (own) FillValueCombo(inst, control, KindString, kChapterKindRange + 1);
+        return own ? 1 : 0;
+      case kControlPrintCombo:
+        if (own) FillValueCombo(inst, control, PrintString, 3);
+        return own ? 1 : 0;
+      default:
+        if (!own) return 0;
+        FillTrayCombo(inst, page, control, [](uint16_t, uint64_t) -> uint16_t { return 0; });
+        break;
+    }
+    if (own) SelectChoiceOfItem(inst, control);
+    return 1;
+  }
+  if (own && message == WM_DRAWITEM) return DrawChoiceRow(control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+  return own && message == WM_COMMAND ? ChapterChoiceCommand(inst, control, wParam) : 0;
+}
+
 int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) return 0;
@@ -747,7 +849,10 @@ int ChapterPageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
     case kControlCoverChapterList:
       return ChapterListHandler(inst, page, control, message, wParam, lParam);
     case kControlTrayCombo:
-      return message == WM_INITDIALOG ? ChapterTrayCombo(inst, page, control) : 0;
+    case kControlKindCombo:
+    case kControlPrintCombo:
+    case kControlMediaCombo:
+      return ChapterChoiceHandler(inst, page, control, message, wParam, lParam);
     case kControlChapterCheck:
       if (message == WM_COMMAND && page->dialogId == kPageCoverMark && control->hwnd != nullptr &&
           SendMessageW(control->hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) {

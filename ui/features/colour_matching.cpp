@@ -13,6 +13,7 @@
 #include "platform/commdlg.h"
 #include "platform/files.h"
 #include "platform/user.h"
+#include "platform/text.h"
 #include "platform/user_controls.h"
 #include "settings/devmode/cmm_module.h"
 #include "settings/devmode/field_sync.h"
@@ -223,12 +224,15 @@ void BindAndSelect(SettingsInstance* inst, uint16_t bind) {
   PageRunCommand(inst, kUcfCommandCmmBindSelection);
 }
 
+void RefillEntryCombo(SettingsInstance* inst);
+
 void AddEntry(SettingsInstance* inst) {
   if (UcfCmmCount(inst) >= UcfCmmMax(inst)) {
     DlgMessageOk(inst, GetActiveWindow(), kMsgListFull);
     return;
   }
   UcfCmmCommand(inst, kUcfCommandCmmAddEntry, nullptr);
+  RefillEntryCombo(inst);
 }
 
 void DeleteEntry(SettingsInstance* inst) {
@@ -238,6 +242,7 @@ void DeleteEntry(SettingsInstance* inst) {
   if (last) CmmSelectUserEntry(inst, -1);
   UcfCmmSaveSelection(inst);
   UcfSendEvent(inst, kUcfEventQualityChange, nullptr);
+  RefillEntryCombo(inst);
   RefreshCurrentPage(inst);
 }
 
@@ -270,6 +275,7 @@ void FillEntryCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescr
   const int32_t count = UcfCmmCount(inst);
   ControlDescriptor* name = PageControl(inst, kDialogAddProfile, kControlProfileName);
   std::vector<WCHAR> text = TextBuffer(name != nullptr ? name->item : nullptr);
+  bool userOptions = false;
   if (combo->node != nullptr) {
     for (ImageRef option = ImageRef(combo->node).Ref(ImgFeature::kOptions); option;
          option = option.Ref(ImgOption::kNext)) {
@@ -277,10 +283,11 @@ void FillEntryCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescr
       if (value == 0) break;
       std::fill(text.begin(), text.end(), 0);
       if (value >= kUserEntryFirst && value < kUserEntryFirst + max) {
+        userOptions = true;
         const int32_t i = value - kUserEntryFirst;
         if (i >= count) break;
         UcfCmmLoadEntry(inst, i);
-        CtrlGetText(inst, kControlProfileName, text.data());
+        CmmGetEntryText(inst, kControlProfileName, text.data(), static_cast<int>(text.size()));
       } else {
         if (CondIsOptionHidden(combo->node, value, inst) != 0) continue;
         ResLoadString(inst, value, text.data(), static_cast<int>(text.size()), 0);
@@ -291,9 +298,34 @@ void FillEntryCombo(SettingsInstance* inst, DialogDescriptor* page, ControlDescr
       if (row >= 0) SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(row), value);
     }
   }
+  // No model can list the user's entries as options (no option name stands
+  // for them), so they follow the model's own modes, each row carrying the
+  // value that selects its entry (200 + i).
+  if (!userOptions && combo->hwnd != nullptr) {
+    for (int32_t i = 0; i < count && i < max; ++i) {
+      std::fill(text.begin(), text.end(), 0);
+      UcfCmmLoadEntry(inst, i);
+      CmmGetEntryText(inst, kControlProfileName, text.data(), static_cast<int>(text.size()));
+      text.back() = 0;
+      const LRESULT row = SendMessageW(combo->hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.data()));
+      if (row >= 0) SendMessageW(combo->hwnd, CB_SETITEMDATA, static_cast<WPARAM>(row), kUserEntryValue + i);
+    }
+  }
+  // The edits hold the chosen entry again, not the last one listed.
+  const int32_t selected = UcfSelectedCmmEntry(inst);
+  if (selected >= 0) UcfCmmLoadEntry(inst, selected);
   UcfSendEvent(inst, kUcfEventQualityChange, nullptr);
   MarkWritten(combo->item);
   CtrlUpdate(inst, page, combo);
+}
+
+// The entry combo of an open 4010 lists the entries again, after the list
+// changed or the combo was bound to another selection item.
+void RefillEntryCombo(SettingsInstance* inst) {
+  DialogDescriptor* page = DialogFindById(inst, kDialogUserIcm);
+  if (page == nullptr || page->hwnd == nullptr) return;
+  ControlDescriptor* combo = DialogFindControlById(inst, page, kControlEntryCombo);
+  if (combo != nullptr && combo->item != nullptr && combo->hwnd != nullptr) FillEntryCombo(inst, page, combo);
 }
 
 int EntryComboHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* combo, UINT message,
@@ -311,15 +343,37 @@ int EntryComboHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDes
   }
 }
 
+// An edit of the profile dialogs bound to no setting item keeps its text in
+// the module's buffer: shown when the dialog comes up, taken at each change.
+int OwnTextEdit(SettingsInstance* inst, ControlDescriptor* control, UINT message, WPARAM wParam) {
+  WCHAR* buffer = UcfCmmEntryBuffer(inst, control->controlId);
+  if (buffer == nullptr || control->hwnd == nullptr) return 0;
+  if (message == WM_INITDIALOG) {
+    SendMessageW(control->hwnd, EM_LIMITTEXT, kCmmEntryChars - 1, 0);
+    SetWindowTextW(control->hwnd, buffer);
+    return 0;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == control->controlId && HIWORD(wParam) == EN_CHANGE) {
+    WCHAR text[kCmmEntryChars] = {};
+    GetWindowTextW(control->hwnd, text, kCmmEntryChars);
+    StrCopyW(buffer, kCmmEntryChars, text);
+    return 1;
+  }
+  return 0;
+}
+
 int ProfilePageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor* control, UINT message,
                        WPARAM wParam, LPARAM lParam) {
   if (control == nullptr) {
     if ((InstGetChangeFlags(inst) & kChangeClearDialog) != 0) {
-      CtrlSetText(inst, kControlProfileName, u"");
-      CtrlSetText(inst, kControlProfileFile, u"");
+      CmmSetEntryText(inst, kControlProfileName, u"");
+      CmmSetEntryText(inst, kControlProfileFile, u"");
       InstClearChangeFlags(inst, kChangeClearDialog);
     }
     return 0;
+  }
+  if (control->controlId == kControlProfileName || control->controlId == kControlProfileFile) {
+    return OwnTextEdit(inst, control, message, wParam);
   }
   if ((control->controlId != kControlBrowse && control->keywordId != kKeywordBrowse) || message != WM_COMMAND) {
     return 0;
@@ -336,6 +390,35 @@ int ProfilePageHandler(SettingsInstance* inst, DialogDescriptor* page, ControlDe
 
 }  // namespace
 
+void CmmGetEntryText(SettingsInstance* inst, uint16_t controlId, WCHAR* out, int chars) {
+  if (out == nullptr || chars <= 0) return;
+  out[0] = 0;
+  if (const WCHAR* buffer = UcfCmmEntryBuffer(inst, controlId)) {
+    StrCopyW(out, static_cast<size_t>(chars), buffer);
+    return;
+  }
+  ControlDescriptor* control = DialogFindControlById(inst, nullptr, controlId);
+  if (control == nullptr || control->item == nullptr) return;
+  std::vector<WCHAR> text = TextBuffer(control->item);
+  if (ItemGetString(inst, control->item, text.data()) == nullptr) return;
+  text.back() = 0;
+  StrCopyW(out, static_cast<size_t>(chars), text.data());
+}
+
+void CmmSetEntryText(SettingsInstance* inst, uint16_t controlId, const WCHAR* text) {
+  WCHAR* buffer = UcfCmmEntryBuffer(inst, controlId);
+  if (buffer == nullptr) {
+    CtrlSetText(inst, controlId, text);
+    return;
+  }
+  StrCopyW(buffer, kCmmEntryChars, text != nullptr ? text : u"");
+  // The edit of an open profile dialog shows it at once.
+  for (uint16_t dialogId : {kDialogAddProfile, kDialogModProfile}) {
+    ControlDescriptor* control = OpenControl(inst, dialogId, controlId);
+    if (control != nullptr && control->hwnd != nullptr) SetWindowTextW(control->hwnd, buffer);
+  }
+}
+
 const CmmBindingRow* CmmBindingRows(int* count) {
   if (count != nullptr) *count = static_cast<int>(sizeof kBindings / sizeof kBindings[0]);
   return kBindings;
@@ -343,6 +426,7 @@ const CmmBindingRow* CmmBindingRows(int* count) {
 
 void CmmBindObject(SettingsInstance* inst, int object) {
   if (inst == nullptr || object < kCmmObjectCommon || object > kCmmObjectImage) return;
+  bool rebound = false;
   for (const CmmBindingRow& row : kBindings) {
     ControlDescriptor* control = OpenControl(inst, row.dialogId, row.controlId);
     if (control == nullptr) continue;
@@ -352,9 +436,12 @@ void CmmBindObject(SettingsInstance* inst, int object) {
     }
     SettingItem* item = ItemOfId(inst, row.items[object]);
     if (item == nullptr) continue;
+    rebound = rebound || (row.dialogId == kDialogUserIcm && row.controlId == kControlEntryCombo && control->item != item);
     control->item = item;
     MarkWritten(item);
   }
+  // The profile list shows the entries for the selection it now edits.
+  if (rebound) RefillEntryCombo(inst);
 }
 
 void CmmSelectUserEntry(SettingsInstance* inst, int32_t i) {
@@ -421,11 +508,13 @@ int CmmHandleCommand(SettingsInstance* inst, uint16_t command, void* state) {
       return 1;
     case kUcfCommandCmmOverwriteAndRefresh:
       UcfCmmCommand(inst, kUcfCommandCmmOverwriteEntry, state);
+      RefillEntryCombo(inst);
       RefreshCurrentPage(inst);
       return 1;
     case kUcfCommandCmmAddAndSelect:
       AddEntry(inst);
       CmmSelectUserEntry(inst, UcfCmmCount(inst) - 1);
+      RefillEntryCombo(inst);
       RefreshCurrentPage(inst);
       return 1;
     case kUcfCommandQualitySelect:

@@ -55,6 +55,12 @@ void CmmBindObject(SettingsInstance* instance, int object);
 // there is such an entry, else the item data of the combo's first row.
 void CmmSelectUserEntry(SettingsInstance* instance, int32_t i);
 
+// The text of the profile dialogs' name (2823) or file (2825) edit: the
+// edit's item, or the module's own buffer while the edit has none. Setting
+// it also shows it in the edit of an open profile dialog.
+void CmmGetEntryText(SettingsInstance* instance, uint16_t controlId, WCHAR* out, int chars);
+void CmmSetEntryText(SettingsInstance* instance, uint16_t controlId, const WCHAR* text);
+
 // The longest profile name the open dialog accepts, in characters.
 constexpr size_t kCmmProfileNameChars = 1025;
 // The typed name made absolute: a drive path or a network name as it is; a

@@ -276,9 +276,14 @@ int InitTrays(SettingsInstance* inst, DialogDescriptor* page, ControlDescriptor*
 }
 
 // The string of the code the combo's item maps the tray item's code to.
+// A value the tray item's table gives no option (a media the device
+// reported that the trays' table does not name) has no string: its number
+// is not a string id, and the cell stays blank.
 void ComboText(SettingsInstance* inst, DialogDescriptor* page, uint16_t comboId, uint32_t base, int tray,
                WCHAR* text) {
   text[0] = 0;
+  const uint32_t id = TrayItem(inst, base, tray);
+  if (id == 0 || ItemHasCode(inst, ItemFind(inst, id), ItemGetValue(inst, id)) == 0) return;
   ControlDescriptor* combo = PageControl(inst, page, comboId);
   const uint64_t code = TrayCode(inst, base, tray);
   const uint64_t shown = combo != nullptr && combo->item != nullptr ? ItemMapToCode(inst, combo->item, code) : code;

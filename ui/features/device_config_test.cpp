@@ -392,8 +392,8 @@ TEST_F(DeviceConfigTest, TrayIndexesOfTheTrayTable) {
 TEST_F(DeviceConfigTest, TrayRowsAreDrawnColumnByColumn) {
   OpenTrays();
   CtrlInit(&inst_, page_, trays_);
-  ItemSetCodeById(&inst_, Item::zdmTray1Paper, 2);   // the text of code 2
-  ItemSetCodeById(&inst_, Item::zdmTray1Media, 10);  // plain paper
+  ItemSetCodeById(&inst_, Item::zdmTray1Paper, 41);    // A4
+  ItemSetCodeById(&inst_, Item::zdmTray1Media, 1201);  // plain paper, the one media the trays' table names
   HostDrawJournalEnable(true);
   HDC dc = GetDC(trays_->hwnd);
   DRAWITEMSTRUCT item{};
@@ -416,8 +416,19 @@ TEST_F(DeviceConfigTest, TrayRowsAreDrawnColumnByColumn) {
     EXPECT_EQ(r.color, GetSysColor(COLOR_HIGHLIGHTTEXT));
   }
   const auto width = static_cast<int>(SendMessageW(trays_->hwnd, LVM_GETCOLUMNWIDTH, 0, 0));
-  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Tray 1", u"Tray 1", u"Plain paper"}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Tray 1", String(41, 0), String(1201, 0)}));
   EXPECT_EQ(at, (std::vector<int>{0, width, 3 * width}));
+  // A value the tray items' tables give no option draws no name: not the
+  // string whose id is its number (media value 2, paper value 2 would read
+  // "Tray 1").
+  ItemSetValue(&inst_, Item::zdmTray1Paper, 2);
+  ItemSetValue(&inst_, Item::zdmTray1Media, 2);
+  EXPECT_EQ(UcfSendControlMessage(&inst_, page_, trays_, WM_DRAWITEM, 2166, reinterpret_cast<LPARAM>(&item)), 1);
+  texts.clear();
+  for (const HostDrawRecord& r : HostDrawJournalTake()) {
+    if (r.function == "ExtTextOutW" && !r.text.empty()) texts.push_back(r.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Tray 1"}));
   ReleaseDC(trays_->hwnd, dc);
   HostDrawJournalEnable(false);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -71,10 +72,29 @@ struct HostFont::Object : FONTOBJ {
   std::map<HGLYPH, std::vector<uint64_t>> bits;
   std::map<HGLYPH, std::unique_ptr<HostPath>> paths;
   std::map<std::pair<ULONG, HGLYPH>, GLYPHDATA> data;
-  // Advances measured so far: a realized font lays out every string it
-  // draws, and a glyph's advance at the font's size never changes.
+  // Glyphs measured so far (advance, ink left, ink right): a realized font
+  // lays out every string it draws, on every band of a page, and a glyph's
+  // measures at the font's size never change.
+  struct Measures {
+    double advance, left, right;
+  };
   std::mutex advanceLock;
-  std::map<HGLYPH, double> advances;
+  std::map<HGLYPH, Measures> measured;
+  bool Measure(HGLYPH glyph, Measures* out) {
+    {
+      std::lock_guard<std::mutex> hold(advanceLock);
+      auto it = measured.find(glyph);
+      if (it != measured.end()) {
+        *out = it->second;
+        return true;
+      }
+    }
+    const double identity[4] = {1, 0, 0, 1};
+    if (!face->Measure(glyph, ppem, identity, &out->advance, &out->left, &out->right)) return false;
+    std::lock_guard<std::mutex> hold(advanceLock);
+    measured.emplace(glyph, *out);
+    return true;
+  }
 };
 
 HostFont::HostFont() : object_(std::make_unique<Object>()) { Live().Add(object_.get()); }
@@ -153,17 +173,8 @@ std::unique_ptr<HostFont> HostFont::Create(const HostFontSpec& spec) {
 }
 
 double HostFont::Advance(HGLYPH glyph) const {
-  {
-    std::lock_guard<std::mutex> hold(object_->advanceLock);
-    auto it = object_->advances.find(glyph);
-    if (it != object_->advances.end()) return it->second;
-  }
-  double advance = 0, left = 0, right = 0;
-  const double identity[4] = {1, 0, 0, 1};
-  if (!object_->face->Measure(glyph, object_->ppem, identity, &advance, &left, &right)) return 0;
-  std::lock_guard<std::mutex> hold(object_->advanceLock);
-  object_->advances.emplace(glyph, advance);
-  return advance;
+  Object::Measures m{};
+  return object_->Measure(glyph, &m) ? m.advance : 0;
 }
 
 bool HostFont::FixedPitch() const { return object_->face->Info().fixedPitch; }
@@ -204,9 +215,9 @@ extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGL
   // The advance and bearings along the baseline (28.4), and the advance as
   // a device vector (28.4 in the high words).
   {
-    double advance = 0, left = 0, right = 0;
-    const double identity[4] = {1, 0, 0, 1};
-    if (o->face->Measure(hg, o->ppem, identity, &advance, &left, &right)) {
+    HostFont::Object::Measures measures{};
+    if (o->Measure(hg, &measures)) {
+      const double advance = measures.advance, left = measures.left, right = measures.right;
       data.fxD = static_cast<FIX>(std::lround(advance * 16));
       data.fxA = static_cast<FIX>(std::lround(left * 16));
       data.fxAB = static_cast<FIX>(std::lround(right * 16));
@@ -446,18 +457,40 @@ extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
         firstRow = static_cast<LONG>(std::clamp<int64_t>(-int64_t{y0}, 0, endRow));
         endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{pso->sizlBitmap.cy} - y0, firstRow, endRow));
       }
+      const LONG cx = gb->sizlBitmap.cx;
       for (LONG y = firstRow; y < endRow; ++y) {
         const BYTE* row = gb->aj + y * stride;
+        // Up to 64 pixels of the row from x, the leftmost in the top bit;
+        // valid gets how many of them lie in the row (the rest read as 0).
+        const auto bitsAt = [&](LONG x, LONG* valid) {
+          const LONG byte = x >> 3;
+          const LONG avail = std::min<LONG>(8, stride - byte);
+          uint64_t w = 0;
+          for (LONG i = 0; i < avail; ++i) w = (w << 8) | row[byte + i];
+          w <<= 8 * (8 - avail);
+          *valid = avail * 8 - (x & 7);
+          return w << (x & 7);
+        };
+        // Each stretch of set pixels inside the row is one run; clear and set
+        // stretches are passed up to 64 pixels at a time.
         LONG x = 0;
-        // Clear and set stretches are passed a byte at a time where a whole
-        // byte lies inside the row.
-        while (x < gb->sizlBitmap.cx) {
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) == 0)
-            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0 ? 8 : 1;
+        while (x < cx) {
+          LONG valid = 0;
+          const uint64_t clear = bitsAt(x, &valid);
+          if (clear == 0) {
+            x += valid;
+            continue;
+          }
+          x += std::countl_zero(clear);
+          if (x >= cx) break;
           const LONG start = x;
-          while (x < gb->sizlBitmap.cx && (row[x >> 3] & (0x80 >> (x & 7))) != 0)
-            x += (x & 7) == 0 && x + 8 <= gb->sizlBitmap.cx && row[x >> 3] == 0xFF ? 8 : 1;
-          if (x > start) runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
+          for (;;) {
+            const LONG set = std::countl_one(bitsAt(x, &valid));
+            x += std::min(set, valid);
+            if (set < valid || x >= cx) break;
+          }
+          x = std::min(x, cx);
+          runs.push_back(RECTL{x0 + start, y0 + y, x0 + x, y0 + y + 1});
         }
       }
     }

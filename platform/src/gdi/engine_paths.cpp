@@ -11,6 +11,7 @@
 #include "platform/gdi/driver_host.h"
 #include "platform/gdi/raster_canvas.h"
 #include "platform/host.h"
+#include "platform/raster.h"
 #include "raster/raster_internal.h"
 
 using namespace engine_objects;
@@ -426,6 +427,20 @@ BOOL FillRectsOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const std::vector<RECTL>& rec
   RECTL cover = Intersect(bounds, RECTL{0, 0, bitmap.width, bitmap.height});
   if (cover.right <= cover.left || cover.bottom <= cover.top) return TRUE;
   RasterBitmap part = PartOf(bitmap, &cover);
+  std::vector<uint8_t> mask;
+  if (!RasterUsesDest(paint.rop3)) {
+    // A pixel's new value does not depend on its old one, so a pixel that
+    // two rectangles share comes out the same when painted twice: each
+    // rectangle is painted as it is (the runs of a string's glyphs, most
+    // often), without the union's picture.
+    const RasterClip clip = ::ClipOf(pco, cover, &mask);
+    for (const RECTL& r : rects) {
+      const RECTL in = Intersect(RECTL{r.left - cover.left, r.top - cover.top, r.right - cover.left, r.bottom - cover.top},
+                                 RECTL{0, 0, part.width, part.height});
+      for (LONG y = in.top; y < in.bottom; ++y) raster_internal::PaintRow(part, clip, y, in.left, in.right - 1, paint);
+    }
+    return TRUE;
+  }
   std::vector<uint8_t> shape(static_cast<size_t>(part.width) * part.height, 0);
   for (const RECTL& r : rects) {
     const RECTL in = Intersect(RECTL{r.left - cover.left, r.top - cover.top, r.right - cover.left, r.bottom - cover.top},
@@ -433,7 +448,6 @@ BOOL FillRectsOnBitmap(SURFOBJ* pso, CLIPOBJ* pco, const std::vector<RECTL>& rec
     for (LONG y = in.top; y < in.bottom; ++y)
       std::memset(shape.data() + static_cast<size_t>(y) * part.width + in.left, 1, static_cast<size_t>(in.right - in.left));
   }
-  std::vector<uint8_t> mask;
   const RasterClip clip = ::ClipOf(pco, cover, &mask);
   raster_internal::PaintMask(part, clip, shape, paint);
   return TRUE;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -712,9 +714,24 @@ TEST_F(HostFullSampleScripts, EachPagesChoiceReachesThePrintedJob) {
   } const cases[] = {
       {"a text watermark on the layout page", "page 2\nclick 2088\nselect 2089 1\n", false,
        {"@PJL SET WATERMARK=TEXT<0D0A>", "@PJL SET WATERMARKTEXT=\"DRAFT\"<0D0A>\n      = watermark text: DRAFT",
-        "@PJL SET WATERMARKSIZE=72<0D0A>", "@PJL SET WATERMARKDENSITY=50<0D0A>", "@PJL SET WATERMARKANGLE=45<0D0A>"},
+        "@PJL SET WATERMARKSIZE=72<0D0A>", "@PJL SET WATERMARKDENSITY=50<0D0A>", "@PJL SET WATERMARKANGLE=45<0D0A>",
+        "@PJL SET WATERMARKPOSITION=CENTER<0D0A>", "@PJL SET WATERMARKREPEAT=OFF<0D0A>",
+        "@PJL SET WATERMARKFONTSTYLE=NORMAL<0D0A>", "@PJL SET WATERMARKFRAME=NONE<0D0A>",
+        "@PJL SET WATERMARKCOLOR=BLACK<0D0A>"},
        {}},
-      {"no watermark", "", false, {"@PJL SET WATERMARK=OFF<0D0A>"}, {"WATERMARKTEXT"}},
+      // A new text watermark made in the editor is the one the job prints,
+      // with the editor's place, style, frame and colour.
+      {"a new text watermark from its editor",
+       "page 2\nclick 2088\nclick 2091\ntype 2310 Mine\ntype 2312 MINE\nselect 20959 \"Top right, repeated\"\n"
+       "select 20972 \"Bold\"\nselect 20974 \"Circle\"\nselect 20976 \"Red\"\nclick 1\n",
+       false,
+       {"@PJL SET WATERMARKTEXT=\"MINE\"<0D0A>",
+        "@PJL SET WATERMARKPOSITION=TOPRIGHT<0D0A>\n      = watermark position: TOPRIGHT",
+        "@PJL SET WATERMARKREPEAT=ON<0D0A>", "@PJL SET WATERMARKFONTSTYLE=BOLD<0D0A>",
+        "@PJL SET WATERMARKFRAME=CIRCLE<0D0A>\n      = watermark frame: CIRCLE",
+        "@PJL SET WATERMARKCOLOR=RED<0D0A>\n      = watermark colour: RED"},
+       {}},
+      {"no watermark", "", false, {"@PJL SET WATERMARK=OFF<0D0A>"}, {"WATERMARKTEXT", "WATERMARKPOSITION"}},
       {"a cover sheet on the basic page", "page 1\nclick 2071\n", false, {"@PJL SET COVER=ON<0D0A>"}, {}},
       {"the user code and the authentication user of the job-control plug-in", "", true,
        {"@PJL SET USERCODE=PLUGIN01<0D0A>\n      = user code: PLUGIN01", "@PJL SET USERID=PLGUSER<0D0A>",
@@ -811,6 +828,71 @@ TEST_F(HostFullSampleScripts, TheWatermarkEditorsChoicesStoreWhatTheyList) {
       EXPECT_EQ(stored, value) << HostToUtf8(key);
     }
   }
+}
+
+// The chapter dialog's kind, tray, print-side and media choices list what
+// the chapter list shows and take effect for the pages added after them:
+// each group of pages becomes chapters of the kind, tray and print side
+// chosen before it (a new page or sheet has neither tray nor print side),
+// stored with the sheet's OK.
+TEST_F(HostFullSampleScripts, TheChapterDialogsChoicesGoIntoItsChapters) {
+  const std::string script =
+      "page 1\nclick 20454\nclick 21422\nselect 2781 \"New page\"\ntype 2776 2,4\nclick 2792\n"
+      "select 2781 \"Insert sheet\"\nselect 2771 \"Bypass tray\"\nselect 2791 \"Print one side\"\n"
+      "select 21523 \"Thick paper\"\ntype 2776 3,7\nclick 2792\n"
+      "select 2781 \"Page range\"\nselect 2771 \"Tray 2\"\nselect 2791 \"Print both sides\"\ntype 2776 10-12\n"
+      "click 2792\nclick 1\nkey 0 enter\n";
+  int rc = -1;
+  const std::string text = Run(false, script, &rc);
+  ASSERT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+  ExpectInOrder(text, {"item 1002 wdmChapterKind := 1\n", "item 996 wdmChapterNum := 2\n",
+                       "item 1003 wdmChapterTray := 8\n", "item 1004 wdmChapterPrint := 1\n",
+                       "item 407 zdmChapterMediaType := 15\n", "item 996 wdmChapterNum := 4\n",
+                       "item 997 wdmChapterUseTray1 := 8\n", "item 1002 wdmChapterKind := 3\n",
+                       "item 1003 wdmChapterTray := 3\n", "item 1004 wdmChapterPrint := 2\n",
+                       "item 996 wdmChapterNum := 5\n"});
+  struct Entry {
+    const char* page;
+    const char* kind;
+    const char* tray;
+    const char* print;
+    const char* range;
+  } const entries[] = {
+      {"2", "1", "0", "0", ""}, {"3", "0", "8", "1", ""}, {"4", "1", "0", "0", ""},
+      {"7", "0", "8", "1", ""}, {"10", "3", "3", "2", "10-12"},
+  };
+  EXPECT_EQ(SettingsValue(u"wdmChapterNum"), "5");
+  for (size_t i = 0; i < std::size(entries); ++i) {
+    SCOPED_TRACE(i + 1);
+    const std::u16string n = HostToUtf16(std::to_string(i + 1));
+    EXPECT_EQ(SettingsValue((u"wdmChapterPage" + n).c_str()), entries[i].page);
+    EXPECT_EQ(SettingsValue((u"wdmChapterKind" + n).c_str()), entries[i].kind);
+    EXPECT_EQ(SettingsValue((u"wdmChapterTray" + n).c_str()), entries[i].tray);
+    EXPECT_EQ(SettingsValue((u"wdmChapterPrint" + n).c_str()), entries[i].print);
+    EXPECT_EQ(SettingsValue((u"wdmChapterPageRange" + n).c_str()), entries[i].range);
+  }
+}
+
+// The monochrome fixture is the full sample model on a monochrome
+// machine and nothing else: a feature or rule added to one and not to the
+// other would make the grey tests check another printer.
+TEST(HostSampleModels, TheMonoFixtureDiffersOnlyByTheMachinesColour) {
+  const auto statements = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("*%", 0) == 0) continue;  // comments may differ
+      if (line == "*DefaultKVD_MachineColor: True") line = "*DefaultKVD_MachineColor: False";
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  const std::vector<std::string> colour = statements(ReadText(HostTestDataDir() / "models" / "full_sample.zmd"));
+  const std::vector<std::string> mono = statements(ReadText(HostTestDataDir() / "models" / "full_sample_mono.zmd"));
+  ASSERT_GT(colour.size(), 100u);
+  EXPECT_NE(std::find(mono.begin(), mono.end(), "*DefaultKVD_MachineColor: False"), mono.end());
+  EXPECT_EQ(colour, mono);
 }
 
 // The same root on the monochrome fixture of the full sample model.

@@ -47,13 +47,13 @@ const char* RecordName(int type) {
 }
 
 // A record header at `at`: a known type and three zero bytes.
-bool LooksLikeHeader(const std::vector<uint8_t>& file, size_t at) {
+bool LooksLikeHeader(std::span<const uint8_t> file, size_t at) {
   return at + 8 <= file.size() && KnownRecordType(file[at]) && file[at + 1] == 0 && file[at + 2] == 0 &&
          file[at + 3] == 0;
 }
 
 // A header whose record also fits in the file.
-bool WholeRecordAt(const std::vector<uint8_t>& file, size_t at) {
+bool WholeRecordAt(std::span<const uint8_t> file, size_t at) {
   return LooksLikeHeader(file, at) && PdlGet32(&file[at + 4]) <= file.size() - at - 8;
 }
 
@@ -426,8 +426,15 @@ std::vector<std::string> JobTextLines(const uint8_t* text, size_t length) {
   return lines;
 }
 
-JobDecoded JobDecode(const std::vector<uint8_t>& file) {
+JobDecoded JobDecode(std::span<const uint8_t> file) {
   JobDecoded job;
+  // The display-list records of each page (page index, data offset,
+  // length), copied once the pages' sizes are known.
+  struct Piece {
+    size_t page, at;
+    uint32_t length;
+  };
+  std::vector<Piece> pieces;
   JobPage* page = nullptr;
   int pageHeaders = 0;  // pages are numbered by their headers when there are any
   size_t at = 0;
@@ -456,14 +463,19 @@ JobDecoded JobDecode(const std::vector<uint8_t>& file) {
         job.pages.push_back(JobPage{number, {}, {}, {}, 0});
         page = &job.pages.back();
       }
-      page->list.insert(page->list.end(), file.begin() + static_cast<ptrdiff_t>(at + 8),
-                        file.begin() + static_cast<ptrdiff_t>(at + 8 + length));
+      pieces.push_back({job.pages.size() - 1, at + 8, length});
     } else if (type == STREAM_PAGE_TRAILER || type == STREAM_PAGE_HEADER) {
       page = nullptr;
       if (type == STREAM_PAGE_HEADER) ++pageHeaders;
     }
     at += 8 + size_t{length};
   }
+  std::vector<size_t> sizes(job.pages.size(), 0);
+  for (const Piece& piece : pieces) sizes[piece.page] += piece.length;
+  for (size_t i = 0; i < job.pages.size(); ++i) job.pages[i].list.reserve(sizes[i]);
+  for (const Piece& piece : pieces)
+    job.pages[piece.page].list.insert(job.pages[piece.page].list.end(), file.data() + piece.at,
+                                      file.data() + piece.at + piece.length);
   for (JobPage& p : job.pages) {
     for (size_t offset = 0; offset < p.list.size();) {
       uint32_t size = 0;
@@ -542,6 +554,11 @@ constexpr struct {
     {"WATERMARKSIZE", "watermark font size (points)"},
     {"WATERMARKDENSITY", "watermark density (%)"},
     {"WATERMARKANGLE", "watermark angle (degrees)"},
+    {"WATERMARKPOSITION", "watermark position"},
+    {"WATERMARKREPEAT", "watermark repeated over the page"},
+    {"WATERMARKFONTSTYLE", "watermark font style"},
+    {"WATERMARKFRAME", "watermark frame"},
+    {"WATERMARKCOLOR", "watermark colour"},
     {"COVER", "cover sheet"},
     {"USERCODE", "user code"},
     {"USERID", "user id"},
@@ -578,7 +595,7 @@ std::string JobDescribePjlLine(const std::string& line) {
 // Lines of passed-through bytes the listing shows.
 constexpr size_t kRawLinesShown = 8;
 
-int JobPrintListing(const std::vector<uint8_t>& file, const JobDecoded& job, FILE* out) {
+int JobPrintListing(std::span<const uint8_t> file, const JobDecoded& job, FILE* out) {
   for (const JobRecordInfo& r : job.records) {
     if (r.type < 0) {
       std::fprintf(out, "%08zx raw %u bytes\n", r.offset, r.length);

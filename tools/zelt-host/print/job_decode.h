@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct JobDecoded {
 };
 
 // Splits a job file into records and pages and each page into commands.
-JobDecoded JobDecode(const std::vector<uint8_t>& file);
+// The bytes may be the file mapped: each page's list is its own copy.
+JobDecoded JobDecode(std::span<const uint8_t> file);
 
 // The size of the command at `at` with `available` bytes of the page left:
 // fixed for the state and page commands, byte 1 for PDL_PEN, the 16-bit
@@ -73,7 +75,7 @@ std::string JobDescribePjlLine(const std::string& line);
 
 // Prints the listing of a decoded file. 0, or 2 when the file or a page
 // held bad data.
-int JobPrintListing(const std::vector<uint8_t>& file, const JobDecoded& job, FILE* out);
+int JobPrintListing(std::span<const uint8_t> file, const JobDecoded& job, FILE* out);
 
 // zelt-host decode FILE [--png DIR] [--dpi N]: the listing, and with a
 // folder a picture of each page (page-N.png). 0, 1 when the file cannot be

@@ -3,6 +3,9 @@
 #include "tools/zelt-host/print/print_job.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +30,41 @@
 #include "tools/zelt-host/common/error_names.h"
 
 namespace {
+
+// A job file's bytes for reading: the file mapped, or, where it cannot be
+// mapped, read whole; empty when it cannot be opened.
+class JobFileView {
+ public:
+  explicit JobFileView(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        mapped_ = static_cast<const uint8_t*>(at);
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    if (mapped_ != nullptr) return;
+    std::ifstream in(path, std::ios::binary);
+    read_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ~JobFileView() {
+    if (mapped_ != nullptr) ::munmap(const_cast<uint8_t*>(mapped_), size_);
+  }
+  JobFileView(const JobFileView&) = delete;
+  JobFileView& operator=(const JobFileView&) = delete;
+  std::span<const uint8_t> bytes() const {
+    return mapped_ != nullptr ? std::span<const uint8_t>(mapped_, size_) : std::span<const uint8_t>(read_);
+  }
+
+ private:
+  const uint8_t* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::vector<uint8_t> read_;
+};
 
 constexpr char kJobFact[] = "zeltflt.job";
 constexpr char kJobFile[] = "host/jobs/print.zjob";
@@ -315,18 +353,12 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
   }
   ClosePrinter(printer);
   if (!printed) return 1;
-  // The job file in one read (a banded job is over a hundred megabytes).
-  std::vector<uint8_t> file;
-  {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    file.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    in.seekg(0);
-    if (!file.empty() && !in.read(reinterpret_cast<char*>(file.data()), size)) file.resize(static_cast<size_t>(in.gcount()));
-  }
-  std::fprintf(out, "job file: %s (%zu bytes)\n", path.c_str(), file.size());
-  const JobDecoded job = JobDecode(file);
-  const int rc = JobPrintListing(file, job, out);
+  // The job file mapped (a banded job is hundreds of megabytes): the
+  // listing reads it where it lies instead of a copy of it.
+  const JobFileView file(path);
+  std::fprintf(out, "job file: %s (%zu bytes)\n", path.c_str(), file.bytes().size());
+  const JobDecoded job = JobDecode(file.bytes());
+  const int rc = JobPrintListing(file.bytes(), job, out);
   if (!options.pngDir.empty() && !JobWritePagePictures(job, options.pngDir, 150, stderr)) return 1;
   return rc;
 }

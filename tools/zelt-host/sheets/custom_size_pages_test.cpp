@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "settings/model/item_names.h"
+#include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 
 namespace {
@@ -32,7 +34,8 @@ TEST_F(HostCustomSizePages, ViewingASlotAndPressingOkChangesNothing) {
 
 // A size defined in slot 0 is stored in its section, and the paper list
 // of a later sheet offers it under the name the user gave; chosen there it
-// is the output devmode's paper.
+// is the output devmode's paper, and the job printed with that devmode is
+// printed on it.
 TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   const std::string define =
       "page 6\nclick 20663\nselect 2364 0\ntype 2365 Postcard\ntype 2224 100\ntype 2220 148\nclick 1\n";
@@ -55,6 +58,14 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   EXPECT_EQ(rc, 0) << text;
   EXPECT_NE(text.find("item 8 dmPaperSize := 384"), std::string::npos) << text;
   EXPECT_EQ(DevmodeValue(devmode, Item::dmPaperSize), 384);
+  ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
+  HostPrintOptions options;
+  options.pages = 1;
+  options.modulesDir = TestBuildDir() + "/modules";
+  options.devmode = devmode;
+  const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+  EXPECT_EQ(rc, 0) << job;
+  EXPECT_NE(job.find("@PJL SET PAPER=USER1"), std::string::npos) << job;
 }
 
 // A width typed longer than the length: the dialog's OK stores the two

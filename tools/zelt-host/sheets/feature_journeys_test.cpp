@@ -49,6 +49,12 @@ class HostFeaturePages : public HostDriverSheetTest {
     Run(true, "", "", &rc);
     ASSERT_EQ(rc, 0);
   }
+
+ public:
+  // A sheet's report for the table helpers outside the tests.
+  std::string SheetFor(bool device, const std::string& script) { return Sheet(device, script); }
+
+ protected:
   std::string Sheet(bool device, const std::string& script) {
     int rc = -1;
     const std::string text = Run(device, script, "", &rc);
@@ -144,10 +150,11 @@ TEST_F(HostFeaturePages, TheChapterListShowsTheChaptersJustAdded) {
   ASSERT_TRUE(HostReadPng(added, &w2, &h2, &after));
   ASSERT_EQ(w1, w2);
   ASSERT_EQ(h1, h2);
-  // The list's rows: the top left of the dialog, under its title.
+  // The list's rows: the lower half of the dialog, under the column
+  // headings, right of its label.
   int changed = 0;
-  for (int y = 55; y < 118 && y < h1; ++y) {
-    for (int x = 16; x < 240 && x < w1; ++x) changed += before[y * w1 + x] != after[y * w1 + x] ? 1 : 0;
+  for (int y = 300; y < 385 && y < h1; ++y) {
+    for (int x = 95; x < 420 && x < w1; ++x) changed += before[y * w1 + x] != after[y * w1 + x] ? 1 : 0;
   }
   EXPECT_GT(changed, 50) << "the list was not drawn again after the add";
 }
@@ -181,6 +188,100 @@ TEST_F(HostFeaturePages, ATrayLockChangeIsKeptAtOk) {
   const std::string text = Sheet(true, "page 0\nselect 2166 1\nclick 2551\n");
   ExpectInOrder(text, {"after `click 2551`:", "item 10240 zdmTrayLock1 := 0\n"});
   EXPECT_EQ(PrinterData(u"Tray2Lock"), "00000000");
+}
+
+// A tray's paper chosen on the device configuration page is stored at OK.
+// Each device sheet asks the device first, and a device that reports what
+// its trays hold has the last word: the next sheet shows what the device
+// holds, the paper loaded at the device's panel among it. A device that
+// reports no papers, or none that answers, leaves the paper chosen.
+TEST_F(HostFeaturePages, ATraysPaperChosenIsKeptUnlessTheDeviceReportsAnother) {
+  const std::filesystem::path device = root_.Host(u"C:\\zeltlink.ini");
+  const auto setDevice = [&](const std::string& from, const std::string& to) {
+    std::ifstream in(device, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    std::ofstream(device, std::ios::binary | std::ios::trunc) << text;
+  };
+  struct Case {
+    const char* what;
+    const char* from;  // the device's answer file: this line ...
+    const char* to;    // ... becomes this one before the sheets
+    int row;           // the second tray's paper chosen: a row of 2168
+    const char* chosen;
+    const char* next;  // Tray2Paper after the next sheet
+  } const cases[] = {
+      // A3 chosen, the device still holds A4.
+      {"the device reports A4", "Papers=9,8,5,0", "Papers=9,8,5,0", 1, "08", "0900"},
+      // The device's second tray loaded with A3 at its panel.
+      {"A3 loaded at the device", "Papers=9,8,5,0", "Papers=9,5,5,0", 2, "09", "0800"},
+      // A5 chosen; the device reports its trays but not their paper.
+      {"the device reports no paper", "Papers=9,5,5,0", "NoPapers=1", 3, "0b", "0b00"},
+      // B4 chosen; the device does not answer at all.
+      {"no device answers", "NoPapers=1", "NoPapers=1\nOpenOk=0", 5, "0c", "0c00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setDevice(c.from, c.to);
+    const std::string text = Sheet(true, "page 0\nselect 2166 1\nselect 2168 " + std::to_string(c.row) + "\n");
+    ExpectInOrder(text, {"script errors: 0\n"});
+    EXPECT_EQ(PrinterData(u"Tray2Paper").substr(0, 2), c.chosen) << text;
+    Sheet(true, "page 0\n");
+    EXPECT_EQ(PrinterData(u"Tray2Paper"), c.next);
+  }
+}
+
+// The dark pixels of a rectangle of a picture.
+int DarkPixels(const std::string& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  if (!HostReadPng(png, &w, &h, &pixels)) return -1;
+  int dark = 0;
+  for (int y = y0; y < y1 && y < h; ++y) {
+    for (int x = x0; x < x1 && x < w; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * w + x];
+      dark += (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 96 ? 1 : 0;
+    }
+  }
+  return dark;
+}
+
+// The tray list's paper-type column names a tray's media only by the
+// trays' value table, which names plain paper alone (by a blank): a media
+// the device reports that the table does not name (labels, media value
+// 262) stays blank too, and never shows the string whose id is its number.
+TEST_F(HostFeaturePages, TheTrayListNamesNoMediaTheTraysTableDoesNotName) {
+  const std::filesystem::path device = root_.Host(u"C:\\zeltlink.ini");
+  struct Case {
+    const char* what;
+    const char* media;  // the device's media codes, one a tray
+    const char* stored;  // the second tray's media value as the query stores it
+  } const cases[] = {
+      {"plain paper", "Media=1,1,1,0", "0100"},
+      {"labels", "Media=1,13,1,0", "0601"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ifstream in(device, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("Media=");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, c.media);
+    std::ofstream(device, std::ios::binary | std::ios::trunc) << text;
+    const std::string dir = root_.path() + "/trays";
+    int rc = -1;
+    const std::string report = Run(true, "", dir, &rc);
+    ASSERT_EQ(rc, 0) << report;
+    EXPECT_EQ(PrinterData(u"Tray2Media"), c.stored);
+    // The second row (Tray 2, not chosen): its paper size shows, its paper
+    // type is blank.
+    EXPECT_GT(DarkPixels(dir + "/page-0.png", 430, 120, 515, 134), 10);
+    EXPECT_EQ(DarkPixels(dir + "/page-0.png", 610, 120, 697, 134), 0);
+  }
 }
 
 // ---- Every push button of the sheets' pages and of the dialogs they open ----
@@ -246,6 +347,8 @@ const Door kDeviceDoors[] = {
 const Door kDialogDoors[] = {
     {"page 1\nclick 20454", 21422, 1044, 2776, "click 2\nkey 0 esc"},   // chapters, from the covers
     {"page 2\nclick 20942", 20577, 4032, 3164, "click 1\nclick 2"},    // lock status, from the locks
+    {"page 1\nclick 20454", 2714, 1007, 2139, "key 0 esc\nkey 0 esc"},  // preset manager, from the covers
+    {"page 1\nclick 20454", 2715, 1032, 2452, "click 2\nkey 0 esc"},    // preset save, from the covers
 };
 
 std::string DoorScript(const Door* doors, size_t count) {
@@ -274,6 +377,7 @@ TEST_F(HostFeaturePages, EveryDoorOfTheDeviceSheetAndItsDialogsOpensItsDialog) {
   ExpectDoorsOpen(Sheet(true, DoorScript(kDeviceDoors, std::size(kDeviceDoors))));
   ExpectDoorsOpen(Sheet(false, DoorScript(kDialogDoors, 1)));
   ExpectDoorsOpen(Sheet(true, DoorScript(kDialogDoors + 1, 1)));
+  ExpectDoorsOpen(Sheet(false, DoorScript(kDialogDoors + 2, 2)));
 }
 
 // The push buttons that open nothing on the sample printer, each with the
@@ -332,6 +436,107 @@ TEST_F(HostFeaturePages, EveryOtherPushButtonOfTheSheetsOpensNothing) {
     EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
   }
   for (const Idle& b : kIdle) EXPECT_NE(b.reason[0], 0) << b.button;
+}
+
+// The push buttons of the dialogs the doors open, other than their OK,
+// Cancel, Close and Help (which every door's closing step presses): what
+// each changes, or why it changes nothing on the sample printer. The
+// chapter dialog's add and delete buttons have their own journeys above.
+struct DialogButton {
+  bool device;
+  const char* open;    // steps that bring up the dialog
+  uint16_t button;
+  uint16_t probe;      // a control of the same dialog, still up after the click
+  const char* close;
+  const char* change;  // a line of the report after the click, or null
+  const char* reason;  // why nothing changes, for a button without a change
+};
+constexpr const char* kFontDefault = "puts the dialog's font list back on the default face, which it already shows";
+constexpr const char* kPresetRowZero =
+    "works on the chosen preset, and the manager opens on the first (the driver's own), which it never moves, "
+    "deletes or exports";
+constexpr const char* kByRule = "opens its file dialog through the rules of its feature, which the sample model does not give it";
+const DialogButton kDialogButtons[] = {
+    {false, "page 1\nclick 20434", 20833, 20825, "click 2", nullptr, kNoFeature},              // print method: default
+    {false, "page 1\nclick 20454", 21416, 2726, "key 0 esc", nullptr, kNoTarget},             // covers: front cover
+    {false, "page 1\nclick 20454", 21418, 2726, "key 0 esc", nullptr, kNoTarget},             // back cover
+    {false, "page 1\nclick 20454", 21420, 2726, "key 0 esc", nullptr, kNoTarget},             // reverse cover
+    {false, "page 1\nclick 20454", 21424, 2726, "key 0 esc", nullptr, kNoTarget},             // mark paper
+    {false, "page 1\nclick 20454", 21434, 2726, "key 0 esc", nullptr, kNoFeature},            // covers: default
+    {false, "page 2\nclick 2091", 2330, 2310, "click 2", nullptr, kFontDefault},               // text watermark
+    {false, "page 2\nclick 2092", 2347, 2339, "click 2", nullptr, kFontDefault},               // image watermark
+    {false, "page 2\nclick 2092", 21009, 2339, "click 2", nullptr, kByRule},                   // its picture file
+    {false, "page 2\nclick 2407", 21555, 21549, "click 2", nullptr, kByRule},                  // overlay file
+    {false, "page 2\nclick 2407", 2581, 21549, "click 2", nullptr, kNoFeature},                // overlay: default
+    {false, "page 2\nclick 20497", 2505, 21010, "click 2", nullptr, kNoTarget},                // margins: unit
+    {false, "page 2\nclick 20523", 2973, 2931, "click 2", nullptr, kFontDefault},              // copy guard
+    {false, "page 4\nclick 20615", 1037, 1152, "click 2", nullptr, kNoTarget},                 // setting files
+    {false, "page 5\nclick 2133\npage 2\nclick 20931", 20915, 2284, "click 2\npress cancel", nullptr, kNoFeature},
+    {false, "page 6\nclick 20653", 21645, 3003, "click 2", nullptr, kNoFeature},               // log-in: default
+    {false, "page 6\nclick 20655", 21131, 2669, "click 2", nullptr, kNoFeature},               // commands: default
+    {false, "page 6\nclick 20657", 21394, 2193, "click 2", "item 1021 wdmPrintPostTrayNo := 0\n", nullptr},
+    {false, "page 6\nclick 20663", 2227, 2364, "click 2", "item 915 wdmFreeSizeName := \"Custom size 1\"\n", nullptr},
+    {false, "page 6\nclick 20663", 20796, 2364, "click 2", nullptr, kNoTarget},                // custom sizes: unit
+    {false, "page 7\nclick 20951", 21662, 21650, "click 2", nullptr, kNoFeature},              // image overlay: default
+    {false, "page 0\nclick 2002", 2141, 2139, "key 0 esc", "item 10271 zdmSystemVersion := \"SYS 1.20\"\n", nullptr},
+    {false, "page 0\nclick 2002", 2140, 2139, "key 0 esc", nullptr, kPresetRowZero},           // preset delete
+    {false, "page 0\nclick 2002", 2143, 2139, "key 0 esc", nullptr, kPresetRowZero},           // move up
+    {false, "page 0\nclick 2002", 2144, 2139, "key 0 esc", nullptr, kPresetRowZero},           // move down
+    {false, "page 0\nclick 2002", 2705, 2139, "key 0 esc", nullptr, kByRule},                  // export
+    {false, "page 0\nclick 2002", 2142, 2139, "key 0 esc", nullptr, kByRule},                  // import
+    {true, "page 2\nclick 20942", 3158, 20561, "click 2", nullptr,
+     "shows the N-up lock's text again (the lock page's default button), which it already shows"},
+    // The font page's default loads the printer's default table (none on
+    // this root, so the two pairs the root's table holds go).
+    {true, "page 2\nclick 20943", 2386, 2385, "click 2", "item 10004 zdmFontTableNum := 0\n", nullptr},
+};
+
+// The report's block of changes after a step, up to the next step's.
+std::string ChangesAfter(const std::string& text, const std::string& step) {
+  const std::string head = "after `" + step + "`:\n";
+  const size_t at = text.find(head);
+  if (at == std::string::npos) return "";
+  const size_t end = text.find("  after `", at + head.size());
+  return text.substr(at + head.size(), end == std::string::npos ? std::string::npos : end - at - head.size());
+}
+
+// Runs the buttons [first, last) of the table, one sheet of each kind.
+void ExpectDialogButtons(HostFeaturePages* test, size_t first, size_t last) {
+  for (bool device : {false, true}) {
+    std::string script;
+    for (size_t i = first; i < last; ++i) {
+      const DialogButton& b = kDialogButtons[i];
+      if (b.device != device) continue;
+      script += std::string(b.open) + "\nclick " + std::to_string(b.button) + "\nhover " + std::to_string(b.probe) +
+                " 1 1\n" + b.close + "\n";
+    }
+    if (script.empty()) continue;
+    const std::string text = test->SheetFor(device, script);
+    EXPECT_NE(text.find("script errors: 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("message boxes: 0\n"), std::string::npos) << text;
+    for (size_t i = first; i < last; ++i) {
+      const DialogButton& b = kDialogButtons[i];
+      if (b.device != device) continue;
+      SCOPED_TRACE(b.button);
+      const std::string changes = ChangesAfter(text, "click " + std::to_string(b.button));
+      if (b.change != nullptr) {
+        EXPECT_NE(changes.find(b.change), std::string::npos) << text;
+      } else {
+        EXPECT_NE(b.reason, nullptr);
+        EXPECT_EQ(changes.find("    item "), std::string::npos) << changes;
+      }
+    }
+  }
+}
+
+constexpr size_t kDialogButtonsHalf = std::size(kDialogButtons) / 2;
+
+TEST_F(HostFeaturePages, EveryPushButtonOfTheFirstOpenedDialogsChangesItsSettingOrSaysWhyNot) {
+  ExpectDialogButtons(this, 0, kDialogButtonsHalf);
+}
+
+TEST_F(HostFeaturePages, EveryPushButtonOfTheLaterOpenedDialogsChangesItsSettingOrSaysWhyNot) {
+  ExpectDialogButtons(this, kDialogButtonsHalf, std::size(kDialogButtons));
 }
 
 // ---- Journeys through the job, authentication and font pages ----------------
@@ -555,6 +760,10 @@ TEST_F(HostFeaturePages, EachJourneyScriptOfTheSampleDocumentLandsWhereItShould)
        {"item 10419 zdmLock000InfoBitTray := 0\n"}, u"zdmLock000InfoBit", "28"},
       {"the second tray unlocked", true, "page 0\nselect 2166 1\nclick 2551\n",
        {"item 10240 zdmTrayLock1 := 0\n"}, u"Tray2Lock", "00000000"},
+      {"the second tray's paper chosen", true, "page 0\nselect 2166 1\nselect 2168 1\n",
+       {"item 10176 zdmTray2Paper := 8\n"}, u"Tray2Paper", "0800"},
+      {"the lock status page", true, "page 2\nclick 20942\nclick 20577\nhover 3164 1 1\nclick 1\nclick 2\n",
+       {"script errors: 0\n", "message boxes: 0\n"}},
       {"a font substitution table chosen", true, "page 2\nclick 20943\nselect 2385 0\nselect 2384 2\nclick 1\n",
        {"item 10004 zdmFontTableNum := 1\n"}, u"FontTableNum", "0100"},
       {"the status and version pages", false,

@@ -134,4 +134,42 @@ TEST_F(HostPresetPages, APresetIsSavedRenamedMovedOverwrittenAndDeleted) {
   }
 }
 
+// A preset saved with A3, landscape and two-sided printing keeps all three
+// in its file (a preset file is saved whole). Chosen again, it brings back
+// what a preset load takes: the preset items (two-sided printing); the
+// paper size and orientation are no preset items of the item table, so the
+// sheet keeps its own (A4, portrait).
+TEST_F(HostPresetPages, APresetChosenAgainBringsBackItsPresetItems) {
+  const std::string save =
+      "page 0\nselect 2017 \"A3\"\nclick 2027\npage 2\nclick 2086\npage 1\nclick 2038\nkey 2452 tab\n"
+      "type 2452 Trip\nclick 1\n";
+  const std::string choose = "page 0\nselect 2001 2\n";
+  EXPECT_TRUE(HostSampleDocHasScript(save));
+  EXPECT_TRUE(HostSampleDocHasScript(choose));
+  int rc = -1;
+  std::string text = Sheet(save, &rc);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_EQ(Ini(u"PresetList2Name"), "Trip");
+  const std::string file = Ini(u"PresetList2");
+  std::vector<uint8_t> devmode;
+  text = Sheet(choose, &rc, &devmode);
+  EXPECT_EQ(rc, 0) << text;
+  EXPECT_NE(text.find("item 37 zdmPresetNo := 2\n"), std::string::npos) << text;
+  struct Case {
+    const char16_t* key;
+    const char* inFile;
+    uint32_t item;   // the public field of the output devmode
+    int64_t chosen;  // its value once the preset is chosen
+  } const cases[] = {
+      {u"zdmFuncSelectDuplex", "1", Item::dmDuplex, 2},  // a preset item: back, and the public field follows
+      {u"dmPaperSize", "8", Item::dmPaperSize, 9},
+      {u"dmOrientation", "2", Item::dmOrientation, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(HostToUtf8(c.key));
+    EXPECT_EQ(FileKey(file, c.key), c.inFile);
+    EXPECT_EQ(DevmodeValue(devmode, c.item), c.chosen);
+  }
+}
+
 }  // namespace

@@ -221,6 +221,133 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   }
 }
 
+// The pictures beside the Basic page's choices show the sample's settings:
+// the printed page, the paper and output sheets with the scaling arrow, the
+// printer, the paper going in and out. Each puts a picture on the screen
+// as the page comes up and once the page is turned and the output goes to
+// the other bin, and none is a blank white box.
+TEST(HostBasicPagePictures, EachShowsTheSettings) {
+  LabelRoot root("us");
+  std::string out;
+  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\n", &out), 0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 3u) << out;
+  struct Picture {
+    const char* what;
+    size_t step;
+    int id;
+  } const pictures[] = {
+      {"the printed page", 0, 2039},      {"the paper size's sheet", 0, 20440}, {"the scaling arrow", 0, 2048},
+      {"the output size's sheet", 0, 20447}, {"the printer", 0, 20450},          {"the paper going in", 0, 20473},
+      {"the sheet going out", 0, 20474},  {"the page turned", 1, 2039},         {"to the upper bin", 1, 20474},
+      {"the printer after", 1, 20450},    {"the layout page's printed page", 2, 2039},
+  };
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.what);
+    ASSERT_EQ(steps[p.step].count(p.id), 1u) << out;
+    const Shown& shown = steps[p.step].at(p.id);
+    EXPECT_GT(shown.pictures, 0);
+    EXPECT_FALSE(shown.white);
+  }
+}
+
+// `left` stands at the left of `right` on its line.
+bool LeftOf(const Listing& shown, int left, int right) {
+  if (shown.count(left) == 0 || shown.count(right) == 0) return false;
+  const Shown& l = shown.at(left);
+  const Shown& r = shown.at(right);
+  return r.left >= l.right && r.left - l.right <= 12 && l.top < r.bottom && r.top < l.bottom;
+}
+
+// The chapter dialog reads as its steps: each step's number, its label and
+// its control on one line, the column headings over the chapter list and
+// its label at its left.
+TEST(HostSheetLabelsDialogs, TheChapterDialogReadsAsItsSteps) {
+  LabelRoot root("us");
+  std::string out;
+  root.Sheet("document", "page 1\nclick 20454\nclick 21422\ntexts\nclick 2\nclick 2\n", &out);
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 1u) << out;
+  const Listing& dialog = steps[0];
+  struct Step {
+    int number, label, control;
+    const char* text;
+  } const rows[] = {
+      {21512, 21514, 2776, "Pages:"}, {21515, 21534, 2781, "Kind:"},
+      {21518, 21536, 2771, "Tray:"},  {21528, 21537, 2791, "Print:"},
+  };
+  for (const Step& r : rows) {
+    SCOPED_TRACE(r.text);
+    ASSERT_EQ(dialog.count(r.label), 1u) << out;
+    EXPECT_EQ(dialog.at(r.label).text, r.text);
+    EXPECT_TRUE(LeftOf(dialog, r.number, r.label));
+    EXPECT_TRUE(LeftOf(dialog, r.label, r.control));
+  }
+  for (int heading : {21532, 21533, 21531}) {
+    SCOPED_TRACE(heading);
+    ASSERT_EQ(dialog.count(heading), 1u);
+    ASSERT_EQ(dialog.count(2800), 1u);
+    const Shown& h = dialog.at(heading);
+    const Shown& list = dialog.at(2800);
+    EXPECT_TRUE(list.top >= h.bottom && list.top - h.bottom <= 8 && h.left >= list.left && h.right <= list.right);
+  }
+  EXPECT_TRUE(LeftOf(dialog, 21511, 2800));
+}
+
+// The numbers of a text in order, a decimal comma read as a point.
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> numbers;
+  std::string n;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    const bool digit = c >= '0' && c <= '9';
+    const bool point = (c == '.' || c == ',') && !n.empty() && i + 1 < text.size() && text[i + 1] >= '0' &&
+                       text[i + 1] <= '9';
+    if (digit || point) {
+      n += digit ? c : '.';
+    } else if (!n.empty()) {
+      numbers.push_back(std::atof(n.c_str()));
+      n.clear();
+    }
+  }
+  return numbers;
+}
+
+// The custom sizes' range labels give the range their edits keep to: a
+// length typed above it becomes its maximum, a width typed below it its
+// minimum, once the edit is left.
+TEST_P(HostSheetLabels, TheCustomSizeRangesAreTheRangesTheEditsKeep) {
+  const Language& lang = GetParam();
+  LabelRoot root(lang.code);
+  std::string out;
+  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  ASSERT_EQ(root.Sheet("document",
+                       "page 6\nclick 20663\ntype 2220 999\nkey 2220 tab\ntype 2224 1\nkey 2224 tab\ntexts\nclick 2\n",
+                       &out),
+            0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 1u) << out;
+  const Listing& dialog = steps[0];
+  struct Range {
+    const char* what;
+    int label, edit;
+    bool toMaximum;
+  } const ranges[] = {{"length", 20808, 2220, true}, {"width", 20809, 2224, false}};
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(dialog.count(r.label), 1u) << out;
+    ASSERT_EQ(dialog.count(r.edit), 1u) << out;
+    const std::vector<double> range = Numbers(dialog.at(r.label).text);
+    ASSERT_EQ(range.size(), 2u) << dialog.at(r.label).text;
+    EXPECT_LT(range[0], range[1]);
+    const std::vector<double> kept = Numbers(dialog.at(r.edit).text);
+    ASSERT_EQ(kept.size(), 1u) << dialog.at(r.edit).text;
+    EXPECT_DOUBLE_EQ(kept[0], r.toMaximum ? range[1] : range[0]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, HostSheetLabels, ::testing::ValuesIn(kLanguages),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 

@@ -132,14 +132,16 @@ TEST_F(HostFullSampleControls, EveryBoundControlOfTheSheetsHasItsFeature) {
   // lists the fonts of the system, not options of the model; the
   // controls below name no setting item (the printing on two planes, the
   // covers' name, back-cover, reverse-cover and chapter choices, the
-  // chapter dialog's page edit and its kind, tray, media and print combos,
+  // chapter dialog's page edit and its kind and print combos, which the
+  // chapter module fills (its tray and media combos list the model's trays
+  // and media),
   // the custom sizes' entry list, orientation radios of the roll kinds
   // and their other-unit edits, the manager's status and the font
   // substitution's lists), and a list is filled only for a control with an
   // item, a control without one stores nothing.
   for (const auto& c : std::initializer_list<std::pair<uint16_t, uint16_t>>{
            {1022, 2314}, {1022, 2878}, {1023, 2879}, {1042, 2733}, {1042, 21417}, {1042, 21419},
-           {1042, 2726}, {1042, 2813}, {1044, 2776}, {1044, 2781}, {1044, 2771}, {1044, 21523},
+           {1042, 2726}, {1042, 2813}, {1044, 2776}, {1044, 2781},
            {1044, 2791}, {1044, 2800}, {1017, 3069}, {1017, 3070}, {1017, 3071}, {1017, 3072},
            {1017, 2364}, {1017, 2398}, {1017, 2399}, {1017, 2400}, {1017, 2401}, {1007, 2148},
            {1009, 2383}, {1009, 2384}, {1009, 2385}}) {

@@ -54,7 +54,7 @@ TEST_F(HostDriverSheet, SheetsThroughTheDll) {
       {"watermarks", false,
        "page 2\nclick 2091\ntype 2310 Confidential\nclick 1\nclick 2092\ntype 2339 Logo\n"
        "type 2341 C:\\missing.bmp\nclick 1\nanswer ok\nclick 2\n",
-       0, {"message boxes: 1\n  The operation could not be completed. | C:\\missing.bmp\n",
+       0, {"message boxes: 1\n  This file cannot be used here: it is missing or not of the kind asked for. | C:\\missing.bmp\n",
            "watermarks: 1\n  0 kind 1 Confidential\n", "script errors: 0"},
        // No watermark row named Logo (the driver-changes listing shows the
        // name typed into the editor, in quotes).

@@ -87,6 +87,59 @@ void ScanPolygons(const Polygon* polygons, size_t count, RasterFillRule rule, in
   }
 }
 
+// What ScanPolygons sets for one polygon by the winding rule, for the small
+// pieces of a stroke: every row looks at all of the piece's edges (a piece
+// has a few), without the lists a polygon of many edges needs; a row that
+// crosses two edges, as every row of a convex piece does, is the stretch
+// between them.
+struct PieceScratch {
+  std::vector<Edge> edges;
+  std::vector<std::pair<double, int>> crossings;
+};
+
+void ScanPiece(const Polygon& poly, int32_t width, int32_t height, std::vector<uint8_t>* mask, PieceScratch* scratch) {
+  std::vector<Edge>& edges = scratch->edges;
+  edges.clear();
+  double top = 1e300, bottom = -1e300;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point a = poly[i];
+    const Point b = poly[(i + 1) % poly.size()];
+    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+      continue;
+    edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+    top = std::min(top, std::min(a.y, b.y));
+    bottom = std::max(bottom, std::max(a.y, b.y));
+  }
+  if (edges.empty()) return;
+  const int32_t y0 = static_cast<int32_t>(std::max(0.0, std::floor(top)));
+  const int32_t y1 = static_cast<int32_t>(std::min(static_cast<double>(height), std::ceil(bottom) + 1));
+  std::vector<std::pair<double, int>>& crossings = scratch->crossings;
+  const auto fill = [&](int32_t y, double a, double b) {
+    const double xa = std::max(a, -1.0);
+    const double xb = std::min(b, static_cast<double>(width) + 1);
+    const int32_t from = std::max(0, static_cast<int32_t>(std::ceil(xa)));
+    const int32_t to = std::min(width, static_cast<int32_t>(std::ceil(xb)));
+    if (to > from) std::memset(mask->data() + static_cast<size_t>(y) * width + from, 1, static_cast<size_t>(to - from));
+  };
+  for (int32_t y = y0; y < y1; ++y) {
+    const double yc = y;
+    crossings.clear();
+    for (const Edge& e : edges)
+      if (e.y0 <= yc && yc < e.y1) crossings.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+    if (crossings.size() == 2) {
+      // The first crossing's direction makes the winding between them not 0.
+      fill(y, std::min(crossings[0].first, crossings[1].first), std::max(crossings[0].first, crossings[1].first));
+      continue;
+    }
+    std::sort(crossings.begin(), crossings.end());
+    int winding = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += crossings[i].second;
+      if (winding != 0) fill(y, crossings[i].first, crossings[i + 1].first);
+    }
+  }
+}
+
 std::vector<Polygon> FigurePolygons(const RasterPath& path) {
   std::vector<Polygon> polygons;
   for (const RasterPath::Figure& f : path.Figures()) {
@@ -292,23 +345,22 @@ std::vector<uint8_t> RasterStrokeMask(int32_t width, int32_t height, const Raste
   if (width <= 0 || height <= 0) return {};
   const double h = std::max(line.width, 1.0) / 2;
   std::vector<uint8_t> mask(static_cast<size_t>(width) * height, 0);
-  ScanScratch scratch;
   std::vector<Polygon> pieces;
   for (const RasterPath::Figure& f : path.Figures()) {
     std::vector<Point> points;
     for (size_t i = 0; i + 1 < f.points.size(); i += 2) points.push_back({f.points[i], f.points[i + 1]});
     if (points.empty()) continue;
-    pieces.clear();
     if (line.dash == 0xFFFFFFFF) {
       StrokePolyline(points, f.closed, line, h, &pieces);
     } else {
       if (f.closed) points.push_back(points.front());
       for (const std::vector<Point>& run : Dash(points, line)) StrokePolyline(run, false, line, h, &pieces);
     }
-    // Each piece on its own, so that overlapping pieces of any turning
-    // direction add up to their union.
-    for (const Polygon& piece : pieces) ScanPolygons(&piece, 1, RasterFillRule::Winding, width, height, &mask, &scratch);
   }
+  // Each piece on its own, so that overlapping pieces of any turning
+  // direction add up to their union.
+  PieceScratch scratch;
+  for (const Polygon& piece : pieces) ScanPiece(piece, width, height, &mask, &scratch);
   return mask;
 }
 
