@@ -94,8 +94,22 @@ void CopyTemplate() {
   }
 }
 
+// The roots live in TMPDIR when it is set (scripts/fuzz.sh gives each run
+// a folder of its own there and removes it after the run, also when a
+// report ended the run before its roots were removed), else in memory where
+// the machine has a memory file system: an input writes the settings files,
+// the printer data and the job files of its set-ups many times over, and on
+// a disk each write also waits for the file system's journal.
+fs::path RootsFolder() {
+  std::error_code ec;
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && tmp[0] != 0) return tmp;
+  const fs::path shm = "/dev/shm";
+  if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK | X_OK) == 0) return shm;
+  return fs::temp_directory_path();
+}
+
 std::string MakeTemp(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  std::string pattern = (RootsFolder() / (std::string(stem) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) Broken("cannot make a temporary folder");
   return pattern;
 }

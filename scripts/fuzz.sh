@@ -58,13 +58,26 @@ for t in "${targets[@]}"; do
   # entropic schedule's count of each one per input took a third of their
   # time: they run under the plain schedule.
   schedule=()
-  case $t in ui_devmode | ui_setup | ui_package | gr_* | api_status) schedule=(-entropic=0) ;; esac
+  case $t in ui_devmode | ui_setup | ui_package | ui_lists | gr_* | api_status) schedule=(-entropic=0) ;; esac
+  # These targets hand the driver a new model, package or printer data every
+  # input, and the process keeps what it made of them (a model's image stays
+  # listed in the DLL, the host keeps the parse of the files and printer data
+  # read and written last): most inputs end with more blocks than they began
+  # with, and the fuzzer would run each such input twice and scan the whole
+  # heap after it. A leak of theirs is reported by the leak check at the
+  # run's end, which fails the run as any other report.
+  leaks=()
+  case $t in ui_setup | ui_package | ui_lists) leaks=(-detect_leaks=0) ;; esac
   echo "== fuzz_$t for ${seconds}s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
-       "${schedule[@]}" -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
+  # The target's host roots, in memory where the machine has it; removed
+  # after the run, also when a report ended it before the target could.
+  roots=$(mktemp -d /dev/shm/zelt-fuzz-XXXXXX 2>/dev/null || mktemp -d)
+  if ! TMPDIR="$roots" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+       "${schedule[@]}" "${leaks[@]}" -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$build/fuzz_$t.log"
   fi
+  rm -rf "$roots"
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*(DONE|cov:)" "$build/fuzz_$t.log" | tail -n 2 || true
 done
 if [ ${#failed[@]} -gt 0 ]; then

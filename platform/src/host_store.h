@@ -156,10 +156,31 @@ class FileCache {
     std::lock_guard<std::mutex> hold(lock_);
     entries_.erase(path);
   }
+  // The value held (taken from Get) as a value of the caller's own, for a
+  // writer that changes it, writes the file under the lock every writer
+  // takes and Puts the result: moved out of the cache (which forgets it)
+  // when the caller's reference and the cache's are its only ones, else
+  // copied. A store of many values changed one value at a time is then not
+  // copied whole for every change.
+  T TakeForWrite(const std::string& path, std::shared_ptr<const T>&& held) {
+    std::shared_ptr<const T> mine = std::move(held);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      auto it = entries_.find(path);
+      if (it != entries_.end() && it->second.value == mine) {
+        it->second.value.reset();
+        entries_.erase(it);
+      }
+    }
+    // Every value the cache holds was made as a T (Get and Put take no
+    // other), so the last reference may change it.
+    if (mine.use_count() == 1) return std::move(const_cast<T&>(*mine));
+    return *mine;
+  }
   // What this process has just written to path, under the lock every
   // writer of the file takes: kept as if it had been read back, so that
   // the next use reads the file only when it changed after the write.
-  void Put(const std::string& path, std::shared_ptr<const T> value) {
+  void Put(const std::string& path, std::shared_ptr<T> value) {
     const uint64_t look = perCall_ ? HostCallLook() : 0;
     const FolderMark mark = perCall_ ? MarkFolder(FolderOf(path), true) : FolderMark{};
     const int64_t start = CoarseNowNs();

@@ -393,7 +393,7 @@ class ParsedProfiles {
   // The parse of bytes read from path when its stat showed sig.
   std::shared_ptr<const Profile> Get(const std::string& path, std::string&& bytes, UINT codePage,
                                      const hoststore::FileSig& sig, bool trusted) {
-    if (bytes.size() > kMostBytes) return std::make_shared<const Profile>(Parse(bytes));
+    if (bytes.size() > kMostBytes) return std::make_shared<Profile>(Parse(bytes));
     std::lock_guard<std::mutex> hold(lock_);
     for (size_t i = 0; i < entries_.size(); ++i) {
       Entry& e = entries_[i];
@@ -408,10 +408,45 @@ class ParsedProfiles {
       entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
       break;
     }
-    auto parsed = std::make_shared<const Profile>(Parse(bytes));
+    auto parsed = std::make_shared<Profile>(Parse(bytes));
     if (entries_.size() >= kEntries) entries_.pop_back();
     entries_.insert(entries_.begin(), Entry{path, codePage, std::move(bytes), sig, trusted, parsed});
     return parsed;
+  }
+
+  // The kept parse of exactly these bytes of path, taken out of the list
+  // (the write that asks edits it and keeps what it wrote), or null: a
+  // write reads the file under its lock and edits the parse of what it
+  // read. Every parse kept was made as a Profile, so the last reference may
+  // change it.
+  std::shared_ptr<const Profile> TakeOfBytes(const std::string& path, const std::string& bytes, UINT codePage) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      if (e.path != path) continue;
+      if (e.codePage != codePage || e.bytes != bytes) return nullptr;
+      std::shared_ptr<const Profile> parsed = std::move(e.parsed);
+      entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
+      return parsed;
+    }
+    return nullptr;
+  }
+
+  // Keeps the edited parse as the parse of the bytes this process has just
+  // written to path. Its signature is not trusted (the write lies in the
+  // current clock tick), so a read still reads the bytes and takes this
+  // parse only when they are these.
+  void Wrote(const std::string& path, std::string&& bytes, UINT codePage, const hoststore::FileSig& sig,
+             std::shared_ptr<const Profile> parsed) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].path != path) continue;
+      entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(i));
+      break;
+    }
+    if (bytes.size() > kMostBytes) return;
+    if (entries_.size() >= kEntries) entries_.pop_back();
+    entries_.insert(entries_.begin(), Entry{path, codePage, std::move(bytes), sig, false, std::move(parsed)});
   }
 
  private:
@@ -535,6 +570,47 @@ std::shared_ptr<const Profile> LoadProfile(LPCWSTR fileName) {
 
 enum class EditKind { Create, ModifyOnly };
 
+// Whether a parse of the serialized profile gives back these lines, so that
+// an edited profile can stand for the parse of the text written from it: no
+// line holds a line break of its own, every line but the last ends with one
+// (and the last is not empty when it does not), a lone CR is not followed
+// by an empty line that ends in LF (a parse takes the two for one CR LF),
+// and an ANSI text does not begin with a byte-order mark.
+bool ParsesBackAsItIs(const Profile& p) {
+  const bool wide = p.encoding == Encoding::Utf16;
+  const auto isBreak = [&](const std::string& bytes, size_t i) {
+    const char16_t c = wide ? static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8))
+                            : static_cast<uint8_t>(bytes[i]);
+    return c == u'\r' || c == u'\n';
+  };
+  const size_t unit = wide ? 2 : 1;
+  for (size_t k = 0; k < p.lines.size(); ++k) {
+    const Line& line = p.lines[k];
+    if (line.raw.size() % unit != 0 || line.eol.size() % unit != 0) return false;
+    for (size_t i = 0; i < line.raw.size(); i += unit) {
+      if (isBreak(line.raw, i)) return false;
+    }
+    if (line.eol.empty()) {
+      // Only the last line may end without a break, and an empty one would
+      // not be read back at all.
+      if (k + 1 < p.lines.size() || line.raw.empty()) return false;
+      continue;
+    }
+    const std::string crlf = wide ? std::string("\r\0\n\0", 4) : std::string("\r\n");
+    const std::string cr = wide ? std::string("\r\0", 2) : std::string("\r");
+    const std::string lf = wide ? std::string("\n\0", 2) : std::string("\n");
+    if (line.eol != crlf && line.eol != cr && line.eol != lf) return false;
+    if (line.eol == cr && k + 1 < p.lines.size() && p.lines[k + 1].raw.empty() &&
+        p.lines[k + 1].eol.compare(0, lf.size(), lf) == 0)
+      return false;
+  }
+  if (p.encoding == Encoding::Ansi && !p.lines.empty()) {
+    const std::string& first = p.lines.front().raw;
+    if (first.compare(0, 2, "\xFF\xFE") == 0 || first.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  }
+  return true;
+}
+
 // Read-modify-write under an exclusive lock: the whole new text is written
 // over the old and the file cut to its length. With ModifyOnly a missing
 // file is left missing (nothing to delete). Returns TRUE or FALSE with the
@@ -577,8 +653,27 @@ BOOL EditProfile(LPCWSTR fileName, EditKind kind, Edit&& edit) {
     SetLastError(error);
     return FALSE;
   }
-  Profile p = Parse(bytes);
-  if (!edit(p)) return TRUE;
+  // The parse kept of these very bytes serves (a set-up writes one key at a
+  // time, and the parse costs many times the read). A write starts a new
+  // look (HostNoteWrite): the answers of the old one are let go first, so
+  // that the kept parse is most often referred to by the list alone and is
+  // edited where it lies.
+  t_lookAnswers.answers.clear();
+  const UINT codePage = TextAnsiCodePage();
+  std::shared_ptr<const Profile> kept = TheParsedProfiles().TakeOfBytes(path, bytes, codePage);
+  Profile p = kept == nullptr          ? Parse(bytes)
+              : kept.use_count() == 1 ? std::move(const_cast<Profile&>(*kept))
+                                      : Profile(*kept);
+  kept.reset();
+  if (!edit(p)) {
+    // Nothing changed: the parse stays kept for the bytes as they are.
+    hoststore::FileSig sig;
+    hoststore::SigOfStat(st, sig);
+    if (p.codePage == codePage) {
+      TheParsedProfiles().Wrote(path, std::move(bytes), codePage, sig, std::make_shared<Profile>(std::move(p)));
+    }
+    return TRUE;
+  }
   std::string text = Serialize(p);
   size_t done = 0;
   while (done < text.size()) {
@@ -593,6 +688,12 @@ BOOL EditProfile(LPCWSTR fileName, EditKind kind, Edit&& edit) {
   if (::ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0) {
     SetLastError(ErrnoToError(errno));
     return FALSE;
+  }
+  struct stat written {};
+  if (p.codePage == codePage && ParsesBackAsItIs(p) && ::fstat(fd.get(), &written) == 0) {
+    hoststore::FileSig sig;
+    hoststore::SigOfStat(written, sig);
+    TheParsedProfiles().Wrote(path, std::move(text), codePage, sig, std::make_shared<Profile>(std::move(p)));
   }
   return TRUE;
 }

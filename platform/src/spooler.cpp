@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -414,18 +415,6 @@ struct DataStore {
   std::unordered_map<std::u16string, size_t> index_;
 };
 
-void PutU32(std::vector<BYTE>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
-}
-
-void PutText(std::vector<BYTE>& out, std::u16string_view s) {
-  PutU32(out, static_cast<uint32_t>(s.size()));
-  for (char16_t c : s) {
-    out.push_back(static_cast<BYTE>(c & 0xFF));
-    out.push_back(static_cast<BYTE>(c >> 8));
-  }
-}
-
 class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& b) : b_(b) {}
@@ -502,14 +491,37 @@ bool LoadData(std::u16string_view printer, DataStore& store) {
 }
 
 bool WriteData(std::u16string_view printer, const DataStore& store) {
-  std::vector<BYTE> out = {'Z', 'P', 'D', '1'};
-  PutU32(out, static_cast<uint32_t>(store.values.size()));
+  // The whole store is laid out in one block of its exact size: a set-up
+  // writes it once per value it changes.
+  size_t total = 8;
+  for (const auto& v : store.values) total += 16 + 2 * (v.key.size() + v.name.size()) + v.data.size();
+  std::vector<BYTE> out(total);
+  BYTE* at = out.data();
+  const auto u32 = [&at](size_t value) {
+    for (int i = 0; i < 4; ++i) *at++ = static_cast<BYTE>(value >> (8 * i));
+  };
+  const auto text = [&](std::u16string_view t) {
+    u32(t.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!t.empty()) std::memcpy(at, t.data(), 2 * t.size());
+      at += 2 * t.size();
+    } else {
+      for (char16_t c : t) {
+        *at++ = static_cast<BYTE>(c & 0xFF);
+        *at++ = static_cast<BYTE>(c >> 8);
+      }
+    }
+  };
+  std::memcpy(at, "ZPD1", 4);
+  at += 4;
+  u32(store.values.size());
   for (const auto& v : store.values) {
-    PutText(out, v.key);
-    PutText(out, v.name);
-    PutU32(out, v.type);
-    PutU32(out, static_cast<uint32_t>(v.data.size()));
-    out.insert(out.end(), v.data.begin(), v.data.end());
+    text(v.key);
+    text(v.name);
+    u32(v.type);
+    u32(v.data.size());
+    if (!v.data.empty()) std::memcpy(at, v.data.data(), v.data.size());
+    at += v.data.size();
   }
   return hoststore::WriteWhole(QueueDir(printer) + "/data.bin", out.data(), out.size());
 }
@@ -522,7 +534,7 @@ bool SaveData(std::u16string_view printer, DataStore&& store) {
     DataCache().Forget(QueuePath(printer, "/data.bin"));
     return false;
   }
-  DataCache().Put(QueuePath(printer, "/data.bin"), std::make_shared<const DataStore>(std::move(store)));
+  DataCache().Put(QueuePath(printer, "/data.bin"), std::make_shared<DataStore>(std::move(store)));
   return true;
 }
 
@@ -712,8 +724,7 @@ DWORD DataSet(const char* fault, HANDLE h, std::u16string_view key, LPCWSTR valu
       had != nullptr && had->type == type && had->data.size() == size &&
       (size == 0 || std::memcmp(had->data.data(), data, size) == 0))
     return ERROR_SUCCESS;
-  DataStore store = *shared;
-  shared.reset();
+  DataStore store = DataCache().TakeForWrite(QueuePath(ph->name, "/data.bin"), std::move(shared));
   store.Set(key, value, type, data, size);
   if (!SaveData(ph->name, std::move(store))) return Fail(ERROR_WRITE_FAULT);
   return ERROR_SUCCESS;

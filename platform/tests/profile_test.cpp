@@ -218,6 +218,67 @@ TEST_F(ProfileTest, SectionWrittenWholeReplacesTheOldOne) {
   EXPECT_EQ(Get(u"Extra", u"e"), u"<none>");
 }
 
+// Writes one after another edit what the last write left, whatever the
+// file's shape; the file then holds what a fresh read of it shows. A value
+// that carries a line break of its own makes the next read see the lines it
+// broke into, and a change from outside between two writes is kept.
+TEST_F(ProfileTest, WritesInARowLeaveTheFileAFreshReadSees) {
+  struct Step {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;  // null: the key is deleted
+  };
+  struct Case {
+    const char* name;
+    std::string before;
+    std::vector<Step> steps;
+    std::string after;
+    std::vector<std::pair<const char16_t*, const char16_t*>> reads;  // [S] key -> value
+  } const cases[] = {
+      {"plain lines",
+       "[S]\r\na=1\r\n",
+       {{u"S", u"a", u"2"}, {u"S", u"b", u"3"}, {u"T", u"c", u"4"}, {u"S", u"a", nullptr}},
+       "[S]\r\nb=3\r\n[T]\r\nc=4\r\n",
+       {{u"a", u"<none>"}, {u"b", u"3"}}},
+      {"a last line without a break, and lone CRs",
+       "[S]\ra=1",
+       {{u"S", u"b", u"2"}, {u"S", u"a", u"5"}},
+       "[S]\ra=5\r\nb=2\r\n",
+       {{u"a", u"5"}, {u"b", u"2"}}},
+      {"a value with a line break of its own",
+       "[S]\r\n",
+       {{u"S", u"a", u"x\r\nb=y"}, {u"S", u"c", u"z"}},
+       "[S]\r\na=x\r\nb=y\r\nc=z\r\n",
+       {{u"a", u"x"}, {u"b", u"y"}, {u"c", u"z"}}},
+      {"a lone CR that a later empty line would join",
+       "[S]\r\n",
+       {{u"S", u"a", u"1\r"}, {u"S", u"b", u"2"}},
+       "[S]\r\na=1\rb=2\r\n\r\n",
+       {{u"a", u"1"}, {u"b", u"2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(c.before);
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(WritePrivateProfileStringW(step.section, step.key, step.value, kIni));
+    }
+    EXPECT_EQ(ReadBytes(), c.after);
+    for (const auto& [key, value] : c.reads) EXPECT_EQ(U8(Get(u"S", key)), U8(value)) << U8(key);
+  }
+  // A change from outside between two writes of this process stays.
+  WriteBytes("[S]\r\na=1\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"b", u"2", kIni));
+  WriteBytes("[S]\r\na=9\r\nb=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"c", u"3", kIni));
+  EXPECT_EQ(ReadBytes(), "[S]\r\na=9\r\nb=2\r\nc=3\r\n");
+  // A wide file stays wide through writes in a row.
+  WriteBytes(std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"1", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"a", u"2", kIni));
+  EXPECT_EQ(ReadBytes(), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0a\0=\0002\0\r\0\n\0", 22));
+  EXPECT_EQ(U8(Get(u"S", u"a")), "2");
+}
+
 TEST_F(ProfileTest, FlushCallSucceeds) {
   EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni));
   EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr));

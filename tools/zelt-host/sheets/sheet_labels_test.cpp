@@ -225,14 +225,20 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
 // the printed page, the paper and output sheets with the scaling arrow, the
 // printer, the paper going in and out. Each puts a picture on the screen
 // as the page comes up and once the page is turned and the output goes to
-// the other bin, and none is a blank white box.
+// the other bin, and none is a blank white box; the printer of the
+// device-settings page and of the device sheet too.
 TEST(HostBasicPagePictures, EachShowsTheSettings) {
   LabelRoot root("us");
   std::string out;
-  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\n", &out), 0)
+  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\npage 6\ntexts\n", &out),
+            0)
       << out;
-  const std::vector<Listing> steps = TextSteps(out);
-  ASSERT_EQ(steps.size(), 3u) << out;
+  std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 4u) << out;
+  ASSERT_EQ(root.Sheet("device", "texts\n", &out), 0) << out;
+  const std::vector<Listing> device = TextSteps(out);
+  ASSERT_EQ(device.size(), 1u) << out;
+  steps.push_back(device[0]);
   struct Picture {
     const char* what;
     size_t step;
@@ -242,6 +248,7 @@ TEST(HostBasicPagePictures, EachShowsTheSettings) {
       {"the output size's sheet", 0, 20447}, {"the printer", 0, 20450},          {"the paper going in", 0, 20473},
       {"the sheet going out", 0, 20474},  {"the page turned", 1, 2039},         {"to the upper bin", 1, 20474},
       {"the printer after", 1, 20450},    {"the layout page's printed page", 2, 2039},
+      {"the device-settings page's printer", 3, 20665}, {"the device sheet's printer", 4, 20696},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.what);
