@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -132,11 +133,13 @@ struct Language {
   const char* nup;        // the N-up switch
   const char* order;      // the label of the page-order pictures
   const char* edge;       // the label of the binding-edge pictures
+  std::vector<std::string> trays;  // the sample printer's trays
 };
-constexpr Language kLanguages[] = {
-    {"us", "Pages per sheet", "Page order", "Binding edge"},
-    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante"},
-    {"jp", "集約印刷", "ページ順", "とじ方向"},
+const Language kLanguages[] = {
+    {"us", "Pages per sheet", "Page order", "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
+    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante",
+     {"Fach 1", "Fach 2", "Gro\u00DFraumfach", "Mehrzweckfach"}},
+    {"jp", "集約印刷", "ページ順", "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
@@ -211,6 +214,21 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   EXPECT_EQ(layout.at(2900).text, lang.nup);
   ASSERT_EQ(layout.count(2082), 1u);
   EXPECT_NE(layout.at(2082).text, lang.nup);
+
+  // The device-settings page has a line for each tray of the sample
+  // printer (the trays of the device sheet and its installed large
+  // capacity tray), top to bottom, and for no other tray.
+  std::vector<std::pair<int, std::string>> lines;
+  for (const auto& [id, shown] : pages[kSettings]) {
+    if (shown.kind == "Static" && shown.pictures != 0 && shown.drew.size() > 1 && !shown.text.empty() &&
+        shown.drew[0].rfind(shown.text, 0) == 0) {
+      lines.emplace_back(shown.top, shown.text);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> trays;
+  for (const auto& line : lines) trays.push_back(line.second);
+  EXPECT_EQ(trays, lang.trays);
 
   // No page says one thing twice: a label or caption painted by two
   // controls of one page ("Media type" on the quality page), or two tray
