@@ -230,6 +230,11 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   for (const auto& line : lines) trays.push_back(line.second);
   EXPECT_EQ(trays, lang.trays);
 
+  // No picture or text of these pages is a blank white box.
+  for (int p : {kBasic, kLayout, kQuality, kSettings}) {
+    for (const auto& [id, shown] : pages[static_cast<size_t>(p)]) EXPECT_FALSE(shown.white) << "page " << p << ": " << id;
+  }
+
   // No page says one thing twice: a label or caption painted by two
   // controls of one page ("Media type" on the quality page), or two tray
   // lines naming one tray on the device-settings page.
