@@ -469,6 +469,10 @@ const DialogButton kDialogButtons[] = {
     {false, "page 2\nclick 2407", 21555, 21549, "click 2", nullptr, kByRule},                  // overlay file
     {false, "page 2\nclick 2407", 2581, 21549, "click 2", nullptr, kNoFeature},                // overlay: default
     {false, "page 2\nclick 20497", 2505, 21010, "click 2", nullptr, kNoTarget},                // margins: unit
+    // The margins dialog's default stays in the dialog (the page moves it
+    // up beside OK, not under it); it puts the header font back on the
+    // default face, which this machine lacks, so the list keeps its face.
+    {false, "page 2\nclick 20497", 2357, 21010, "click 2", nullptr, kFontDefault},
     {false, "page 2\nclick 20523", 2973, 2931, "click 2", nullptr, kFontDefault},              // copy guard
     {false, "page 4\nclick 20615", 1037, 1152, "click 2", nullptr, kNoTarget},                 // setting files
     {false, "page 5\nclick 2133\npage 2\nclick 20931", 20915, 2284, "click 2\npress cancel", nullptr, kNoFeature},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -132,11 +133,13 @@ struct Language {
   const char* nup;        // the N-up switch
   const char* order;      // the label of the page-order pictures
   const char* edge;       // the label of the binding-edge pictures
+  std::vector<std::string> trays;  // the sample printer's trays
 };
-constexpr Language kLanguages[] = {
-    {"us", "Pages per sheet", "Page order", "Binding edge"},
-    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante"},
-    {"jp", "集約印刷", "ページ順", "とじ方向"},
+const Language kLanguages[] = {
+    {"us", "Pages per sheet", "Page order", "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
+    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante",
+     {"Fach 1", "Fach 2", "Gro\u00DFraumfach", "Mehrzweckfach"}},
+    {"jp", "集約印刷", "ページ順", "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
@@ -212,6 +215,26 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   ASSERT_EQ(layout.count(2082), 1u);
   EXPECT_NE(layout.at(2082).text, lang.nup);
 
+  // The device-settings page has a line for each tray of the sample
+  // printer (the trays of the device sheet and its installed large
+  // capacity tray), top to bottom, and for no other tray.
+  std::vector<std::pair<int, std::string>> lines;
+  for (const auto& [id, shown] : pages[kSettings]) {
+    if (shown.kind == "Static" && shown.pictures != 0 && shown.drew.size() > 1 && !shown.text.empty() &&
+        shown.drew[0].rfind(shown.text, 0) == 0) {
+      lines.emplace_back(shown.top, shown.text);
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::vector<std::string> trays;
+  for (const auto& line : lines) trays.push_back(line.second);
+  EXPECT_EQ(trays, lang.trays);
+
+  // No picture or text of these pages is a blank white box.
+  for (int p : {kBasic, kLayout, kQuality, kSettings}) {
+    for (const auto& [id, shown] : pages[static_cast<size_t>(p)]) EXPECT_FALSE(shown.white) << "page " << p << ": " << id;
+  }
+
   // No page says one thing twice: a label or caption painted by two
   // controls of one page ("Media type" on the quality page), or two tray
   // lines naming one tray on the device-settings page.
@@ -225,14 +248,20 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
 // the printed page, the paper and output sheets with the scaling arrow, the
 // printer, the paper going in and out. Each puts a picture on the screen
 // as the page comes up and once the page is turned and the output goes to
-// the other bin, and none is a blank white box.
+// the other bin, and none is a blank white box; the printer of the
+// device-settings page and of the device sheet too.
 TEST(HostBasicPagePictures, EachShowsTheSettings) {
   LabelRoot root("us");
   std::string out;
-  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\n", &out), 0)
+  ASSERT_EQ(root.Sheet("document", "page 1\ntexts\nclick 2027\nselect 2066 1\ntexts\npage 2\ntexts\npage 6\ntexts\n", &out),
+            0)
       << out;
-  const std::vector<Listing> steps = TextSteps(out);
-  ASSERT_EQ(steps.size(), 3u) << out;
+  std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), 4u) << out;
+  ASSERT_EQ(root.Sheet("device", "texts\n", &out), 0) << out;
+  const std::vector<Listing> device = TextSteps(out);
+  ASSERT_EQ(device.size(), 1u) << out;
+  steps.push_back(device[0]);
   struct Picture {
     const char* what;
     size_t step;
@@ -242,6 +271,7 @@ TEST(HostBasicPagePictures, EachShowsTheSettings) {
       {"the output size's sheet", 0, 20447}, {"the printer", 0, 20450},          {"the paper going in", 0, 20473},
       {"the sheet going out", 0, 20474},  {"the page turned", 1, 2039},         {"to the upper bin", 1, 20474},
       {"the printer after", 1, 20450},    {"the layout page's printed page", 2, 2039},
+      {"the device-settings page's printer", 3, 20665}, {"the device sheet's printer", 4, 20696},
   };
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.what);

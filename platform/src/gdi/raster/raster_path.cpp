@@ -119,7 +119,23 @@ void ScanPiece(const Polygon& poly, int32_t width, int32_t height, std::vector<u
     const double xb = std::min(b, static_cast<double>(width) + 1);
     const int32_t from = std::max(0, static_cast<int32_t>(std::ceil(xa)));
     const int32_t to = std::min(width, static_cast<int32_t>(std::ceil(xb)));
-    if (to > from) std::memset(mask->data() + static_cast<size_t>(y) * width + from, 1, static_cast<size_t>(to - from));
+    if (to <= from) return;
+    uint8_t* at = mask->data() + static_cast<size_t>(y) * width + from;
+    const size_t n = static_cast<size_t>(to - from);
+    // A piece's stretch of a row is a few pixels: two stores that may
+    // overlap cost less than a call.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    if (n >= 8 && n <= 16) {
+      std::memcpy(at, &kOnes, 8);
+      std::memcpy(at + n - 8, &kOnes, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(at, &kOnes, 4);
+      std::memcpy(at + n - 4, &kOnes, 4);
+    } else if (n < 4) {
+      for (size_t i = 0; i < n; ++i) at[i] = 1;
+    } else {
+      std::memset(at, 1, n);
+    }
   };
   for (int32_t y = y0; y < y1; ++y) {
     const double yc = y;
