@@ -131,15 +131,18 @@ std::vector<Listing> TextSteps(const std::string& report) {
 struct Language {
   const char* code;
   const char* nup;        // the N-up switch
-  const char* order;      // the label of the page-order pictures
+  std::vector<std::string> orders;  // the page-order label: 2 pages left to right,
+                                     // right to left, 4 pages across from the left
   const char* edge;       // the label of the binding-edge pictures
   std::vector<std::string> trays;  // the sample printer's trays
 };
 const Language kLanguages[] = {
-    {"us", "Pages per sheet", "Page order", "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
-    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante",
+    {"us", "Pages per sheet",
+     {"2 pages, left to right", "2 pages, right to left", "4 pages, across from the left"}, "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
+    {"gm", "Mehrere Seiten pro Blatt",
+     {"2 Seiten, von links nach rechts", "2 Seiten, von rechts nach links", "4 Seiten, quer von links"}, "Bindekante",
      {"Fach 1", "Fach 2", "Gro\u00DFraumfach", "Mehrzweckfach"}},
-    {"jp", "集約印刷", "ページ順", "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
+    {"jp", "集約印刷", {"2ページ、左から右へ", "2ページ、右から左へ", "4ページ、左から横へ"}, "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
@@ -199,7 +202,7 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
     int control;  // the control it stands above: bound to the label's item or its twin
     const char* text;
   } const ties[] = {
-      {"page order over the N-up order pictures (wdmNUPType, zdmNUPType)", 20505, 2085, lang.order},
+      {"page order over the N-up order pictures (wdmNUPType, zdmNUPType)", 20505, 2085, lang.orders[0].c_str()},
       {"binding edge over the two-sided pictures (wdmDuplexType, zdmDuplexType)", 20511, 2087, lang.edge},
   };
   for (const Tie& t : ties) {
@@ -229,6 +232,11 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   std::vector<std::string> trays;
   for (const auto& line : lines) trays.push_back(line.second);
   EXPECT_EQ(trays, lang.trays);
+
+  // No picture or text of these pages is a blank white box.
+  for (int p : {kBasic, kLayout, kQuality, kSettings}) {
+    for (const auto& [id, shown] : pages[static_cast<size_t>(p)]) EXPECT_FALSE(shown.white) << "page " << p << ": " << id;
+  }
 
   // No page says one thing twice: a label or caption painted by two
   // controls of one page ("Media type" on the quality page), or two tray
@@ -337,6 +345,26 @@ std::vector<double> Numbers(const std::string& text) {
     }
   }
   return numbers;
+}
+
+// The label over the page-order pictures names the order chosen in them,
+// and another choice there (or another count of pages per sheet and its
+// first order) changes it.
+TEST_P(HostSheetLabels, ThePageOrderLabelNamesTheOrderChosen) {
+  const Language& lang = GetParam();
+  LabelRoot root(lang.code);
+  std::string out;
+  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  ASSERT_EQ(root.Sheet("document", "page 2\ntexts\nselect 2085 1\ntexts\nselect 2083 1\nselect 2085 2\ntexts\n", &out),
+            0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), lang.orders.size()) << out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(lang.orders[i]);
+    ASSERT_EQ(steps[i].count(20505), 1u) << out;
+    EXPECT_EQ(steps[i].at(20505).text, lang.orders[i]);
+  }
 }
 
 // The custom sizes' range labels give the range their edits keep to: a
