@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
 #include "testsupport/host_fixture.h"
 
 namespace {
@@ -52,6 +53,7 @@ class LabelRoot {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // A sheet run under a script; the report.
+  const std::string& path() const { return path_; }
   int Sheet(const std::string& which, const std::string& script, std::string* out) const {
     const std::string file = path_ + "/script.txt";
     std::ofstream(file) << script;
@@ -282,6 +284,51 @@ TEST(HostBasicPagePictures, EachShowsTheSettings) {
     const Shown& shown = steps[p.step].at(p.id);
     EXPECT_GT(shown.pictures, 0);
     EXPECT_FALSE(shown.white);
+  }
+}
+
+// The pixels of a rectangle of a window picture, row by row; empty when
+// the picture does not read.
+std::vector<uint32_t> Region(const std::string& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> region;
+  if (!HostReadPng(png, &w, &h, &pixels) || x1 > w || y1 > h) return region;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) region.push_back(pixels[static_cast<size_t>(y) * w + x]);
+  return region;
+}
+
+// The printed page of the preview follows pages per sheet and the
+// orientation: two, four and nine pages on the sheet while pages per sheet
+// is on, one page once it is off, the sheet lying once the page is turned;
+// each a picture of its own, none a blank white box.
+TEST(HostBasicPagePictures, ThePrintedPageShowsThePagesPerSheet) {
+  LabelRoot root("us");
+  struct State {
+    const char* what;
+    const char* steps;  // from the state before
+  } const states[] = {
+      {"two pages per sheet", "page 2\n"},
+      {"four pages per sheet", "select 2083 1\n"},
+      {"nine pages per sheet", "select 2083 2\n"},
+      {"pages per sheet off", "click 2900\n"},
+      {"the page turned", "page 1\nclick 2027\n"},
+  };
+  std::string script;
+  for (size_t i = 0; i < std::size(states); ++i)
+    script += std::string(states[i].steps) + "png " + root.path() + "/state-" + std::to_string(i) + ".png\n";
+  std::string out;
+  ASSERT_EQ(root.Sheet("document", script, &out), 0) << out;
+  // The preview box's inside, in the sheet's picture.
+  std::vector<std::vector<uint32_t>> pictures;
+  for (size_t i = 0; i < std::size(states); ++i) {
+    SCOPED_TRACE(states[i].what);
+    pictures.push_back(Region(root.path() + "/state-" + std::to_string(i) + ".png", 30, 128, 250, 288));
+    ASSERT_FALSE(pictures.back().empty());
+    EXPECT_NE(std::count(pictures.back().begin(), pictures.back().end(), 0xFFFFFFu),
+              static_cast<long>(pictures.back().size()));
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(pictures[i], pictures[j]) << "same as " << states[j].what;
   }
 }
 
