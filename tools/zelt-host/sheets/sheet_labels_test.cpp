@@ -234,6 +234,17 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   std::vector<std::string> trays;
   for (const auto& line : lines) trays.push_back(line.second);
   EXPECT_EQ(trays, lang.trays);
+  // The device sheet's tray list has a row for each of them, in that order.
+  ASSERT_EQ(root.Sheet("device", "texts\n", &out), 0) << out;
+  const std::vector<Listing> device = TextSteps(out);
+  ASSERT_EQ(device.size(), 1u) << out;
+  ASSERT_EQ(device[0].count(2166), 1u) << out;
+  const std::vector<std::string>& rows = device[0].at(2166).drew;
+  auto at = rows.begin();
+  for (const std::string& tray : lang.trays) {
+    at = std::find(at, rows.end(), tray);
+    EXPECT_NE(at, rows.end()) << "no row of " << tray << " in the device sheet's tray list";
+  }
 
   // No picture or text of these pages is a blank white box.
   for (int p : {kBasic, kLayout, kQuality, kSettings}) {
