@@ -47,7 +47,13 @@ rm -rf "$build/seeds"
 mkdir -p "$build/artifacts"
 
 export ZELT_BUILD_DIR="$PWD/$build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# The fuzzing runs record no allocation or free stacks (malloc_context_size=0):
+# ASan unwound and stored a stack at every allocation and every free, which
+# took a quarter to a third of a DLL target's time. A report keeps its own
+# stack, and every input that made a report is run once more through its
+# target with full stacks (report_asan), whose log is the one shown.
+speed_asan=detect_leaks=1:abort_on_error=0:malloc_context_size=0
+report_asan=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
@@ -72,11 +78,24 @@ for t in "${targets[@]}"; do
   # The target's host roots, in memory where the machine has it; removed
   # after the run, also when a report ended it before the target could.
   roots=$(mktemp -d /dev/shm/zelt-fuzz-XXXXXX 2>/dev/null || mktemp -d)
-  if ! TMPDIR="$roots" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
-       "${schedule[@]}" "${leaks[@]}" -artifact_prefix="$build/artifacts/$t-" "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
+  stamp="$build/artifacts/.before-$t"
+  rm -f "$build/fuzz_$t.report.log"
+  touch "$stamp"
+  if ! TMPDIR="$roots" ASAN_OPTIONS="$speed_asan" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -seed="$seed" -timeout=30 \
+       -rss_limit_mb=2560 -print_final_stats=1 "${schedule[@]}" "${leaks[@]}" -artifact_prefix="$build/artifacts/$t-" \
+       "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$build/fuzz_$t.log"
+    # The inputs this run left, each once more with the allocation and free
+    # stacks of its report.
+    for input in $(find "$build/artifacts" -maxdepth 1 -type f -name "$t-*" -newer "$stamp"); do
+      echo "== $input through fuzz_$t with full stacks ($build/fuzz_$t.report.log)"
+      TMPDIR="$roots" ASAN_OPTIONS="$report_asan" "$build/fuzz/fuzz_$t" -timeout=30 -rss_limit_mb=2560 "${leaks[@]}" \
+        "$input" >>"$build/fuzz_$t.report.log" 2>&1 || true
+    done
+    [ -s "$build/fuzz_$t.report.log" ] && tail -n 80 "$build/fuzz_$t.report.log"
   fi
+  rm -f "$stamp"
   rm -rf "$roots"
   grep -E "^stat::number_of_executed_units|^#[0-9]+.*(DONE|cov:)" "$build/fuzz_$t.log" | tail -n 2 || true
 done

@@ -183,4 +183,26 @@ inline std::vector<uint32_t> PaperPathColours() {
   return {0xCC0033, 0x404040, 0xFFFFFF, 0x808080, 0x2060A0, 0x707880};
 }
 
+// A sheet of w x h with cols x rows pages on it, each page framed with
+// lines of text (indexes: 0 key, 1 frame, 2 paper, 3 text).
+inline PixelMap NupSheet(int w, int h, int cols, int rows) {
+  std::vector<std::string> map(static_cast<size_t>(h), std::string(static_cast<size_t>(w), 'w'));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1) map[y][x] = 'f';
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      const int l = 2 + c * (w - 4) / cols, rr = 1 + (c + 1) * (w - 4) / cols;
+      const int t = 2 + r * (h - 4) / rows, b = 1 + (r + 1) * (h - 4) / rows;
+      for (int y = t; y <= b; ++y)
+        for (int x = l; x <= rr; ++x)
+          if (x == l || x == rr || y == t || y == b) map[y][x] = 'f';
+      for (int y = t + 3; y < b - 1; y += 3)
+        for (int x = l + 2; x < rr - 1; ++x) map[y][x] = 'm';
+    }
+  for (int y : {0, h - 1})
+    for (int x : {0, w - 1}) map[y][x] = '.';
+  return MapFromRows(map, ".fwm");
+}
+
 }  // namespace zeltres

@@ -1,6 +1,7 @@
 // Pictures of the driver's user-interface resource modules, the same in
 // every language: check marks (7001-7004), the information mark (7006,
-// RLE4), a printer illustration (6001, 8 bits), the sheets of the paper
+// RLE4), a printer illustration (6001, 8 bits), the printed page with two,
+// four or nine pages per sheet (6015-6020), the sheets of the paper
 // and output sizes and the scaling arrow (6178, 6180, 6187), a page (6205, 24 bits), the
 // page-layout and finishing pictures (6002, 6100, 6193, 6194, 6206-6208),
 // the tracks of the density and colour-balance sliders (6162, 6163), one
@@ -27,7 +28,7 @@ constexpr uint32_t kKey = 0xCC0033;  // RGB 204, 0, 51
 // printer (slots 0-5), then the page-layout and finishing pictures, then
 // the quality sets.
 constexpr int kQualitySets = 8;
-constexpr int kPictures = 22 + 2 * kQualitySets;
+constexpr int kPictures = 28 + 2 * kQualitySets;
 
 // The choices whose option value is the id of their picture in this module.
 struct PictureName {
@@ -172,6 +173,16 @@ void Build() {
   Put(19 + 2 * kQualitySets, 6178, zeltres::IndexedDib(zeltres::Sheet(36, 50, 6), 8, zeltres::SheetColours(0x808080)));
   Put(20 + 2 * kQualitySets, 6180, zeltres::IndexedDib(zeltres::Sheet(36, 50, 4), 8, zeltres::SheetColours(0x2060A0)));
   Put(21 + 2 * kQualitySets, 6187, zeltres::IndexedDib(zeltres::Arrow(20, 14, false), 8, zeltres::ArrowColours()));
+
+  // 6015-6020: two, four and nine pages per sheet, upright and lying, the
+  // printed page of the preview while pages per sheet is on.
+  const int grids[3][2] = {{1, 2}, {2, 2}, {3, 3}};
+  for (int n = 0; n < 3; ++n) {
+    Put(22 + 2 * kQualitySets + 2 * n, static_cast<UINT>(6015 + 2 * n),
+        zeltres::IndexedDib(zeltres::NupSheet(40, 56, grids[n][0], grids[n][1]), 8, tile));
+    Put(23 + 2 * kQualitySets + 2 * n, static_cast<UINT>(6016 + 2 * n),
+        zeltres::IndexedDib(zeltres::NupSheet(56, 40, grids[n][1], grids[n][0]), 8, tile));
+  }
 
   // 6137-6144: the eight user quality sets, each dot colour its own;
   // 6152-6159: the same badges greyed, for a disabled list.

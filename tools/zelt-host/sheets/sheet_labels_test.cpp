@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
 #include "testsupport/host_fixture.h"
 
 namespace {
@@ -52,6 +53,7 @@ class LabelRoot {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // A sheet run under a script; the report.
+  const std::string& path() const { return path_; }
   int Sheet(const std::string& which, const std::string& script, std::string* out) const {
     const std::string file = path_ + "/script.txt";
     std::ofstream(file) << script;
@@ -131,15 +133,18 @@ std::vector<Listing> TextSteps(const std::string& report) {
 struct Language {
   const char* code;
   const char* nup;        // the N-up switch
-  const char* order;      // the label of the page-order pictures
+  std::vector<std::string> orders;  // the page-order label: 2 pages left to right,
+                                     // right to left, 4 pages across from the left
   const char* edge;       // the label of the binding-edge pictures
   std::vector<std::string> trays;  // the sample printer's trays
 };
 const Language kLanguages[] = {
-    {"us", "Pages per sheet", "Page order", "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
-    {"gm", "Mehrere Seiten pro Blatt", "Seitenreihenfolge", "Bindekante",
+    {"us", "Pages per sheet",
+     {"2 pages, left to right", "2 pages, right to left", "4 pages, across from the left"}, "Binding edge", {"Tray 1", "Tray 2", "Large capacity tray", "Bypass tray"}},
+    {"gm", "Mehrere Seiten pro Blatt",
+     {"2 Seiten, von links nach rechts", "2 Seiten, von rechts nach links", "4 Seiten, quer von links"}, "Bindekante",
      {"Fach 1", "Fach 2", "Gro\u00DFraumfach", "Mehrzweckfach"}},
-    {"jp", "集約印刷", "ページ順", "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
+    {"jp", "集約印刷", {"2ページ、左から右へ", "2ページ、右から左へ", "4ページ、左から横へ"}, "とじ方向", {"トレイ1", "トレイ2", "大容量トレイ", "手差しトレイ"}},
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
@@ -199,7 +204,7 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
     int control;  // the control it stands above: bound to the label's item or its twin
     const char* text;
   } const ties[] = {
-      {"page order over the N-up order pictures (wdmNUPType, zdmNUPType)", 20505, 2085, lang.order},
+      {"page order over the N-up order pictures (wdmNUPType, zdmNUPType)", 20505, 2085, lang.orders[0].c_str()},
       {"binding edge over the two-sided pictures (wdmDuplexType, zdmDuplexType)", 20511, 2087, lang.edge},
   };
   for (const Tie& t : ties) {
@@ -229,6 +234,17 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   std::vector<std::string> trays;
   for (const auto& line : lines) trays.push_back(line.second);
   EXPECT_EQ(trays, lang.trays);
+  // The device sheet's tray list has a row for each of them, in that order.
+  ASSERT_EQ(root.Sheet("device", "texts\n", &out), 0) << out;
+  const std::vector<Listing> device = TextSteps(out);
+  ASSERT_EQ(device.size(), 1u) << out;
+  ASSERT_EQ(device[0].count(2166), 1u) << out;
+  const std::vector<std::string>& rows = device[0].at(2166).drew;
+  auto at = rows.begin();
+  for (const std::string& tray : lang.trays) {
+    at = std::find(at, rows.end(), tray);
+    EXPECT_NE(at, rows.end()) << "no row of " << tray << " in the device sheet's tray list";
+  }
 
   // No picture or text of these pages is a blank white box.
   for (int p : {kBasic, kLayout, kQuality, kSettings}) {
@@ -279,6 +295,51 @@ TEST(HostBasicPagePictures, EachShowsTheSettings) {
     const Shown& shown = steps[p.step].at(p.id);
     EXPECT_GT(shown.pictures, 0);
     EXPECT_FALSE(shown.white);
+  }
+}
+
+// The pixels of a rectangle of a window picture, row by row; empty when
+// the picture does not read.
+std::vector<uint32_t> Region(const std::string& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<uint32_t> region;
+  if (!HostReadPng(png, &w, &h, &pixels) || x1 > w || y1 > h) return region;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) region.push_back(pixels[static_cast<size_t>(y) * w + x]);
+  return region;
+}
+
+// The printed page of the preview follows pages per sheet and the
+// orientation: two, four and nine pages on the sheet while pages per sheet
+// is on, one page once it is off, the sheet lying once the page is turned;
+// each a picture of its own, none a blank white box.
+TEST(HostBasicPagePictures, ThePrintedPageShowsThePagesPerSheet) {
+  LabelRoot root("us");
+  struct State {
+    const char* what;
+    const char* steps;  // from the state before
+  } const states[] = {
+      {"two pages per sheet", "page 2\n"},
+      {"four pages per sheet", "select 2083 1\n"},
+      {"nine pages per sheet", "select 2083 2\n"},
+      {"pages per sheet off", "click 2900\n"},
+      {"the page turned", "page 1\nclick 2027\n"},
+  };
+  std::string script;
+  for (size_t i = 0; i < std::size(states); ++i)
+    script += std::string(states[i].steps) + "png " + root.path() + "/state-" + std::to_string(i) + ".png\n";
+  std::string out;
+  ASSERT_EQ(root.Sheet("document", script, &out), 0) << out;
+  // The preview box's inside, in the sheet's picture.
+  std::vector<std::vector<uint32_t>> pictures;
+  for (size_t i = 0; i < std::size(states); ++i) {
+    SCOPED_TRACE(states[i].what);
+    pictures.push_back(Region(root.path() + "/state-" + std::to_string(i) + ".png", 30, 128, 250, 288));
+    ASSERT_FALSE(pictures.back().empty());
+    EXPECT_NE(std::count(pictures.back().begin(), pictures.back().end(), 0xFFFFFFu),
+              static_cast<long>(pictures.back().size()));
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(pictures[i], pictures[j]) << "same as " << states[j].what;
   }
 }
 
@@ -342,6 +403,26 @@ std::vector<double> Numbers(const std::string& text) {
     }
   }
   return numbers;
+}
+
+// The label over the page-order pictures names the order chosen in them,
+// and another choice there (or another count of pages per sheet and its
+// first order) changes it.
+TEST_P(HostSheetLabels, ThePageOrderLabelNamesTheOrderChosen) {
+  const Language& lang = GetParam();
+  LabelRoot root(lang.code);
+  std::string out;
+  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  ASSERT_EQ(root.Sheet("document", "page 2\ntexts\nselect 2085 1\ntexts\nselect 2083 1\nselect 2085 2\ntexts\n", &out),
+            0)
+      << out;
+  const std::vector<Listing> steps = TextSteps(out);
+  ASSERT_EQ(steps.size(), lang.orders.size()) << out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(lang.orders[i]);
+    ASSERT_EQ(steps[i].count(20505), 1u) << out;
+    EXPECT_EQ(steps[i].at(20505).text, lang.orders[i]);
+  }
 }
 
 // The custom sizes' range labels give the range their edits keep to: a
