@@ -83,7 +83,18 @@ Text ItemText(SettingsInstance* instance, const SettingItem* item) {
 }
 
 void ShowText(HWND window, const Text& text) {
-  if (window != nullptr && WindowText(window) != text) SetWindowTextW(window, text.c_str());
+  if (window == nullptr || WindowText(window) == text) return;
+  // A new text puts the caret at the start; in the edit being typed into
+  // (the stored form of a character differs from the typed one) the next
+  // characters would then land in front, so the caret is kept where it was.
+  const bool typing = GetFocus() == window;
+  DWORD start = 0, end = 0;
+  if (typing) SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  SetWindowTextW(window, text.c_str());
+  if (typing) {
+    const DWORD length = static_cast<DWORD>(text.size());
+    SendMessageW(window, EM_SETSEL, std::min(start, length), std::min(end, length));
+  }
 }
 
 // ---- Numbers ----------------------------------------------------------------
