@@ -82,12 +82,12 @@ Text ItemText(SettingsInstance* instance, const SettingItem* item) {
   return text;
 }
 
-void ShowText(HWND window, const Text& text) {
+void ShowText(HWND window, const Text& text, bool keepCaret = false) {
   if (window == nullptr || WindowText(window) == text) return;
-  // A new text puts the caret at the start; in the edit being typed into
+  // A new text puts the caret at the start; in a text edit being typed into
   // (the stored form of a character differs from the typed one) the next
-  // characters would then land in front, so the caret is kept where it was.
-  const bool typing = GetFocus() == window;
+  // characters would then land in front, so there the caret is kept.
+  const bool typing = keepCaret && GetFocus() == window;
   DWORD start = 0, end = 0;
   if (typing) SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   SetWindowTextW(window, text.c_str());
@@ -244,7 +244,7 @@ void CtrlKindEditUpdate(SettingsInstance* instance, DialogDescriptor*, ControlDe
   if (control->hwnd == nullptr || CtrlGetExtra(control, kExtraChoice) != nullptr) return;
   Text text = Stored(control->item) ? ItemText(instance, control->item) : WindowText(control->hwnd);
   if (Multiline(control->hwnd)) Replace(text, u"\\n", u"\r\n");
-  ShowText(control->hwnd, text);
+  ShowText(control->hwnd, text, true);
 }
 
 int CtrlKindEditCommand(SettingsInstance* instance, DialogDescriptor*, ControlDescriptor* control, WPARAM wParam,
