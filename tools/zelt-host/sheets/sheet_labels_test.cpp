@@ -192,7 +192,9 @@ TEST_P(HostSheetLabels, EachLabelSaysWhatTheSettingBesideItIs) {
   const Language& lang = GetParam();
   LabelRoot root(lang.code);
   std::string out;
-  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  if (std::string(lang.code) != "us") {
+    ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  }
   ASSERT_EQ(root.Sheet("document", kPagesLooked, &out), 0) << out;
   const std::vector<Listing> pages = TextSteps(out);
   ASSERT_EQ(pages.size(), 4u) << out;
@@ -412,7 +414,9 @@ TEST_P(HostSheetLabels, ThePageOrderLabelNamesTheOrderChosen) {
   const Language& lang = GetParam();
   LabelRoot root(lang.code);
   std::string out;
-  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  if (std::string(lang.code) != "us") {
+    ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  }
   ASSERT_EQ(root.Sheet("document", "page 2\ntexts\nselect 2085 1\ntexts\nselect 2083 1\nselect 2085 2\ntexts\n", &out),
             0)
       << out;
@@ -432,7 +436,9 @@ TEST_P(HostSheetLabels, TheCustomSizeRangesAreTheRangesTheEditsKeep) {
   const Language& lang = GetParam();
   LabelRoot root(lang.code);
   std::string out;
-  if (std::string(lang.code) != "us") ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  if (std::string(lang.code) != "us") {
+    ASSERT_EQ(root.Run("setup 1", &out), 0) << out;
+  }
   ASSERT_EQ(root.Sheet("document",
                        "page 6\nclick 20663\ntype 2220 999\nkey 2220 tab\ntype 2224 1\nkey 2224 tab\ntexts\nclick 2\n",
                        &out),
