@@ -19,51 +19,11 @@
 
 #include "platform/display.h"
 #include "testsupport/host_fixture.h"
+#include "tools/zelt-host/sheets/language_root_test.h"
 
 namespace {
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A host root of its own in a temporary folder, the program run in it with
-// the language in the environment.
-class LabelRoot {
- public:
-  explicit LabelRoot(std::string language) : language_(std::move(language)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelt-labels-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~LabelRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  LabelRoot(const LabelRoot&) = delete;
-  LabelRoot& operator=(const LabelRoot&) = delete;
-
-  int Run(const std::string& line, std::string* out) const {
-    const std::string program = TestBuildDir() + "/tools/zelt-host/zelt-host";
-    const std::string command = "cd '" + path_ + "' && ZELT_HOST_ROOT='" + path_ + "/root' ZELT_HOST_LANGUAGE=" +
-                                language_ + " '" + program + "' " + line + " >'" + path_ + "/.out' 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    *out = ReadText(path_ + "/.out");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // A sheet run under a script; the report.
-  const std::string& path() const { return path_; }
-  int Sheet(const std::string& which, const std::string& script, std::string* out) const {
-    const std::string file = path_ + "/script.txt";
-    std::ofstream(file) << script;
-    return Run("sheet " + which + " --script '" + file + "'", out);
-  }
-
- private:
-  std::string language_;
-  std::string path_;
-};
+using LabelRoot = FreshLanguageRoot;
 
 // One shown control as a `texts` step lists it.
 struct Shown {

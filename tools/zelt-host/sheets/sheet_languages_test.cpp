@@ -13,44 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/host_fixture.h"
+#include "tools/zelt-host/sheets/language_root_test.h"
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class FreshLanguageRoot {
- public:
-  explicit FreshLanguageRoot(std::string language) : language_(std::move(language)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelt-lang-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~FreshLanguageRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  FreshLanguageRoot(const FreshLanguageRoot&) = delete;
-  FreshLanguageRoot& operator=(const FreshLanguageRoot&) = delete;
-
-  // Runs "zelt-host LINE" with the root and the language in the environment.
-  int Run(const std::string& line, std::string* out) const {
-    const std::string program = TestBuildDir() + "/tools/zelt-host/zelt-host";
-    const std::string command = "cd '" + path_ + "' && ZELT_HOST_ROOT='" + path_ + "/root' ZELT_HOST_LANGUAGE=" +
-                                language_ + " '" + program + "' " + line + " >'" + path_ + "/.out' 2>&1 </dev/null";
-    const int status = std::system(command.c_str());
-    *out = ReadText(path_ + "/.out");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string language_;
-  std::string path_;
-};
 
 // The pages of a sheet's report whose shown texts are cut off: each page's
 // "cut off:" line that names a control, with its page line.

@@ -26,6 +26,20 @@ struct Edge {
   double x0, y0, x1, y1;
   int dir;
 };
+// The polygon's sides that are not level, pointing down, and the rows they
+// span widened to take them in; a side with a coordinate that is not finite
+// is left out.
+void AddEdges(const Polygon& poly, std::vector<Edge>* edges, double* top, double* bottom) {
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const Point a = poly[i];
+    const Point b = poly[(i + 1) % poly.size()];
+    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+      continue;
+    edges->push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
+    *top = std::min(*top, std::min(a.y, b.y));
+    *bottom = std::max(*bottom, std::max(a.y, b.y));
+  }
+}
 // Working memory of the scan, kept from one polygon to the next.
 struct ScanScratch {
   std::vector<Edge> edges;
@@ -38,18 +52,7 @@ void ScanPolygons(const Polygon* polygons, size_t count, RasterFillRule rule, in
   std::vector<Edge>& edges = scratch->edges;
   edges.clear();
   double top = 1e300, bottom = -1e300;
-  for (size_t k = 0; k < count; ++k) {
-    const Polygon& poly = polygons[k];
-    for (size_t i = 0; i < poly.size(); ++i) {
-      const Point a = poly[i];
-      const Point b = poly[(i + 1) % poly.size()];
-      if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-        continue;
-      edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
-      top = std::min(top, std::min(a.y, b.y));
-      bottom = std::max(bottom, std::max(a.y, b.y));
-    }
-  }
+  for (size_t k = 0; k < count; ++k) AddEdges(polygons[k], &edges, &top, &bottom);
   if (edges.empty()) return;
   const int32_t y0 = static_cast<int32_t>(std::max(0.0, std::floor(top)));
   const int32_t y1 = static_cast<int32_t>(std::min(static_cast<double>(height), std::ceil(bottom) + 1));
@@ -101,15 +104,7 @@ void ScanPiece(const Polygon& poly, int32_t width, int32_t height, std::vector<u
   std::vector<Edge>& edges = scratch->edges;
   edges.clear();
   double top = 1e300, bottom = -1e300;
-  for (size_t i = 0; i < poly.size(); ++i) {
-    const Point a = poly[i];
-    const Point b = poly[(i + 1) % poly.size()];
-    if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
-      continue;
-    edges.push_back(a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1});
-    top = std::min(top, std::min(a.y, b.y));
-    bottom = std::max(bottom, std::max(a.y, b.y));
-  }
+  AddEdges(poly, &edges, &top, &bottom);
   if (edges.empty()) return;
   const int32_t y0 = static_cast<int32_t>(std::max(0.0, std::floor(top)));
   const int32_t y1 = static_cast<int32_t>(std::min(static_cast<double>(height), std::ceil(bottom) + 1));
