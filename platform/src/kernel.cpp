@@ -23,7 +23,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/host.h"
 #include "security_internal.h"
@@ -459,30 +458,8 @@ ULONGLONG MonotonicMs() {
 constexpr SIZE_T kMaxBlock = 0x7FFFFFFF;
 
 struct Heap {
-  using Blocks = std::unordered_map<void*, SIZE_T>;
   std::mutex lock;
-  Blocks blocks;
-  // Entries of freed blocks, kept for the next allocations: a block made
-  // and freed over and over (a load's copy, a document's buffers) then
-  // costs the table no allocation of its own.
-  std::vector<Blocks::node_type> spare;
-  static constexpr size_t kSpareEntries = 64;
-  void Add(void* p, SIZE_T bytes) {
-    if (spare.empty()) {
-      blocks[p] = bytes;
-      return;
-    }
-    Blocks::node_type entry = std::move(spare.back());
-    spare.pop_back();
-    entry.key() = p;
-    entry.mapped() = bytes;
-    auto placed = blocks.insert(std::move(entry));
-    if (!placed.inserted) placed.position->second = bytes;
-  }
-  void Remove(Blocks::iterator it) {
-    Blocks::node_type entry = blocks.extract(it);
-    if (spare.size() < kSpareEntries) spare.push_back(std::move(entry));
-  }
+  std::unordered_map<void*, SIZE_T> blocks;
 };
 Heap& TheHeap() {
   static auto* heap = new Heap();
@@ -517,7 +494,7 @@ void* HeapAllocate(const char* name, UINT flags, SIZE_T bytes) {
     return nullptr;
   }
   std::lock_guard<std::mutex> hold(TheHeap().lock);
-  TheHeap().Add(p, bytes);
+  TheHeap().blocks[p] = bytes;
   return p;
 }
 
@@ -530,7 +507,7 @@ void* HeapFree(void* p) {
       SetLastError(ERROR_INVALID_HANDLE);
       return p;
     }
-    TheHeap().Remove(it);
+    TheHeap().blocks.erase(it);
   }
   std::free(p);
   return nullptr;
