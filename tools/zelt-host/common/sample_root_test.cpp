@@ -33,6 +33,7 @@
 #include "settings/storage/printer_names.h"
 #include "tools/zelt-host/print/host_job_fixture_test.h"
 #include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/print_one_page_test.h"
 #include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/common/sample_instance.h"
 #include "tools/zelt-host/sheets/show_chapters.h"
@@ -485,11 +486,7 @@ TEST_F(HostFullSampleScripts, EachFeatureScriptChangesWhatItShould) {
     if (!c.printed.empty()) {
       ASSERT_FALSE(devmode.empty());
       ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
-      HostPrintOptions options;
-      options.pages = 1;
-      options.modulesDir = TestBuildDir() + "/modules";
-      options.devmode = devmode;
-      const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+      const std::string job = HostPrintOnePage(devmode, &rc);
       EXPECT_EQ(rc, 0) << job;
       ExpectInOrder(job, c.printed);
     }

@@ -2,32 +2,14 @@
 // whose setting keeps another form of a character than the one typed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tools/zelt-host/common/sample_root.h"
-#include "tools/zelt-host/print/host_job_fixture_test.h"
-#include "tools/zelt-host/sheets/driver_sheet_fixture_test.h"
+#include "tools/zelt-host/sheets/feature_pages_test.h"
 
 namespace {
 
-// The full sample printer as the host program sets up a new root, with its
-// presets and watermarks.
-class HostControlSweep : public HostDriverSheetTest {
- protected:
-  void SetUp() override {
-    HostDriverSheetTest::SetUp();
-    std::filesystem::copy_file(HostTestDataDir() / "models" / "full_sample.zmd",
-                               root_.Host(HostDriverFolder() + u"ZELTC770.ZDF"),
-                               std::filesystem::copy_options::overwrite_existing);
-    const std::string fonts = root_.path() + "/fonts";
-    std::filesystem::create_directories(fonts);
-    std::ofstream(fonts + "/DejaVuSans.ttf");
-    ASSERT_EQ(HostPrepareSampleExtras((HostTestDataDir() / "full_sample_package").string(), fonts), 1);
-  }
-};
+using HostControlSweep = HostFeaturePagesTest;
 
 // A character the stored form cannot hold is shown as the stored form has
 // it, and the characters typed after it still follow it: the caret stays
@@ -49,7 +31,7 @@ TEST_F(HostControlSweep, TypingACharacterTheSettingStoresOtherwiseKeepsTheCaret)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int rc = -1;
-    const std::string report = Run(false, c.steps, "", &rc);
+    const std::string report = Sheet(c.steps, &rc);
     EXPECT_EQ(rc, 0) << report;
     EXPECT_NE(report.find("script errors: 0"), std::string::npos) << report;
     for (const std::string& line : c.lines) EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;

@@ -7,6 +7,7 @@
 
 #include "settings/model/item_names.h"
 #include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/print_one_page_test.h"
 #include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 
@@ -59,11 +60,7 @@ TEST_F(HostCustomSizePages, ASizeDefinedIsStoredAndChosenByItsName) {
   EXPECT_NE(text.find("item 8 dmPaperSize := 384"), std::string::npos) << text;
   EXPECT_EQ(DevmodeValue(devmode, Item::dmPaperSize), 384);
   ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
-  HostPrintOptions options;
-  options.pages = 1;
-  options.modulesDir = TestBuildDir() + "/modules";
-  options.devmode = devmode;
-  const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+  const std::string job = HostPrintOnePage(devmode, &rc);
   EXPECT_EQ(rc, 0) << job;
   EXPECT_NE(job.find("@PJL SET PAPER=USER1"), std::string::npos) << job;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/print_one_page_test.h"
 #include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 #include "ui/services/font_substitution.h"
@@ -64,11 +65,7 @@ TEST_F(HostFeaturePagesTest, TheJobSendsTheSubstitutionPairsTheFontPageLeft) {
       ASSERT_EQ(rc, 0) << sheet;
       EXPECT_NE(sheet.find("script errors: 0\n"), std::string::npos) << sheet;
     }
-    HostPrintOptions options;
-    options.pages = 1;
-    options.devmode = devmode;
-    options.modulesDir = TestBuildDir() + "/modules";
-    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    const std::string job = HostPrintOnePage(devmode, &rc);
     EXPECT_EQ(rc, 0) << job;
     // After the device fonts, the lines in their order.
     size_t at = job.find("@PJL SET DEVFONTID = ");

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "settings/storage/env.h"
 #include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/print_one_page_test.h"
 #include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 
@@ -33,11 +34,7 @@ TEST_F(HostFeaturePagesTest, ALockedSettingIsHeldForAUserWithoutAdministratorRig
     EXPECT_NE(sheet.find("after `click 2900`:\n    change flags set 0x1030000\n    item 56 zdmFuncSelectNup := 0\n"),
               std::string::npos)
         << sheet;
-    HostPrintOptions options;
-    options.pages = 1;
-    options.devmode = devmode;
-    options.modulesDir = TestBuildDir() + "/modules";
-    const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+    const std::string job = HostPrintOnePage(devmode, &rc);
     EXPECT_EQ(rc, 0) << job;
     EXPECT_NE(job.find("@PJL SET NUP=ON<0D0A>"), std::string::npos) << job;
     EXPECT_NE(job.find("@PJL SET NUPPAGES=2<0D0A>"), std::string::npos) << job;

@@ -11,6 +11,7 @@
 
 #include "settings/model/item_names.h"
 #include "tools/zelt-host/print/print_job.h"
+#include "tools/zelt-host/print/print_one_page_test.h"
 #include "tools/zelt-host/print/show_device.h"
 #include "tools/zelt-host/sheets/feature_pages_test.h"
 
@@ -114,11 +115,7 @@ TEST_F(HostWatermarkPages, AnImageWatermarkIsAddedChosenAndDeletedAndATextOneEdi
     EXPECT_EQ(DevmodeValue(devmode, Item::zdmWmID), step.chosen);
     if (step.printed != nullptr) {
       ASSERT_TRUE(HostInstallGraphicsDriver(TestBuildDir()));
-      HostPrintOptions options;
-      options.pages = 1;
-      options.modulesDir = TestBuildDir() + "/modules";
-      options.devmode = devmode;
-      const std::string job = HostJobOutput([&](FILE* out) { return HostPrintDocument(options, out); }, &rc);
+      const std::string job = HostPrintOnePage(devmode, &rc);
       EXPECT_EQ(rc, 0) << job;
       EXPECT_NE(job.find(step.printed), std::string::npos) << job;
     }
