@@ -281,17 +281,21 @@ void Log(const std::string& line) {
   g_logFile.Flush();
 }
 
-// A write's log line, gathered with the document's bytes.
+// A write's log line, gathered with the document's bytes (made by hand: a
+// banded document logs a hundred thousand of them).
 void LogWrite(uint64_t handle, uint32_t length) {
-  char text[160];
-  const int n = std::snprintf(text, sizeof text, "%s write 0x%llx %u\n", ModuleName().c_str(),
-                              static_cast<unsigned long long>(handle), length);
-  if (n > 0 && static_cast<size_t>(n) < sizeof text) {
-    g_logFile.Append(text, static_cast<size_t>(n));
-  } else {
-    const std::string line = ModuleName() + " write " + Hex(handle) + " " + Num(length) + "\n";
-    g_logFile.Append(line.data(), line.size());
-  }
+  static const std::string prefix = ModuleName() + " write 0x";
+  char text[48];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = '\n';
+  do *--at = static_cast<char>('0' + length % 10);
+  while ((length /= 10) != 0);
+  *--at = ' ';
+  do *--at = "0123456789abcdef"[handle & 15];
+  while ((handle >>= 4) != 0);
+  g_logFile.Append(prefix.data(), prefix.size());
+  g_logFile.Append(at, static_cast<size_t>(end - at));
 }
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
