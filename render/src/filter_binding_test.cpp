@@ -326,6 +326,8 @@ TEST_F(FilterTest, TwoDocumentsBuildTheChainTwiceAndKeepOnlyTheLast) {
 
 TEST_F(FilterTest, TheFilterSeesTheRecordsInPiecesOfAtMost4096) {
   InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  // The log and the job are read between writes.
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", "1"));
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
   ASSERT_TRUE(FilterStartDocument(pdev, 11));
@@ -344,6 +346,7 @@ TEST_F(FilterTest, TheFilterSeesTheRecordsInPiecesOfAtMost4096) {
 TEST_F(FilterTest, AShortWriteOfTheFilterFailsTheOutput) {
   InstallModule("zeltflt6", u"ZELTFLT6.DLL");
   ASSERT_TRUE(HostSetFact("zeltflt.write_short", "2"));
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", "1"));
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
   ASSERT_TRUE(FilterStartDocument(pdev, 12));
@@ -451,6 +454,79 @@ TEST_F(FilterTest, TheMemorySinkShowsEveryByteWhenAskedBetweenWrites) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
   }
   ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
+  FreeLibrary(filter);
+}
+
+TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWrittenThrough) {
+  // The file sink gathers a document's writes and their log lines in
+  // memory: after any call but a write, the job file and the log hold
+  // everything so far, in order; with zeltflt.write_through they do after
+  // every write. Writes around and above the gathering room's size, and
+  // enough of them to fill it several times.
+  InstallFilter("zeltflt6", u"ZELTFLT6.DLL");
+  HMODULE filter = LoadLibraryW((std::u16string(kFilterFolder) + u"\\ZELTFLT6.DLL").c_str());
+  ASSERT_NE(filter, nullptr);
+  using Call = BOOL (*)(uint64_t);
+  auto start = reinterpret_cast<uint64_t (*)(HANDLE, DWORD)>(GetProcAddress(filter, "DrvSplStartDoc"));
+  auto write = reinterpret_cast<BOOL (*)(uint64_t, const void*, uint32_t, uint32_t*)>(
+      GetProcAddress(filter, "DrvSplWritePrinter"));
+  auto startPage = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplStartPage"));
+  auto endPage = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplEndPage"));
+  auto endDoc = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplEndDoc"));
+  ASSERT_TRUE(start && write && startPage && endPage && endDoc);
+  constexpr uint32_t kMiB = 1u << 20;
+  std::vector<uint8_t> source(3 * kMiB);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 29 + (i >> 11) + 3);
+  // (size of a write, or 0: a page call)
+  const uint32_t steps[] = {8,   4096, 0, 1,        kMiB - 9, 4096, 4096, 0,    kMiB, 0, kMiB + 5, 3 * kMiB - 7,
+                            100, 0,    7, kMiB - 1, 2,        0,    4096, 4096, 4096};
+  struct Case {
+    const char* through;
+    DWORD jobId;
+  };
+  for (const Case& c : {Case{"", 30}, Case{"1", 31}}) {
+    SCOPED_TRACE(testing::Message() << "write_through \"" << c.through << "\"");
+    ASSERT_TRUE(HostSetFact("zeltflt.write_through", c.through));
+    zeltflt::ClearLog();
+    const uint64_t handle = start(nullptr, c.jobId);
+    const std::string handleText = "0x5a454c54000000" + std::string(c.jobId == 30 ? "1e" : "1f");
+    std::vector<std::string> log = {"ZELTFLT6.DLL DrvSplStartDoc " + std::to_string(c.jobId)};
+    std::vector<uint8_t> expected;
+    bool pageOpen = false;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      const uint32_t n = steps[i];
+      if (n == 0) {
+        ASSERT_TRUE((pageOpen ? endPage : startPage)(handle));
+        log.push_back(std::string("ZELTFLT6.DLL ") + (pageOpen ? "DrvSplEndPage " : "DrvSplStartPage ") + handleText);
+        pageOpen = !pageOpen;
+      } else {
+        const uint8_t* from = source.data() + (i * 4099) % (source.size() - n + 1);
+        uint32_t written = 0;
+        ASSERT_TRUE(write(handle, from, n, &written));
+        ASSERT_EQ(written, n);
+        expected.insert(expected.end(), from, from + n);
+        log.push_back("ZELTFLT6.DLL write " + handleText + " " + std::to_string(n));
+      }
+      const std::vector<uint8_t> job = zeltflt::ReadJob(c.jobId);
+      if (n == 0 || *c.through != 0) {
+        ASSERT_EQ(job.size(), expected.size());
+        EXPECT_TRUE(job == expected);
+        EXPECT_EQ(Log(), log);
+      } else {
+        // Between writes the file holds a beginning of the bytes.
+        ASSERT_LE(job.size(), expected.size());
+        EXPECT_TRUE(std::equal(job.begin(), job.end(), expected.begin()));
+      }
+    }
+    ASSERT_TRUE(endDoc(handle));
+    log.push_back("ZELTFLT6.DLL DrvSplEndDoc " + handleText);
+    const std::vector<uint8_t> job = zeltflt::ReadJob(c.jobId);
+    ASSERT_EQ(job.size(), expected.size());
+    EXPECT_TRUE(job == expected);
+    EXPECT_EQ(Log(), log);
+  }
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", ""));
   FreeLibrary(filter);
 }
 

@@ -357,7 +357,8 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
   // listing reads it where it lies instead of a copy of it.
   const JobFileView file(path);
   std::fprintf(out, "job file: %s (%zu bytes)\n", path.c_str(), file.bytes().size());
-  const JobDecoded job = JobDecode(file.bytes());
+  // The pages' lists are copied only for their pictures.
+  const JobDecoded job = JobDecode(file.bytes(), options.pngDir.empty() ? JobLists::InFile : JobLists::Copied);
   const int rc = JobPrintListing(file.bytes(), job, out);
   if (!options.pngDir.empty() && !JobWritePagePictures(job, options.pngDir, 150, stderr)) return 1;
   return rc;
