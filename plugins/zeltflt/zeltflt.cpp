@@ -18,6 +18,13 @@
 //   zeltflt.write_through   "1": each write's bytes and log line are in the
 //                           files when the write returns (for a reader
 //                           between two writes of a document)
+//   zeltflt.job_rewrite     "1": the document writes its job file from the
+//                           start, over the bytes already there, and cuts
+//                           it to its own length at its end: the file's
+//                           pages are written again where they are instead
+//                           of freed and taken anew (as the memory sink
+//                           keeps its block); a reader sees the last
+//                           document's bytes past the new ones until then
 // and script failures:
 //   zeltflt.write_fail      the n-th write of a document answers FALSE
 //   zeltflt.write_short     the n-th write reports one byte fewer
@@ -67,6 +74,8 @@ int g_anchor = 0;
 // in memory and written in large pieces (one write call costs the kernel
 // about as much as copying several kilobytes), at a Flush, when the room
 // is full, and at Close; through, each append is written at once.
+// Rewritten, the bytes go from the file's start over what it held, and
+// Close cuts it to them.
 class AppendedFile {
  public:
   static constexpr size_t kRoom = size_t{1} << 20;
@@ -79,10 +88,11 @@ class AppendedFile {
     std::free(room_);
   }
 
-  void Name(std::string path, bool through) {
+  void Name(std::string path, bool through, bool rewrite = false) {
     Close();
     path_ = std::move(path);
     through_ = through;
+    rewrite_ = rewrite;
   }
   void Append(const void* bytes, size_t n) {
     if (path_.empty() || n == 0) return;
@@ -101,6 +111,7 @@ class AppendedFile {
   }
   void Close() {
     Flush();
+    if (fd_ >= 0 && rewrite_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
@@ -114,21 +125,25 @@ class AppendedFile {
     }
     if (fd_ < 0) {
       zeltflt::MakeFolders(path_);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (rewrite_ ? 0 : O_APPEND), 0600);
       if (fd_ < 0) return;
+      written_ = 0;
     }
     const auto* at = static_cast<const uint8_t*>(bytes);
     while (n != 0) {
-      const ssize_t put = ::write(fd_, at, n);
+      const ssize_t put = rewrite_ ? ::pwrite(fd_, at, n, static_cast<off_t>(written_)) : ::write(fd_, at, n);
       if (put <= 0) return;
       at += put;
       n -= static_cast<size_t>(put);
+      written_ += static_cast<size_t>(put);
     }
   }
 
   std::string path_;
   bool through_ = false;
+  bool rewrite_ = false;
   int fd_ = -1;
+  size_t written_ = 0;  // bytes written since the file was opened
   uint8_t* room_ = nullptr;  // kRoom bytes, from the first gathered append
   size_t held_ = 0;
 };
@@ -304,7 +319,7 @@ void LogWrite(uint64_t handle, uint32_t length) {
                         FactNumber("zeltflt.write_fail", 0), FactNumber("zeltflt.write_short", 0)};
   g_memory.size = 0;
   const bool through = HostGetFact("zeltflt.write_through") == "1";
-  g_jobFile.Name(zeltflt::JobPath(jobId), through);
+  g_jobFile.Name(zeltflt::JobPath(jobId), through, HostGetFact("zeltflt.job_rewrite") == "1");
   g_logFile.Name(zeltflt::LogPath(), through);
   g_inDocument = true;
   return kHandleBase | jobId;

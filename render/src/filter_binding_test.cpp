@@ -457,12 +457,30 @@ TEST_F(FilterTest, TheMemorySinkShowsEveryByteWhenAskedBetweenWrites) {
   FreeLibrary(filter);
 }
 
+// Where n bytes of a and b first differ (n when they do not).
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t at = 0;
+  for (; at + 4096 <= n && std::memcmp(a + at, b + at, 4096) == 0; at += 4096) {
+  }
+  while (at < n && a[at] == b[at]) ++at;
+  return at;
+}
+
+// Whether the job's bytes from `from` on are all the earlier document's 0xEE.
+bool OnlyEarlierBytes(const std::vector<uint8_t>& job, size_t from) {
+  static const std::vector<uint8_t> earlier(4096, 0xEE);
+  for (size_t at = from; at < job.size(); at += 4096)
+    if (std::memcmp(job.data() + at, earlier.data(), std::min<size_t>(4096, job.size() - at)) != 0) return false;
+  return true;
+}
+
 TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWrittenThrough) {
   // The file sink gathers a document's writes and their log lines in
   // memory: after any call but a write, the job file and the log hold
   // everything so far, in order; with zeltflt.write_through they do after
   // every write. Writes around and above the gathering room's size, and
-  // enough of them to fill it several times.
+  // enough of them to fill it several times. Rewritten, the job file ends
+  // as the document's bytes alone.
   InstallFilter("zeltflt6", u"ZELTFLT6.DLL");
   HMODULE filter = LoadLibraryW((std::u16string(kFilterFolder) + u"\\ZELTFLT6.DLL").c_str());
   ASSERT_NE(filter, nullptr);
@@ -480,16 +498,31 @@ TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWritt
   // (size of a write, or 0: a page call)
   const uint32_t steps[] = {8,   4096, 0, 1,        kMiB - 9, 4096, 4096, 0,    kMiB, 0, kMiB + 5, 3 * kMiB - 7,
                             100, 0,    7, kMiB - 1, 2,        0,    4096, 4096, 4096};
+  // With zeltflt.job_rewrite the job file already holds the bytes of an
+  // earlier document, longer or shorter than this one.
   struct Case {
     const char* through;
+    const char* rewrite;
     DWORD jobId;
+    size_t before;  // bytes in the job file before the document
   };
-  for (const Case& c : {Case{"", 30}, Case{"1", 31}}) {
-    SCOPED_TRACE(testing::Message() << "write_through \"" << c.through << "\"");
+  const Case cases[] = {{"", "", 0x30, 0}, {"1", "", 0x31, 0}, {"", "1", 0x32, 12 * kMiB + 3},
+                        {"", "1", 0x33, 4097}, {"1", "1", 0x34, 9 * kMiB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "write_through \"" << c.through << "\", job_rewrite \"" << c.rewrite
+                                    << "\", " << c.before << " bytes before");
     ASSERT_TRUE(HostSetFact("zeltflt.write_through", c.through));
+    ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", c.rewrite));
     zeltflt::ClearLog();
+    if (c.before != 0) {
+      const std::vector<uint8_t> old(c.before, 0xEE);
+      zeltflt::AppendJob(c.jobId, old.data(), old.size());
+      ASSERT_EQ(zeltflt::ReadJob(c.jobId).size(), c.before);
+    }
     const uint64_t handle = start(nullptr, c.jobId);
-    const std::string handleText = "0x5a454c54000000" + std::string(c.jobId == 30 ? "1e" : "1f");
+    char handleChars[24];
+    std::snprintf(handleChars, sizeof handleChars, "0x5a454c54%08x", static_cast<unsigned>(c.jobId));
+    const std::string handleText = handleChars;
     std::vector<std::string> log = {"ZELTFLT6.DLL DrvSplStartDoc " + std::to_string(c.jobId)};
     std::vector<uint8_t> expected;
     bool pageOpen = false;
@@ -508,15 +541,20 @@ TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWritt
         expected.insert(expected.end(), from, from + n);
         log.push_back("ZELTFLT6.DLL write " + handleText + " " + std::to_string(n));
       }
+      // Rewritten, the file runs on with the earlier bytes past the new.
       const std::vector<uint8_t> job = zeltflt::ReadJob(c.jobId);
+      const size_t size = *c.rewrite != 0 ? std::max(expected.size(), c.before) : expected.size();
       if (n == 0 || *c.through != 0) {
-        ASSERT_EQ(job.size(), expected.size());
-        EXPECT_TRUE(job == expected);
+        ASSERT_EQ(job.size(), size);
+        EXPECT_EQ(FirstDifference(job.data(), expected.data(), expected.size()), expected.size());
+        EXPECT_TRUE(OnlyEarlierBytes(job, expected.size()));
         EXPECT_EQ(Log(), log);
       } else {
-        // Between writes the file holds a beginning of the bytes.
-        ASSERT_LE(job.size(), expected.size());
-        EXPECT_TRUE(std::equal(job.begin(), job.end(), expected.begin()));
+        // Between writes the file holds a beginning of the bytes (and,
+        // rewritten, the earlier bytes after it).
+        const size_t differ = FirstDifference(job.data(), expected.data(), std::min(job.size(), expected.size()));
+        if (*c.rewrite == 0) EXPECT_EQ(differ, job.size());
+        EXPECT_TRUE(OnlyEarlierBytes(job, differ));
       }
     }
     ASSERT_TRUE(endDoc(handle));
@@ -527,6 +565,7 @@ TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWritt
     EXPECT_EQ(Log(), log);
   }
   ASSERT_TRUE(HostSetFact("zeltflt.write_through", ""));
+  ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", ""));
   FreeLibrary(filter);
 }
 
