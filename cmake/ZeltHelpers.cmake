@@ -54,7 +54,8 @@ function(zelt_add_module name)
   if(ZELT_FUZZ)
     # A module is unloaded again while the fuzzer runs: it must not own
     # coverage counters that the fuzzer would still touch.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    # Without coverage, the coverage ignore list goes unused.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
   endif()
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_host.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,8 +39,9 @@ std::string g_work;
 std::vector<HANDLE> g_open;
 std::vector<SettingsInstance*> g_instances;
 
-// The files of the template root, by path relative to it.
+// The files and folders of the template root, by path relative to it.
 std::set<std::string> g_templateFiles;
+std::set<std::string> g_templateFolders;
 
 // Whether two files hold the same bytes.
 bool SameBytes(const fs::path& a, const fs::path& b) {
@@ -167,19 +169,20 @@ RootWatch g_watch;
 
 // One entry of the working root put back to the template's; false when
 // that takes a folder the watch does not know (the whole root is then
-// looked at).
+// looked at). Most entries an input leaves are the temporary files of
+// writes by rename, gone again: one lstat tells.
 bool RestoreOne(const std::string& rel) {
+  const std::string path = g_work + "/" + rel;
+  struct stat have {};
+  const bool there = ::lstat(path.c_str(), &have) == 0;
+  if (g_templateFolders.count(rel) != 0) return there && S_ISDIR(have.st_mode);
   std::error_code ec;
-  const fs::path path = fs::path(g_work) / rel;
-  const fs::file_status want = fs::symlink_status(fs::path(g_template) / rel, ec);
-  const fs::file_status have = fs::symlink_status(path, ec);
-  if (fs::is_directory(want)) return fs::is_directory(have);
-  if (fs::exists(have) && !fs::is_regular_file(have)) fs::remove_all(path, ec);
-  if (!fs::exists(want)) {
-    fs::remove(path, ec);
+  if (there && !S_ISREG(have.st_mode)) fs::remove_all(path, ec);
+  if (g_templateFiles.count(rel) == 0) {
+    if (there && S_ISREG(have.st_mode)) ::unlink(path.c_str());
     return true;
   }
-  fs::copy_file(fs::path(g_template) / rel, path, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(g_template + "/" + rel, path, fs::copy_options::overwrite_existing, ec);
   return !ec;
 }
 
@@ -211,9 +214,12 @@ void CopyTemplate() {
   fs::copy(g_template, g_work, fs::copy_options::recursive, ec);
   if (ec) Broken("cannot copy the host root");
   g_templateFiles.clear();
+  g_templateFolders.clear();
   for (const auto& entry : fs::recursive_directory_iterator(g_template)) {
-    if (entry.is_regular_file() && !entry.is_symlink())
-      g_templateFiles.insert(entry.path().string().substr(g_template.size() + 1));
+    const std::string rel = entry.path().string().substr(g_template.size() + 1);
+    if (entry.is_symlink()) continue;
+    if (entry.is_regular_file()) g_templateFiles.insert(rel);
+    if (entry.is_directory()) g_templateFolders.insert(rel);
   }
   g_watch.Start();
 }
