@@ -74,8 +74,8 @@ int g_anchor = 0;
 // in memory and written in large pieces (one write call costs the kernel
 // about as much as copying several kilobytes), at a Flush, when the room
 // is full, and at Close; through, each append is written at once.
-// Rewritten, the bytes go from the file's start over what it held, and
-// Close cuts it to them.
+// Rewritten, the bytes go from the file's start over what it held, and the
+// first Close after Name cuts it to them (empties it when none came).
 class AppendedFile {
  public:
   static constexpr size_t kRoom = size_t{1} << 20;
@@ -93,6 +93,7 @@ class AppendedFile {
     path_ = std::move(path);
     through_ = through;
     rewrite_ = rewrite;
+    named_ = true;
   }
   void Append(const void* bytes, size_t n) {
     if (path_.empty() || n == 0) return;
@@ -111,7 +112,13 @@ class AppendedFile {
   }
   void Close() {
     Flush();
-    if (fd_ >= 0 && rewrite_) (void)::ftruncate(fd_, static_cast<off_t>(written_));
+    if (named_ && rewrite_) {
+      if (fd_ >= 0)
+        (void)::ftruncate(fd_, static_cast<off_t>(written_));
+      else
+        (void)::truncate(path_.c_str(), 0);
+    }
+    named_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
@@ -142,6 +149,7 @@ class AppendedFile {
   std::string path_;
   bool through_ = false;
   bool rewrite_ = false;
+  bool named_ = false;  // Name was called and Close not since
   int fd_ = -1;
   size_t written_ = 0;  // bytes written since the file was opened
   uint8_t* room_ = nullptr;  // kRoom bytes, from the first gathered append
@@ -300,6 +308,7 @@ void Log(const std::string& line) {
 // banded document logs a hundred thousand of them).
 void LogWrite(uint64_t handle, uint32_t length) {
   static const std::string prefix = ModuleName() + " write 0x";
+  static std::string line;
   char text[48];
   char* end = text + sizeof text;
   char* at = end;
@@ -309,8 +318,8 @@ void LogWrite(uint64_t handle, uint32_t length) {
   *--at = ' ';
   do *--at = "0123456789abcdef"[handle & 15];
   while ((handle >>= 4) != 0);
-  g_logFile.Append(prefix.data(), prefix.size());
-  g_logFile.Append(at, static_cast<size_t>(end - at));
+  line.assign(prefix).append(at, static_cast<size_t>(end - at));
+  g_logFile.Append(line.data(), line.size());
 }
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
@@ -319,7 +328,7 @@ void LogWrite(uint64_t handle, uint32_t length) {
                         FactNumber("zeltflt.write_fail", 0), FactNumber("zeltflt.write_short", 0)};
   g_memory.size = 0;
   const bool through = HostGetFact("zeltflt.write_through") == "1";
-  g_jobFile.Name(zeltflt::JobPath(jobId), through, HostGetFact("zeltflt.job_rewrite") == "1");
+  g_jobFile.Name(zeltflt::JobPath(jobId), through, !g_document.memory && HostGetFact("zeltflt.job_rewrite") == "1");
   g_logFile.Name(zeltflt::LogPath(), through);
   g_inDocument = true;
   return kHandleBase | jobId;

@@ -564,7 +564,22 @@ TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWritt
     EXPECT_TRUE(job == expected);
     EXPECT_EQ(Log(), log);
   }
+  // Rewritten by a document of no bytes, the job file is emptied; a
+  // document into memory leaves it alone.
   ASSERT_TRUE(HostSetFact("zeltflt.write_through", ""));
+  ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", "1"));
+  const size_t kept = zeltflt::ReadJob(0x32).size();
+  ASSERT_GT(kept, 0u);
+  for (const char* sink : {"memory", ""}) {
+    SCOPED_TRACE(testing::Message() << "an empty document, sink \"" << sink << "\"");
+    ASSERT_TRUE(HostSetFact("zeltflt.sink", sink));
+    const uint64_t handle = start(nullptr, 0x32);
+    ASSERT_TRUE(startPage(handle));
+    ASSERT_TRUE(endPage(handle));
+    ASSERT_TRUE(endDoc(handle));
+    EXPECT_EQ(zeltflt::ReadJob(0x32).size(), *sink != 0 ? kept : 0u);
+  }
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
   ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", ""));
   FreeLibrary(filter);
 }
