@@ -27,8 +27,14 @@
 //      (into the filter's memory sink) against a memcpy of the same number
 //      of bytes must reach 0.25.
 //  (d) shown only: the host program's sample document (four pages) in
-//      banding mode into the memory sink, the time `zelt-host print
-//      --banding --pages 4` is compared with.
+//      banding mode, the time `zelt-host print --banding --pages 4` is
+//      compared with, in interleaved runs of two kinds: into the filter's
+//      memory sink (its block kept from one document to the next), and, as
+//      the host program does it, into the filter's file sink in the host
+//      root's host/jobs/print.zjob, written again from its start over the
+//      last document's (zeltflt.job_rewrite), whose file system is printed.
+//      The first print of these pages of each kind in the process is
+//      printed beside the warm median.
 // The two sides of (a) and (b) run as interleaved pairs (DLL, gs, DLL, gs,
 // ...), at least seven; the ratio of each pair is taken and the median with
 // the lowest and highest is printed (ratio_check.h); a missed bound makes
@@ -41,6 +47,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -294,7 +301,7 @@ using PageDrawer = std::function<bool(GdiDevice& device, int page)>;
 
 // Where the filter puts the job's bytes: kept in this process's memory, or
 // taken and dropped.
-enum class Sink { Memory, Discard };
+enum class Sink { Memory, Discard, File };
 
 // A host root with the sample printer, the built graphics DLL and the
 // stand-in filter. Its start-up (root, install, the DLL's load and a first
@@ -360,7 +367,7 @@ struct RenderHost {
   // Prints count pages as one document, in vector or banding mode, into the
   // sink; the job's size (with the memory sink) or 1, or 0 on a failure.
   size_t Print(const PageDrawer& page, int count, bool banding, Sink sink) {
-    HostSetFact("zeltflt.sink", sink == Sink::Memory ? "memory" : "none");
+    HostSetFact("zeltflt.sink", sink == Sink::Memory ? "memory" : sink == Sink::Discard ? "none" : "");
     std::vector<uint8_t>& mode = banding ? bandingDevmode : devmode;
     std::unique_ptr<GdiDevice> device =
         GdiDevice::Enable(*driver, printer, reinterpret_cast<DEVMODEW*>(mode.data()), kHostSamplePrinterName);
@@ -371,6 +378,19 @@ struct RenderHost {
       if (!device->StartPage() || !page(*device, n)) return 0;
     if (!device->EndDoc(0)) return 0;
     return sink == Sink::Memory ? memorySink(nullptr) : 1;
+  }
+  // The same into the filter's job file in the host root, where and as
+  // the host program's print writes it (over the last one); the file's
+  // size, or 0 on a failure.
+  size_t PrintToFile(const PageDrawer& page, int count, bool banding) {
+    HostSetFact("zeltflt.job", "host/jobs/print.zjob");
+    HostSetFact("zeltflt.job_rewrite", "1");
+    const size_t printed = Print(page, count, banding, Sink::File);
+    HostSetFact("zeltflt.job", "");
+    HostSetFact("zeltflt.job_rewrite", "");
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(HostPrintJobPath(), ec);
+    return printed != 0 && !ec ? static_cast<size_t>(size) : 0;
   }
   size_t Print(const std::vector<std::vector<GdiPageCall>>& pages, bool banding, Sink sink) {
     // The calls are handed over as they are (a copy would copy the images).
@@ -582,8 +602,32 @@ void BM_ImagePagesAgainstMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ImagePagesAgainstMemcpy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The file system a folder lies on, by name where it is a common one.
+std::string FileSystemOf(const std::string& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.c_str(), &fs) != 0) return "unknown";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:
+      return "ext4";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x58465342:
+      return "xfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x794C7630:
+      return "overlayfs";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "type 0x%lx", static_cast<unsigned long>(fs.f_type));
+      return text;
+    }
+  }
+}
+
 // Shown only: the host program's sample document, four pages in banding
-// mode, into the filter's memory.
+// mode, into the filter's memory and into its job file, in interleaved
+// runs (memory, file, memory, ...).
 void BM_SampleDocumentBanded(benchmark::State& state) {
   RenderHost& host = Host();
   if (!host.ok) return bench::Fail(state, "the graphics DLL or the filter could not be installed");
@@ -594,18 +638,31 @@ void BM_SampleDocumentBanded(benchmark::State& state) {
     return device.EndPage(sample[static_cast<size_t>(n - 1) % sample.size()].build(device, n));
   };
   for (auto _ : state) {
-    std::vector<double> times;
-    size_t bytes = 0;
-    for (int run = 0; run < Pairs(); ++run) {
-      const auto start = std::chrono::steady_clock::now();
+    std::vector<double> times, fileTimes;
+    size_t bytes = 0, fileBytes = 0;
+    // The first of each kind (and, for the file, its first job file).
+    double first = 0, firstFile = 0;
+    for (int run = -1; run < Pairs(); ++run) {
+      auto start = std::chrono::steady_clock::now();
       bytes = host.Print(page, count, true, Sink::Memory);
       if (bytes == 0) return bench::Fail(state, "the document did not print");
-      times.push_back(Seconds(start));
+      (run < 0 ? first : times.emplace_back()) = Seconds(start);
+      start = std::chrono::steady_clock::now();
+      fileBytes = host.PrintToFile(page, count, true);
+      if (fileBytes == 0) return bench::Fail(state, "the document did not print to its file");
+      (run < 0 ? firstFile : fileTimes.emplace_back()) = Seconds(start);
     }
-    const bench::Spread t = bench::SpreadOf(times);
+    const bench::Spread t = bench::SpreadOf(times), f = bench::SpreadOf(fileTimes);
     state.counters["seconds"] = t.median;
-    std::printf("sample document, %d pages banded: %.3f s (low %.3f, high %.3f), %zu job bytes into memory; %s\n",
-                count, t.median, t.low, t.high, bytes, LoadAverage().c_str());
+    state.counters["file_seconds"] = f.median;
+    std::printf("sample document, %d pages banded: %.3f s (low %.3f, high %.3f), %zu job bytes into memory; first "
+                "print of these pages in the process %.3f s; %s\n",
+                count, t.median, t.low, t.high, bytes, first, LoadAverage().c_str());
+    std::printf("sample document, %d pages banded, into the filter's job file %s (%s, written over the last one): "
+                "%.3f s (low %.3f, high %.3f), %zu bytes; first print into the file %.3f s (a new file); %s\n",
+                count, HostPrintJobPath().c_str(), FileSystemOf(host.root).c_str(), f.median, f.low, f.high,
+                fileBytes, firstFile, LoadAverage().c_str());
+    if (fileBytes != bytes) return bench::Fail(state, "the job file and the memory sink differ in size");
   }
 }
 BENCHMARK(BM_SampleDocumentBanded)->Iterations(1)->Unit(benchmark::kMillisecond);

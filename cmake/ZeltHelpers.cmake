@@ -54,6 +54,20 @@ function(zelt_add_module name)
   if(ZELT_FUZZ)
     # A module is unloaded again while the fuzzer runs: it must not own
     # coverage counters that the fuzzer would still touch.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+    # Without coverage, the coverage ignore list goes unused.
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
   endif()
+endfunction()
+
+# A coverage ignore list of the fuzz build (clang's
+# -fsanitize-coverage-ignorelist) as a copy in the build folder whose name
+# holds a hash of its text: the compiler cache hashes the list's name but
+# not its text, so an edited list must change the compile line. The copy is
+# made again (and the build configured again) whenever the list changes.
+function(zelt_fuzz_ignorelist out file)
+  file(MD5 "${CMAKE_SOURCE_DIR}/${file}" hash)
+  get_filename_component(stem "${file}" NAME_WE)
+  set(copy "${CMAKE_BINARY_DIR}/coverage-lists/${stem}-${hash}.txt")
+  configure_file("${CMAKE_SOURCE_DIR}/${file}" "${copy}" COPYONLY)
+  set(${out} "${copy}" PARENT_SCOPE)
 endfunction()

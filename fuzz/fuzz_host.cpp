@@ -1,13 +1,18 @@
 #include "fuzz/fuzz_host.h"
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/host.h"
@@ -34,52 +39,172 @@ std::string g_work;
 std::vector<HANDLE> g_open;
 std::vector<SettingsInstance*> g_instances;
 
-// Size and last-write time of every file of the working root as the last
-// restore left it: a file that differs was written by the input.
-struct Stamp {
-  uintmax_t size;
-  fs::file_time_type time;
-  bool operator==(const Stamp&) const = default;
-};
-std::map<std::string, Stamp> g_clean;
+// The files and folders of the template root, by path relative to it.
+std::set<std::string> g_templateFiles;
+std::set<std::string> g_templateFolders;
 
-Stamp StampOf(const fs::path& path) {
-  std::error_code ec;
-  return {fs::file_size(path, ec), fs::last_write_time(path, ec)};
+// Whether two files hold the same bytes.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  char bx[16384], by[16384];
+  for (;;) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount() || std::memcmp(bx, by, static_cast<size_t>(x.gcount())) != 0) return false;
+    if (x.gcount() == 0 || !x || !y) return x.eof() && y.eof() && x.gcount() == y.gcount();
+  }
 }
 
-// Puts the working root back to the template: files the input made go,
-// files it changed or removed are copied again. Much cheaper than a copy of
-// the whole root, which holds the driver's modules.
-void Restore() {
+// Puts the whole working root back to the template by looking at all of
+// it: entries the template lacks go, files that are missing, of another
+// kind or hold other bytes are copied again. Files the template holds stay
+// where they are when their bytes are the same (the driver's DLLs are
+// loaded from the working root).
+void RestoreAll() {
   std::error_code ec;
   std::vector<fs::path> extra;
-  for (auto it = fs::recursive_directory_iterator(g_work, ec); !ec && it != fs::recursive_directory_iterator();
+  const fs::path work(g_work), templ(g_template);
+  for (auto it = fs::recursive_directory_iterator(work, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), g_work, ec).string();
-    if (it->is_directory(ec)) {
-      if (!fs::exists(fs::path(g_template) / rel)) {
+    const std::string rel = it->path().string().substr(g_work.size() + 1);
+    const fs::file_status there = fs::symlink_status(templ / rel, ec);
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      if (!fs::is_directory(there)) {
         extra.push_back(it->path());
         it.disable_recursion_pending();
       }
-      continue;
-    }
-    auto clean = g_clean.find(rel);
-    if (clean == g_clean.end()) {
+    } else if (!fs::is_regular_file(there)) {
       extra.push_back(it->path());
-    } else if (StampOf(it->path()) != clean->second) {
-      fs::copy_file(fs::path(g_template) / rel, it->path(), fs::copy_options::overwrite_existing, ec);
-      clean->second = StampOf(it->path());
     }
   }
   for (const fs::path& path : extra) fs::remove_all(path, ec);
-  // Files the input removed (and their folders).
-  for (auto& [rel, stamp] : g_clean) {
-    const fs::path path = fs::path(g_work) / rel;
-    if (fs::exists(path, ec)) continue;
+  for (const std::string& rel : g_templateFiles) {
+    const fs::path path = work / rel;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (fs::is_regular_file(st) && fs::file_size(path, ec) == fs::file_size(templ / rel, ec) && SameBytes(path, templ / rel))
+      continue;
+    if (fs::exists(st)) fs::remove_all(path, ec);
     fs::create_directories(path.parent_path(), ec);
-    fs::copy_file(fs::path(g_template) / rel, path, fs::copy_options::overwrite_existing, ec);
-    stamp = StampOf(path);
+    fs::copy_file(templ / rel, path, fs::copy_options::overwrite_existing, ec);
+  }
+}
+
+// Every change under the working root, from an inotify watch on each of
+// its folders: a change of a file (its bytes, size, times, mode, or its
+// name coming or going) shows as an event of its folder, whoever made it
+// (the driver, the host layer, a stand-in module, this harness, another
+// process). A folder the template lacks is removed whole, so the files made
+// inside it need no watch of their own. A change the events cannot tell
+// (a watched folder removed or renamed, the event queue overflowed, the
+// watch not to be had) makes the next restore look at the whole root.
+class RootWatch {
+ public:
+  // Watches every folder of the working root, as it is now.
+  void Start() {
+    Stop();
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    whole_ = fd_ < 0;
+    if (whole_) return;
+    std::error_code ec;
+    Add("");
+    for (auto it = fs::recursive_directory_iterator(g_work, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) Add(it->path().string().substr(g_work.size() + 1));
+    }
+    if (ec) whole_ = true;
+  }
+
+  // The entries changed since the last call (paths relative to the root);
+  // false when the whole root must be looked at.
+  bool Take(std::set<std::string>& changed) {
+    if (fd_ < 0) return false;
+    alignas(inotify_event) char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+          whole_ = true;
+          continue;
+        }
+        auto folder = folders_.find(e->wd);
+        if (folder == folders_.end()) {
+          whole_ = true;
+          continue;
+        }
+        if (e->len == 0 || e->name[0] == 0) continue;  // the folder itself: its entries tell
+        changed.insert(folder->second.empty() ? std::string(e->name) : folder->second + "/" + e->name);
+      }
+    }
+    return !whole_;
+  }
+
+  void Stop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    folders_.clear();
+  }
+
+ private:
+  static constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+  void Add(const std::string& rel) {
+    const std::string path = rel.empty() ? g_work : g_work + "/" + rel;
+    const int wd = ::inotify_add_watch(fd_, path.c_str(), kMask);
+    if (wd < 0)
+      whole_ = true;
+    else
+      folders_[wd] = rel;
+  }
+
+  int fd_ = -1;
+  bool whole_ = false;
+  std::map<int, std::string> folders_;
+};
+RootWatch g_watch;
+
+// One entry of the working root put back to the template's; false when
+// that takes a folder the watch does not know (the whole root is then
+// looked at). Most entries an input leaves are the temporary files of
+// writes by rename, gone again: one lstat tells.
+bool RestoreOne(const std::string& rel) {
+  const std::string path = g_work + "/" + rel;
+  struct stat have {};
+  const bool there = ::lstat(path.c_str(), &have) == 0;
+  if (g_templateFolders.count(rel) != 0) return there && S_ISDIR(have.st_mode);
+  std::error_code ec;
+  if (there && !S_ISREG(have.st_mode)) fs::remove_all(path, ec);
+  if (g_templateFiles.count(rel) == 0) {
+    if (there && S_ISREG(have.st_mode)) ::unlink(path.c_str());
+    return true;
+  }
+  fs::copy_file(g_template + "/" + rel, path, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+// Puts the working root back to the template: the entries the watch saw
+// change are copied again or removed; the whole root is looked at when the
+// watch cannot tell. Much cheaper than a copy of the whole root, which
+// holds the driver's modules, or a look at all of it.
+void Restore() {
+  std::set<std::string> changed;
+  bool told = g_watch.Take(changed);
+  for (const std::string& rel : changed) {
+    if (!told) break;
+    told = RestoreOne(rel);
+  }
+  if (told) {
+    // The restore's own changes.
+    changed.clear();
+    told = g_watch.Take(changed);
+  }
+  if (!told) {
+    RestoreAll();
+    g_watch.Start();
   }
 }
 
@@ -88,10 +213,15 @@ void CopyTemplate() {
   fs::remove_all(g_work, ec);
   fs::copy(g_template, g_work, fs::copy_options::recursive, ec);
   if (ec) Broken("cannot copy the host root");
-  g_clean.clear();
-  for (const auto& entry : fs::recursive_directory_iterator(g_work)) {
-    if (entry.is_regular_file()) g_clean[fs::relative(entry.path(), g_work).string()] = StampOf(entry.path());
+  g_templateFiles.clear();
+  g_templateFolders.clear();
+  for (const auto& entry : fs::recursive_directory_iterator(g_template)) {
+    const std::string rel = entry.path().string().substr(g_template.size() + 1);
+    if (entry.is_symlink()) continue;
+    if (entry.is_regular_file()) g_templateFiles.insert(rel);
+    if (entry.is_directory()) g_templateFolders.insert(rel);
   }
+  g_watch.Start();
 }
 
 // The roots live in TMPDIR when it is set (scripts/fuzz.sh gives each run

@@ -10,7 +10,22 @@
 // Every call is logged with its arguments (zeltflt_log.h) and the bytes
 // written are appended to the job's file. A document keeps its job file and
 // the log open from its first write to its end (a file removed meanwhile is
-// made again), and reads its facts and file names once, at its start. Host facts script failures:
+// made again), and reads its facts and file names once, at its start. Its
+// writes and their log lines are gathered in memory and reach the files a
+// mebibyte at a time, and whole at every other call (start and end of a
+// page, end of the document, close), so a reader sees them after any call
+// but a write. Host facts:
+//   zeltflt.write_through   "1": each write's bytes and log line are in the
+//                           files when the write returns (for a reader
+//                           between two writes of a document)
+//   zeltflt.job_rewrite     "1": the document writes its job file from the
+//                           start, over the bytes already there, and cuts
+//                           it to its own length at its end: the file's
+//                           pages are written again where they are instead
+//                           of freed and taken anew (as the memory sink
+//                           keeps its block); a reader sees the last
+//                           document's bytes past the new ones until then
+// and script failures:
 //   zeltflt.write_fail      the n-th write of a document answers FALSE
 //   zeltflt.write_short     the n-th write reports one byte fewer
 //   zeltflt.open_result     open's answer (1)
@@ -55,43 +70,90 @@ namespace {
 int g_anchor = 0;
 
 // A file of the host root appended to while it is open; opened at the first
-// append, and again when the file was removed since.
+// append, and again when the file was removed since. Appends are gathered
+// in memory and written in large pieces (one write call costs the kernel
+// about as much as copying several kilobytes), at a Flush, when the room
+// is full, and at Close; through, each append is written at once.
+// Rewritten, the bytes go from the file's start over what it held, and the
+// first Close after Name cuts it to them (empties it when none came).
 class AppendedFile {
  public:
+  static constexpr size_t kRoom = size_t{1} << 20;
+
   AppendedFile() = default;
   AppendedFile(const AppendedFile&) = delete;
   AppendedFile& operator=(const AppendedFile&) = delete;
-  ~AppendedFile() { Close(); }
+  ~AppendedFile() {
+    Close();
+    std::free(room_);
+  }
 
-  void Name(std::string path) {
+  void Name(std::string path, bool through, bool rewrite = false) {
     Close();
     path_ = std::move(path);
+    through_ = through;
+    rewrite_ = rewrite;
+    named_ = true;
   }
   void Append(const void* bytes, size_t n) {
-    struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) Close();
-    if (fd_ < 0) {
-      if (path_.empty()) return;
-      zeltflt::MakeFolders(path_);
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-      if (fd_ < 0) return;
-    }
-    const auto* at = static_cast<const uint8_t*>(bytes);
-    while (n != 0) {
-      const ssize_t put = ::write(fd_, at, n);
-      if (put <= 0) return;
-      at += put;
-      n -= static_cast<size_t>(put);
-    }
+    if (path_.empty() || n == 0) return;
+    if (!through_ && room_ == nullptr) room_ = static_cast<uint8_t*>(std::malloc(kRoom));
+    if (through_ || room_ == nullptr) return Put(bytes, n);
+    if (n > kRoom - held_) Flush();
+    if (n >= kRoom) return Put(bytes, n);
+    std::memcpy(room_ + held_, bytes, n);
+    held_ += n;
+  }
+  // The bytes gathered so far, into the file.
+  void Flush() {
+    const size_t n = held_;
+    held_ = 0;
+    if (n != 0) Put(room_, n);
   }
   void Close() {
+    Flush();
+    if (named_ && rewrite_) {
+      if (fd_ >= 0)
+        (void)::ftruncate(fd_, static_cast<off_t>(written_));
+      else
+        (void)::truncate(path_.c_str(), 0);
+    }
+    named_ = false;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
 
  private:
+  void Put(const void* bytes, size_t n) {
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ < 0) {
+      zeltflt::MakeFolders(path_);
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (rewrite_ ? 0 : O_APPEND), 0600);
+      if (fd_ < 0) return;
+      written_ = 0;
+    }
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (n != 0) {
+      const ssize_t put = rewrite_ ? ::pwrite(fd_, at, n, static_cast<off_t>(written_)) : ::write(fd_, at, n);
+      if (put <= 0) return;
+      at += put;
+      n -= static_cast<size_t>(put);
+      written_ += static_cast<size_t>(put);
+    }
+  }
+
   std::string path_;
+  bool through_ = false;
+  bool rewrite_ = false;
+  bool named_ = false;  // Name was called and Close not since
   int fd_ = -1;
+  size_t written_ = 0;  // bytes written since the file was opened
+  uint8_t* room_ = nullptr;  // kRoom bytes, from the first gathered append
+  size_t held_ = 0;
 };
 
 // The document in progress (one at a time per module).
@@ -231,11 +293,33 @@ const std::string& ModuleName() {
   return name;
 }
 
+// A call's log line; inside a document, the document's gathered bytes and
+// lines go to their files with it.
 void Log(const std::string& line) {
   if (g_document.memory) return;
   if (!g_inDocument) return zeltflt::AppendLog(ModuleName() + " " + line);
   const std::string text = ModuleName() + " " + line + "\n";
   g_logFile.Append(text.data(), text.size());
+  g_jobFile.Flush();
+  g_logFile.Flush();
+}
+
+// A write's log line, gathered with the document's bytes (made by hand: a
+// banded document logs a hundred thousand of them).
+void LogWrite(uint64_t handle, uint32_t length) {
+  static const std::string prefix = ModuleName() + " write 0x";
+  static std::string line;
+  char text[48];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = '\n';
+  do *--at = static_cast<char>('0' + length % 10);
+  while ((length /= 10) != 0);
+  *--at = ' ';
+  do *--at = "0123456789abcdef"[handle & 15];
+  while ((handle >>= 4) != 0);
+  line.assign(prefix).append(at, static_cast<size_t>(end - at));
+  g_logFile.Append(line.data(), line.size());
 }
 
 [[maybe_unused]] uint64_t StartDocument(HANDLE printer, uint32_t jobId) {
@@ -243,8 +327,9 @@ void Log(const std::string& line) {
   g_document = Document{jobId, 0, sink == "memory" || sink == "none", sink == "memory",
                         FactNumber("zeltflt.write_fail", 0), FactNumber("zeltflt.write_short", 0)};
   g_memory.size = 0;
-  g_jobFile.Name(zeltflt::JobPath(jobId));
-  g_logFile.Name(zeltflt::LogPath());
+  const bool through = HostGetFact("zeltflt.write_through") == "1";
+  g_jobFile.Name(zeltflt::JobPath(jobId), through, !g_document.memory && HostGetFact("zeltflt.job_rewrite") == "1");
+  g_logFile.Name(zeltflt::LogPath(), through);
   g_inDocument = true;
   return kHandleBase | jobId;
 }
@@ -264,7 +349,7 @@ void Log(const std::string& line) {
     if (written != nullptr) *written = kept ? length : 0;
     return kept ? TRUE : FALSE;
   }
-  Log("write " + Hex(handle) + " " + Num(length));
+  LogWrite(handle, length);
   if (n == g_document.failingWrite) {
     if (written != nullptr) *written = 0;
     return FALSE;

@@ -57,8 +57,14 @@ inline void AppendJob(uint32_t jobId, const void* bytes, size_t length) {
 }
 
 inline std::vector<uint8_t> ReadJob(uint32_t jobId) {
-  std::ifstream in(JobPath(jobId), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::ifstream in(JobPath(jobId), std::ios::binary | std::ios::ate);
+  if (!in) return bytes;
+  bytes.resize(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 }  // namespace zeltflt

@@ -326,6 +326,8 @@ TEST_F(FilterTest, TwoDocumentsBuildTheChainTwiceAndKeepOnlyTheLast) {
 
 TEST_F(FilterTest, TheFilterSeesTheRecordsInPiecesOfAtMost4096) {
   InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  // The log and the job are read between writes.
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", "1"));
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
   ASSERT_TRUE(FilterStartDocument(pdev, 11));
@@ -344,6 +346,7 @@ TEST_F(FilterTest, TheFilterSeesTheRecordsInPiecesOfAtMost4096) {
 TEST_F(FilterTest, AShortWriteOfTheFilterFailsTheOutput) {
   InstallModule("zeltflt6", u"ZELTFLT6.DLL");
   ASSERT_TRUE(HostSetFact("zeltflt.write_short", "2"));
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", "1"));
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
   ASSERT_TRUE(FilterStartDocument(pdev, 12));
@@ -451,6 +454,133 @@ TEST_F(FilterTest, TheMemorySinkShowsEveryByteWhenAskedBetweenWrites) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes));
   }
   ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
+  FreeLibrary(filter);
+}
+
+// Where n bytes of a and b first differ (n when they do not).
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t at = 0;
+  for (; at + 4096 <= n && std::memcmp(a + at, b + at, 4096) == 0; at += 4096) {
+  }
+  while (at < n && a[at] == b[at]) ++at;
+  return at;
+}
+
+// Whether the job's bytes from `from` on are all the earlier document's 0xEE.
+bool OnlyEarlierBytes(const std::vector<uint8_t>& job, size_t from) {
+  static const std::vector<uint8_t> earlier(4096, 0xEE);
+  for (size_t at = from; at < job.size(); at += 4096)
+    if (std::memcmp(job.data() + at, earlier.data(), std::min<size_t>(4096, job.size() - at)) != 0) return false;
+  return true;
+}
+
+TEST_F(FilterTest, TheFileSinkShowsEveryWriteAtTheNextOtherCallOrAtOnceWhenWrittenThrough) {
+  // The file sink gathers a document's writes and their log lines in
+  // memory: after any call but a write, the job file and the log hold
+  // everything so far, in order; with zeltflt.write_through they do after
+  // every write. Writes around and above the gathering room's size, and
+  // enough of them to fill it several times. Rewritten, the job file ends
+  // as the document's bytes alone.
+  InstallFilter("zeltflt6", u"ZELTFLT6.DLL");
+  HMODULE filter = LoadLibraryW((std::u16string(kFilterFolder) + u"\\ZELTFLT6.DLL").c_str());
+  ASSERT_NE(filter, nullptr);
+  using Call = BOOL (*)(uint64_t);
+  auto start = reinterpret_cast<uint64_t (*)(HANDLE, DWORD)>(GetProcAddress(filter, "DrvSplStartDoc"));
+  auto write = reinterpret_cast<BOOL (*)(uint64_t, const void*, uint32_t, uint32_t*)>(
+      GetProcAddress(filter, "DrvSplWritePrinter"));
+  auto startPage = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplStartPage"));
+  auto endPage = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplEndPage"));
+  auto endDoc = reinterpret_cast<Call>(GetProcAddress(filter, "DrvSplEndDoc"));
+  ASSERT_TRUE(start && write && startPage && endPage && endDoc);
+  constexpr uint32_t kMiB = 1u << 20;
+  std::vector<uint8_t> source(3 * kMiB);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 29 + (i >> 11) + 3);
+  // (size of a write, or 0: a page call)
+  const uint32_t steps[] = {8,   4096, 0, 1,        kMiB - 9, 4096, 4096, 0,    kMiB, 0, kMiB + 5, 3 * kMiB - 7,
+                            100, 0,    7, kMiB - 1, 2,        0,    4096, 4096, 4096};
+  // With zeltflt.job_rewrite the job file already holds the bytes of an
+  // earlier document, longer or shorter than this one.
+  struct Case {
+    const char* through;
+    const char* rewrite;
+    DWORD jobId;
+    size_t before;  // bytes in the job file before the document
+  };
+  const Case cases[] = {{"", "", 0x30, 0}, {"1", "", 0x31, 0}, {"", "1", 0x32, 12 * kMiB + 3},
+                        {"", "1", 0x33, 4097}, {"1", "1", 0x34, 9 * kMiB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "write_through \"" << c.through << "\", job_rewrite \"" << c.rewrite
+                                    << "\", " << c.before << " bytes before");
+    ASSERT_TRUE(HostSetFact("zeltflt.write_through", c.through));
+    ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", c.rewrite));
+    zeltflt::ClearLog();
+    if (c.before != 0) {
+      const std::vector<uint8_t> old(c.before, 0xEE);
+      zeltflt::AppendJob(c.jobId, old.data(), old.size());
+      ASSERT_EQ(zeltflt::ReadJob(c.jobId).size(), c.before);
+    }
+    const uint64_t handle = start(nullptr, c.jobId);
+    char handleChars[24];
+    std::snprintf(handleChars, sizeof handleChars, "0x5a454c54%08x", static_cast<unsigned>(c.jobId));
+    const std::string handleText = handleChars;
+    std::vector<std::string> log = {"ZELTFLT6.DLL DrvSplStartDoc " + std::to_string(c.jobId)};
+    std::vector<uint8_t> expected;
+    bool pageOpen = false;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      const uint32_t n = steps[i];
+      if (n == 0) {
+        ASSERT_TRUE((pageOpen ? endPage : startPage)(handle));
+        log.push_back(std::string("ZELTFLT6.DLL ") + (pageOpen ? "DrvSplEndPage " : "DrvSplStartPage ") + handleText);
+        pageOpen = !pageOpen;
+      } else {
+        const uint8_t* from = source.data() + (i * 4099) % (source.size() - n + 1);
+        uint32_t written = 0;
+        ASSERT_TRUE(write(handle, from, n, &written));
+        ASSERT_EQ(written, n);
+        expected.insert(expected.end(), from, from + n);
+        log.push_back("ZELTFLT6.DLL write " + handleText + " " + std::to_string(n));
+      }
+      // Rewritten, the file runs on with the earlier bytes past the new.
+      const std::vector<uint8_t> job = zeltflt::ReadJob(c.jobId);
+      const size_t size = *c.rewrite != 0 ? std::max(expected.size(), c.before) : expected.size();
+      if (n == 0 || *c.through != 0) {
+        ASSERT_EQ(job.size(), size);
+        EXPECT_EQ(FirstDifference(job.data(), expected.data(), expected.size()), expected.size());
+        EXPECT_TRUE(OnlyEarlierBytes(job, expected.size()));
+        EXPECT_EQ(Log(), log);
+      } else {
+        // Between writes the file holds a beginning of the bytes (and,
+        // rewritten, the earlier bytes after it).
+        const size_t differ = FirstDifference(job.data(), expected.data(), std::min(job.size(), expected.size()));
+        if (*c.rewrite == 0) EXPECT_EQ(differ, job.size());
+        EXPECT_TRUE(OnlyEarlierBytes(job, differ));
+      }
+    }
+    ASSERT_TRUE(endDoc(handle));
+    log.push_back("ZELTFLT6.DLL DrvSplEndDoc " + handleText);
+    const std::vector<uint8_t> job = zeltflt::ReadJob(c.jobId);
+    ASSERT_EQ(job.size(), expected.size());
+    EXPECT_TRUE(job == expected);
+    EXPECT_EQ(Log(), log);
+  }
+  // Rewritten by a document of no bytes, the job file is emptied; a
+  // document into memory leaves it alone.
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", ""));
+  ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", "1"));
+  const size_t kept = zeltflt::ReadJob(0x32).size();
+  ASSERT_GT(kept, 0u);
+  for (const char* sink : {"memory", ""}) {
+    SCOPED_TRACE(testing::Message() << "an empty document, sink \"" << sink << "\"");
+    ASSERT_TRUE(HostSetFact("zeltflt.sink", sink));
+    const uint64_t handle = start(nullptr, 0x32);
+    ASSERT_TRUE(startPage(handle));
+    ASSERT_TRUE(endPage(handle));
+    ASSERT_TRUE(endDoc(handle));
+    EXPECT_EQ(zeltflt::ReadJob(0x32).size(), *sink != 0 ? kept : 0u);
+  }
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", ""));
+  ASSERT_TRUE(HostSetFact("zeltflt.job_rewrite", ""));
   FreeLibrary(filter);
 }
 

@@ -301,6 +301,8 @@ TEST_F(PdevTest, ResetBeforeADocumentCarriesNothing) {
 
 TEST_F(PdevTest, ResetCarriesTheOpenDocumentAndItsFilter) {
   InstallModule("zeltflt6", u"ZELTFLT6.DLL");
+  // The job is read while the document is open.
+  ASSERT_TRUE(HostSetFact("zeltflt.write_through", "1"));
   Pdev* old = Enable();
   Pdev* now = Enable();
   ASSERT_TRUE(old && now);

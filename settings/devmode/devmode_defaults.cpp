@@ -2,6 +2,7 @@
 // the locale defaults.
 #include "settings/devmode/devmode_defaults.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -202,6 +203,35 @@ void DevmodeBuildDefaults(SettingsInstance* inst) {
   SetHelpLanguage(inst);
 }
 
+namespace {
+
+// The items of the font-list domain, looked up once for a whole pass over
+// the items: most items lie outside the domain's range.
+class FontListItems {
+ public:
+  FontListItems() : row_(ModelGetValueDomainByIndex(kFontListDomain)) {
+    if (row_ == nullptr || row_->values == nullptr) return;
+    for (int32_t i = 0; i < row_->count; ++i) {
+      low_ = i == 0 ? row_->values[i] : std::min(low_, row_->values[i]);
+      high_ = i == 0 ? row_->values[i] : std::max(high_, row_->values[i]);
+    }
+  }
+  bool Holds(int32_t id) const {
+    if (row_ == nullptr || row_->values == nullptr || row_->count <= 0 || id < low_ || id > high_) return false;
+    for (int32_t i = 0; i < row_->count; ++i) {
+      if (row_->values[i] == id) return true;
+    }
+    return false;
+  }
+
+ private:
+  const ValueDomainEntry* row_;
+  int32_t low_ = 0;
+  int32_t high_ = 0;
+};
+
+}  // namespace
+
 void DevmodeApplyModelDefaults(SettingsInstance* inst) {
   if (!Ready(inst)) return;
   DevmodeWritePrivateHeader(inst->buffer, inst);
@@ -211,10 +241,11 @@ void DevmodeApplyModelDefaults(SettingsInstance* inst) {
   SetHelpLanguage(inst);
   // The printer-interface DLL's pass does not spare the locked items.
   const bool spareLocked = SettingsGetFlavour() != SettingsFlavour::Interface;
+  const FontListItems fontLists;
   for (uint32_t row = 0; row < inst->itemCount; ++row) {
     SettingItem* item = &inst->items[row];
     const uint32_t id = static_cast<uint32_t>(item->id);
-    if (ItemIsValueInDomainByIndex(kFontListDomain, static_cast<int32_t>(id))) continue;  // the font lists
+    if (fontLists.Holds(static_cast<int32_t>(id))) continue;  // the font lists
     if (id == Item::zdmLanguageID || id == Item::zdmDspLanguageID) continue;
     if (id == kItemPointerArray) continue;     // owns an allocated array
     if (spareLocked) {

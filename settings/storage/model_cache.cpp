@@ -373,6 +373,9 @@ namespace {
 ModelImageEntry* NewestEntry(const WCHAR* path) {
   ModelImageEntry* found = nullptr;
   if (path == nullptr) return nullptr;
+  // Most often the entry listed last is the one asked for: the images of
+  // one data file made one after the other all name the same path.
+  if (g_images.last != nullptr && StrEqualIW(g_images.last->path, path)) return g_images.last;
   for (ModelImageEntry* e = g_images.first; e != nullptr; e = e->next) {
     if (StrEqualIW(e->path, path)) found = e;
   }

@@ -362,7 +362,9 @@ int PathGetDriverDirForPrinter(HANDLE printer, WCHAR* buffer) {
 
 int PathGetDriverDir(SettingsInstance* inst) {
   if (inst == nullptr || inst->state == nullptr) return 0;
-  return PathGetDriverDirForPrinter(inst->printer, inst->state->driverDir);
+  // The driver record the instance was made with names the same driver the
+  // spooler would answer for its printer.
+  return PathGetDriverDirForPrinterWithInfo(inst->printer, inst->state->driverDir, CachedDriverInfo(inst));
 }
 
 WCHAR* PathBuildDriverDirFile(SettingsInstance* inst, const WCHAR* fileName) {

@@ -78,14 +78,27 @@ struct PrinterRecord {
 };
 
 // The driver's record for the instance's printer, freed with the holder.
+// The instance's driver record when it was made with one that names the
+// driver's paths, else the spooler's.
 struct DriverRecord {
-  DRIVER_INFO_3W* info = nullptr;
+  const DRIVER_INFO_3W* info = nullptr;
   explicit DriverRecord(SettingsInstance* inst) {
-    if (inst != nullptr) info = PrnGetDriverInfo(inst->printer, 3);
+    if (inst == nullptr) return;
+    const DRIVER_INFO_3W* kept = inst->state != nullptr ? inst->state->driverInfo : nullptr;
+    if (kept != nullptr && kept->pDriverPath != nullptr && kept->pHelpFile != nullptr) {
+      info = kept;
+      return;
+    }
+    info = fetched_ = PrnGetDriverInfo(inst->printer, 3);
   }
   ~DriverRecord() {
-    if (info != nullptr) GlobalFree(info);
+    if (fetched_ != nullptr) GlobalFree(fetched_);
   }
+  DriverRecord(const DriverRecord&) = delete;
+  DriverRecord& operator=(const DriverRecord&) = delete;
+
+ private:
+  DRIVER_INFO_3W* fetched_ = nullptr;
 };
 
 // The text after the last backslash of path into out: 1, or 0 without a

@@ -1,5 +1,6 @@
 #include "tools/zelt-host/print/job_decode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -181,7 +182,96 @@ std::string DescribePath(const uint8_t* c, uint32_t size) {
   return text;
 }
 
+// A page's list as it lies in the file: bytes at increasing offsets of
+// the list, where they are when they lie in one record, else gathered.
+class ListReader {
+ public:
+  ListReader(std::span<const uint8_t> file, const std::vector<JobPiece>& pieces) : file_(file), pieces_(pieces) {}
+
+  // n bytes from the list's offset at on (at no lower than the last call's),
+  // or null when the pieces do not hold them.
+  const uint8_t* At(size_t at, size_t n) {
+    while (index_ < pieces_.size() && at - base_ >= pieces_[index_].length) base_ += pieces_[index_++].length;
+    if (index_ == pieces_.size() || !InFile(pieces_[index_])) return nullptr;
+    const size_t inPiece = at - base_;
+    if (n <= pieces_[index_].length - inPiece) return file_.data() + pieces_[index_].at + inPiece;
+    scratch_.resize(n);
+    size_t got = 0;
+    for (size_t i = index_, from = inPiece; got < n && i < pieces_.size(); ++i, from = 0) {
+      if (!InFile(pieces_[i])) return nullptr;
+      const size_t k = std::min<size_t>(n - got, pieces_[i].length - from);
+      std::memcpy(scratch_.data() + got, file_.data() + pieces_[i].at + from, k);
+      got += k;
+    }
+    return got == n ? scratch_.data() : nullptr;
+  }
+
+ private:
+  bool InFile(const JobPiece& piece) const {
+    return piece.at <= file_.size() && piece.length <= file_.size() - piece.at;
+  }
+
+  std::span<const uint8_t> file_;
+  const std::vector<JobPiece>& pieces_;
+  size_t index_ = 0;
+  size_t base_ = 0;  // the list's offset of pieces_[index_]
+  std::vector<uint8_t> scratch_;
+};
+
+// The commands of a page's list of `size` bytes; bytesAt(offset, n) gives
+// n bytes of it.
+template <class BytesAt>
+void FindCommands(JobPage* p, size_t size, BytesAt bytesAt) {
+  for (size_t offset = 0; offset < size;) {
+    const size_t left = size - offset;
+    const uint8_t* head = bytesAt(offset, std::min(left, kPdlCommandSizeBytes));
+    uint32_t n = 0;
+    std::string reason;
+    if (head == nullptr) {
+      reason = "the page's data is not in the file";
+    } else if (PdlCommandSize(head, left, &n, &reason)) {
+      p->commands.push_back({offset, head[0], n});
+      offset += n;
+      continue;
+    }
+    p->error = reason;
+    p->errorOffset = offset;
+    break;
+  }
+}
+
 }  // namespace
+
+uint32_t PdlDescribedSize(uint8_t opcode, uint32_t size) {
+  uint32_t header = size;
+  switch (opcode) {
+    case PDL_IMAGE:
+      header = kPdlImageHeaderSize;
+      break;
+    case PDL_SPANS:
+      header = kPdlSpansHeaderSize;
+      break;
+    case PDL_BRUSH:
+      header = kPdlBrushHeaderSize;
+      break;
+    case PDL_GLYPH:
+      header = kPdlGlyphSize;
+      break;
+    case PDL_GLYPH_BITMAP:
+    case PDL_GLYPH_BITMAP2:
+      header = kPdlGlyphBitmapHeaderSize;
+      break;
+    case PDL_FONT_DATA:
+      header = kPdlFontDataHeaderSize;
+      break;
+    case PDL_GLYPH_RUN:
+      header = kPdlGlyphRunHeaderSize;
+      break;
+    default:
+      break;
+  }
+  return std::min(header, size);
+}
 
 bool JobDecoded::Bad() const {
   if (!fileError.empty()) return true;
@@ -426,15 +516,8 @@ std::vector<std::string> JobTextLines(const uint8_t* text, size_t length) {
   return lines;
 }
 
-JobDecoded JobDecode(std::span<const uint8_t> file) {
+JobDecoded JobDecode(std::span<const uint8_t> file, JobLists lists) {
   JobDecoded job;
-  // The display-list records of each page (page index, data offset,
-  // length), copied once the pages' sizes are known.
-  struct Piece {
-    size_t page, at;
-    uint32_t length;
-  };
-  std::vector<Piece> pieces;
   JobPage* page = nullptr;
   int pageHeaders = 0;  // pages are numbered by their headers when there are any
   size_t at = 0;
@@ -460,34 +543,27 @@ JobDecoded JobDecode(std::span<const uint8_t> file) {
       if (page == nullptr) {
         // A first page the application wrote raw has a header but no list.
         const int number = pageHeaders > 0 ? pageHeaders : static_cast<int>(job.pages.size()) + 1;
-        job.pages.push_back(JobPage{number, {}, {}, {}, 0});
+        job.pages.push_back(JobPage{number, {}, {}, {}, 0, {}, 0});
         page = &job.pages.back();
       }
-      pieces.push_back({job.pages.size() - 1, at + 8, length});
+      page->pieces.push_back({at + 8, length});
+      page->listSize += length;
     } else if (type == STREAM_PAGE_TRAILER || type == STREAM_PAGE_HEADER) {
       page = nullptr;
       if (type == STREAM_PAGE_HEADER) ++pageHeaders;
     }
     at += 8 + size_t{length};
   }
-  std::vector<size_t> sizes(job.pages.size(), 0);
-  for (const Piece& piece : pieces) sizes[piece.page] += piece.length;
-  for (size_t i = 0; i < job.pages.size(); ++i) job.pages[i].list.reserve(sizes[i]);
-  for (const Piece& piece : pieces)
-    job.pages[piece.page].list.insert(job.pages[piece.page].list.end(), file.data() + piece.at,
-                                      file.data() + piece.at + piece.length);
   for (JobPage& p : job.pages) {
-    for (size_t offset = 0; offset < p.list.size();) {
-      uint32_t size = 0;
-      std::string reason;
-      if (!PdlCommandSize(p.list.data() + offset, p.list.size() - offset, &size, &reason)) {
-        p.error = reason;
-        p.errorOffset = offset;
-        break;
-      }
-      p.commands.push_back({offset, p.list[offset], size});
-      offset += size;
+    if (lists == JobLists::InFile) {
+      ListReader reader(file, p.pieces);
+      FindCommands(&p, p.listSize, [&](size_t offset, size_t n) { return reader.At(offset, n); });
+      continue;
     }
+    p.list.reserve(p.listSize);
+    for (const JobPiece& piece : p.pieces)
+      p.list.insert(p.list.end(), file.data() + piece.at, file.data() + piece.at + piece.length);
+    FindCommands(&p, p.list.size(), [&](size_t offset, size_t) { return p.list.data() + offset; });
   }
   return job;
 }
@@ -619,12 +695,17 @@ int JobPrintListing(std::span<const uint8_t> file, const JobDecoded& job, FILE* 
   }
   if (!job.fileError.empty()) std::fprintf(out, "error at offset %zu: %s\n", job.fileErrorOffset, job.fileError.c_str());
   for (const JobPage& page : job.pages) {
-    std::fprintf(out, "page %d: display list of %zu bytes, %zu commands\n", page.number, page.list.size(),
+    std::fprintf(out, "page %d: display list of %zu bytes, %zu commands\n", page.number, page.listSize,
                  page.commands.size());
+    // A list left in the file: each command's bytes where they lie, or,
+    // when it straddles records, the bytes its line shows gathered.
+    const bool copied = page.list.size() == page.listSize;
+    ListReader reader(file, page.pieces);
     for (const PdlCommandView& c : page.commands) {
-      const uint8_t* bytes = page.list.data() + c.offset;
+      const uint32_t shown = copied ? c.size : PdlDescribedSize(c.opcode, c.size);
+      const uint8_t* bytes = copied ? page.list.data() + c.offset : reader.At(c.offset, shown);
       std::fprintf(out, "  %06zx %-13s %6u  %s\n", c.offset, PdlOpcodeName(c.opcode), c.size,
-                   PdlDescribeCommand(bytes, c.size).c_str());
+                   bytes != nullptr ? PdlDescribeCommand(bytes, c.size).c_str() : "(not in the file)");
     }
     if (!page.error.empty())
       std::fprintf(out, "  error at offset %zu of page %d: %s\n", page.errorOffset, page.number, page.error.c_str());

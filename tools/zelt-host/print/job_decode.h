@@ -27,16 +27,25 @@ struct PdlCommandView {
   uint32_t size;
 };
 
+// Where a display-list record's data lies in the file.
+struct JobPiece {
+  size_t at;
+  uint32_t length;
+};
+
 // A page's display list: its display-list records concatenated (a command
 // may straddle two records) and the commands found in it. error is empty
 // when the list was read to its end, else the reason it stopped at
-// errorOffset.
+// errorOffset. pieces are the records in order; list holds their bytes
+// unless the decode left them in the file.
 struct JobPage {
   int number;
   std::vector<uint8_t> list;
   std::vector<PdlCommandView> commands;
   std::string error;
   size_t errorOffset = 0;
+  std::vector<JobPiece> pieces;
+  size_t listSize = 0;  // the bytes of all pieces
 };
 
 struct JobDecoded {
@@ -47,9 +56,18 @@ struct JobDecoded {
   bool Bad() const;
 };
 
+// Whether a decode copies each page's list (JobPage::list) or leaves it in
+// the file, where only the listing of the same bytes reads it.
+enum class JobLists { Copied, InFile };
+
 // Splits a job file into records and pages and each page into commands.
-// The bytes may be the file mapped: each page's list is its own copy.
-JobDecoded JobDecode(std::span<const uint8_t> file);
+// The bytes may be the file mapped: each page's list is its own copy, or,
+// with JobLists::InFile, not copied at all (a banded job is hundreds of
+// megabytes, and its commands straddle its records).
+JobDecoded JobDecode(std::span<const uint8_t> file, JobLists lists = JobLists::Copied);
+
+// The most bytes of a command PdlCommandSize reads.
+constexpr size_t kPdlCommandSizeBytes = 16;
 
 // The size of the command at `at` with `available` bytes of the page left:
 // fixed for the state and page commands, byte 1 for PDL_PEN, the 16-bit
@@ -63,6 +81,10 @@ bool PdlCommandSize(const uint8_t* at, size_t available, uint32_t* size, std::st
 const char* PdlOpcodeName(uint8_t opcode);
 // One line of a command's main fields (without its offset, name and size).
 std::string PdlDescribeCommand(const uint8_t* command, uint32_t size);
+// How many of a command's first bytes PdlDescribeCommand reads (it is
+// given the command's whole size all the same): the header of the
+// commands it describes by their header alone, else all of them.
+uint32_t PdlDescribedSize(uint8_t opcode, uint32_t size);
 // Text as lines: printable bytes as they are, every other run of bytes as
 // <hex>, a line ending after each line feed.
 std::vector<std::string> JobTextLines(const uint8_t* text, size_t length);
@@ -73,8 +95,8 @@ std::vector<std::string> JobTextLines(const uint8_t* text, size_t length);
 // bytes as <hex>).
 std::string JobDescribePjlLine(const std::string& line);
 
-// Prints the listing of a decoded file. 0, or 2 when the file or a page
-// held bad data.
+// Prints the listing of a decoded file (file: the bytes decoded). 0, or 2
+// when the file or a page held bad data.
 int JobPrintListing(std::span<const uint8_t> file, const JobDecoded& job, FILE* out);
 
 // zelt-host decode FILE [--png DIR] [--dpi N]: the listing, and with a

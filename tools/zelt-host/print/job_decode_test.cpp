@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "render/src/pdl_text.h"
 #include "settings/devmode/driver_devmode.h"
 #include "settings/model/settings_instance.h"
+#include "tools/zelt-host/print/job_preview.h"
 
 namespace {
 
@@ -28,16 +30,26 @@ struct Listing {
   int rc = 0;
 };
 
-Listing List(const std::vector<uint8_t>& file) {
+Listing ListOf(const std::vector<uint8_t>& file, JobLists lists) {
   char* buffer = nullptr;
   size_t length = 0;
   FILE* out = open_memstream(&buffer, &length);
   Listing listing;
-  listing.rc = JobPrintListing(file, JobDecode(file), out);
+  listing.rc = JobPrintListing(file, JobDecode(file, lists), out);
   std::fclose(out);
   listing.text.assign(buffer, length);
   std::free(buffer);
   return listing;
+}
+
+// The listing, the same whether the pages' lists are copied or read where
+// they lie in the file.
+Listing List(const std::vector<uint8_t>& file) {
+  const Listing copied = ListOf(file, JobLists::Copied);
+  const Listing inFile = ListOf(file, JobLists::InFile);
+  EXPECT_EQ(inFile.text, copied.text);
+  EXPECT_EQ(inFile.rc, copied.rc);
+  return copied;
 }
 
 void PutRecord(std::vector<uint8_t>* file, uint8_t type, const std::vector<uint8_t>& data) {
@@ -199,6 +211,111 @@ TEST_F(JobFileTest, ACommandStraddlingRecordsIsReadWhole) {
   EXPECT_TRUE(job.pages[0].error.empty()) << job.pages[0].error;
   ASSERT_EQ(job.pages[0].commands.size(), 3u);
   EXPECT_EQ(job.pages[0].commands[1].size, 56u + 3 * 0x60000);
+}
+
+// The page of EveryOpcodeIsListedWithItsSize, all of its commands, split
+// into display-list records of every size from 1 byte (every command and
+// size field straddles records) to whole: both decodes find the same
+// commands, and the listing read in the file (which gathers only the bytes
+// a command's line shows) is the listing of the copied list. A cut list and
+// a bad command end both alike.
+TEST_F(JobFileTest, AListLeftInTheFileIsListedAsItsCopyHoweverItsRecordsSplitIt) {
+  OutputChannel* ch = &pdev_->channel;
+  const RECTL box{10, 20, 110, 220};
+  ASSERT_NE(PdlBeginPage(ch, 4960, 7016, 600, 600), nullptr);
+  ASSERT_NE(PdlRop(ch, 0xF0), nullptr);
+  ASSERT_NE(PdlLineJoin(ch, 2, 2560), nullptr);
+  PenRecord pen{};
+  pen.backgroundMode = kBackgroundOpaque;
+  pen.foregroundColor = 0x0000FF;
+  ASSERT_NE(PdlPen(ch, &pen), nullptr);
+  std::vector<uint8_t> brushBytes(sizeof(DeviceBrush) + 32);
+  auto* brush = reinterpret_cast<DeviceBrush*>(brushBytes.data());
+  brush->kind = kBrushMonoPattern;
+  brush->bitsPerPixel = 1;
+  brush->cellSize = 16;
+  ASSERT_NE(PdlBrush(ch, brush), nullptr);
+  ASSERT_NE(PdlRect(ch, &box, &box, kPdlOpFillAlternate), nullptr);
+  PathCommand(PDL_PATH_BEZIER);
+  const int16_t spans[6] = {30, 10, 50, 31, 12, 48};
+  ASSERT_NE(PdlSpans(ch, sizeof spans, kPdlSpansOnly, &box, spans), nullptr);
+  std::vector<uint8_t> bits(96 * 3, 0x5A);
+  PdlImageRequest image{0, 0, 96, 3, 0, 0, 96, 3, 2, bits.data(), nullptr, 0};
+  ASSERT_NE(PdlImage(ch, image), nullptr);
+  FontSelectRecord font{};
+  std::strcpy(font.faceName, "Arial");
+  ASSERT_NE(PdlSelectFont(ch, &font), nullptr);
+  ASSERT_NE(PdlDownloadFont(ch, &font), nullptr);
+  ASSERT_NE(PdlGlyph(ch, &box, 10, 20, 'A'), nullptr);
+  const uint16_t chars[3] = {'a', 'b', 'c'};
+  const int16_t advance = 40;
+  ASSERT_NE(PdlString(ch, &box, 10, 20, chars, &advance, 3, 1), nullptr);
+  const uint8_t glyphData[8] = {0xFF, 0x81, 0x81, 0xFF, 0, 0, 0, 0};
+  PdlGlyphBitmapRequest glyph{1, box, 0x08, 'B', 10, 20, 10, 20, 8, 4, glyphData, 4, 4, 0};
+  ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
+  ASSERT_NE(PdlFontData(ch, 0, 'C', 8, 4, glyphData, 4, 4, 0), nullptr);
+  const PdlGlyphRunEntry run[3] = {{0, 0, 'B'}, {9, 0, 'C'}, {9, 0, 'B'}};
+  ASSERT_NE(PdlGlyphRun(ch, &box, 0, 10, 20, run, 3), nullptr);
+  ASSERT_NE(PdlEndPage(ch), nullptr);
+  const JobDecoded whole = JobDecode(Finish());
+  ASSERT_EQ(whole.pages.size(), 1u);
+  const std::vector<uint8_t> list = whole.pages[0].list;
+  ASSERT_GT(whole.pages[0].commands.size(), 15u);
+  ASSERT_TRUE(whole.pages[0].error.empty()) << whole.pages[0].error;
+
+  struct Case {
+    const char* what;
+    size_t cut;        // bytes of the list kept
+    uint8_t badAt20;   // written over byte 20 (the third command's opcode), or 0
+  };
+  const Case cases[] = {{"whole", list.size(), 0}, {"cut inside a command", list.size() - 30, 0},
+                        {"an unknown opcode", list.size(), 0x7E}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(c.cut));
+    if (c.badAt20 != 0) bytes[20] = c.badAt20;
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{13}, size_t{16}, size_t{61},
+                         size_t{300}, bytes.size()}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", records of " << piece << " bytes");
+      std::vector<uint8_t> file;
+      PutRecord(&file, STREAM_PAGE_HEADER, Text("@PJL\r\n"));
+      for (size_t at = 0; at < bytes.size(); at += piece)
+        PutRecord(&file, STREAM_DISPLAY_LIST,
+                  std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + piece))));
+      PutRecord(&file, STREAM_DISPLAY_LIST, {});
+      PutRecord(&file, STREAM_PAGE_TRAILER, {});
+      const JobDecoded copied = JobDecode(file, JobLists::Copied);
+      const JobDecoded inFile = JobDecode(file, JobLists::InFile);
+      ASSERT_EQ(inFile.pages.size(), 1u);
+      ASSERT_EQ(copied.pages.size(), 1u);
+      const JobPage& a = copied.pages[0];
+      const JobPage& b = inFile.pages[0];
+      EXPECT_EQ(a.list, bytes);
+      EXPECT_TRUE(b.list.empty());
+      EXPECT_EQ(b.listSize, bytes.size());
+      ASSERT_EQ(b.commands.size(), a.commands.size());
+      for (size_t i = 0; i < a.commands.size(); ++i) {
+        EXPECT_EQ(b.commands[i].offset, a.commands[i].offset) << i;
+        EXPECT_EQ(b.commands[i].opcode, a.commands[i].opcode) << i;
+        EXPECT_EQ(b.commands[i].size, a.commands[i].size) << i;
+      }
+      EXPECT_EQ(b.error, a.error);
+      EXPECT_EQ(b.errorOffset, a.errorOffset);
+      EXPECT_EQ(a.error.empty(), c.cut == list.size() && c.badAt20 == 0) << a.error;
+      const Listing listing = List(file);
+      EXPECT_EQ(listing.rc, a.error.empty() ? 0 : 2);
+      if (c.badAt20 == 0 && c.cut == list.size()) {
+        EXPECT_NE(listing.text.find("SPANS             36  part 0x0A bounds (10, 20, 110, 220) 2 spans"),
+                  std::string::npos)
+            << listing.text;
+      }
+      // A page left in the file is not drawn from its empty copy.
+      JobPicture picture;
+      std::string error;
+      EXPECT_FALSE(JobDrawPage(b, 10, &picture, &error));
+      EXPECT_EQ(error, "the page's display list was left in the job file");
+    }
+  }
 }
 
 // Hand-made files for bad data.

@@ -652,6 +652,10 @@ bool JobDrawPage(const JobPage& page, int dpi, JobPicture* picture, std::string*
     *error = "no resolution to draw at";
     return false;
   }
+  if (page.list.size() < page.listSize) {
+    *error = "the page's display list was left in the job file";
+    return false;
+  }
   PageDrawer drawer(page, dpi, picture);
   return drawer.Run(error);
 }

@@ -20,8 +20,8 @@ struct JobPicture {
 };
 
 // Draws the page at dpi pixels per inch (its BEGIN_PAGE gives the device's
-// resolution). False with the reason for a page without BEGIN_PAGE or one
-// too large to draw.
+// resolution). False with the reason for a page without BEGIN_PAGE, one
+// too large to draw, or one whose list the decode left in the file.
 bool JobDrawPage(const JobPage& page, int dpi, JobPicture* picture, std::string* error);
 // page-N.png of each page in a host folder (made when missing). False when
 // a picture cannot be written; pages that cannot be drawn are named on err.

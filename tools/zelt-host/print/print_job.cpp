@@ -67,6 +67,7 @@ class JobFileView {
 };
 
 constexpr char kJobFact[] = "zeltflt.job";
+constexpr char kJobRewriteFact[] = "zeltflt.job_rewrite";
 constexpr char kJobFile[] = "host/jobs/print.zjob";
 
 // A page with nothing on it: the frame of page header, an empty display
@@ -117,14 +118,22 @@ class PluginInstall {
   vrkjc::Store store_;
 };
 
-// Keeps the filter's job file fact for the print and puts the old one back.
+// Keeps the filter's job file facts for the print and puts the old ones
+// back: the job file, written again from its start over the last print's
+// (whose pages are reused in place rather than freed and taken anew).
 class JobFileFact {
  public:
-  JobFileFact() : old_(HostGetFact(kJobFact)) { HostSetFact(kJobFact, kJobFile); }
-  ~JobFileFact() { HostSetFact(kJobFact, old_); }
+  JobFileFact() : old_(HostGetFact(kJobFact)), oldRewrite_(HostGetFact(kJobRewriteFact)) {
+    HostSetFact(kJobFact, kJobFile);
+    HostSetFact(kJobRewriteFact, "1");
+  }
+  ~JobFileFact() {
+    HostSetFact(kJobFact, old_);
+    HostSetFact(kJobRewriteFact, oldRewrite_);
+  }
 
  private:
-  std::string old_;
+  std::string old_, oldRewrite_;
 };
 
 bool Fail(FILE* out, const char* step) {
@@ -336,8 +345,6 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
     if (!options.modelFile.empty()) std::fprintf(out, "model: %s\n", options.modelFile.c_str());
     if (options.plugin) std::fprintf(out, "job-control plug-in: the stand-in with sample values\n");
     JobFileFact fact;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
     std::unique_ptr<GdiDriver> driver = GdiDriver::Load(printer);
     if (driver == nullptr) {
       std::fprintf(out, "zelt-host print: the graphics DLL does not load (error %s)\n", HostErrorLabel(GetLastError()).c_str());
@@ -357,7 +364,8 @@ int HostPrintDocument(const HostPrintOptions& options, FILE* out) {
   // listing reads it where it lies instead of a copy of it.
   const JobFileView file(path);
   std::fprintf(out, "job file: %s (%zu bytes)\n", path.c_str(), file.bytes().size());
-  const JobDecoded job = JobDecode(file.bytes());
+  // The pages' lists are copied only for their pictures.
+  const JobDecoded job = JobDecode(file.bytes(), options.pngDir.empty() ? JobLists::InFile : JobLists::Copied);
   const int rc = JobPrintListing(file.bytes(), job, out);
   if (!options.pngDir.empty() && !JobWritePagePictures(job, options.pngDir, 150, stderr)) return 1;
   return rc;

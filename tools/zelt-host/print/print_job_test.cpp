@@ -247,9 +247,12 @@ void ExpectRecordedJobs(const std::vector<RecordedJob>& cases, std::string (*pri
 // The vector drawing's wide styled line is dashed (a run of rectangles per
 // dash), simulated bold glyphs are thickened outlines, and the fixed-pitch
 // string's glyphs are whole increments apart (its box ends a pixel sooner).
+// Each print writes the job file over the last one: the shorter job after
+// the longer is the same job alone.
 TEST_F(HostPrint, SampleDocumentJobAsRecorded) {
   ExpectRecordedJobs({{"vector", false, false, 236027, 0x92cbc62acf5f4ab4u},
-                      {"vector, text as glyph bitmaps", false, true, 349583, 0x3beffbb254aeadfdu}},
+                      {"vector, text as glyph bitmaps", false, true, 349583, 0x3beffbb254aeadfdu},
+                      {"vector over the longer job", false, false, 236027, 0x92cbc62acf5f4ab4u}},
                      &Print);
 }
 
