@@ -78,8 +78,22 @@ int WritePrinterText(HANDLE printer, const WCHAR* valueName, const WCHAR* text) 
              : 0;
 }
 
-// A consumed key goes; a file that is not there is not made by it.
+// Whether the section of the file holds the key: a key that is there
+// answers its own value to both reads, whatever their fallbacks.
+bool KeyPresent(const WCHAR* file, const WCHAR* section, const WCHAR* key) {
+  WCHAR first[4] = {};
+  WCHAR second[4] = {};
+  IniReadString(section, key, u"0", first, 4, file);
+  if (lstrcmpW(first, u"0") != 0) return true;
+  IniReadString(section, key, u"1", second, 4, file);
+  return lstrcmpW(second, u"1") != 0;
+}
+
+// A consumed key goes; a file that is not there is not made by it. A key
+// that is not there leaves nothing to delete, and the file and its time
+// stay as they are.
 void DeleteKey(const WCHAR* file, const WCHAR* section, const WCHAR* key, int mode) {
+  if (!KeyPresent(file, section, key)) return;
   if (PathFileExists(file)) WriteKeyKeepTime(section, key, nullptr, file, mode);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/services/install_folders.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ class InstallFoldersTest : public ServicesTest {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
     RegDeleteValueW(key, value);
     RegCloseKey(key);
+  }
+  std::string Bytes(const std::u16string& file) {
+    std::ifstream in(root_.Host(file), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   FILETIME WriteTime(const std::u16string& file) {
     FILETIME t{};
@@ -143,6 +149,40 @@ TEST_F(InstallFoldersTest, TheModelInfoIniKeepsItsTimeTheBatchIniDoesNotNeed) {
   EXPECT_EQ(after.dwLowDateTime, old.dwLowDateTime);
   EXPECT_EQ(Machine(u"_ZELTDirectory"), u"C:\\Settings\\_zelt");
   EXPECT_EQ(DataText(u"_ZELTDirectoryClient"), std::u16string(u"\\\\server\\share") + u'\0');
+}
+
+// A folder key is consumed whatever it holds, also a value that looks like
+// a fallback of the reads; a file without the keys keeps its bytes and its
+// time.
+TEST_F(InstallFoldersTest, EveryFolderKeyIsConsumedAndAFileWithoutThemIsLeftAsItIs) {
+  for (const char16_t* value : {u"0", u"1", u"", u"*", u"01", u"C:\\NoSuchFolder\\With\\A\\Long\\Name"}) {
+    const std::string what = HostToUtf8(value);
+    Put(batch_, u"ZELTDirectory", value);
+    Put(batch_, u"ZELTDirectoryClient", value);
+    Put(batch_, u"SpoolDirectory", value);
+    Put(batch_, u"SpoolDirectoryAll", value);
+    EXPECT_EQ(InstallApplyDirsFromBatchIni(printer_, section_.c_str(), nullptr), 1) << what;
+    EXPECT_EQ(InstallApplySpoolDirectory(batch_, section_.c_str(), &inst_, kKeyDeletePlain), 1) << what;
+    for (const char16_t* key : {u"ZELTDirectory", u"ZELTDirectoryClient", u"SpoolDirectory", u"SpoolDirectoryAll"})
+      EXPECT_EQ(Get(batch_, key), u"<absent>") << what << " " << HostToUtf8(key);
+  }
+
+  Put(model_.c_str(), u"Other", u"1");
+  HANDLE h = CreateFileW(model_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME old{};
+  old.dwHighDateTime = 0x01D00000;
+  old.dwLowDateTime = 0x12345;
+  ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+  CloseHandle(h);
+  const std::string before = Bytes(model_);
+  EXPECT_EQ(InstallApplyDirsFromModelIni(printer_, section_.c_str(), &inst_, nullptr), 1);
+  EXPECT_EQ(InstallApplySpoolDirectory(model_.c_str(), section_.c_str(), &inst_, kKeyDeleteKeepTime), 1);
+  EXPECT_EQ(Bytes(model_), before);
+  const FILETIME after = WriteTime(model_);
+  EXPECT_EQ(after.dwHighDateTime, old.dwHighDateTime);
+  EXPECT_EQ(after.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_EQ(Get(model_.c_str(), u"Other"), u"1");
 }
 
 TEST_F(InstallFoldersTest, TheClientRootIsForPrintersThatAreNotConnections) {
