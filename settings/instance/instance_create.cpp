@@ -44,11 +44,10 @@ namespace {
 
 constexpr uint64_t kItemCopiedStateBits = 0x3FF;
 
-// Items, their definitions and the decoded reads of the items in one block.
+// Items and their definitions in one block.
 struct InstItemBlock {
   SettingItem items[kSettingItemCount];
   ItemDefinition definitions[kSettingItemCount];
-  ItemRead reads[kItemReadRows];
 };
 
 // The set-up flag belongs to the thread whose set-up set it: set-ups of
@@ -65,7 +64,7 @@ struct TemplateHolder {
     model = *ModelGetRecord();
     instance.items = items.items;
     instance.itemCount = kSettingItemCount;
-    ItemReadsAttach(instance, items.reads);
+    ItemReadsAttach(instance);
     instance.dialogs = DialogTableCopy(&instance.dialogCount);
     if (instance.dialogs == nullptr) instance.dialogCount = 0;
     instance.keywords = &KeywordTableGet();
@@ -177,7 +176,7 @@ SettingsInstance* Build(HANDLE printer, HANDLE printer2, uint16_t flags, uint32_
   for (SettingItem& item : items->items) item.stateBits &= kItemCopiedStateBits;
   inst->items = items->items;
   inst->itemCount = kSettingItemCount;
-  ItemReadsAttach(*inst, items->reads);
+  ItemReadsAttach(*inst);
   if (SettingsGetFlavour() != SettingsFlavour::Graphics) {
     inst->dialogs = DialogTableCopy(&inst->dialogCount);
     if (inst->dialogs == nullptr) return fail();

@@ -6,24 +6,29 @@
 
 #include <cstdint>
 
-// Flags of a decode; none: the read goes the long way, through the row
+// The head byte of a decode: the shift in its low five bits, the flags
+// above it. Without flags the read goes the long way, through the row
 // (pointer items, rows whose id is not the one of their place, rows without
 // a decode, numbers in the first bytes of the buffer).
 enum : uint8_t {
+  // The shift of a word read, 0 to 31.
+  kItemReadShift = 0x1F,
   // A number or bit: the 32-bit word at `at`, which ends with the item's
-  // last byte, shifted right by `shift` with its sign, then masked by `mask`
-  // (the mask drops the sign again where the item has none). An item without
-  // bytes in the buffer has mask 0 and reads 0.
-  kItemReadWord = 0x01,
+  // last byte, shifted right by the shift with its sign, then masked by
+  // `mask` (the mask drops the sign again where the item has none). An item
+  // without bytes in the buffer has mask 0 and reads 0.
+  kItemReadWord = 0x20,
   // The address of the bytes at `at` (texts and blocks).
-  kItemReadAddress = 0x02,
+  kItemReadAddress = 0x40,
 };
 
-// The first four bytes are read as one word: shift in its low byte, then
-// flags and at.
+// A read takes the head with the shift and flags in its low byte (so that
+// the shift is already where a variable shift takes its count), then `at`
+// and `mask` each as a load of its own: no instruction goes to taking the
+// row apart.
 struct ItemRead {
-  uint8_t shift;  // 0 to 31
-  uint8_t flags;
+  uint8_t head;  // shift and flags
+  uint8_t reserved;
   uint16_t at;  // offset in the settings buffer
   uint32_t mask;
 };
@@ -32,7 +37,3 @@ static_assert(sizeof(ItemRead) == 8);
 // Rows of a decode table: one per row of the item table and a last one,
 // without flags, for every id of neither id range.
 constexpr uint32_t kItemReadRows = 1990;
-
-// A table without flags in any row: the decode of an instance that has none
-// of its own. Never written.
-extern const ItemRead kItemNoReads[kItemReadRows];

@@ -112,14 +112,14 @@ TEST_F(ItemReadTest, OtherRowsAreNeverReadByTheOldDecode) {
   ASSERT_NE(ItemGetValue(&inst_, Item::dmOrientation), want);
 
   inst_.items = other.items.data();
-  EXPECT_EQ(inst_.items.reads(), kItemNoReads);
+  EXPECT_FALSE(inst_.items.decoded());
   SettingItem* found = nullptr;
   EXPECT_EQ(ItemGetValue(&inst_, Item::dmOrientation, &found), want);
   EXPECT_EQ(found, moved);
 
   // A copy of the instance carries the rows with their decode.
   ItemTableAttach(inst_, other);
-  EXPECT_NE(inst_.items.reads(), kItemNoReads);
+  EXPECT_TRUE(inst_.items.decoded());
   const SettingsInstance copy = inst_;
   EXPECT_EQ(ItemGetValue(&inst_, Item::dmOrientation), want);
   EXPECT_EQ(ItemGetValue(&copy, Item::dmOrientation), want);

@@ -135,38 +135,37 @@ uint64_t ItemGetValueLong(const SettingsInstance* instance, uint32_t id, Setting
 void ItemReadsCheck(const SettingsInstance* instance, uint32_t id, uint64_t value);
 // The read by id: ItemReadCurrent of ItemFind. While the instance's rows are
 // the ones it decoded, the short way answers from the decode of the id's row
-// (item_read.h): one load of the decode, one of the value, a shift and a
-// mask. Every other row, table and id goes the long way.
+// (item_read.h): the decode's head, place and mask, the value, a shift and
+// a mask. Every other row, table and id goes the long way.
 inline uint64_t ItemGetValue(const SettingsInstance* instance, uint32_t id, SettingItem** outItem = nullptr) {
   if (instance != nullptr) [[likely]] {
     // Ids of neither range index the decode's last row, without flags.
     const uint32_t index = ItemRowIndex(id);
     const ItemRead& r = instance->items.reads()[index];
-    // The whole row in one load: shift, flags, at, mask from the low byte up.
-    uint64_t row;
-    std::memcpy(&row, &r, sizeof(row));
-    static_assert(sizeof(ItemRead) == sizeof(row) && offsetof(ItemRead, at) == 2 && offsetof(ItemRead, mask) == 4);
-    const uint32_t head = static_cast<uint16_t>(row);  // shift, flags
-    const uint32_t at = static_cast<uint16_t>(row >> 16);
-    if ((head & (uint32_t{kItemReadWord} << 8)) != 0) [[likely]] {
+    // The head as the low byte of one 32-bit load: the shift is the count
+    // register's low bits as it stands.
+    uint32_t head;
+    std::memcpy(&head, &r, sizeof(head));
+    static_assert(offsetof(ItemRead, head) == 0 && sizeof(ItemRead) >= sizeof(head));
+    if ((head & kItemReadWord) != 0) [[likely]] {
       if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
       int32_t word;
-      std::memcpy(&word, buffer + at, 4);
-      const uint64_t value = static_cast<uint32_t>(word >> (head & 0xFF)) & static_cast<uint32_t>(row >> 32);
+      std::memcpy(&word, buffer + r.at, 4);
+      const uint64_t value = static_cast<uint32_t>(word >> (head & kItemReadShift)) & r.mask;
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif
       return value;
     }
-    if ((head & (uint32_t{kItemReadAddress} << 8)) != 0) {
+    if ((head & kItemReadAddress) != 0) {
       if (outItem != nullptr) *outItem = instance->items + index;
       const uint8_t* buffer = instance->buffer;
       if (buffer == nullptr) [[unlikely]]
         return 0;
-      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + at);
+      const uint64_t value = reinterpret_cast<uintptr_t>(buffer + r.at);
 #ifndef NDEBUG
       ItemReadsCheck(instance, id, value);
 #endif

@@ -68,15 +68,13 @@ static_assert(kSettingsBufferSize <= 0xFFFF);
 
 }  // namespace
 
-constinit const ItemRead kItemNoReads[kItemReadRows] = {};
-
 // The same checks as ItemReadIn and ItemCheckedAddress, worked out once: a
 // read that the row would answer with 0 becomes a word read with mask 0.
 ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
   const ItemRead longWay{0, 0, 0, 0};
   if (index >= kSettingItemCount || row.id != IdOfRowIndex(index)) return longWay;
   if (ItemPointerSlotIndex(static_cast<uint32_t>(row.id)) >= 0) return longWay;
-  const ItemRead zero{0, kItemReadWord, 0, 0};
+  const ItemRead zero{kItemReadWord, 0, 0, 0};
   const uint32_t type = ItemType(&row);
   const uint32_t region = ItemRegion(&row);
   if (region == 0) return zero;
@@ -105,7 +103,7 @@ ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
   const uint64_t start = row.offset + extra;
   if (start + bytes > kItemRegionSize[region]) return zero;
   const uint32_t at = kItemRegionBase[region] + static_cast<uint32_t>(start);
-  if (mask == 0) return ItemRead{0, kItemReadAddress, static_cast<uint16_t>(at), 0};
+  if (mask == 0) return ItemRead{kItemReadAddress, 0, static_cast<uint16_t>(at), 0};
   // The word that ends with the item's last byte holds the item in its top
   // bytes: the shift drops the bytes before it and widens the sign, the mask
   // keeps what the type has. The word never reaches past the item's region;
@@ -113,33 +111,28 @@ ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index) {
   // buffer, and such a number goes the long way.
   if (at + bytes < 4) return longWay;
   shift += 32 - 8 * bytes;
-  return ItemRead{static_cast<uint8_t>(shift), kItemReadWord, static_cast<uint16_t>(at + bytes - 4), mask};
+  return ItemRead{static_cast<uint8_t>(kItemReadWord | shift), 0, static_cast<uint16_t>(at + bytes - 4), mask};
 }
 
-void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads) {
+void ItemReadsAttach(SettingsInstance& instance) {
   SettingItem* rows = instance.items;
-  if (rows == nullptr || reads == nullptr) {
-    ItemReadsDetach(instance);
-    return;
-  }
+  instance.items.Drop();
+  if (rows == nullptr) return;
   const uint32_t count = instance.itemCount < kSettingItemCount ? instance.itemCount : kSettingItemCount;
+  ItemRead* reads = instance.items.Decode();
   for (uint32_t i = 0; i < count; ++i) reads[i] = ItemReadOfRow(rows[i], i);
-  for (uint32_t i = count; i < kItemReadRows; ++i) reads[i] = ItemRead{0, 0, 0, 0};
-  instance.items.Set(rows, reads);
 }
 
-void ItemReadsDetach(SettingsInstance& instance) { instance.items = instance.items.get(); }
+void ItemReadsDetach(SettingsInstance& instance) { instance.items.Drop(); }
 
 void ItemReadsRowsChanged(SettingsInstance* instance, const SettingItem* row, uint32_t count) {
-  if (instance == nullptr || row == nullptr || instance->items == nullptr || instance->items.reads() == kItemNoReads)
-    return;
+  if (instance == nullptr || row == nullptr || instance->items == nullptr || !instance->items.decoded()) return;
   // Compared as addresses: a row of another table is none of these.
   const auto first = reinterpret_cast<uintptr_t>(instance->items.get());
   const auto at = reinterpret_cast<uintptr_t>(row);
   if (at < first || (at - first) % sizeof(SettingItem) != 0) return;
   const uint32_t decoded = instance->itemCount < kSettingItemCount ? instance->itemCount : kSettingItemCount;
-  // The decode tables that instances get are their owners' own, writable.
-  auto* reads = const_cast<ItemRead*>(instance->items.reads());
+  ItemRead* reads = instance->items.Decode();
   for (uint64_t index = (at - first) / sizeof(SettingItem); count > 0 && index < decoded; ++index, --count)
     reads[index] = ItemReadOfRow(instance->items[index], static_cast<uint32_t>(index));
 }
@@ -186,11 +179,9 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
   try {
     copy.items.assign(kSettingItemCount, SettingItem{});
     copy.definitions.assign(kSettingItemCount, ItemDefinition{});
-    copy.reads.assign(kItemReadRows, ItemRead{});
   } catch (const std::bad_alloc&) {
     copy.items.clear();
     copy.definitions.clear();
-    copy.reads.clear();
     return 0;
   }
   return ItemTableCopyInto(copy.items, copy.definitions);
@@ -199,15 +190,7 @@ int ItemTableMakeCopy(ItemTableCopy& copy) {
 void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy) {
   instance.items = copy.items.data();
   instance.itemCount = static_cast<uint32_t>(copy.items.size());
-  if (copy.reads.size() != kItemReadRows) {
-    try {
-      copy.reads.assign(kItemReadRows, ItemRead{});
-    } catch (const std::bad_alloc&) {
-      ItemReadsDetach(instance);
-      return;
-    }
-  }
-  ItemReadsAttach(instance, copy.reads.data());
+  ItemReadsAttach(instance);
 }
 
 uint8_t* ItemPointerSlotAddress(uint8_t* buffer, int index) {

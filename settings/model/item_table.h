@@ -155,17 +155,15 @@ std::span<const SettingItemRow> SettingItemTableRows();
 // Returns 1, or 0 when a span has the wrong size.
 int ItemTableCopyInto(std::span<SettingItem> items, std::span<ItemDefinition> definitions);
 
-// An owned copy of the item table, for an instance or a test, with room for
-// the decoded reads of its rows.
+// An owned copy of the item table, for an instance or a test.
 struct ItemTableCopy {
   std::vector<SettingItem> items;
   std::vector<ItemDefinition> definitions;
-  std::vector<ItemRead> reads;
 };
 // Makes the copy; 1, or 0 when memory runs out.
 int ItemTableMakeCopy(ItemTableCopy& copy);
 // Points the instance's item table at the copy (which must outlive the use)
-// and decodes its rows into the copy's reads (ItemReadsAttach).
+// and decodes its rows (ItemReadsAttach).
 void ItemTableAttach(SettingsInstance& instance, ItemTableCopy& copy);
 
 // ---------------------------------------------------------------------------
@@ -232,11 +230,9 @@ static_assert(kItemReadRows == kSettingItemCount + 1);
 // with mask 0).
 ItemRead ItemReadOfRow(const SettingItem& row, uint32_t index);
 // Decodes the instance's rows (itemCount of them, at most kSettingItemCount)
-// into reads (kItemReadRows long, kept by the caller for as long as the
-// instance uses it) and hands the rows and reads to the instance together;
-// the rows after them go the long way. An instance without rows gets
-// kItemNoReads.
-void ItemReadsAttach(SettingsInstance& instance, ItemRead* reads);
+// into the instance's own decode; the rows after them go the long way, and
+// so does every row of an instance without rows.
+void ItemReadsAttach(SettingsInstance& instance);
 // The instance has no decoded reads any more: every read goes the long way.
 void ItemReadsDetach(SettingsInstance& instance);
 // After the id, attributes or offset of rows of the decoded table changed in

@@ -21,33 +21,46 @@ struct ConstantTable;
 struct RuleMessageTable;
 
 // The item rows of an instance with the decoded reads of them (item_read.h),
-// used as the rows' pointer. Pointing it at other rows also drops the reads,
-// so that a read by id never decodes rows it was not made for: reads then
-// go the long way until ItemReadsAttach (item_table.h) decodes the new rows.
-// Code that changes a row's id, attributes or offset in place says so with
+// used as the rows' pointer. The decode lives in the instance itself, so
+// that a read by id reaches its decode row at a fixed distance from the
+// instance, without loading a table pointer first. Pointing it at other
+// rows also drops the decode (every row then reads the long way), so that a
+// read by id never decodes rows it was not made for: reads go the long way
+// until ItemReadsAttach (item_table.h) decodes the new rows. Code that
+// changes a row's id, attributes or offset in place says so with
 // ItemReadsRowChanged.
 class ItemRows {
  public:
   ItemRows() = default;
   ItemRows& operator=(SettingItem* rows) {
     rows_ = rows;
-    reads_ = kItemNoReads;
+    Drop();
     return *this;
   }
   operator SettingItem*() const { return rows_; }
   SettingItem* operator->() const { return rows_; }
   SettingItem* get() const { return rows_; }
-  // One decode per row index, kItemReadRows of them.
+  // One decode per row index, kItemReadRows of them; without flags while
+  // the rows are not decoded.
   const ItemRead* reads() const { return reads_; }
-  // The rows and their decode together (ItemReadsAttach).
-  void Set(SettingItem* rows, const ItemRead* reads) {
-    rows_ = rows;
-    reads_ = reads != nullptr ? reads : kItemNoReads;
+  bool decoded() const { return decoded_; }
+  // The decode of the rows, for ItemReadsAttach and ItemReadsRowsChanged
+  // to fill; marks the rows as decoded.
+  ItemRead* Decode() {
+    decoded_ = true;
+    return reads_;
+  }
+  // Every row goes the long way.
+  void Drop() {
+    if (!decoded_) return;
+    for (ItemRead& r : reads_) r = ItemRead{};
+    decoded_ = false;
   }
 
  private:
   SettingItem* rows_ = nullptr;
-  const ItemRead* reads_ = kItemNoReads;
+  bool decoded_ = false;
+  ItemRead reads_[kItemReadRows] = {};
 };
 
 struct SettingsInstance {
