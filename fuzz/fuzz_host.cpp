@@ -120,6 +120,8 @@ class RootWatch {
   bool Take(std::set<std::string>& changed) {
     if (fd_ < 0) return false;
     alignas(inotify_event) char buffer[65536];
+    int lastFolder = -1;
+    std::string lastName;
     for (;;) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
@@ -137,7 +139,11 @@ class RootWatch {
           continue;
         }
         if (e->len == 0 || e->name[0] == 0) continue;  // the folder itself: its entries tell
-        changed.insert(folder->second.empty() ? std::string(e->name) : folder->second + "/" + e->name);
+        // A file written in several calls gives an event per call in a row.
+        if (e->wd == lastFolder && std::strcmp(e->name, lastName.c_str()) == 0) continue;
+        lastFolder = e->wd;
+        lastName = e->name;
+        changed.insert(folder->second.empty() ? lastName : folder->second + "/" + lastName);
       }
     }
     return !whole_;
@@ -150,8 +156,10 @@ class RootWatch {
   }
 
  private:
-  static constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+  // A write or a truncation shows as IN_MODIFY (the close after it tells
+  // nothing more); a change of mode, times or links as IN_ATTRIB.
+  static constexpr uint32_t kMask = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
   void Add(const std::string& rel) {
     const std::string path = rel.empty() ? g_work : g_work + "/" + rel;
     const int wd = ::inotify_add_watch(fd_, path.c_str(), kMask);

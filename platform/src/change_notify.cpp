@@ -119,6 +119,25 @@ class Watcher {
     return true;
   }
 
+  // Whether the folder of each mark has had no event with any of the
+  // mask's bits since the mark (counted with the same mask), with the queue
+  // read once for all of them.
+  bool Same(const hoststore::FolderMark* marks, size_t n, uint32_t mask) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!Usable()) return false;
+    Drain();
+    for (size_t i = 0; i < n; ++i) {
+      if (marks[i].watch < 0) return false;
+      auto it = folders_.find(marks[i].watch);
+      if (it == folders_.end() || it->second.gone) return false;
+      uint64_t count = it->second.epoch << 48;
+      for (int bit = 0; bit < 32; ++bit)
+        if (mask & (1u << bit)) count += it->second.counts[bit];
+      if (count != marks[i].count) return false;
+    }
+    return true;
+  }
+
   // Waits up to the time for any event of the process's watches.
   void Pause(DWORD milliseconds) {
     int fd;
@@ -259,6 +278,29 @@ bool FolderUnchanged(const FolderMark& mark) {
   if (mark.watch < 0) return false;
   uint64_t count = 0;
   return TheWatcher().Count(mark.watch, kAnyChange, &count) && count == mark.count;
+}
+
+// A change of a folder's names: an entry made, removed or renamed in it,
+// or the folder itself removed or renamed.
+constexpr uint32_t kNameChange = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+FolderMark MarkFolderNames(const std::string& hostFolder) {
+  const DWORD error = GetLastError();
+  FolderMark mark;
+  // The watch asks for every change, as the other marks' do: a watch is
+  // shared by every mark and handle on its folder.
+  const int wd = TheWatcher().Add(hostFolder, kAnyChange);
+  uint64_t count = 0;
+  if (wd >= 0 && TheWatcher().Count(wd, kNameChange, &count, true)) {
+    mark.watch = wd;
+    mark.count = count;
+  }
+  SetLastError(error);
+  return mark;
+}
+
+bool FolderNamesUnchanged(const FolderMark* marks, size_t count) {
+  return TheWatcher().Same(marks, count, kNameChange);
 }
 
 }  // namespace hoststore

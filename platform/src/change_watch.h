@@ -4,6 +4,7 @@
 // folder has changed since (a change in any process counts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,15 @@ FolderMark MarkFolder(const std::string& hostFolder, bool fresh = false);
 // True while the folder has seen no change since the mark was taken (an
 // empty mark never holds).
 bool FolderUnchanged(const FolderMark& mark);
+
+// The same for the names a folder holds alone: a mark of its names stays
+// while no entry has been made, removed or renamed in it and the folder
+// itself is still there (writes to its files do not count). Both read the
+// watches' events first, so that they count the changes anyone has made
+// up to the call. Neither changes the last error.
+FolderMark MarkFolderNames(const std::string& hostFolder);
+// True while every folder of the marks holds the names it held when its
+// mark was taken (false for an empty mark).
+bool FolderNamesUnchanged(const FolderMark* marks, size_t count);
 
 }  // namespace hoststore

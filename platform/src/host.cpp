@@ -273,6 +273,75 @@ bool MapStillMissing(const std::string& root, std::u16string_view winPath, std::
   return true;
 }
 
+// The paths this thread mapped without finding them as written (a
+// component in another case, or missing), with a mark of the names of each
+// folder the answer rests on: the folders from the drive's down to the
+// deepest one the path reaches. While none of them has had an entry made,
+// removed or renamed (by anyone) and each is still there, a listing of
+// each would give what it gave, so the path maps as it did, with no stat:
+// a driver asks for the same few files, in the case its code spells them,
+// many times a call.
+struct KeptMapping {
+  std::string root;
+  std::string hostPath;
+  bool missing = false;  // the last folder was listed and lacks the name
+  std::vector<hoststore::FolderMark> marks;
+};
+struct KeptMappings {
+  std::unordered_map<std::u16string, KeptMapping> paths;
+};
+constexpr size_t kKeptMappings = 64;
+
+bool MapAsKept(const std::string& root, std::u16string_view winPath, std::string& hostPath) {
+  KeptMappings* kept = hoststore::ThreadCache<KeptMappings>();
+  if (kept == nullptr || kept->paths.empty()) return false;
+  auto it = kept->paths.find(std::u16string(winPath));
+  if (it == kept->paths.end() || it->second.root != root) return false;
+  const KeptMapping& m = it->second;
+  if (!hoststore::FolderNamesUnchanged(m.marks.data(), m.marks.size())) {
+    kept->paths.erase(it);
+    return false;
+  }
+  hostPath = m.hostPath;
+  hoststore::RememberMappedStatx(hostPath, nullptr);
+  if (m.missing) hoststore::RememberMappedMissing(hostPath);
+  return true;
+}
+
+// Marks of the names of the folders from base down along hostPath for as
+// long as they are folders; false when a folder that is there cannot be
+// watched (nothing can vouch for an answer through it).
+bool MarkChain(const std::string& base, const std::string& hostPath, std::vector<hoststore::FolderMark>& marks) {
+  if (hostPath.size() <= base.size()) return false;
+  size_t end = base.size();
+  for (;;) {
+    const std::string folder = hostPath.substr(0, end);
+    const hoststore::FolderMark mark = hoststore::MarkFolderNames(folder);
+    if (mark.watch < 0) {
+      // A folder that is not there ends the chain: its name is missing from
+      // the folder above, whose mark tells when it comes.
+      struct stat st {};
+      if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+      return !marks.empty();
+    }
+    marks.push_back(mark);
+    end = hostPath.find('/', end + 1);
+    if (end == std::string::npos) return true;
+  }
+}
+
+// How a path was mapped afresh: whether the answer rests on listings alone
+// (the path was not found as written), and the drive's folder.
+struct MapAnswer {
+  bool listed = false;
+  bool missing = false;  // the last folder was listed and lacks the name
+  std::string base;
+};
+
+// seenMissing: the last missing path this thread mapped may answer.
+bool MapPathAnew(const std::string& root, std::u16string_view winPath, std::string& hostPath, MapAnswer& answer,
+                 bool seenMissing = true);
+
 }  // namespace
 
 bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
@@ -281,7 +350,29 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (MapStillMissing(root, winPath, hostPath)) return true;
+  if (MapAsKept(root, winPath, hostPath)) return true;
+  MapAnswer first;
+  if (!MapPathAnew(root, winPath, hostPath, first)) return false;
+  KeptMappings* kept = first.listed ? hoststore::ThreadCache<KeptMappings>() : nullptr;
+  if (kept == nullptr) return true;
+  // The marks are taken after the answer, which is then made once more with
+  // them in place: a change between the two shows in the second answer or
+  // in the marks.
+  KeptMapping m{root, hostPath, first.missing, {}};
+  if (!MarkChain(first.base, hostPath, m.marks)) return true;
+  MapAnswer second;
+  if (!MapPathAnew(root, winPath, hostPath, second, false)) return false;
+  if (!second.listed || second.missing != m.missing || hostPath != m.hostPath) return true;
+  if (kept->paths.size() >= kKeptMappings) kept->paths.clear();
+  kept->paths[std::u16string(winPath)] = std::move(m);
+  return true;
+}
+
+namespace {
+
+bool MapPathAnew(const std::string& root, std::u16string_view winPath, std::string& hostPath, MapAnswer& answer,
+                 bool seenMissing) {
+  if (seenMissing && MapStillMissing(root, winPath, hostPath)) return true;
   std::string base;
   std::u16string_view rest;
   if (winPath.size() >= 2 && winPath[1] == u':') {
@@ -364,6 +455,7 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     const bool found = FolderLookup(parent, names.back(), chosen, &listed);
     if (listed) {
       hostPath = parent + "/" + chosen;
+      answer = MapAnswer{true, !found, base};
       if (!found) {
         hoststore::RememberMappedMissing(hostPath);
         t_missing = MissingMapping{root, std::u16string(winPath), parent, names.back()};
@@ -379,8 +471,11 @@ bool HostMapPath(std::u16string_view winPath, std::string& hostPath) {
     path += "/" + chosen;
   }
   hostPath = path;
+  answer = MapAnswer{true, false, base};
   return true;
 }
+
+}  // namespace
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "platform/host.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/files.h"
 #include "platform/font_files.h"
 #include "testsupport/host_fixture.h"
 
@@ -46,6 +49,52 @@ TEST_F(HostPathTest, LastComponentMatchesTheFolderEntryWithoutCase) {
     std::string p;
     ASSERT_TRUE(HostMapPath(c.path, p)) << HostToUtf8(c.path);
     EXPECT_EQ(p, root_.path() + c.host) << HostToUtf8(c.path);
+  }
+}
+
+// A path not found as written maps again the same way while its folders
+// hold the same names; an entry made, renamed or removed in any folder the
+// answer rests on (by this process or another) maps it afresh.
+TEST_F(HostPathTest, APathInAnotherCaseMapsAfreshWhenItsFoldersNamesChange) {
+  namespace fs = std::filesystem;
+  const std::string c = root_.path() + "/drive_c";
+  const auto shell = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string folded;   // C:\WINDOWS\temp\Mixed.ini, under the root
+    std::string missing;  // C:\Windows\Temp\k\x.ini
+    bool found;           // whether GetFileAttributesW finds the first
+  } steps[] = {
+      {"nothing yet", [] {}, "/drive_c/Windows/Temp/Mixed.ini", "/drive_c/Windows/Temp/k/x.ini", false},
+      {"the file made in another case by another process", [&] { shell("touch '" + c + "/Windows/Temp/MIXED.INI'"); },
+       "/drive_c/Windows/Temp/MIXED.INI", "/drive_c/Windows/Temp/k/x.ini", true},
+      {"a folder of the exact case beside the one matched", [&] { fs::create_directories(c + "/WINDOWS/temp"); },
+       "/drive_c/WINDOWS/temp/Mixed.ini", "/drive_c/Windows/Temp/k/x.ini", false},
+      {"that folder renamed away by another process", [&] { shell("mv '" + c + "/WINDOWS' '" + c + "/Gone'"); },
+       "/drive_c/Windows/Temp/MIXED.INI", "/drive_c/Windows/Temp/k/x.ini", true},
+      {"the missing folder made in another case", [&] { fs::create_directories(c + "/Windows/Temp/K"); },
+       "/drive_c/Windows/Temp/MIXED.INI", "/drive_c/Windows/Temp/K/x.ini", true},
+      {"the file in it, in another case", [&] { std::ofstream(c + "/Windows/Temp/K/X.INI") << "x"; },
+       "/drive_c/Windows/Temp/MIXED.INI", "/drive_c/Windows/Temp/K/X.INI", true},
+      {"both files removed by another process",
+       [&] { shell("rm '" + c + "/Windows/Temp/MIXED.INI' '" + c + "/Windows/Temp/K/X.INI'"); },
+       "/drive_c/Windows/Temp/Mixed.ini", "/drive_c/Windows/Temp/K/x.ini", false},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    // Twice: the second mapping is the one that may be answered as kept.
+    for (int round = 0; round < 2; ++round) {
+      std::string p;
+      ASSERT_TRUE(HostMapPath(u"C:\\WINDOWS\\temp\\Mixed.ini", p)) << step.what;
+      EXPECT_EQ(p, root_.path() + step.folded) << step.what;
+      ASSERT_TRUE(HostMapPath(u"C:\\Windows\\Temp\\k\\x.ini", p)) << step.what;
+      EXPECT_EQ(p, root_.path() + step.missing) << step.what;
+      SetLastError(0);
+      const DWORD attributes = GetFileAttributesW(u"C:\\WINDOWS\\temp\\Mixed.ini");
+      EXPECT_EQ(attributes != INVALID_FILE_ATTRIBUTES, step.found) << step.what;
+      if (!step.found) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << step.what;
+    }
   }
 }
 

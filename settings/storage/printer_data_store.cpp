@@ -3,6 +3,7 @@
 #include "settings/storage/printer_data_store.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -59,6 +60,8 @@ constexpr LockGroup kLockGroups[3] = {
 
 // The group an id belongs to, or none.
 const LockGroup* GroupOf(uint64_t id) {
+  // The groups lie next to each other: most items are outside them all.
+  if (id < kLockGroups[0].first || id > kLockGroups[std::size(kLockGroups) - 1].last) return nullptr;
   for (const LockGroup& g : kLockGroups) {
     if (id >= g.first && id <= g.last) return &g;
   }

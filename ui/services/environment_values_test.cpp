@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "settings/storage/env.h"
+#include "settings/storage/paths.h"
 #include "ui/services/services_fixture_test.h"
 
 namespace {
@@ -111,6 +112,37 @@ TEST_F(EnvironmentValuesTest, HelpAndLogFileNames) {
   EXPECT_EQ(std::u16string(out), u"ZELTHPEN.CHM");
   EXPECT_EQ(PrnGetHelpFileBaseName(out, 5, &inst_), 0);
   EXPECT_EQ(out[0], 0);
+}
+
+// The names written from the driver's record are the same whether the
+// instance was made with the spooler's record, with a record that lacks the
+// help file (the spooler is asked then), or without one.
+TEST_F(EnvironmentValuesTest, TheInstancesDriverRecordGivesTheSpoolersNames) {
+  DRIVER_INFO_3W* spooler = PrnGetDriverInfo(printer_, 3);
+  ASSERT_NE(spooler, nullptr);
+  DRIVER_INFO_3W noHelp = *spooler;
+  noHelp.pHelpFile = nullptr;
+  struct Case {
+    const char* what;
+    const DRIVER_INFO_3W* record;
+  } const cases[] = {{"no record", nullptr}, {"the spooler's record", spooler}, {"a record without the help file", &noHelp}};
+  for (const Case& c : cases) {
+    state_->driverInfo = const_cast<DRIVER_INFO_3W*>(c.record);
+    for (const char16_t* name : {u"HelpFileName", u"LogFileName", u"DriverGRFileName"})
+      DeletePrinterDataW(printer_, const_cast<LPWSTR>(name));
+    EXPECT_EQ(PrnWriteHelpFileName(&inst_), 1) << c.what;
+    EXPECT_EQ(PrnWriteLogFileName(1, &inst_), 1) << c.what;
+    EXPECT_EQ(PrnWriteDriverFileName(&inst_), 1) << c.what;
+    EXPECT_EQ(DataText(u"HelpFileName"), std::u16string(u"ZELTHPEN.CHM", 13)) << c.what;
+    EXPECT_EQ(DataText(u"LogFileName"), std::u16string(u"ZELTGR.log", 11)) << c.what;
+    EXPECT_EQ(DataText(u"DriverGRFileName"), std::u16string(u"ZELTGR.DLL", 11)) << c.what;
+    WCHAR out[MAX_PATH] = {};
+    EXPECT_EQ(PrnGetHelpFileBaseName(out, MAX_PATH, &inst_), 1) << c.what;
+    EXPECT_EQ(std::u16string(out), u"ZELTHPEN.CHM") << c.what;
+    EXPECT_EQ(std::u16string(PathGetModelInfoIni(&inst_)), HostDriverFolder() + u"ZELTINFO.ini") << c.what;
+  }
+  state_->driverInfo = nullptr;
+  GlobalFree(spooler);
 }
 
 TEST_F(EnvironmentValuesTest, PrintLogDefaults) {
