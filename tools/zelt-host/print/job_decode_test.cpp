@@ -81,6 +81,27 @@ class JobFileTest : public PdevTest {
     FilterEndDocument(pdev_);
     return zeltflt::ReadJob(9);
   }
+  // The text commands of a page: a font selected and downloaded, a glyph,
+  // a string, glyph bitmaps of both kinds, font data and a glyph run.
+  void TextCommands(const RECTL& box) {
+    OutputChannel* ch = &pdev_->channel;
+    FontSelectRecord font{};
+    std::strcpy(font.faceName, "Arial");
+    ASSERT_NE(PdlSelectFont(ch, &font), nullptr);
+    ASSERT_NE(PdlDownloadFont(ch, &font), nullptr);
+    ASSERT_NE(PdlGlyph(ch, &box, 10, 20, 'A'), nullptr);
+    const uint16_t chars[3] = {'a', 'b', 'c'};
+    const int16_t advance = 40;
+    ASSERT_NE(PdlString(ch, &box, 10, 20, chars, &advance, 3, 1), nullptr);
+    const uint8_t glyphData[8] = {0xFF, 0x81, 0x81, 0xFF, 0, 0, 0, 0};
+    PdlGlyphBitmapRequest glyph{1, box, 0x08, 'B', 10, 20, 10, 20, 8, 4, glyphData, 4, 4, 0};
+    ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
+    glyph.firstKind = 0;
+    ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
+    ASSERT_NE(PdlFontData(ch, 0, 'C', 8, 4, glyphData, 4, 4, 0), nullptr);
+    const PdlGlyphRunEntry run[3] = {{0, 0, 'B'}, {9, 0, 'C'}, {9, 0, 'B'}};
+    ASSERT_NE(PdlGlyphRun(ch, &box, 0, 10, 20, run, 3), nullptr);
+  }
   // A path of one closed subpath: a line and a Bezier, as the path encoder
   // lays it out.
   void PathCommand(uint8_t opcode) {
@@ -141,22 +162,7 @@ TEST_F(JobFileTest, EveryOpcodeIsListedWithItsSize) {
   const uint32_t palette[2] = {0, 0xFFFFFF};
   PdlImageRequest image{10, 20, 1, 3, 0, 0, 1, 3, 0, bits.data(), palette, 0};
   ASSERT_NE(PdlImage(ch, image), nullptr);
-  FontSelectRecord font{};
-  std::strcpy(font.faceName, "Arial");
-  ASSERT_NE(PdlSelectFont(ch, &font), nullptr);
-  ASSERT_NE(PdlDownloadFont(ch, &font), nullptr);
-  ASSERT_NE(PdlGlyph(ch, &box, 10, 20, 'A'), nullptr);
-  const uint16_t chars[3] = {'a', 'b', 'c'};
-  const int16_t advance = 40;
-  ASSERT_NE(PdlString(ch, &box, 10, 20, chars, &advance, 3, 1), nullptr);
-  const uint8_t glyphData[8] = {0xFF, 0x81, 0x81, 0xFF, 0, 0, 0, 0};
-  PdlGlyphBitmapRequest glyph{1, box, 0x08, 'B', 10, 20, 10, 20, 8, 4, glyphData, 4, 4, 0};
-  ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
-  glyph.firstKind = 0;
-  ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
-  ASSERT_NE(PdlFontData(ch, 0, 'C', 8, 4, glyphData, 4, 4, 0), nullptr);
-  const PdlGlyphRunEntry run[3] = {{0, 0, 'B'}, {9, 0, 'C'}, {9, 0, 'B'}};
-  ASSERT_NE(PdlGlyphRun(ch, &box, 0, 10, 20, run, 3), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TextCommands(box));
   ASSERT_NE(PdlEndPage(ch), nullptr);
 
   const std::vector<uint8_t> file = Finish();
@@ -242,20 +248,7 @@ TEST_F(JobFileTest, AListLeftInTheFileIsListedAsItsCopyHoweverItsRecordsSplitIt)
   std::vector<uint8_t> bits(96 * 3, 0x5A);
   PdlImageRequest image{0, 0, 96, 3, 0, 0, 96, 3, 2, bits.data(), nullptr, 0};
   ASSERT_NE(PdlImage(ch, image), nullptr);
-  FontSelectRecord font{};
-  std::strcpy(font.faceName, "Arial");
-  ASSERT_NE(PdlSelectFont(ch, &font), nullptr);
-  ASSERT_NE(PdlDownloadFont(ch, &font), nullptr);
-  ASSERT_NE(PdlGlyph(ch, &box, 10, 20, 'A'), nullptr);
-  const uint16_t chars[3] = {'a', 'b', 'c'};
-  const int16_t advance = 40;
-  ASSERT_NE(PdlString(ch, &box, 10, 20, chars, &advance, 3, 1), nullptr);
-  const uint8_t glyphData[8] = {0xFF, 0x81, 0x81, 0xFF, 0, 0, 0, 0};
-  PdlGlyphBitmapRequest glyph{1, box, 0x08, 'B', 10, 20, 10, 20, 8, 4, glyphData, 4, 4, 0};
-  ASSERT_NE(PdlGlyphBitmap(ch, glyph), nullptr);
-  ASSERT_NE(PdlFontData(ch, 0, 'C', 8, 4, glyphData, 4, 4, 0), nullptr);
-  const PdlGlyphRunEntry run[3] = {{0, 0, 'B'}, {9, 0, 'C'}, {9, 0, 'B'}};
-  ASSERT_NE(PdlGlyphRun(ch, &box, 0, 10, 20, run, 3), nullptr);
+  ASSERT_NO_FATAL_FAILURE(TextCommands(box));
   ASSERT_NE(PdlEndPage(ch), nullptr);
   const JobDecoded whole = JobDecode(Finish());
   ASSERT_EQ(whole.pages.size(), 1u);
