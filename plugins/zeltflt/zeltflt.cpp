@@ -264,7 +264,7 @@ MemorySink g_memory;
 
 constexpr uint64_t kHandleBase = 0x5A454C5400000000ull;
 
-std::string Num(uint64_t v) { return std::to_string(v); }
+[[maybe_unused]] std::string Num(uint64_t v) { return std::to_string(v); }
 
 std::string Hex(uint64_t v) {
   char text[24];
