@@ -81,6 +81,37 @@ class JobFileTest : public PdevTest {
     FilterEndDocument(pdev_);
     return zeltflt::ReadJob(9);
   }
+  // A page begun and its state and shape commands: rop, mix, line style,
+  // phase, cap and join, clip off, pen, brush, rectangle, clip rectangle,
+  // two paths and spans.
+  void StateAndShapeCommands(const RECTL& box) {
+    OutputChannel* ch = &pdev_->channel;
+    ASSERT_NE(PdlBeginPage(ch, 4960, 7016, 600, 600), nullptr);
+    ASSERT_NE(PdlRop(ch, 0xF0), nullptr);
+    ASSERT_NE(PdlMix(ch, 2), nullptr);
+    ASSERT_NE(PdlLineStyle(ch, 3, kDashSolid, 1), nullptr);
+    ASSERT_NE(PdlLinePhase(ch, 0), nullptr);
+    ASSERT_NE(PdlLineCap(ch, 1), nullptr);
+    ASSERT_NE(PdlLineJoin(ch, 2, 2560), nullptr);
+    ASSERT_NE(PdlClipOff(ch), nullptr);
+    PenRecord pen{};
+    pen.backgroundMode = kBackgroundOpaque;
+    pen.foregroundColor = 0x0000FF;
+    ASSERT_NE(PdlPen(ch, &pen), nullptr);
+    std::vector<uint8_t> brushBytes(sizeof(DeviceBrush) + 32);
+    auto* brush = reinterpret_cast<DeviceBrush*>(brushBytes.data());
+    brush->kind = kBrushMonoPattern;
+    brush->bitsPerPixel = 1;
+    brush->cellSize = 16;
+    ASSERT_NE(PdlBrush(ch, brush), nullptr);
+    ASSERT_NE(PdlRect(ch, &box, &box, kPdlOpFillAlternate), nullptr);
+    ASSERT_NE(PdlClipRect(ch, &box), nullptr);
+    PathCommand(PDL_PATH_BEZIER);
+    PathCommand(PDL_PATH_LINES);
+    const int16_t spans[6] = {30, 10, 50, 31, 12, 48};
+    ASSERT_NE(PdlSpans(ch, sizeof spans, kPdlSpansOnly, &box, spans), nullptr);
+  }
+
   // The text commands of a page: a font selected and downloaded, a glyph,
   // a string, glyph bitmaps of both kinds, font data and a glyph run.
   void TextCommands(const RECTL& box) {
@@ -134,30 +165,7 @@ TEST_F(JobFileTest, EveryOpcodeIsListedWithItsSize) {
   ASSERT_TRUE(StreamWritePageHeader(ch, pdev_->instance));
 
   const RECTL box{10, 20, 110, 220};
-  ASSERT_NE(PdlBeginPage(ch, 4960, 7016, 600, 600), nullptr);
-  ASSERT_NE(PdlRop(ch, 0xF0), nullptr);
-  ASSERT_NE(PdlMix(ch, 2), nullptr);
-  ASSERT_NE(PdlLineStyle(ch, 3, kDashSolid, 1), nullptr);
-  ASSERT_NE(PdlLinePhase(ch, 0), nullptr);
-  ASSERT_NE(PdlLineCap(ch, 1), nullptr);
-  ASSERT_NE(PdlLineJoin(ch, 2, 2560), nullptr);
-  ASSERT_NE(PdlClipOff(ch), nullptr);
-  PenRecord pen{};
-  pen.backgroundMode = kBackgroundOpaque;
-  pen.foregroundColor = 0x0000FF;
-  ASSERT_NE(PdlPen(ch, &pen), nullptr);
-  std::vector<uint8_t> brushBytes(sizeof(DeviceBrush) + 32);
-  auto* brush = reinterpret_cast<DeviceBrush*>(brushBytes.data());
-  brush->kind = kBrushMonoPattern;
-  brush->bitsPerPixel = 1;
-  brush->cellSize = 16;
-  ASSERT_NE(PdlBrush(ch, brush), nullptr);
-  ASSERT_NE(PdlRect(ch, &box, &box, kPdlOpFillAlternate), nullptr);
-  ASSERT_NE(PdlClipRect(ch, &box), nullptr);
-  PathCommand(PDL_PATH_BEZIER);
-  PathCommand(PDL_PATH_LINES);
-  const int16_t spans[6] = {30, 10, 50, 31, 12, 48};
-  ASSERT_NE(PdlSpans(ch, sizeof spans, kPdlSpansOnly, &box, spans), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StateAndShapeCommands(box));
   const std::vector<uint8_t> bits = {0x80, 0, 0, 0, 0x40, 0, 0, 0, 0x20, 0, 0, 0};
   const uint32_t palette[2] = {0, 0xFFFFFF};
   PdlImageRequest image{10, 20, 1, 3, 0, 0, 1, 3, 0, bits.data(), palette, 0};
@@ -219,7 +227,7 @@ TEST_F(JobFileTest, ACommandStraddlingRecordsIsReadWhole) {
   EXPECT_EQ(job.pages[0].commands[1].size, 56u + 3 * 0x60000);
 }
 
-// The page of EveryOpcodeIsListedWithItsSize, all of its commands, split
+// The page of EveryOpcodeIsListedWithItsSize, with a wider image, split
 // into display-list records of every size from 1 byte (every command and
 // size field straddles records) to whole: both decodes find the same
 // commands, and the listing read in the file (which gathers only the bytes
@@ -228,23 +236,7 @@ TEST_F(JobFileTest, ACommandStraddlingRecordsIsReadWhole) {
 TEST_F(JobFileTest, AListLeftInTheFileIsListedAsItsCopyHoweverItsRecordsSplitIt) {
   OutputChannel* ch = &pdev_->channel;
   const RECTL box{10, 20, 110, 220};
-  ASSERT_NE(PdlBeginPage(ch, 4960, 7016, 600, 600), nullptr);
-  ASSERT_NE(PdlRop(ch, 0xF0), nullptr);
-  ASSERT_NE(PdlLineJoin(ch, 2, 2560), nullptr);
-  PenRecord pen{};
-  pen.backgroundMode = kBackgroundOpaque;
-  pen.foregroundColor = 0x0000FF;
-  ASSERT_NE(PdlPen(ch, &pen), nullptr);
-  std::vector<uint8_t> brushBytes(sizeof(DeviceBrush) + 32);
-  auto* brush = reinterpret_cast<DeviceBrush*>(brushBytes.data());
-  brush->kind = kBrushMonoPattern;
-  brush->bitsPerPixel = 1;
-  brush->cellSize = 16;
-  ASSERT_NE(PdlBrush(ch, brush), nullptr);
-  ASSERT_NE(PdlRect(ch, &box, &box, kPdlOpFillAlternate), nullptr);
-  PathCommand(PDL_PATH_BEZIER);
-  const int16_t spans[6] = {30, 10, 50, 31, 12, 48};
-  ASSERT_NE(PdlSpans(ch, sizeof spans, kPdlSpansOnly, &box, spans), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StateAndShapeCommands(box));
   std::vector<uint8_t> bits(96 * 3, 0x5A);
   PdlImageRequest image{0, 0, 96, 3, 0, 0, 96, 3, 2, bits.data(), nullptr, 0};
   ASSERT_NE(PdlImage(ch, image), nullptr);

@@ -68,6 +68,7 @@ class JobFileView {
 
 constexpr char kJobFact[] = "zeltflt.job";
 constexpr char kJobRewriteFact[] = "zeltflt.job_rewrite";
+constexpr char kSinkFact[] = "zeltflt.sink";
 constexpr char kJobFile[] = "host/jobs/print.zjob";
 
 // A page with nothing on it: the frame of page header, an empty display
@@ -120,20 +121,25 @@ class PluginInstall {
 
 // Keeps the filter's job file facts for the print and puts the old ones
 // back: the job file, written again from its start over the last print's
-// (whose pages are reused in place rather than freed and taken anew).
+// (whose pages are reused in place rather than freed and taken anew), by
+// the file sink whatever sink the root names (a document kept in memory
+// would leave the last print's job in the file, listed as this one's).
 class JobFileFact {
  public:
-  JobFileFact() : old_(HostGetFact(kJobFact)), oldRewrite_(HostGetFact(kJobRewriteFact)) {
+  JobFileFact()
+      : old_(HostGetFact(kJobFact)), oldRewrite_(HostGetFact(kJobRewriteFact)), oldSink_(HostGetFact(kSinkFact)) {
     HostSetFact(kJobFact, kJobFile);
     HostSetFact(kJobRewriteFact, "1");
+    HostSetFact(kSinkFact, "");
   }
   ~JobFileFact() {
     HostSetFact(kJobFact, old_);
     HostSetFact(kJobRewriteFact, oldRewrite_);
+    HostSetFact(kSinkFact, oldSink_);
   }
 
  private:
-  std::string old_, oldRewrite_;
+  std::string old_, oldRewrite_, oldSink_;
 };
 
 bool Fail(FILE* out, const char* step) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "settings/devmode/sample_instance_fixture_test.h"
 
 namespace {
@@ -254,6 +255,15 @@ TEST_F(HostPrint, SampleDocumentJobAsRecorded) {
                       {"vector, text as glyph bitmaps", false, true, 349583, 0x3beffbb254aeadfdu},
                       {"vector over the longer job", false, false, 236027, 0x92cbc62acf5f4ab4u}},
                      &Print);
+}
+
+// A root whose filter keeps documents in memory (a fact a benchmark or a
+// test left) still gets this print's job in the file, not the last one's.
+TEST_F(HostPrint, AJobKeptInMemoryByTheRootsFilterIsWrittenToTheFileAllTheSame) {
+  ExpectRecordedJobs({{"vector, text as glyph bitmaps", false, true, 349583, 0x3beffbb254aeadfdu}}, &Print);
+  ASSERT_TRUE(HostSetFact("zeltflt.sink", "memory"));
+  ExpectRecordedJobs({{"vector, the root's filter into memory", false, false, 236027, 0x92cbc62acf5f4ab4u}}, &Print);
+  EXPECT_EQ(HostGetFact("zeltflt.sink"), "memory");
 }
 
 // In bands every page is a picture: the blank frame, the vector drawing, the
