@@ -376,8 +376,10 @@ namespace {
 
 BOOL Open(uint64_t* handle, char** names) {
   std::string line = "open";
-  for (size_t i = 0; names != nullptr && i < 64 && names[i] != nullptr; ++i)
-    line += (i == 0 ? " " : "|") + std::string(names[i]);
+  for (size_t i = 0; names != nullptr && i < 64 && names[i] != nullptr; ++i) {
+    line += i == 0 ? ' ' : '|';
+    line += names[i];
+  }
   Log(line);
   g_document = Document{};
   const BOOL result = FactNumber("zeltflt.open_result", 1) != 0;
